@@ -5,6 +5,8 @@
 // node caches the set it reaches under one mask until an arc is added.
 #include "dag.h"
 
+#include <cstdlib>
+
 #include "msg.h"
 #include "xalloc.h"
 
@@ -24,6 +26,19 @@ dag_node* dag_node_new(dag_universe* u, void* value) {
   nd->universe = u;
   vec_push(u->nodes, nd);
   return nd;
+}
+
+void dag_free(dag_universe* u) {
+  if (!u) return;
+  for (uint32_t i = 0; i < vec_size(u->nodes); i++) {
+    auto* nd = static_cast<dag_node*>(vec_get(u->nodes, i));
+    for (uint32_t j = 0; j < vec_size(nd->arcs); j++) free(vec_get(nd->arcs, j));
+    vec_free(nd->arcs);
+    vec_free(nd->reach);
+    free(nd);
+  }
+  vec_free(u->nodes);
+  free(u);
 }
 
 static bool has_arc(const dag_node* from, const dag_node* to, uint32_t key, uint32_t mask) {
