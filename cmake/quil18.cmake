@@ -1,0 +1,70 @@
+# Helpers every folder uses to declare its programs, tests and fuzz targets.
+
+enable_testing()
+if(QUIL18_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(QUIL18_FUZZ)
+  # Everything the fuzz targets link is instrumented for coverage guidance.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
+  add_link_options(-fsanitize=address,undefined)
+  add_custom_target(fuzz_targets)
+endif()
+
+# The environment every test runs in: the staged tree, and a registry store
+# of its own so that no test reads or writes the user's settings.
+set(QUIL18_TEST_ENV
+  "QUIL18_STAGE=${QUIL18_STAGE}"
+  "QUIL18_REGISTRY=${CMAKE_BINARY_DIR}/test-registry"
+  "QUIL18_SOURCE=${CMAKE_SOURCE_DIR}"
+  "ASAN_OPTIONS=detect_leaks=0"
+  "UBSAN_OPTIONS=print_stacktrace=1")
+
+# quil18_program(name sources...): one program of the tool chain, staged in bin/.
+function(quil18_program name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE common)
+  add_dependencies(${name} stage_dat)
+endfunction()
+
+# quil18_unit_test(name sources... [LIBS libs...]): a GoogleTest executable under CTest,
+# with common/tests/test_support.cpp (exit routine, test environment) linked in.
+function(quil18_unit_test name)
+  if(NOT QUIL18_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${T_UNPARSED_ARGUMENTS} ${CMAKE_SOURCE_DIR}/common/tests/test_support.cpp)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} common GTest::gtest GTest::gtest_main)
+  add_dependencies(${name} stage_dat)
+  # The environment comes from test_support.cpp (discovered tests cannot carry a list).
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+endfunction()
+
+# quil18_script_test(name script [args...]): a shell test of the staged programs.
+function(quil18_script_test name script)
+  if(NOT QUIL18_TESTS)
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND bash ${script} ${ARGN}
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${QUIL18_TEST_ENV}" TIMEOUT 300)
+endfunction()
+
+# quil18_fuzz_target(name source LIBS...): a libFuzzer target, built only with QUIL18_FUZZ.
+# A short bounded run over the target is registered as a test.
+function(quil18_fuzz_target name source)
+  if(NOT QUIL18_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${source})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS} common)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  add_dependencies(fuzz_targets ${name})
+  add_test(NAME fuzz.${name} COMMAND ${name} -runs=20000 -max_len=4096 -seed=1)
+  set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "${QUIL18_TEST_ENV}" TIMEOUT 300)
+endfunction()

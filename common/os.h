@@ -1,0 +1,62 @@
+// Operating-system services. Every program reaches the system only through
+// these: temporary files removed at exit, running programs, the environment,
+// time, file-name arithmetic, file tests, the sort and search, 16-bit strings.
+// Paths accept both "/" and "\" as separators and are written with "/".
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <cstdint>
+#include <ctime>
+
+char* os_temp_name();                 // new unique temporary file (created empty), removed at exit
+void os_keep_temps(bool keep);
+void os_remove_temps();
+void os_register_temp(const char* path);  // remove this file at exit too
+int os_spawn(const char* program, char* const* argv);   // exit status, -1 when it cannot start
+char* os_quote_arg(const char* arg);
+int os_setenv(const char* name, const char* value);
+const char* os_getenv(const char* name);
+time_t os_time();
+char* os_program_path();
+char* os_path_join(const char* folder, const char* name);
+char* os_path_normalise(const char* path);
+bool os_path_is_absolute(const char* path);
+char* os_path_absolute(const char* path);
+char* os_path_relative(const char* path);
+const char* os_basename(const char* path);
+char* os_dirname(const char* path);
+bool os_file_exists(const char* path);
+bool os_is_directory(const char* path);
+bool os_file_exists_case(const char* path);
+bool os_is_separator(char c);
+void os_qsort(void* base, size_t count, size_t size, int (*cmp)(const void*, const void*));
+void* os_bsearch(const void* key, const void* base, size_t count, size_t size,
+                 int (*cmp)(const void*, const void*));
+char* os_strlwr(char* s);
+char* os_strupr(char* s);
+int os_stricmp(const char* a, const char* b);
+int os_strnicmp(const char* a, const char* b, size_t n);
+char16_t* os_wcscpy(char16_t* to, const char16_t* from);
+size_t os_wcslen(const char16_t* s);
+char16_t* os_wcsdup(const char16_t* s);
+int os_wcscmp(const char16_t* a, const char16_t* b);
+const char* os_version_text();
+uint32_t os_version_flags();
+enum : uint32_t { OS_ALWAYS = 0x10000, OS_9X = 0x10, OS_NT = 0x40 };
+bool os_is_terminal(int fd);
+void os_exit(int status) __attribute__((noreturn));
+
+// Files that must never be left half-written: open a temporary file beside
+// path, write it, then commit (rename over path) or abandon (remove).
+struct os_out_file {
+  char* path = nullptr;        // the final name
+  char* temp = nullptr;        // the temporary beside it
+  FILE* stream = nullptr;      // the temporary, open for writing
+};
+bool os_out_open(os_out_file* f, const char* path, bool binary);
+bool os_out_commit(os_out_file* f);    // close and rename; false when writing failed
+void os_out_abandon(os_out_file* f);   // close and remove the temporary
+// Reads a whole file; false when it cannot be read.
+bool os_read_file(const char* path, unsigned char** data, size_t* size);
+// Makes a folder and every missing folder above it; true when it exists after.
+bool os_make_folder(const char* path);

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the whole tool chain into build/stage (the staged installation tree)
+# and runs the main job.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/install-deps.sh"
+cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIL18_TESTS=OFF >/dev/null
+cmake --build "$top/build"
+"$top/build/stage/bin/lisker" --ver

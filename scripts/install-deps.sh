@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need from Debian's packages, when it
+# is missing: the compilers and build tools, GoogleTest, zlib and OpenSSL, and
+# the outside references the tests compare against (gputils, gpsim, srecord).
+set -euo pipefail
+packages=(cmake ninja-build g++ clang libgtest-dev zlib1g-dev libssl-dev gputils gpsim srecord)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo=sudo
+echo "installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
