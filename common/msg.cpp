@@ -230,10 +230,15 @@ vec* english_table() {
   return S.english;
 }
 
+// The built-in English text of a number, through an index made on first use.
 const char* builtin_text(int number) {
-  for (const msg_builtin_entry* b = msg_builtin_table; b->text; b++)
-    if (b->number == number) return b->text;
-  return nullptr;
+  static vec* index = nullptr;
+  if (!index) {
+    index = vec_new();
+    for (const msg_builtin_entry* b = msg_builtin_table; b->text; b++)
+      vec_set(index, const_cast<char*>(b->text), (uint32_t)b->number);
+  }
+  return number < 0 ? nullptr : static_cast<const char*>(vec_get(index, (uint32_t)number));
 }
 
 // The entry a number reports with: the language table's, unless its text
