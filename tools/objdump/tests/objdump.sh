@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# objdump18 on good, truncated and corrupted objects and libraries: the
+# numbered message, a non-zero status, and every input left byte-identical.
+set -uo pipefail
+bin=$QUIL18_STAGE/bin
+mkobj=$QUIL18_STAGE/../tests/mkobj
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+fail=0
+
+printf 'ident le PIC18 3 10\npsect 0x10 text\ntext 0 text 1 2\nsym 0 0x10 text _a\nend\n' >a.desc
+"$mkobj" a.desc a.obj
+printf 'Version 3.2 MOR-VEL Software Intermediate Code\n[v _f `(i 1 e ]\n' >m.parsel
+"$bin/shelvan" r a.lib a.obj && "$bin/shelvan" r m.lpp m.parsel || { echo "FAIL making libraries"; fail=1; }
+"$bin/objdump18" a.obj a.lib m.lpp >out || { echo "FAIL good files: status $?"; fail=1; }
+grep -q '^@000000 IDENT      n=14 order4 0 1 2 3 order2 0 1 machine "PIC18" version 3.10$' out || { echo "FAIL IDENT line"; fail=1; }
+grep -q '^    \| \[v _f `(i 1 e \]$' out || { echo "FAIL p-code text"; fail=1; }
+
+head -c 30 a.obj >cut.obj
+printf 'ident le PIC18\nraw 24\nend\n' >t.desc && "$mkobj" t.desc type.obj
+printf 'ident le PIC18\nrawlen 600 1 0\n' >l.desc && "$mkobj" l.desc long.obj
+printf 'ident le PIC18\nsym 0 0x10 - _a\n' >n.desc && "$mkobj" n.desc noend.obj
+printf 'ident le PIC18\nraw 12 10 0x41 0\nend\n' >f.desc && "$mkobj" f.desc fn.obj
+head -c 10 a.lib >cut.lib
+head -c $(( $(stat -c %s a.lib) - 3 )) a.lib >body.lib
+while read -r file message; do
+  cp "$file" keep 2>/dev/null || : >keep
+  "$bin/objdump18" "$file" >/dev/null 2>err; rc=$?
+  [ "$rc" -ne 0 ] || { echo "FAIL $file: status 0"; fail=1; }
+  grep -qF -- "$message" err || { echo "FAIL $file: message, got: $(cat err)"; fail=1; }
+  [ ! -e "$file" ] || cmp -s keep "$file" || { echo "FAIL $file changed"; fail=1; }
+done <<'EOT'
+cut.obj (1044) end of file encountered
+type.obj (380) unknown record type (24)
+long.obj (506) object file record too long: 3+600
+noend.obj (505) no end record found inobject file
+fn.obj (382) incomplete record: type = 12, length = 3
+cut.lib (300) unexpected end of file
+body.lib (507) unexpected end of file in object file
+missing.obj (141) can't open input file "missing.obj"
+EOT
+exit $fail
