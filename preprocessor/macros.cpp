@@ -1,0 +1,463 @@
+// Macro definition and expansion. #define turns the replacement text into an
+// encoded body: parameters become parameter codes, the macro's own name gets
+// the do-not-expand mark, '#' before a parameter becomes the stringize code and
+// '##' the paste code. An expansion copies the body into a new stream with
+// stringized arguments and paste operands filled in; other parameter codes
+// stay and open their argument as a stream when read, so arguments are scanned
+// (and expanded) in place. A macro being expanded is not expanded again, except
+// from text that was its own argument (so F(F(x)) expands both).
+#include <cstdlib>
+#include <cstring>
+
+#include "msg.h"
+#include "msg_numbers.h"
+#include "premac.h"
+#include "xalloc.h"
+
+pp_macros_state pp_mac;
+
+namespace {
+constexpr uint32_t TABLE_SIZE = 4096;
+pp_macro* table[TABLE_SIZE];
+constexpr uint32_t ARG_SPACE = 16 * PP_EXPANSION_SIZE;   // all arguments of one call
+}  // namespace
+
+// ---- 8-bit and 16-bit text ------------------------------------------------------------
+
+pp_char* pp_wide(const char* s, uint32_t* len) {
+  uint32_t n = (uint32_t)strlen(s);
+  pp_char* w = static_cast<pp_char*>(xalloc((n + 1) * sizeof(pp_char)));
+  for (uint32_t i = 0; i < n; i++) w[i] = (unsigned char)s[i];
+  if (len) *len = n;
+  return w;
+}
+
+char* pp_narrow(const pp_char* s, uint32_t len) {
+  char* n = static_cast<char*>(xalloc(len + 1));
+  uint32_t k = 0;
+  for (uint32_t i = 0; i < len && s[i]; i++)
+    if (s[i] < PP_STRINGIZE || s[i] > PP_PARAM + PP_MAX_PARAMS) n[k++] = (char)(s[i] & 0xFF);
+  return n;
+}
+
+// ---- the macro table -------------------------------------------------------------------
+
+static uint32_t significant(uint32_t len) {
+  return len > (uint32_t)pp_mac.significant ? (uint32_t)pp_mac.significant : len;
+}
+
+static uint32_t name_hash(const pp_char* s, uint32_t n) {
+  uint32_t h = 2166136261u;
+  for (uint32_t i = 0; i < n; i++) h = (h ^ s[i]) * 16777619u;
+  return h;
+}
+
+static pp_macro** find_slot(const pp_char* name, uint32_t len) {
+  len = significant(len);
+  uint32_t h = name_hash(name, len);
+  pp_macro** p = &table[h % TABLE_SIZE];
+  for (; *p; p = &(*p)->next)
+    if ((*p)->hash == h && (*p)->name_len == len && memcmp((*p)->name, name, len * sizeof(pp_char)) == 0)
+      break;
+  return p;
+}
+
+pp_macro* mac_lookup(const pp_char* name, uint32_t len) { return *find_slot(name, len); }
+
+void mac_init() {
+  memset(table, 0, sizeof table);
+  pp_mac = pp_macros_state();
+}
+
+// Records are never freed: a stream may still name the macro.
+bool mac_undef(const pp_char* name, uint32_t len) {
+  pp_macro** p = find_slot(name, len);
+  if (!*p) return false;
+  *p = (*p)->next;
+  return true;
+}
+
+static pp_macro* enter(const pp_char* name, uint32_t len) {
+  pp_macro** p = find_slot(name, len);
+  if (*p) return *p;
+  pp_macro* m = xnew<pp_macro>();
+  *m = pp_macro();
+  m->name_len = significant(len);
+  m->name = static_cast<pp_char*>(xalloc((m->name_len + 1) * sizeof(pp_char)));
+  memcpy(m->name, name, m->name_len * sizeof(pp_char));
+  m->hash = name_hash(name, m->name_len);
+  *p = m;
+  return m;
+}
+
+static bool same_body(const pp_macro* m, int n_params, const pp_buf* body) {
+  if (m->n_params != n_params || m->body_len != body->len) return false;
+  return body->len == 0 || memcmp(m->body, body->s, body->len * sizeof(pp_char)) == 0;
+}
+
+static void store(const pp_char* name, uint32_t len, int n_params, const pp_buf* body) {
+  bool existed = mac_lookup(name, len) != nullptr;
+  pp_macro* m = enter(name, len);
+  if (existed && same_body(m, n_params, body)) return;
+  if (existed) msg_report(MSG_REDEFINING, pp_narrow(name, len));
+  free(m->body);
+  m->body = nullptr;
+  m->body_len = body->len;
+  if (body->len) {
+    m->body = static_cast<pp_char*>(xalloc((body->len + 1) * sizeof(pp_char)));
+    memcpy(m->body, body->s, body->len * sizeof(pp_char));
+  }
+  m->n_params = n_params;
+}
+
+void mac_define_builtin(const char* name, int kind) {
+  uint32_t len;
+  pp_char* w = pp_wide(name, &len);
+  pp_macro* m = enter(w, len);
+  m->n_params = kind;
+  free(w);
+}
+
+// ---- #define ------------------------------------------------------------------------------
+
+struct definition {
+  pp_buf name;
+  int n_params = MAC_OBJECT;
+  pp_buf params[PP_MAX_PARAMS];
+  pp_buf body;
+};
+
+static void free_definition(definition* d) {
+  free(d->name.s);
+  for (auto& p : d->params) free(p.s);
+  free(d->body.s);
+}
+
+static void next_nonblank(pp_token* t) {
+  do tok_next(t);
+  while (t->kind == TK_WS);
+}
+
+static int param_index(const definition* d, const pp_token* t) {
+  for (int i = 0; i < d->n_params; i++)
+    if (d->params[i].len == t->len && memcmp(d->params[i].s, t->text, t->len * sizeof(pp_char)) == 0) return i;
+  return -1;
+}
+
+static bool is_punct(const pp_token* t, const char* p) {
+  if (t->kind != TK_PUNCT || t->len != strlen(p)) return false;
+  for (uint32_t i = 0; i < t->len; i++)
+    if (t->text[i] != (unsigned char)p[i]) return false;
+  return true;
+}
+
+// '(' identifier-list? ')' after the name.
+static bool read_params(definition* d) {
+  pp_token t;
+  d->n_params = 0;
+  next_nonblank(&t);
+  if (is_punct(&t, ")")) return true;
+  for (;;) {
+    if (t.kind != TK_IDENT) break;
+    if (d->n_params == PP_MAX_PARAMS) msg_report(MSG_TOO_MANY_PARAMS);
+    buf_put_n(&d->params[d->n_params++], t.text, t.len);
+    next_nonblank(&t);
+    if (is_punct(&t, ")")) return true;
+    if (!is_punct(&t, ",")) break;
+    next_nonblank(&t);
+  }
+  tok_unget_end(&t);
+  return false;
+}
+
+// One token of the body (a parameter becomes its code).
+static void put_body_token(definition* d, const pp_token* t) {
+  int p = t->kind == TK_IDENT ? param_index(d, t) : -1;
+  if (p >= 0) {
+    buf_put(&d->body, PP_PARAM + p);
+    return;
+  }
+  if (t->kind == TK_IDENT && t->len == d->name.len &&
+      memcmp(t->text, d->name.s, t->len * sizeof(pp_char)) == 0)
+    buf_put(&d->body, PP_NOEXPAND);
+  buf_put_n(&d->body, t->text, t->len);
+}
+
+// "##": blanks around it dropped; what follows should be joinable.
+static void put_paste(definition* d, pp_token* t) {
+  if (d->body.len && d->body.s[d->body.len - 1] == ' ') d->body.len--;
+  buf_put(&d->body, PP_PASTE);
+  next_nonblank(t);
+  if (t->kind != TK_IDENT && t->kind != TK_NUMBER) {
+    int c = t->kind >= TK_IDENT ? t->c : t->kind == TK_NL ? '\n' : 0;
+    if (c > ' ' && c < 0x7F) msg_report(MSG_STRANGE_AFTER_PASTE, c);
+    else msg_report(MSG_STRANGE_CODE_AFTER_PASTE, c);
+  }
+}
+
+// The body up to the end of the line; false after an error.
+static bool read_body(definition* d) {
+  pp_token t;
+  bool blank = false;
+  for (next_nonblank(&t);; tok_next(&t)) {
+    if (t.kind == TK_NL || t.kind == TK_EOF || t.kind == TK_FEND) break;
+    if (t.kind == TK_WS) {
+      blank = d->body.len > 0;
+      continue;
+    }
+    if (blank) buf_put(&d->body, ' ');
+    blank = false;
+    if (is_punct(&t, "##")) {
+      put_paste(d, &t);
+      if (t.kind == TK_NL || t.kind == TK_EOF || t.kind == TK_FEND) break;
+    } else if (is_punct(&t, "#") && d->n_params >= 0) {
+      next_nonblank(&t);
+      int p = t.kind == TK_IDENT ? param_index(d, &t) : -1;
+      if (p >= 0) {
+        buf_put(&d->body, PP_STRINGIZE);
+      } else {
+        msg_report(MSG_PARAM_AFTER_HASH);
+        buf_put(&d->body, '#');
+      }
+      if (t.kind == TK_NL || t.kind == TK_EOF || t.kind == TK_FEND) break;
+    }
+    if ((t.kind == TK_STRING || t.kind == TK_CHAR) && (t.len < 2 || t.text[t.len - 1] != t.c)) {
+      msg_report(MSG_BODY_STRING);
+      return false;
+    }
+    put_body_token(d, &t);
+    if (d->body.len > PP_WORK_SIZE) msg_report(MSG_WORK_AREA);
+  }
+  tok_unget_end(&t);
+  return true;
+}
+
+bool mac_define_line() {
+  definition d;
+  pp_token t;
+  next_nonblank(&t);
+  bool ok = t.kind == TK_IDENT;
+  if (ok) {
+    buf_put_n(&d.name, t.text, t.len);
+    int c = in_gc();
+    if (c == '(') ok = read_params(&d);
+    else in_ungc(c);
+  } else {
+    tok_unget_end(&t);
+  }
+  if (!ok) msg_report(MSG_DEFINE_SYNTAX);
+  if (ok && read_body(&d)) store(d.name.s, d.name.len, d.n_params, &d.body);
+  free_definition(&d);
+  return ok;
+}
+
+// -D text: "name" or "name=value" (value "1" when no '=').
+void mac_define_text(const char* text) {
+  char* line = xstrdup(text);
+  char* eq = strchr(line, '=');
+  if (eq) *eq = ' ';
+  else line = xstrcat_free(line, " 1");
+  uint32_t len;
+  pp_char* w = pp_wide(line, &len);
+  in_push_text(SK_TEXT, w, len, nullptr);
+  bool saved = pp_in.in_directive;
+  pp_in.in_directive = true;
+  mac_define_line();
+  pp_in.in_directive = saved;
+  while (pp_in.top && pp_in.top->kind == SK_TEXT) in_pop();
+  free(w);
+  free(line);
+}
+
+// ---- expansion ----------------------------------------------------------------------------
+
+static void push_builtin(pp_macro* m) {
+  char* s;
+  if (m->n_params == MAC_LINE) {
+    s = xsprintf("%d", in_line());
+  } else {
+    const char* name = in_file_name();
+    s = static_cast<char*>(xalloc(2 * strlen(name) + 3));
+    char* o = s;
+    *o++ = '"';
+    for (const char* p = name; *p; p++) {
+      if (*p == '\\') *o++ = '\\';
+      *o++ = *p;
+    }
+    *o++ = '"';
+  }
+  uint32_t len;
+  pp_char* w = pp_wide(s, &len);
+  in_push_text(SK_MACRO, w, len, m);
+  free(w);
+  free(s);
+}
+
+// Skips white space (and newlines outside directives) looking for '('; when
+// none comes, what was skipped is given back in short: a newline, a blank.
+// With a stream number, the '(' must come from that stream.
+static bool find_open_paren(uint32_t same_stream) {
+  bool nl = false, blank = false;
+  int c;
+  for (;;) {
+    c = in_gc();
+    if (pp_is_blank(c)) blank = true;
+    else if (c == '\n' && !pp_in.in_directive) nl = pp_in.need_marker = true;
+    else if (c != PP_SEP) break;
+  }
+  if (c == '(' && (!same_stream || (pp_in.top && pp_in.top->serial == same_stream))) return true;
+  in_ungc(c);
+  if (nl || blank) {
+    const pp_char back[] = {'\n', ' '};
+    in_push_text(SK_TEXT, nl ? back : back + 1, nl && blank ? 2 : 1, nullptr);
+  }
+  return false;
+}
+
+struct call {
+  pp_buf args[PP_MAX_PARAMS];
+  int n_args = 0;
+  uint32_t size = 0;
+};
+
+// The arguments up to the matching ')'. Identifiers that come from streams
+// made after the macro name was read (an enclosing macro's argument, or what
+// such text expanded to) are expanded here already, as the arguments of the
+// enclosing macro stand expanded. False at the end of the input.
+static bool read_arguments(pp_macro* m, call* k, uint32_t start) {
+  int depth = 0, line = in_line();
+  bool blank = false;
+  int last_kind = TK_WS;
+  pp_token a;
+  for (;;) {
+    tok_next(&a);
+    if (a.kind == TK_EOF || a.kind == TK_FEND || (a.kind == TK_NL && pp_in.in_directive)) {
+      msg_report(MSG_EOF_IN_ARGS, line);
+      tok_unget_end(&a);
+      return false;
+    }
+    if (a.kind == TK_NL || a.kind == TK_WS) {
+      if (a.kind == TK_NL) pp_in.need_marker = true;
+      blank = true;
+      continue;
+    }
+    if (a.kind == TK_IDENT && !a.no_expand && a.serial > start && mac_try_expand(&a)) continue;
+    pp_buf* arg = &k->args[k->n_args];
+    if (a.kind == TK_PUNCT && a.len == 1) {
+      if (a.c == '(') depth++;
+      if (a.c == ')' && depth-- == 0) break;
+      if (a.c == ',' && depth == 0) {
+        if (++k->n_args == PP_MAX_PARAMS) msg_report(MSG_TOO_MANY_ARGS);
+        blank = false;
+        last_kind = TK_WS;
+        continue;
+      }
+    }
+    if (arg->len && (blank || (a.sep_before && tok_would_join(last_kind, arg->s[arg->len - 1], a.c))))
+      buf_put(arg, ' ');
+    blank = false;
+    last_kind = a.kind;
+    if (a.no_expand) buf_put(arg, PP_NOEXPAND);
+    buf_put_n(arg, a.text, a.len);
+    k->size += a.len + 1;
+    if (k->size > ARG_SPACE) msg_report(MSG_EXPANSION_SPACE, pp_narrow(m->name, m->name_len));
+  }
+  k->n_args++;
+  if (k->n_args == 1 && m->n_params == 0 && k->args[0].len == 0) k->n_args = 0;
+  return true;
+}
+
+// "#x": the argument in double quotes; inside its string and character
+// literals each backslash and double quote gets a backslash.
+static void stringize(pp_buf* out, const pp_buf* arg) {
+  buf_put(out, '"');
+  int quote = 0;
+  for (uint32_t i = 0; i < arg->len; i++) {
+    int c = arg->s[i];
+    if (c == PP_NOEXPAND) continue;
+    if (quote && (c == '\\' || c == '"')) buf_put(out, '\\');
+    else if (!quote && c == '"') buf_put(out, '\\');
+    buf_put(out, c);
+    if (quote && c == '\\' && i + 1 < arg->len) {
+      c = arg->s[++i];
+      if (c == '\\' || c == '"') buf_put(out, '\\');
+      buf_put(out, c);
+    } else if (c == quote) {
+      quote = 0;
+    } else if (!quote && (c == '"' || c == '\'')) {
+      quote = c;
+    }
+  }
+  buf_put(out, '"');
+}
+
+// The body with stringized arguments and paste operands filled in.
+static void substitute(const pp_macro* m, const call* k, pp_buf* out) {
+  const pp_char* b = m->body;
+  for (uint32_t i = 0; i < m->body_len; i++) {
+    int c = b[i];
+    if (c == PP_STRINGIZE && i + 1 < m->body_len && pp_is_param(b[i + 1])) {
+      stringize(out, &k->args[b[++i] - PP_PARAM]);
+    } else if (pp_is_param(c) && i > 0 && b[i - 1] == PP_PASTE) {
+      const pp_buf* a = &k->args[c - PP_PARAM];
+      buf_put(out, a->len ? PP_NOEXPAND : PP_SEP);
+      buf_put_n(out, a->s, a->len);
+    } else if (pp_is_param(c) && i + 1 < m->body_len && b[i + 1] == PP_PASTE) {
+      buf_put_n(out, k->args[c - PP_PARAM].s, k->args[c - PP_PARAM].len);
+    } else {
+      buf_put(out, c);
+    }
+    if (out->len > PP_EXPANSION_SIZE) msg_report(MSG_EXPANSION_SPACE, pp_narrow(m->name, m->name_len));
+  }
+}
+
+static void free_call(call* k) {
+  for (auto& a : k->args) free(a.s);
+}
+
+// A function-like macro: its arguments, then its expansion.
+static bool expand_call(pp_macro* m, uint32_t start, uint32_t same_stream) {
+  if (!find_open_paren(same_stream)) return false;
+  call k;
+  if (!read_arguments(m, &k, start)) {
+    free_call(&k);
+    return true;
+  }
+  if (k.n_args != m->n_params)
+    msg_report(MSG_WRONG_ARG_COUNT, pp_narrow(m->name, m->name_len), k.n_args, m->n_params);
+  for (int i = 0; i < m->n_params; i++) buf_put(&k.args[i], 0), k.args[i].len--;
+  pp_buf out;
+  substitute(m, &k, &out);
+  in_push_text(SK_MACRO, out.s, out.len, m);
+  free(out.s);
+  pp_stream* s = pp_in.top;
+  s->n_args = m->n_params;
+  s->args = xnew_array<pp_char*>(m->n_params + 1);
+  for (int i = 0; i < m->n_params; i++) s->args[i] = k.args[i].s, k.args[i].s = nullptr;
+  free_call(&k);
+  return true;
+}
+
+bool mac_try_expand(const pp_token* t) {
+  pp_macro* m = mac_lookup(t->text, t->len);
+  if (!m) return false;
+  if (m->active > 0 && !(t->from == SK_ARG && t->owner == m)) return false;
+  if (t->from == SK_FILE) {
+    pp_mac.depth = 0;
+    pp_mac.outermost = m;
+  }
+  if (++pp_mac.depth >= PP_MAX_DEPTH) {
+    pp_macro* first = pp_mac.outermost ? pp_mac.outermost : m;
+    msg_report(MSG_RECURSIVE_MACRO, pp_narrow(m->name, m->name_len), pp_narrow(first->name, first->name_len));
+    in_drop_to_file();
+    pp_mac.depth = 0;
+    return true;
+  }
+  uint32_t start = pp_in.serial;
+  switch (m->n_params) {
+    case MAC_LINE:
+    case MAC_FILE: push_builtin(m); return true;
+    case MAC_OBJECT: in_push_text(SK_MACRO, m->body, m->body_len, m); return true;
+    default: return expand_call(m, start, m->active > 0 ? t->serial : 0);
+  }
+}

@@ -1,0 +1,73 @@
+// Message numbers of premac; the texts are in dat/en_msgs.txt.
+#pragma once
+
+enum : int {
+  MSG_UNTERMINATED_IF = 100,       // unterminated #if[n][def] block from line %d
+  MSG_AFTER_ELSE = 101,            // #%s may not follow #else
+  MSG_NOT_IN_IF = 102,             // #%s must be in an #if
+  MSG_ERROR_DIRECTIVE = 103,       // #error: %s
+  MSG_ASSERT_FAILED = 104,         // preprocessor #assert failure
+  MSG_NO_ASM = 105,                // no #asm before #endasm
+  MSG_NESTED_ASM = 106,            // nested #asm directives
+  MSG_ILLEGAL_DIRECTIVE = 107,     // illegal # directive "%s"
+  MSG_IF_NO_ARG = 108,             // #if[n][def] without an argument
+  MSG_INCLUDE_SYNTAX = 109,        // #include syntax error
+  MSG_TOO_MANY_FILES = 110,        // too many file arguments; usage: premac [input [output]]
+  MSG_REDEFINING = 111,            // redefining preprocessor macro "%s"
+  MSG_DEFINE_SYNTAX = 112,         // #define syntax error
+  MSG_BODY_STRING = 113,           // unterminated string in preprocessor macro body
+  MSG_UNDEF_ARG = 114,             // illegal #undef argument
+  MSG_RECURSIVE_MACRO = 115,       // recursive preprocessor macro definition of "%s" defined by "%s"
+  MSG_EOF_IN_ARGS = 116,           // end of file within preprocessor macro argument from line %d
+  MSG_MISPLACED_CONSTANT = 117,    // misplaced constant in #if
+  MSG_VALUE_OVERFLOW = 118,        // stack overflow processing #if expression
+  MSG_INVALID_EXPRESSION = 119,    // invalid expression in #if line
+  MSG_OPERATOR_CONTEXT = 120,      // operator "%s" in incorrect context
+  MSG_OPERATOR_OVERFLOW = 121,     // expression stack overflow at operator "%s"
+  MSG_UNBALANCED = 122,            // unbalanced parenthesis at operator "%s"
+  MSG_MISPLACED_COND = 123,        // misplaced "?" or ":"; previous operator is "%s"
+  MSG_ILLEGAL_CHAR = 124,          // illegal character "%c" in #if
+  MSG_ILLEGAL_CHAR_CODE = 125,     // illegal character (%d decimal) in #if
+  MSG_STRING_IN_IF = 126,          // strings can't be used in #if
+  MSG_DEFINED_SYNTAX = 127,        // bad syntax for defined() in #[el]if
+  MSG_ILLEGAL_OPERATOR = 128,      // illegal operator in #if
+  MSG_BACKSLASH_IN_IF = 129,       // unexpected "\" in #if
+  MSG_SIZEOF_UNKNOWN_TYPE = 130,   // unknown type "%s" in #[el]if sizeof()
+  MSG_SIZEOF_COMBINATION = 131,    // illegal type combination in #[el]if sizeof()
+  MSG_SIZEOF_NO_TYPE = 132,        // no type specified in #[el]if sizeof()
+  MSG_SIZEOF_TYPE_CODE = 133,      // unknown type code (0x%x) in #[el]if sizeof()
+  MSG_SIZEOF_SYNTAX = 134,         // syntax error in #[el]if sizeof()
+  MSG_UNKNOWN_OPERATOR = 135,      // unknown operator (%d) in #if
+  MSG_STRANGE_AFTER_PASTE = 137,   // strange character "%c" after ##
+  MSG_STRANGE_CODE_AFTER_PASTE = 138,  // strange character (%d) after ##
+  MSG_EOF_IN_COMMENT = 139,        // end of file in comment
+  MSG_CANT_OPEN_FILE = 141,        // can't open %s file "%s": %m
+  MSG_TOO_MANY_IFS = 144,          // too many nested #if blocks
+  MSG_INCLUDE_TOO_DEEP = 145,      // too many nested #include files (%d)
+  MSG_INCLUDE_NAME_LONG = 146,     // #include filename too long
+  MSG_TOO_MANY_DIRS = 147,         // too many #include directories specified
+  MSG_TOO_MANY_PARAMS = 148,       // too many arguments for preprocessor macro
+  MSG_WORK_AREA = 149,             // preprocessor macro work area overflow
+  MSG_TOO_MANY_ARGS = 151,         // too many arguments in preprocessor macro expansion
+  MSG_BAD_PARAM = 152,             // bad dp/nargs in openpar(): c = %X
+  MSG_EXPANSION_SPACE = 153,       // out of space in preprocessor macro "%s" argument expansion
+  MSG_PASTE_OVERFLOW = 155,        // work buffer overflow conatenating "%s"
+  MSG_TOO_MANY_UNGETS = 159,       // too many calls to unget()
+  MSG_DIRECTIVE_IN_MACRO = 161,    // control line "%s" within preprocessor macro expansion
+  MSG_WARNING_DIRECTIVE = 162,     // #warning: %s
+  MSG_UNEXPECTED_TEXT = 163,       // unexpected text in control line ignored
+  MSG_LOWER_CASE_NAME = 164,       // #include filename "%s" was converted to lower case
+  MSG_NAME_CASE = 165,             // #include filename "%s" does not match actual name (...)
+  MSG_TOO_FEW_SIZES = 166,         // too few values specified with option "%s"
+  MSG_TOO_MANY_SIZES = 167,        // too many values specified with -S option; "%s" unused
+  MSG_UNKNOWN_OPTION = 168,        // unknown option "%s"
+  MSG_BAD_PASTE = 169,             // strange character (%d) after ##
+  MSG_WRONG_ARG_COUNT = 171,       // wrong number of preprocessor macro arguments for "%s" (%d instead of %d)
+  MSG_PARAM_AFTER_HASH = 172,      // formal parameter expected after #
+  MSG_MULTI_BYTE = 174,            // multi-byte constant "%c" isn't portable
+  MSG_DIVISION_BY_ZERO = 175,      // division by zero in #if; zero result assumed
+  MSG_NEVER_DEFINED = 177,         // symbol "%s" in -U option was never defined
+  MSG_NESTED_COMMENT = 179,        // nested comments
+  MSG_MODULUS_BY_ZERO = 990,       // modulus by zero in #if; zero result assumed
+  MSG_BLANK_AFTER_BACKSLASH = 1342,  // whitespace after "\"
+};

@@ -1,0 +1,83 @@
+// The main loop: a '#' at the start of a line runs a control line, lines of a
+// skipped group are passed over, and every other line is read token by token
+// with macros expanded and written as one output line.
+#include "premac.h"
+
+// One line of text; inside #asm each leading blank stays as one blank.
+static void text_line(int leading_blanks) {
+  pp_token t;
+  pp_out.pending_blank = false;
+  for (;;) {
+    tok_expanded(&t);
+    if (t.kind == TK_NL) break;
+    if (t.kind == TK_EOF || t.kind == TK_FEND) {
+      tok_unget_end(&t);
+      break;
+    }
+    if (t.kind == TK_WS) {
+      pp_out.pending_blank = true;
+      continue;
+    }
+    if (!pp_out.line_has_text) {
+      out_begin_line(t.line);
+      if (pp_out.in_asm)
+        for (int i = 0; i < leading_blanks; i++) out_char(' ');
+      pp_out.pending_blank = false;
+    }
+    out_token(&t);
+  }
+  out_end_line();
+}
+
+void pp_text_rest() {
+  pp_token t;
+  pp_out.pending_blank = false;
+  for (;;) {
+    tok_expanded(&t);
+    if (t.kind == TK_NL) break;
+    if (t.kind == TK_EOF || t.kind == TK_FEND) {
+      tok_unget_end(&t);
+      break;
+    }
+    if (t.kind == TK_WS) {
+      pp_out.pending_blank = true;
+      continue;
+    }
+    out_begin_line(t.line);
+    out_token(&t);
+  }
+  out_end_line();
+}
+
+void pp_process() {
+  for (;;) {
+    if (pp_out.line_has_text) {   // a comment kept by -C before a control line
+      out_end_line();
+      pp_in.need_marker = true;
+    }
+    int c, blanks = 0;
+    while (pp_is_blank(c = in_gc()) || c == PP_SEP) blanks++;
+    if (c == CH_EOF) break;
+    if (c == '\n' || c == CH_FEND) continue;
+    if (c == '#') {
+      dir_control_line();
+      continue;
+    }
+    in_ungc(c);
+    if (pp_dir.skipping) tok_skip_line();
+    else text_line(blanks);
+  }
+  dir_check_open_groups();
+  out_end_line();
+}
+
+void pp_reset() {
+  while (pp_in.top) in_pop();
+  pp_in = pp_input();
+  pp_out = pp_output();
+  pp_dir = pp_directives_state();
+  pp_list = pp_lists();
+  mac_init();
+  cond_sizes_default();
+  inc_table_reset();
+}

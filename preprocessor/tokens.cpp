@@ -1,0 +1,274 @@
+// The tokenizer: identifiers, numbers, string and character literals,
+// punctuators and runs of white space, read from the characters of in_gc.
+// Marker codes are taken care of here: the do-not-expand mark is stripped
+// from identifiers (and remembered), separators are skipped, and a token
+// followed by the paste marker is joined with the next token, the result
+// being pushed back and read again. Macro expansion sits on top (tok_expanded).
+#include <cstdlib>
+#include <cstring>
+
+#include "msg.h"
+#include "msg_numbers.h"
+#include "premac.h"
+#include "xalloc.h"
+
+// ---- growable text ---------------------------------------------------------------
+
+void buf_put(pp_buf* b, int c) {
+  if (b->len + 1 >= b->cap) {
+    b->cap = b->cap ? b->cap * 2 : 64;
+    b->s = static_cast<pp_char*>(xrealloc(b->s, b->cap * sizeof(pp_char)));
+  }
+  b->s[b->len++] = (pp_char)c;
+  b->s[b->len] = 0;
+}
+
+void buf_put_n(pp_buf* b, const pp_char* s, uint32_t n) {
+  for (uint32_t i = 0; i < n; i++) buf_put(b, s[i]);
+}
+
+void buf_put_str(pp_buf* b, const char* s) {
+  while (*s) buf_put(b, (unsigned char)*s++);
+}
+
+namespace {
+pp_buf text;   // the current token's characters
+}  // namespace
+
+// Multi-character punctuators, longest first.
+static const char* const PUNCTUATORS[] = {"<<=", ">>=", "...", "->", "++", "--", "<<", ">>",
+                                          "<=", ">=", "==", "!=", "&&", "||", "*=", "/=",
+                                          "%=", "+=", "-=", "&=", "^=", "|=", "##"};
+
+// ---- literals --------------------------------------------------------------------------
+
+// The rest of a literal after its opening quote: escapes are copied as they
+// stand (a backslash and the next character); an unescaped newline ends an
+// unterminated literal and stays to be read.
+bool tok_read_literal(int quote, pp_buf* b) {
+  buf_put(b, quote);
+  for (;;) {
+    int c = in_rd();
+    if (c == quote) {
+      buf_put(b, c);
+      return true;
+    }
+    if (c == '\n' || c == CH_EOF || c == CH_FEND || c == PP_SEP) {
+      in_unget(c);
+      return false;
+    }
+    buf_put(b, c);
+    if (c == '\\') {
+      int d = in_rd();
+      if (d == CH_EOF || d == CH_FEND || d == PP_SEP) {
+        in_unget(d);
+        return false;
+      }
+      buf_put(b, d);
+    }
+  }
+}
+
+// ---- single tokens -----------------------------------------------------------------
+
+static void read_identifier(pp_token* t, int c) {
+  bool lead = true;
+  while (pp_is_ident_char(c)) {
+    if (c == PP_NOEXPAND) {
+      if (lead) t->no_expand = true;
+    } else {
+      lead = false;
+      buf_put(&text, c);
+    }
+    c = in_gc();
+  }
+  in_ungc(c);
+  t->kind = text.len && pp_is_digit(text.s[0]) ? TK_NUMBER : TK_IDENT;
+}
+
+static bool number_char(int c, int prev) {
+  if (pp_is_ident_char(c) && c != PP_NOEXPAND) return true;
+  if (c == '.') return true;
+  return (c == '+' || c == '-') && (prev == 'e' || prev == 'E' || prev == 'p' || prev == 'P');
+}
+
+static void read_number(pp_token* t, int c) {
+  int prev = 0;
+  while (number_char(c, prev)) {
+    buf_put(&text, c);
+    prev = c;
+    c = in_gc();
+  }
+  in_ungc(c);
+  t->kind = TK_NUMBER;
+}
+
+static void read_punctuator(pp_token* t, int c) {
+  t->kind = TK_PUNCT;
+  buf_put(&text, c);
+  for (const char* p : PUNCTUATORS) {
+    if (p[0] != c) continue;
+    uint32_t n = (uint32_t)strlen(p);
+    bool match = true;
+    for (uint32_t k = 1; k < n && match; k++) match = in_peek_raw(k - 1) == p[k];
+    if (!match) continue;
+    for (uint32_t k = 1; k < n; k++) buf_put(&text, in_rd());
+    return;
+  }
+}
+
+static void read_blanks(pp_token* t) {
+  int c;
+  do c = in_gc();
+  while (pp_is_blank(c));
+  in_ungc(c);
+  t->kind = TK_WS;
+  buf_put(&text, ' ');
+}
+
+// ---- pasting ------------------------------------------------------------------------------
+
+static bool all_match(const pp_char* s, uint32_t len, bool number) {
+  for (uint32_t i = 1; i < len; i++)
+    if (!(number ? number_char(s[i], s[i - 1]) : pp_is_ident_char(s[i]) && s[i] != PP_NOEXPAND)) return false;
+  return true;
+}
+
+bool tok_is_single(const pp_char* s, uint32_t len) {
+  if (len == 0) return false;
+  if (pp_is_ident_start(s[0]) && s[0] != PP_NOEXPAND) return all_match(s, len, false);
+  if (pp_is_digit(s[0]) || (s[0] == '.' && len > 1 && pp_is_digit(s[1]))) return all_match(s, len, true);
+  if (len == 1) return true;
+  for (const char* p : PUNCTUATORS) {
+    if (strlen(p) != len) continue;
+    uint32_t k = 0;
+    while (k < len && s[k] == (unsigned char)p[k]) k++;
+    if (k == len) return true;
+  }
+  return false;
+}
+
+// The current token is followed by the paste marker: join it with the next
+// token and push the result back to be read again. An empty argument on the
+// right stands as a separator; the do-not-expand mark leads a non-empty one.
+static void paste(const pp_token* left) {
+  pp_buf joined;
+  buf_put_n(&joined, left->text, left->len);
+  for (;;) {
+    in_rd();   // the marker
+    int c = in_rd();
+    while (c == PP_NOEXPAND) c = in_rd();
+    if (c == PP_SEP && in_peek_raw() == PP_PASTE) continue;   // a ## <empty> ## b
+    if (c != PP_SEP) in_unget(c);
+    if (c == PP_SEP || c == PP_PASTE || pp_is_blank(c) || c == '\n' || c < 0) break;
+    pp_token right;
+    tok_next(&right);
+    uint32_t keep = joined.len;
+    buf_put_n(&joined, right.text, right.len);
+    if (!tok_is_single(joined.s, joined.len)) {
+      msg_report(MSG_BAD_PASTE, right.c);
+      joined.len = keep;
+    }
+    break;
+  }
+  if (joined.len > PP_PASTE_SIZE) msg_report(MSG_PASTE_OVERFLOW, pp_narrow(joined.s, 40));
+  in_push_text(SK_TEXT, joined.s, joined.len, nullptr);
+  free(joined.s);
+}
+
+void tok_next(pp_token* t) {
+  t->sep_before = false;
+  for (;;) {
+    text.len = 0;
+    buf_put(&text, 0);
+    text.len = 0;
+    t->no_expand = false;
+    int c = in_gc();
+    pp_stream* s = pp_in.top;
+    t->from = s ? s->kind : SK_FILE;
+    t->owner = s ? s->mac : nullptr;
+    t->serial = s ? s->serial : 0;
+    t->line = in_line();
+    t->c = c;
+    if (c == PP_SEP) {
+      t->sep_before = true;
+      continue;
+    }
+    if (c == PP_PASTE) {   // no left operand: the right one stands alone
+      while (in_peek_raw() == PP_NOEXPAND) in_rd();
+      continue;
+    }
+    if (c == CH_EOF || c == CH_FEND || c == '\n') {
+      t->kind = c == '\n' ? TK_NL : c == CH_EOF ? TK_EOF : TK_FEND;
+    } else if (pp_is_blank(c)) {
+      read_blanks(t);
+    } else if (pp_is_ident_start(c)) {
+      read_identifier(t, c);
+      if (!text.len) continue;   // a lone do-not-expand mark
+    } else if (pp_is_digit(c) || (c == '.' && pp_is_digit(in_peek_raw()))) {
+      read_number(t, c);
+    } else if (c == '"' || c == '\'') {
+      tok_read_literal(c, &text);
+      t->kind = c == '"' ? TK_STRING : TK_CHAR;
+    } else {
+      read_punctuator(t, c);
+    }
+    t->text = text.s;
+    t->len = text.len;
+    t->c = text.len ? text.s[0] : c;
+    if (t->kind >= TK_IDENT && in_peek_raw() == PP_PASTE && !pp_in.pending_blank) {
+      paste(t);
+      continue;
+    }
+    return;
+  }
+}
+
+void tok_expanded(pp_token* t) {
+  for (;;) {
+    tok_next(t);
+    if (t->kind == TK_IDENT && !t->no_expand && mac_try_expand(t)) continue;
+    return;
+  }
+}
+
+void tok_unget_end(const pp_token* t) {
+  if (t->kind == TK_NL) in_ungc('\n');
+  else if (t->kind == TK_FEND) in_unget(CH_FEND);
+}
+
+// Skips the rest of a line, literals and comments included.
+void tok_skip_line() {
+  pp_buf scratch;
+  for (;;) {
+    int c = in_gc();
+    if (c == '\n') break;
+    if (c == CH_EOF || c == CH_FEND) {
+      in_unget(c);
+      break;
+    }
+    if (c == '"' || c == '\'') {
+      scratch.len = 0;
+      tok_read_literal(c, &scratch);
+    }
+  }
+  free(scratch.s);
+}
+
+// Two tokens from different places (an expansion and what follows it) must
+// not run together when that would read as one token: prev_kind and prev are
+// the kind and last character of the first, c the first character of the second.
+bool tok_would_join(int prev_kind, int prev, int c) {
+  bool word = prev_kind == TK_IDENT || prev_kind == TK_NUMBER;
+  if (word && pp_is_ident_char(c)) return true;
+  if (prev_kind == TK_NUMBER && (c == '.' || ((c == '+' || c == '-') && (prev == 'e' || prev == 'E' || prev == 'p' || prev == 'P'))))
+    return true;
+  if (prev == '.' && (pp_is_digit(c) || c == '.')) return true;
+  if (prev_kind == TK_IDENT && (c == '"' || c == '\'')) return true;
+  if (prev_kind != TK_PUNCT) return false;
+  static const char PAIRS[][3] = {"++", "--", "->", "<<", ">>", "<=", ">=", "==", "!=", "&&", "||", "*=",
+                                  "/=", "%=", "+=", "-=", "&=", "^=", "|=", "##", "/*", "//"};
+  for (const auto& p : PAIRS)
+    if (p[0] == prev && p[1] == c) return true;
+  return false;
+}
