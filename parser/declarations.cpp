@@ -263,6 +263,8 @@ const char* tag_name_token(int* t) {
   return *t == T_IDENT ? g_tok.sym->name : nullptr;
 }
 
+int struct_nesting = 0;   // structure definitions being read
+
 void struct_specifier(decl_spec* ds, spec_state* st, bool is_union, int context) {
   int kind = is_union ? S_UNION : S_STRUCT;
   int t = 0;
@@ -276,7 +278,9 @@ void struct_specifier(decl_spec* ds, spec_state* st, bool is_union, int context)
   tag->flags |= SF_USED;
   if (defining) {
     if (tag->flags & SF_DEFINED) msg_report(MSG_STRUCT_REDEFINED, name);
+    if (++struct_nesting > 100) msg_report(MSG_EXPR_TOO_COMPLEX);   // fatal
     member_list(tag);
+    struct_nesting--;
     if (!(tag->flags & SF_DEFINED)) sym_define(tag);
     if (!(tag->flags & SF_RECORDS)) ic_struct(tag);
   }
@@ -419,7 +423,7 @@ void suffixes(declarator_state* d, level_list* out, bool after_name) {
     } else if (t == T_LPAREN) {
       level l;
       l.kind = LV_FUNCTION;
-      bool own = after_name && first && d->depth == 0 && d->context == DC_EXTERNAL;
+      bool own = after_name && first && d->context == DC_EXTERNAL;
       l.params = parameter_list(d, own);
       if (own) d->own_params = l.params;
       out->push(l);

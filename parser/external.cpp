@@ -270,7 +270,6 @@ void decl_local(int default_class) {
   decl_spec ds;
   decl_specifiers(&ds, default_class == K_AUTO ? DC_LOCAL : DC_OLD_PARAM);
   if (lex_peek() == T_SEMI) { lex_next(); return; }
-  if (g_opt.other_r && ds.sclass == K_AUTO && !ds.type.ptr_mask && (ds.type.quals & 1)) ds.sclass = K_STATIC;
   for (;;) {
     type_desc t;
     symbol* name = decl_declarator(&ds, DC_LOCAL, &t, nullptr, nullptr);
@@ -278,6 +277,9 @@ void decl_local(int default_class) {
     if (name) {
       int kind = storage_kind(ds.sclass);
       if (type_is_function(&t) && kind == S_AUTO) kind = S_EXTERN;
+      // -R: a const auto object without pointer levels is made static.
+      if (g_opt.other_r && ds.sclass == K_AUTO && !type_is_pointer(&t) && (type_resolve(&t).quals & 1))
+        kind = S_STATIC;
       symbol* s = sym_declare(name, kind, &t, nullptr);
       if (ds.is_register) s->flags |= SF_REGISTER;
       if (type_is_struct(&t) && t.ref && !(t.ref->flags & SF_DEFINED) && kind != S_EXTERN && kind != S_TYPEDEF)
@@ -291,4 +293,23 @@ void decl_local(int default_class) {
     }
     if (!next_declarator()) return;
   }
+}
+
+// Top level: external declarations and asm statements up to the end of input.
+void parse_program() {
+  for (;;) {
+    int t = lex_next();
+    if (t == T_EOF) break;
+    if (t == T_ASM) {
+      stmt_asm();
+    } else if (t == T_SEMI) {
+      continue;
+    } else {
+      lex_push_back(t);
+      decl_external();
+    }
+    lex_flush_echo();
+  }
+  if (g_opt.printf_list) sym_printf_list(g_out);
+  sym_end_of_file();
 }

@@ -120,6 +120,12 @@ void records_of(const type_desc* t, bool direct, int depth) {
 
 void ic_init() {}
 
+void ic_reset() {
+  last_line = -1;
+  last_file = nullptr;
+  g_last_position_line = 0;
+}
+
 // A position line before a spooled record, when the position has moved.
 void ic_position(FILE* f) {
   int line = g_opt.shroud ? 1 : g_line;

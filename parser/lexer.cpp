@@ -623,6 +623,20 @@ void lex_init(FILE* input, const char* input_name) {
 
 bool lex_at_eof() { return at_eof; }
 
+void lex_reset() {
+  len = pos = 0;
+  at_eof = in_asm = false;
+  for (int i = 0; i < n_echoes; i++) free(echoes[i].text);
+  n_echoes = 0;
+  back_token = 0;
+  free(back_name);
+  back_name = nullptr;
+  g_line = 0;
+  g_lookup_mode = L_ORDINARY;
+  g_in_attribute = false;
+  g_string_quals = 0;
+}
+
 bool lex_word_follows() {
   if (back_token) return false;
   size_t p = pos;

@@ -36,25 +36,6 @@ void early_message_file(int argc, char** argv) {
   }
 }
 
-// Top level: external declarations and asm statements up to the end of input.
-void parse_program() {
-  for (;;) {
-    int t = lex_next();
-    if (t == T_EOF) break;
-    if (t == T_ASM) {
-      stmt_asm();
-    } else if (t == T_SEMI) {
-      continue;
-    } else {
-      lex_push_back(t);
-      decl_external();
-    }
-    lex_flush_echo();
-  }
-  if (g_opt.printf_list) sym_printf_list(g_out);
-  sym_end_of_file();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

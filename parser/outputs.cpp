@@ -190,6 +190,14 @@ void out_open_files() {
   if (!g_code) msg_report(MSG_CANT_OPEN_FILE, "temporary", code_spool_name ? code_spool_name : "");
 }
 
+void out_reset() {
+  n_strings = longest = next_label = 0;
+  used_size = 0;
+  free(used);
+  used = nullptr;
+  any_used = false;
+}
+
 void out_header() { fputs("Version 3.2 MOR-VEL Software Intermediate Code\n", g_out); }
 
 void out_finish() {

@@ -387,5 +387,14 @@ void decl_finish_declarator(type_desc* t, symbol* s, int context);
 enum decl_context : int { DC_EXTERNAL = 0, DC_LOCAL = 1, DC_PARAM = 2, DC_MEMBER = 3, DC_TYPENAME = 4,
                           DC_OLD_PARAM = 5 };
 
+void parse_program();
 void stmt_function_body(symbol* fn, param_list* params);
+
+// Resets of the program-wide state, so that one process can parse several
+// inputs (the fuzz target).
+void lex_reset();
+void sym_reset();
+void out_reset();
+void ic_reset();
+void pragma_reset();
 void stmt_asm();

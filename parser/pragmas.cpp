@@ -391,6 +391,14 @@ void pragma_line(const char* text) {
   release(&w);
 }
 
+void pragma_reset() {
+  fn_table = nullptr;
+  g_abs_address = 0;
+  g_has_abs_address = false;
+  g_regarg = true;
+  g_jis = false;
+}
+
 void pragma_apply(symbol* s) {
   if (!fn_table || !s->name) return;
   pragma_fn* e = static_cast<pragma_fn*>(hash_lookup(fn_table, s->name));

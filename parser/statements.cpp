@@ -103,7 +103,10 @@ void return_statement() {
   body.jumped = true;
 }
 
+int nesting = 0;   // open compound statements
+
 void compound() {
+  if (++nesting > 200) msg_report(MSG_EXPR_TOO_COMPLEX);   // fatal
   sym_open_scope(true);
   for (;;) {
     int t = lex_peek();
@@ -119,6 +122,7 @@ void compound() {
   }
   if (lex_next() != T_RBRACE) msg_report(MSG_UNEXPECTED_EOF);
   sym_close_scope(true);
+  nesting--;
 }
 
 void statement() {
@@ -164,6 +168,7 @@ void body_items() {
 
 void stmt_function_body(symbol* fn, param_list* params) {
   body = body_state();
+  nesting = 0;
   body.fn = fn;
   body.no_value = no_value_function(fn);
   if (g_opt.main_exit && fn->name && strcmp(fn->name, "main") == 0 && fn->kind == S_EXTERN)

@@ -279,6 +279,16 @@ void close_level(int level) {
 
 void sym_init() {}
 
+void sym_reset() {
+  memset(buckets, 0, sizeof buckets);
+  low_bucket = N_BUCKETS;
+  high_bucket = -1;
+  n_live = 0;
+  seq_counter = label_counter = 0;
+  g_level = 0;
+  g_current_function = nullptr;
+}
+
 uint16_t sym_new_label() {
   if (++label_counter == 0) label_counter = 1;
   return label_counter;

@@ -1,0 +1,51 @@
+// Fuzz target: any bytes as preprocessed C, through the lexer, the pragmas,
+// the declarations and the record writer. A fatal message ends one input
+// (through prog_exit), never the process; nothing may crash or read out of
+// bounds.
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+
+#include "msg.h"
+#include "parsel.h"
+
+namespace {
+jmp_buf env;
+void quiet(const char*) {}
+}  // namespace
+
+void prog_exit(int) { longjmp(env, 1); }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool ready = false;
+  if (!ready) {
+    msg_set_sink(quiet);
+    msg_set_emax(1000000);
+    ready = true;
+  }
+  lex_reset();
+  sym_reset();
+  out_reset();
+  ic_reset();
+  pragma_reset();
+  g_opt = options();
+  g_opt.bit_keyword = true;
+  g_opt.int24 = true;
+  qual_init();
+  static const char* const quals[] = {"N,near", "Fu,far", "I,interrupt", "S,persistent", "X,bank1", "s,__sfr"};
+  for (const char* q : quals) qual_define(q);
+  FILE* in = tmpfile();
+  FILE* out = fopen("/dev/null", "w");
+  if (!in || !out) return 0;
+  fwrite(data, 1, size, in);
+  rewind(in);
+  g_out = g_code = out;
+  if (setjmp(env) == 0) {
+    lex_init(in, "fuzz.c");
+    parse_program();
+  }
+  fclose(in);
+  fclose(out);
+  g_out = g_code = nullptr;
+  return 0;
+}
