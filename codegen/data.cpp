@@ -1,0 +1,323 @@
+// Data of the program: string literals ([a records) and the sharing of their
+// tails, static initialisers ([i records) with their layout, and the four
+// data classes into which global variables are sorted after reading.
+#include <cstdlib>
+#include <cstring>
+
+#include "decls.h"
+#include "msg.h"
+#include "msg_numbers.h"
+#include "options.h"
+#include "os.h"
+#include "reader.h"
+#include "xalloc.h"
+
+// ---- string literals ------------------------------------------------------------------
+
+// [a label bytes... ]
+void read_string_literal(input_source* src) {
+  const char* t = next_token(src);
+  if (!t) {
+    msg_report(MSG_BAD_CODE);
+    return;
+  }
+  string_literal* lit = xnew<string_literal>();
+  *lit = string_literal{};
+  lit->label = (int32_t)strtol(t, nullptr, 10) + rd.string_base;
+  if (lit->label > rd.max_string) rd.max_string = lit->label;
+  uint32_t capacity = 256;
+  lit->bytes = static_cast<unsigned char*>(xalloc(capacity));
+  while ((t = next_token(src)) && strcmp(t, "]") != 0) {
+    if (lit->length == capacity) {
+      capacity *= 2;
+      lit->bytes = static_cast<unsigned char*>(xrealloc(lit->bytes, capacity));
+    }
+    lit->bytes[lit->length++] = (unsigned char)strtoul(t, nullptr, 10);
+  }
+  if (!t) msg_report(MSG_BAD_CODE);
+  lit->sym = sym_string_label(lit->label);
+  lit->sym->type = type_qualify(type_array(base.uc, lit->length), Q_CONST);
+  vec_push(rd.literals, lit);
+}
+
+// Bytes compared from the last backwards; a literal that ends another sorts
+// after it; equal texts by label.
+static int compare_tails(const void* a, const void* b) {
+  const string_literal* x = *static_cast<string_literal* const*>(a);
+  const string_literal* y = *static_cast<string_literal* const*>(b);
+  uint32_t i = x->length, j = y->length;
+  while (i > 0 && j > 0) {
+    unsigned char cx = x->bytes[--i], cy = y->bytes[--j];
+    if (cx != cy) return cx < cy ? -1 : 1;
+  }
+  if (i != j) return i > j ? -1 : 1;
+  return x->label < y->label ? -1 : x->label > y->label;
+}
+
+static bool is_tail_of(const string_literal* s, const string_literal* head) {
+  return s->length <= head->length && memcmp(s->bytes, head->bytes + head->length - s->length, s->length) == 0;
+}
+
+void share_string_tails() {
+  uint32_t n = vec_size(rd.literals);
+  if (n == 0) return;
+  string_literal** all = xnew_array<string_literal*>(n);
+  for (uint32_t i = 0; i < n; i++) all[i] = static_cast<string_literal*>(vec_get(rd.literals, i));
+  os_qsort(all, n, sizeof *all, compare_tails);
+  vec_clear(rd.literals);
+  string_literal* head = nullptr;
+  for (uint32_t i = 0; i < n; i++) {
+    string_literal* s = all[i];
+    if (head && s->length > 0 && is_tail_of(s, head)) {
+      s->holder = head;
+      s->offset = head->length - s->length;
+      vec_push(rd.shared_literals, s);
+    } else {
+      head = s;
+      vec_push(rd.literals, s);
+    }
+  }
+  free(all);
+}
+
+// ---- initialisers ------------------------------------------------------------------
+
+static bool is_open(const node* n) { return n && n->op == OP_LABEL && n->left && n->left->op == OP_LIST_END; }
+static bool is_close(const node* n) { return n && n->op == OP_LIST_END; }
+static bool is_zero(const node* n) { return n && ((n->op == OP_CONST && n->value == 0) || (n->op == OP_FCONST && n->fvalue == 0)); }
+
+namespace {
+struct layout_state {
+  vec* items;          // the items as read
+  uint32_t pos;        // next item
+  vec* out;            // laid-out data (init_datum*)
+};
+
+node* item_at(const layout_state& st) { return st.pos < vec_size(st.items) ? static_cast<node*>(vec_get(st.items, st.pos)) : nullptr; }
+
+void push_datum(layout_state& st, uint32_t offset, uint32_t size, node* value) {
+  init_datum* d = xnew<init_datum>();
+  *d = init_datum{};
+  d->offset = offset;
+  d->size = size;
+  d->value = value;
+  vec_push(st.out, d);
+}
+
+void skip_to_close(layout_state& st) {
+  for (int depth = 1; item_at(st) && depth > 0; st.pos++) {
+    if (is_open(item_at(st))) depth++;
+    if (is_close(item_at(st))) depth--;
+  }
+}
+
+uint32_t layout_value(layout_state& st, cg_type* t, uint32_t offset);
+
+uint32_t layout_array(layout_state& st, cg_type* t, uint32_t offset) {
+  uint32_t esize = type_size(t->sub), count = 0;
+  if (!is_open(item_at(st))) return layout_value(st, t->sub, offset);
+  st.pos++;
+  while (item_at(st) && !is_close(item_at(st))) {
+    layout_value(st, t->sub, offset + count * esize);
+    count++;
+  }
+  if (item_at(st)) st.pos++;
+  return count * esize;
+}
+
+// Consecutive bit-fields of one storage unit are written as one value.
+void layout_bitfield(layout_state& st, cg_symbol* m, uint32_t offset) {
+  node* v = item_at(st);
+  st.pos++;
+  uint32_t mask = m->bit_width >= 32 ? 0xFFFFFFFFu : (1u << m->bit_width) - 1;
+  uint32_t bits = (v && v->op == OP_CONST ? (uint32_t)v->value & mask : 0) << m->bit_offset;
+  init_datum* last = vec_size(st.out) ? static_cast<init_datum*>(vec_top(st.out)) : nullptr;
+  if (last && last->is_bit_unit && last->offset == offset + m->member_offset) {
+    last->bits |= bits;
+    return;
+  }
+  push_datum(st, offset + m->member_offset, 1, nullptr);
+  init_datum* d = static_cast<init_datum*>(vec_top(st.out));
+  d->is_bit_unit = true;
+  d->bits = bits;
+}
+
+uint32_t layout_struct(layout_state& st, cg_type* t, uint32_t offset) {
+  if (!is_open(item_at(st))) return layout_value(st, base.v, offset);
+  st.pos++;
+  vec* members = t->st->members;
+  uint32_t i = 0;
+  for (; item_at(st) && !is_close(item_at(st)); i++) {
+    if (i >= vec_size(members) || (t->st->is_union && i >= 1)) {
+      msg_report(MSG_TOO_MANY_INIT);
+      skip_to_close(st);
+      return type_size(t);
+    }
+    cg_symbol* m = static_cast<cg_symbol*>(vec_get(members, i));
+    if (m->flags & SF_BITFIELD)
+      layout_bitfield(st, m, offset);
+    else
+      layout_value(st, m->type, offset + m->member_offset);
+  }
+  if (item_at(st)) st.pos++;
+  return type_size(t);
+}
+
+uint32_t layout_value(layout_state& st, cg_type* type, uint32_t offset) {
+  cg_type* t = type_strip(type);
+  if (!item_at(st)) return 0;
+  if (t && t->kind == TK_ARRAY) return layout_array(st, t, offset);
+  if (t && t->kind == TK_STRUCT) return layout_struct(st, t, offset);
+  if (is_open(item_at(st))) {   // braces around a scalar
+    st.pos++;
+    uint32_t size = layout_value(st, type, offset);
+    skip_to_close(st);
+    return size;
+  }
+  uint32_t size = type_size(type);
+  push_datum(st, offset, size, item_at(st));
+  st.pos++;
+  return size;
+}
+}  // namespace
+
+vec* layout_initialiser(cg_symbol* s, vec* items, uint32_t* size) {
+  layout_state st{items, 0, vec_new()};
+  uint32_t used = 0, start = 0;
+  cg_type* t = type_strip(s->type);
+  while (item_at(st)) {
+    uint32_t size = layout_value(st, s->type, start);
+    start += size;
+    if (t && t->kind == TK_ARRAY && start > used) used = start;   // counts elements of an open array
+    if (item_at(st) && is_close(item_at(st))) st.pos++;
+  }
+  for (uint32_t i = 0; i < vec_size(st.out); i++) {   // the end of the last item written
+    const init_datum* d = static_cast<init_datum*>(vec_get(st.out, i));
+    if (d->offset + d->size > used) used = d->offset + d->size;
+  }
+  *size = used;
+  return st.out;
+}
+
+// An array of unknown size takes its count from the initialiser.
+static void complete_array(cg_symbol* s, uint32_t size) {
+  cg_type* t = type_strip(s->type);
+  if (!t || t->kind != TK_ARRAY || t->count) return;
+  uint32_t esize = type_size(t->sub);
+  if (esize == 0) {
+    msg_report(MSG_ZERO_ELEMENT);
+    return;
+  }
+  s->type = type_qualify(type_array(t->sub, (size + esize - 1) / esize), type_quals(s->type));
+}
+
+static void pad_to_size(cg_symbol* s, uint32_t used) {
+  uint32_t declared = type_size(s->type);
+  if (used > declared && declared) {
+    msg_report(MSG_TOO_MANY_INIT);
+    return;
+  }
+  if (used < declared) {
+    init_datum* d = xnew<init_datum>();
+    *d = init_datum{};
+    d->offset = used;
+    d->size = declared - used;
+    d->is_padding = true;
+    vec_push(s->init_layout, d);
+  }
+  s->init_size = declared;
+}
+
+// The items of a [i record, up to its "]"; leading sequence nodes are statements.
+static vec* read_items(input_source* src) {
+  vec* items = vec_new();
+  for (const char* t; (t = peek_token(src)) && strcmp(t, "]") != 0;) {
+    node* e = read_expression(src);
+    if (!e) break;
+    e = fold_constants(e);
+    if (vec_size(items) == 0 && e->op == OP_SEQ) {
+      if (rd.body) vec_push(rd.body->as_read, e);
+      else tree_free(e);
+      continue;
+    }
+    vec_push(items, e);
+  }
+  expect_close(src);
+  return items;
+}
+
+static void drop_items(vec* items) {
+  for (uint32_t i = 0; i < vec_size(items); i++) tree_free(static_cast<node*>(vec_get(items, i)));
+  vec_free(items);
+}
+
+// [i name items... ]
+void read_initialiser(input_source* src) {
+  const char* t = next_token(src);
+  if (!t) {
+    msg_report(MSG_BAD_CODE);
+    return;
+  }
+  cg_symbol* s = sym_find_or_make(t);
+  s->flags &= ~(SF_NO_STORAGE | SF_INCOMPLETE);
+  vec* items = read_items(src);
+  uint32_t quals = type_quals(s->type);
+  if (quals & Q_PERSISTENT) msg_report(MSG_PERSISTENT_INIT, s->name);
+  bool is_candidate = !(quals & Q_CONST);
+  for (uint32_t i = 0; is_candidate && i < vec_size(items); i++) {
+    node* n = static_cast<node*>(vec_get(items, i));
+    is_candidate = is_open(n) || is_close(n) || is_zero(n);
+  }
+  if (is_candidate || vec_size(items) == 0) {
+    drop_items(items);   // all zero: the variable counts as uninitialised
+    return;
+  }
+  uint32_t used = 0;
+  s->init_items = items;
+  s->init_layout = layout_initialiser(s, items, &used);
+  complete_array(s, used);
+  pad_to_size(s, used);
+}
+
+// ---- data classes ------------------------------------------------------------------
+
+static int compare_data(const void* a, const void* b) {
+  cg_symbol* x = *static_cast<cg_symbol* const*>(a);
+  cg_symbol* y = *static_cast<cg_symbol* const*>(b);
+  uint32_t ax = x->type ? type_strip(x->type)->align : 1, ay = y->type ? type_strip(y->type)->align : 1;
+  if (ax != ay) return ax > ay ? -1 : 1;
+  uint32_t sx = type_size(x->type), sy = type_size(y->type);
+  if (sx != sy) return sx > sy ? -1 : 1;
+  int c = strcmp(x->asm_name, y->asm_name);
+  if (c) return c;
+  return x->number > y->number ? -1 : x->number < y->number;
+}
+
+static data_class class_of(cg_symbol* s) {
+  if (type_quals(s->type) & Q_CONST) return DC_CONST;
+  if (s->init_layout) return DC_INIT;
+  if ((s->flags & SF_ABSOLUTE) || (type_quals(s->type) & Q_PERSISTENT)) return DC_PERSISTENT;
+  return DC_BSS;
+}
+
+// Variables still without storage are defined outside the program's
+// intermediate code (in assembly): they get no place in a data class.
+void sort_data_classes() {
+  for (vec* v : rd.classes) vec_clear(v);
+  for (uint32_t& size : rd.class_sizes) size = 0;
+  for (uint32_t i = 0; i < vec_size(rd.variables); i++) {
+    cg_symbol* s = static_cast<cg_symbol*>(vec_get(rd.variables, i));
+    bool is_extern_only = s->flags & SF_NO_STORAGE;
+    data_class c = class_of(s);
+    if (c == DC_CONST && !s->init_layout && !is_extern_only && !(s->flags & SF_ABSOLUTE)) {
+      int32_t line = s->line;
+      msg_set_position(s->file, &line, nullptr, nullptr);
+      msg_report(MSG_CONST_NOT_INIT, s->name);
+      msg_set_position(rd.file, &rd.line, nullptr, nullptr);
+    }
+    if (is_extern_only) continue;
+    vec_push(rd.classes[c], s);
+    rd.class_sizes[c] += type_size(s->type);
+  }
+  for (vec* v : rd.classes) vec_sort(v, compare_data);
+}

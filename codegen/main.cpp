@@ -1,0 +1,139 @@
+// coriant: the code generator. One run reads the intermediate code of every
+// module of the program and the p-code library modules it needs, and (in
+// the later phases) writes one assembly file for the whole program, with an
+// SDB debug file on request. A feature-list run (-F) writes only the printf
+// features that the program's functions use.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "decls.h"
+#include "dump.h"
+#include "getargs.h"
+#include "msg.h"
+#include "msg_numbers.h"
+#include "options.h"
+#include "os.h"
+#include "prog.h"
+#include "reader.h"
+#include "registry.h"
+#include "symtab.h"
+
+namespace {
+os_out_file output;             // the assembly output when a file is named
+bool has_output_file = false;
+
+const char* const header_line = "opt subtitle \"MOR-VEL Software Panorel Code Generator build %s\"\n\n";
+
+void abandon_outputs() {
+  if (has_output_file) os_out_abandon(&output);
+  has_output_file = false;
+  if (opt.sdb) os_out_abandon(&opt.sdb_out);
+  opt.sdb = nullptr;
+}
+
+void on_interrupt(int) {
+  abandon_outputs();
+  os_exit(151);
+}
+
+// With no arguments they are read after the prompt; an argument file that
+// cannot be opened is fatal.
+void read_arguments(int* argc, char*** argv) {
+  if (*argc == 1) {
+    char** words = getargs(nullptr, "CORIANT");
+    words[0] = (*argv)[0];
+    *argv = words;
+    *argc = getargs_count;
+  }
+  bool has_emax = false;
+  for (int i = 1; i < *argc; i++) has_emax |= strncmp((*argv)[i], "--emax=", 7) == 0;
+  if (*argc == 2 && (*argv)[1][0] == '@') {
+    FILE* f = fopen((*argv)[1] + 1, "r");
+    if (!f) {
+      int one = 1;
+      char* only[] = {(*argv)[0], nullptr};
+      char** p = only;
+      prog_start(&one, &p, "coriant", "code generator", 0);
+      msg_report(MSG_CANT_OPEN_FATAL, "command", (*argv)[1] + 1);
+    }
+    fclose(f);
+  }
+  prog_start(argc, argv, "coriant", "code generator", 0);
+  if (!has_emax) msg_set_emax(10);
+}
+
+void open_output(const char* path) {
+  if (!os_out_open(&output, path, false)) msg_report(MSG_CANT_CREATE_FATAL, "output", path);
+  has_output_file = true;
+}
+
+// Inputs and output: with -A every remaining argument is an input; else
+// the first is the input and the second the output.
+void open_files(int first, int argc, char** argv, char*** inputs, int* n_inputs) {
+  *inputs = argv + first;
+  *n_inputs = argc - first;
+  if (!opt.is_multi_file && *n_inputs > 0) {
+    FILE* f = fopen(argv[first], "r");
+    if (!f) msg_report(MSG_CANT_OPEN_FATAL, "input", argv[first]);
+    fclose(f);
+    if (*n_inputs > 1) opt.output_name = argv[first + 1];
+    *n_inputs = 1;
+  }
+  if (opt.output_name) open_output(opt.output_name);
+}
+
+void write_header(FILE* out) {
+  if (opt.is_feature_run) return;
+  fprintf(out, header_line, "4044");
+  sdb_header();
+}
+
+void close_outputs() {
+  bool is_good = !msg_failed();
+  if (opt.sdb) {
+    if (is_good) os_out_commit(&opt.sdb_out);
+    else os_out_abandon(&opt.sdb_out);
+    opt.sdb = nullptr;
+  }
+  if (has_output_file) {
+    has_output_file = false;
+    if (!is_good) os_out_abandon(&output);
+    else if (!os_out_commit(&output)) msg_report(MSG_CLOSE_OUTPUT);
+  } else if (fflush(stdout) != 0) {
+    msg_report(MSG_CLOSE_OUTPUT);
+  }
+}
+}  // namespace
+
+void prog_exit(int status) {
+  abandon_outputs();
+  os_exit(status);
+}
+
+int main(int argc, char** argv) {
+  read_arguments(&argc, &argv);                    // argument file or prompt, shared long options
+  const char* chip_info = os_getenv("CHIPINFO");   // stored like -C
+  if (chip_info) opt.chip_info = strdup(chip_info);
+  int first = options_read(argc, argv);            // the option table
+  char** inputs = nullptr;
+  int n_inputs = 0;
+  open_files(first, argc, argv, &inputs, &n_inputs);
+  FILE* out = has_output_file ? output.stream : stdout;
+  write_header(out);                               // title line and SDB header
+  sym_code_width = opt.code_top > 0xFFFF ? 3 : 2;
+  sym_install_base_types(mode_is_set(MODE_IEEE_DBL));   // base types of the symbol table
+  if (signal(SIGINT, SIG_IGN) != SIG_IGN) signal(SIGINT, on_interrupt);
+  opt.mode |= 1u << MODE_PRO;
+  reader_init(out);
+  read_all_input(inputs, n_inputs);                // modules, then the libraries they need
+  if (!msg_failed()) {
+    count_uses();                                  // use marks of the whole program
+    if (opt.is_feature_run) list_printf_features();
+    else sdb_write_program();
+  }
+  if (opt.is_dump) dump_run(stdout);
+  close_outputs();
+  return msg_failed() ? 1 : 0;
+}

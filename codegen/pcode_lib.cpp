@@ -1,0 +1,95 @@
+// Scanning p-code libraries. A pass walks every library in command-line
+// order and pulls each module that defines a needed name; passes repeat
+// until one pulls nothing, so a module pulled late can supply names that
+// modules of earlier libraries need. No module is read twice.
+#include "pcode_lib.h"
+
+#include <cstdlib>
+
+#include "bitset.h"
+#include "libarchive.h"
+#include "msg.h"
+#include "msg_numbers.h"
+#include "options.h"
+#include "os.h"
+#include "reader.h"
+#include "symtab.h"
+
+bool pcode_pull_test(const char* name) {
+  cg_symbol* s = sym_find(name);
+  if (s) return (s->flags & SF_NO_STORAGE) != 0;
+  return option_is_wanted(name);
+}
+
+static void read_library_module(const lib_module* m) {
+  input_source src;
+  src.text = m->body;
+  src.length = m->length;
+  src.budget = m->length;
+  src.is_scrambled = true;
+  src.is_library = true;
+  read_module(&src);
+  rd.string_base = rd.max_string;
+  rd.label_base = rd.max_label;
+}
+
+// The first symbol of a module that it defines and the program needs.
+static bool module_is_needed(const lib_module* m) {
+  lib_symbol_cursor c = lib_symbols(m);
+  lib_symbol sym;
+  while (lib_next_symbol(&c, &sym))
+    if (sym.flag == LIB_DEFINED && pcode_pull_test(sym.name)) return true;
+  return false;
+}
+
+// One library in one pass; returns the number of modules read.
+static int scan_library(const char* path, bitset* done, bool* reported) {
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  if (!os_read_file(path, &data, &size)) {
+    if (!opt.is_feature_run && !*reported) msg_report(MSG_CANT_OPEN_INPUT, "library", path);
+    *reported = true;
+    return 0;
+  }
+  lib_archive a;
+  lib_status status = lib_read(&a, data, size);
+  if (status != LIB_OK && status != LIB_SHORT_MODULE) {
+    lib_free(&a);
+    free(data);
+    msg_report(MSG_UNEXPECTED_EOF);
+    return 0;
+  }
+  int pulled = 0;
+  for (uint32_t k = 0; k < a.n_modules; k++) {
+    const lib_module* m = &a.modules[k];
+    if (bs_member(done, k) || !module_is_needed(m)) continue;
+    bs_add(done, k);
+    if (!m->body) {
+      lib_free(&a);
+      free(data);
+      msg_report(MSG_UNEXPECTED_EOF);
+      return pulled;
+    }
+    read_library_module(m);
+    pulled++;
+  }
+  lib_free(&a);
+  free(data);
+  return pulled;
+}
+
+void pcode_scan_libraries(vec* paths) {
+  uint32_t n = vec_size(paths);
+  if (n == 0) return;
+  bitset** done = static_cast<bitset**>(calloc(n, sizeof(bitset*)));
+  bool* reported = static_cast<bool*>(calloc(n, sizeof(bool)));
+  for (uint32_t i = 0; i < n; i++) done[i] = bs_new();
+  for (int pulled = 1; pulled;) {
+    pulled = 0;
+    for (uint32_t i = 0; i < n; i++)
+      pulled += scan_library(static_cast<const char*>(vec_get(paths, i)), done[i], &reported[i]);
+  }
+  for (uint32_t i = 0; i < n; i++) bs_free(done[i]);
+  free(done);
+  free(reported);
+}

@@ -1,0 +1,496 @@
+// The intermediate-code reader: the character reader (which unscrambles
+// library modules), tokens and position lines, the expression reader, the
+// record dispatcher of a module and the loop over the input files.
+#include "reader.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "decls.h"
+#include "hash.h"
+#include "msg.h"
+#include "msg_numbers.h"
+#include "options.h"
+#include "os.h"
+#include "pcode_lib.h"
+#include "registry.h"
+#include "regs.h"
+#include "scramble.h"
+#include "xalloc.h"
+
+reader_state rd;
+
+namespace {
+hash_table* names = nullptr;    // interned file names
+
+bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f'; }
+
+void set_position(const char* file, int32_t line) {
+  rd.file = file;
+  rd.line = line;
+  tree_file = file;
+  tree_line = line;
+  msg_set_position(rd.file, &rd.line, nullptr, nullptr);
+}
+}  // namespace
+
+const char* intern_name(const char* name) {
+  if (!names) names = hash_new(101, hash_string_key, hash_strcmp_key);
+  const char* found = static_cast<const char*>(hash_lookup(names, name));
+  if (found) return found;
+  char* copy = xstrdup(name);
+  hash_insert(names, copy, copy);
+  return copy;
+}
+
+// ---- characters ------------------------------------------------------------------
+
+// The next byte, unscrambled, without carriage returns; EOF at the end of
+// the source or of its budget.
+static int raw_byte(input_source* s) {
+  if (s->budget == 0) return EOF;
+  int c = s->file ? getc(s->file) : (s->pos < s->length ? s->text[s->pos++] : EOF);
+  if (c == EOF) return EOF;
+  if (s->budget > 0) s->budget--;
+  if (s->is_descrambling) c = pcode_scramble_byte((uint8_t)c, &s->counter);
+  return c;
+}
+
+static int get_char(input_source* s) {
+  if (s->pushback >= 0) {
+    int c = s->pushback;
+    s->pushback = -1;
+    return c;
+  }
+  int c;
+  do c = raw_byte(s);
+  while (c == '\r');
+  return c;
+}
+
+static void unget_char(input_source* s, int c) {
+  if (c != EOF) s->pushback = c;
+}
+
+char* read_rest_of_line(input_source* src) {
+  char buf[1537];
+  int n = 0, c = get_char(src);
+  if (c == ' ') c = get_char(src);
+  for (; c != EOF && c != '\n'; c = get_char(src))
+    if (n < 1536) buf[n++] = (char)c;
+  buf[n] = 0;
+  return xstrdup(buf);
+}
+
+// ---- tokens ------------------------------------------------------------------
+
+// A file named in a library module's position line is taken from the
+// installation's source folder when it is there.
+static const char* resolve_file(input_source* src, const char* name) {
+  if (!src->is_library) return intern_name(name);
+  char* path = reg_install_path(DIR_SOURCES, name);
+  const char* result = intern_name(path && os_file_exists(path) ? path : name);
+  free(path);
+  return result;
+}
+
+// A position line: the double quote was read. "%d" then " %s" with the file.
+static void read_position(input_source* src) {
+  int32_t line = 0;
+  int c = get_char(src);
+  for (; c >= '0' && c <= '9'; c = get_char(src)) line = (int32_t)((uint32_t)line * 10 + (uint32_t)(c - '0'));
+  char name[TOKEN_MAX + 1];
+  int n = 0;
+  if (c == ' ') {
+    while (c == ' ') c = get_char(src);
+    for (; c != EOF && (c == ' ' || !is_space(c)); c = get_char(src))
+      if (n < TOKEN_MAX) name[n++] = (char)c;
+    while (n > 0 && name[n - 1] == ' ') n--;
+  }
+  unget_char(src, c);
+  name[n] = 0;
+  const char* file = rd.file;
+  if (n > 0 && strncmp(name, rd.file, 255) != 0) file = resolve_file(src, name);
+  set_position(file, line);
+}
+
+static const char* scan_token(input_source* src, char* buf) {
+  for (;;) {
+    int c = get_char(src);
+    while (c != EOF && is_space(c)) c = get_char(src);
+    if (c == EOF) return nullptr;
+    if (c == '"') {
+      read_position(src);
+      continue;
+    }
+    int n = 0;
+    buf[n++] = (char)c;
+    while (n < TOKEN_MAX) {
+      c = get_char(src);
+      if (c == EOF || is_space(c)) {
+        unget_char(src, c);
+        break;
+      }
+      buf[n++] = (char)c;
+    }
+    buf[n] = 0;
+    return buf;
+  }
+}
+
+const char* next_token(input_source* src) {
+  if (src->has_peek) {
+    src->has_peek = false;
+    memcpy(src->token, src->peek, sizeof src->token);
+    return src->token;
+  }
+  return scan_token(src, src->token);
+}
+
+const char* peek_token(input_source* src) {
+  if (!src->has_peek) src->has_peek = scan_token(src, src->peek) != nullptr;
+  return src->has_peek ? src->peek : nullptr;
+}
+
+bool expect_close(input_source* src) {
+  const char* t = next_token(src);
+  if (t && strcmp(t, "]") == 0) return true;
+  msg_report(MSG_BAD_CODE);
+  return false;
+}
+
+// ---- expressions ------------------------------------------------------------------
+
+static bool is_number_token(const char* t) {
+  return isdigit((unsigned char)t[0]) || (t[0] == '-' && isdigit((unsigned char)t[1]));
+}
+
+static node* number_leaf(const char* t) {
+  char* end = nullptr;
+  long long v = strtoll(t, &end, 10);
+  uint32_t flags = 0;
+  for (; *end; end++) flags |= isupper((unsigned char)*end) ? qualifier_flag(*end) : 0;
+  node* n = node_new(OP_CONST);
+  n->value = (int32_t)(uint32_t)(unsigned long long)v;
+  n->type = type_qualify(base.v, flags);
+  return n;
+}
+
+static node* leaf_from_token(const char* t) {
+  if (is_number_token(t)) return number_leaf(t);
+  if (t[0] == '.' && t[1] && t[1] != '.') {
+    node* n = node_new(OP_FCONST);
+    n->fvalue = strtod(t + 1, nullptr);
+    n->type = base.d;
+    return n;
+  }
+  if (t[0] == '_' || isalpha((unsigned char)t[0])) {
+    node* n = node_new(OP_ID);
+    n->sym = sym_find_or_make(t);
+    n->type = n->sym->type;
+    return n;
+  }
+  if (t[0] == '`' || t[0] == '\'') return type_node(type_parse(t + 1));
+  return nullptr;
+}
+
+static void note_label(node* n, bool is_string) {
+  if (!n || n->op != OP_CONST) return;
+  n->value += is_string ? rd.string_base : rd.label_base;
+  int32_t& top = is_string ? rd.max_string : rd.max_label;
+  if (n->value > top) top = n->value;
+}
+
+// The default label at the end of a switch's case list.
+static void relocate_default(node* sw) {
+  node* r = sw->right;
+  while (r && r->op == OP_COMMA) r = r->right;
+  note_label(r, false);
+}
+
+static node* read_operands(input_source* src, node* n) {
+  switch (n->op) {
+    case OP_LABEL:
+    case OP_LABEL_END:
+    case OP_GOTO:
+    case OP_GOTO_END:
+    case OP_STRING:
+      n->left = read_expression(src);
+      note_label(n->left, n->op == OP_STRING);
+      break;
+    case OP_CASE:
+      n->left = read_expression(src);
+      n->right = read_expression(src);
+      note_label(n->right, false);
+      break;
+    default:
+      if (!op_is_leaf(n->op)) n->left = read_expression(src);
+      if (op_is_binary(n->op)) n->right = read_expression(src);
+      if (n->op == OP_SWITCH) relocate_default(n);
+  }
+  bool missing = (!op_is_leaf(n->op) && !n->left) || (op_is_binary(n->op) && !n->right);
+  if (missing) {
+    msg_report(MSG_BAD_CODE);
+    tree_free(n);
+    return nullptr;
+  }
+  node_set_type(n);
+  n->height = tree_height(n);
+  return n;
+}
+
+// An operator token that is itself a record: declarations are read and the
+// expression goes on; anything else cannot stand in an expression.
+static bool read_inner_record(input_source* src, int op) {
+  switch (op) {
+    case OP_REC_V: declare_variable(src); return true;
+    case OP_REC_S: declare_struct(src, false); return true;
+    case OP_REC_U: declare_struct(src, true); return true;
+    case OP_REC_C: declare_enum(src); return true;
+    default: msg_report(MSG_EXPRESSION_ERROR); return false;
+  }
+}
+
+static node* read_expression_inner(input_source* src) {
+  for (;;) {
+    const char* t = next_token(src);
+    if (!t) return nullptr;
+    node* leaf = leaf_from_token(t);
+    if (leaf) return leaf;
+    int op = op_lookup(t);
+    if (op < 0) {
+      msg_report(MSG_BAD_OP, t);
+      return node_new(OP_LIST_END);
+    }
+    if (op == OP_ASM) {
+      char* text = read_rest_of_line(src);
+      if (text[0] == ';') {
+        free(rd.pending_comment);
+        rd.pending_comment = opt.is_feature_run ? (free(text), nullptr) : text;
+        continue;
+      }
+      node* n = node_new(OP_ASM);
+      n->text = text;
+      return n;
+    }
+    if (op_is_record(op)) {
+      read_inner_record(src, op);
+      continue;
+    }
+    node* n = node_new(op);
+    if (rd.pending_comment) {
+      n->source_text = rd.pending_comment;
+      rd.pending_comment = nullptr;
+    }
+    return read_operands(src, n);
+  }
+}
+
+node* read_expression(input_source* src) {
+  if (++rd.expr_depth > EXPRESSION_DEPTH_MAX) msg_report(MSG_EXPRESSION_ERROR);
+  node* n = read_expression_inner(src);
+  rd.expr_depth--;
+  return n;
+}
+
+// ---- records of a module ------------------------------------------------------------------
+
+void open_body() {
+  cg_symbol* f = rd.current_function;
+  cg_func* fn = xnew<cg_func>();
+  *fn = cg_func{};
+  fn->stmts = vec_new();
+  fn->as_read = vec_new();
+  fn->sym = f;
+  fn->used = bs_new();
+  fn->clobbered = bs_new();
+  fn->level_bits = (uint16_t)rd.level_mask;
+  f->func = fn;
+  f->flags |= SF_HAS_BODY;
+  rd.body = fn;
+}
+
+static void reset_function_state() {
+  rd.level_mask = 1;
+  rd.switch_kind = 0;
+  bs_assign(rd.allowed_regs, reg_set(REG_ALLREG));
+  bs_assign(rd.allowed_saved, reg_set(REG_ALLREG));
+}
+
+void finish_function() {
+  if (rd.body) {
+    rd.body->sym->end_line = rd.line;
+    vec_push(rd.functions, rd.body);
+    layout_parameters(rd.body->sym);
+  }
+  rd.body = nullptr;
+  rd.current_function = nullptr;
+  reset_function_state();
+}
+
+static void read_statement(input_source* src) {
+  node* e = read_expression(src);
+  if (!e) {
+    msg_report(MSG_BAD_CODE);
+    return;
+  }
+  if (!rd.body && rd.current_function) open_body();
+  if (!rd.body) {
+    msg_report(MSG_BAD_CODE);
+    tree_free(e);
+  } else {
+    vec_push(rd.body->as_read, e);
+  }
+  expect_close(src);
+}
+
+// "[;": an assembly line, or a source echo.
+static void read_asm_record(input_source* src) {
+  char* text = read_rest_of_line(src);
+  if (text[0] == ';') {
+    if (!opt.is_feature_run && !rd.body) fprintf(rd.out, "%s\n", text);
+    if (!opt.is_feature_run && rd.body) {
+      free(rd.pending_comment);
+      rd.pending_comment = text;
+      opt.is_source_comments = true;
+      return;
+    }
+    free(text);
+    return;
+  }
+  if (rd.body) {
+    node* n = node_new(OP_ASM);
+    n->text = text;
+    vec_push(rd.body->as_read, n);
+    return;
+  }
+  if (!opt.is_feature_run) fprintf(rd.out, "%s\n", text);
+  free(text);
+}
+
+static void close_scope() {
+  if (rd.depth == 0) {
+    msg_report(MSG_BAD_CODE);
+    return;
+  }
+  rd.depth--;
+  sym_depth = rd.depth;
+  sym_close_scope(rd.depth);
+  if (rd.depth == 0) finish_function();
+}
+
+static void read_record(input_source* src, const char* t) {
+  switch (op_lookup(t)) {
+    case OP_ASM: read_asm_record(src); break;
+    case OP_REC_A: read_string_literal(src); break;
+    case OP_REC_C: declare_enum(src); break;
+    case OP_REC_N: name_members(src); break;
+    case OP_REC_S: declare_struct(src, false); break;
+    case OP_REC_U: declare_struct(src, true); break;
+    case OP_REC_V: declare_variable(src); break;
+    case OP_REC_E: read_statement(src); break;
+    case OP_REC_F:
+      if (!rd.body && rd.current_function) open_body();
+      expect_close(src);
+      break;
+    case OP_REC_I: read_initialiser(src); break;
+    case OP_REC_P: read_pragmas(src); break;
+    case OP_LBRACE:
+      rd.depth++;
+      sym_depth = rd.depth;
+      sym_depth_line = rd.line;
+      break;
+    case OP_RBRACE: close_scope(); break;
+    default: msg_report(MSG_BAD_CODE); break;
+  }
+}
+
+// The first line: "Version %d.%d ..."; major 3, minor 2 or more.
+static void check_version(input_source* src) {
+  char line[81];
+  int n = 0, c;
+  while ((c = raw_byte(src)) != EOF && c != '\n')
+    if (n < 80) line[n++] = (char)c;
+  line[n] = 0;
+  int major = 0, minor = 0;
+  if (sscanf(line, "Version %d.%d", &major, &minor) != 2 || major != VERSION_MAJOR || minor < VERSION_MINOR)
+    msg_report(MSG_BAD_VERSION, VERSION_MAJOR, VERSION_MINOR);
+  if (src->is_scrambled) src->is_descrambling = true;
+}
+
+void read_module(input_source* src) {
+  check_version(src);
+  reset_function_state();
+  rd.depth = 0;
+  sym_depth = 0;
+  rd.current_function = nullptr;
+  rd.body = nullptr;
+  for (const char* t; (t = next_token(src));) read_record(src, t);
+  if (rd.depth != 0 || rd.body) {
+    // The module ended inside a function body: it was cut short.
+    msg_report(MSG_BAD_CODE);
+    while (rd.depth > 0) close_scope();
+    finish_function();
+  }
+  decls_end_module();
+  rd.module++;
+}
+
+void reader_init(FILE* out) {
+  rd.out = out;
+  if (!rd.functions) {
+    rd.libraries = vec_new();
+    rd.variables = vec_new();
+    rd.literals = vec_new();
+    rd.shared_literals = vec_new();
+    rd.functions = vec_new();
+    rd.printf_users = vec_new();
+    for (vec*& v : rd.classes) v = vec_new();
+    rd.allowed_regs = bs_new();
+    rd.allowed_saved = bs_new();
+  }
+  set_position(intern_name(""), 0);
+}
+
+static bool is_library_path(const char* path) {
+  size_t n = strlen(path);
+  return n >= 4 && os_stricmp(path + n - 4, ".lpp") == 0;
+}
+
+static void read_file(const char* path) {
+  FILE* f = fopen(path, "r");
+  if (!f) {
+    msg_report(MSG_CANT_OPEN_INPUT, "intermediate", path);
+    return;
+  }
+  input_source src;
+  src.file = f;
+  set_position(intern_name(path), 0);
+  read_module(&src);
+  fclose(f);
+  rd.string_base = rd.max_string;
+  rd.label_base = rd.max_label;
+}
+
+void read_all_input(char** paths, int count) {
+  for (int i = 0; i < count; i++)
+    if (is_library_path(paths[i]))
+      vec_push(rd.libraries, paths[i]);
+    else
+      read_file(paths[i]);
+  if (count == 0) {
+    input_source src;
+    src.file = stdin;
+    read_module(&src);
+    rd.string_base = rd.max_string;
+    rd.label_base = rd.max_label;
+  }
+  pcode_scan_libraries(rd.libraries);
+  reader_finish();
+}
+
+void reader_finish() {
+  share_string_tails();
+  sort_data_classes();
+}

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The dump of a set of declarations, structures, unions, enumerations,
+# functions, initialisers and string literals matches its golden file.
+set -euo pipefail
+cor=$QUIL18_STAGE/bin/coriant
+data=$(cd "$(dirname "$0")/data" && pwd)
+d=$(mktemp -d); trap 'rm -rf "$d"' EXIT
+(cd "$data" && $cor --dump decls.parsel >"$d/dump" 2>"$d/err")
+diff -u "$data/decls.dump" "$d/dump"
+# The two uninitialised const objects are reported at their declarations.
+[ "$(grep -c '(746)' "$d/err")" = 2 ] || { cat "$d/err"; exit 1; }
+grep -q 'decls.c: 3: (746) object "_ci"' "$d/err"
+echo ok

@@ -1,0 +1,389 @@
+// The node pool and the generic tree operations: copying, freeing, equality,
+// the walkers every later pass rests on, a few shape tests, and the name map
+// that gives every function and object a small number.
+#include "tree.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "hash.h"
+#include "xalloc.h"
+
+bool tree_changed = false;
+const char* tree_file = nullptr;
+int32_t tree_line = 0;
+
+namespace {
+node* free_nodes = nullptr;      // freed nodes, linked through their left field
+uint32_t live_nodes = 0;
+vec* all_nodes = nullptr;        // every record ever made, for node_pool_release
+
+void clear_fields(node* n) {
+  bitset* sets[NS_COUNT];
+  for (int i = 0; i < NS_COUNT; i++) sets[i] = n->sets[i];
+  *n = node{};
+  for (int i = 0; i < NS_COUNT; i++) n->sets[i] = sets[i];
+}
+}  // namespace
+
+node* node_new(int op) {
+  node* n = free_nodes;
+  if (n) {
+    free_nodes = n->left;
+    clear_fields(n);
+  } else {
+    n = xnew<node>();
+    *n = node{};
+    for (bitset*& s : n->sets) s = bs_new();
+    if (!all_nodes) all_nodes = vec_new();
+    vec_push(all_nodes, n);
+  }
+  n->op = op;
+  n->marks = NM_LIVE;
+  n->file = tree_file;
+  n->line = tree_line;
+  live_nodes++;
+  tree_changed = true;
+  return n;
+}
+
+void node_free(node* n) {
+  if (!n || !(n->marks & NM_LIVE)) return;
+  free(n->text);
+  n->text = nullptr;
+  free(n->source_text);
+  n->source_text = nullptr;
+  if (n->operands) {
+    for (uint32_t i = 0; i < vec_size(n->operands); i++) tree_free(static_cast<node*>(vec_get(n->operands, i)));
+    vec_free(n->operands);
+    n->operands = nullptr;
+  }
+  free(n->chain);
+  n->chain = nullptr;
+  free(n->member);
+  n->member = nullptr;
+  for (bitset* s : n->sets) bs_clear(s);
+  n->marks &= ~NM_LIVE;
+  n->left = free_nodes;
+  free_nodes = n;
+  live_nodes--;
+  tree_changed = true;
+}
+
+void tree_free(node* n) {
+  while (n && (n->marks & NM_LIVE)) {
+    node* left = op_is_leaf(n->op) ? nullptr : n->left;
+    if (op_is_binary(n->op)) tree_free(n->right);
+    node_free(n);
+    n = left;
+  }
+}
+
+node* const_node(int32_t v) {
+  node* n = node_new(OP_CONST);
+  n->value = v;
+  n->type = base.l;
+  return n;
+}
+
+node* type_node(cg_type* t) {
+  bool was = tree_changed;
+  node* n = node_new(OP_TYPE);
+  n->type = t;
+  tree_changed = was;
+  return n;
+}
+
+node* node_copy(const node* n) {
+  node* c = node_new(n->op);
+  c->marks = n->marks | NM_LIVE;
+  c->type = n->type;
+  c->call_word = n->call_word;
+  c->height = n->height;
+  c->value = n->value;
+  c->file = n->file;
+  c->line = n->line;
+  c->points_to = n->points_to;
+  c->indirection = n->indirection;
+  c->left = n->left;
+  c->right = n->right;
+  c->sym = n->sym;
+  c->fvalue = n->fvalue;
+  c->pair = n->pair;
+  c->extra = n->extra;
+  c->switch_value = n->switch_value;
+  if (n->member) {
+    c->member = xnew<bit_member>();
+    *c->member = *n->member;
+  }
+  if (n->source_text) c->source_text = xstrdup(n->source_text);
+  if (n->text) c->text = xstrdup(n->text);
+  return c;
+}
+
+node* tree_copy(const node* n) {
+  if (!n) return nullptr;
+  node* c = node_copy(n);
+  if (n->operands) {
+    c->operands = vec_new();
+    for (uint32_t i = 0; i < vec_size(n->operands); i++)
+      vec_push(c->operands, tree_copy(static_cast<node*>(vec_get(n->operands, i))));
+  }
+  c->left = op_is_leaf(n->op) ? nullptr : tree_copy(n->left);
+  c->right = op_is_binary(n->op) ? tree_copy(n->right) : nullptr;
+  return c;
+}
+
+void node_pool_release() {
+  for (uint32_t i = 0; all_nodes && i < vec_size(all_nodes); i++) {
+    node* n = static_cast<node*>(vec_get(all_nodes, i));
+    for (bitset* s : n->sets) bs_free(s);
+    if (n->marks & NM_LIVE) {
+      free(n->text);
+      free(n->source_text);
+      free(n->chain);
+      free(n->member);
+    }
+    free(n);
+  }
+  if (all_nodes) vec_clear(all_nodes);
+  free_nodes = nullptr;
+  live_nodes = 0;
+}
+
+uint32_t node_pool_live() { return live_nodes; }
+
+uint16_t tree_height(const node* n) {
+  if (!n) return 0;
+  uint16_t l = op_is_leaf(n->op) ? 0 : tree_height(n->left);
+  uint16_t r = op_is_binary(n->op) ? tree_height(n->right) : 0;
+  return (uint16_t)(1 + (l > r ? l : r));
+}
+
+// ---- equality ------------------------------------------------------------------
+
+static bool same_absolute(const cg_symbol* a, const cg_symbol* b) {
+  return (a->flags & SF_ABSOLUTE) && (b->flags & SF_ABSOLUTE) && a->kind == b->kind && a->abs_addr == b->abs_addr;
+}
+
+static bool leaves_equal(const node* a, const node* b) {
+  switch (a->op) {
+    case OP_LIST_END:
+    case OP_ASM: return true;
+    case OP_TYPE: return type_equal(a->type, b->type);
+    case OP_ID: return a->sym == b->sym || (a->sym && b->sym && same_absolute(a->sym, b->sym));
+    case OP_CONST: return a->value == b->value;
+    default: return false;
+  }
+}
+
+bool tree_equal(const node* a, const node* b) {
+  while (a && b) {
+    if (a->op != b->op) return false;
+    uint32_t na = vcount(a->operands);
+    if (na != vcount(b->operands)) return false;
+    for (uint32_t i = 0; i < na; i++)
+      if (!tree_equal(static_cast<node*>(vec_get(a->operands, i)), static_cast<node*>(vec_get(b->operands, i))))
+        return false;
+    if (op_is_leaf(a->op)) return leaves_equal(a, b);
+    if (a->op == OP_BITFIELD &&
+        (!a->member || !b->member || a->member->offset != b->member->offset || a->member->width != b->member->width))
+      return false;
+    if (op_is_binary(a->op) && !tree_equal(a->right, b->right)) return false;
+    a = a->left;
+    b = b->left;
+  }
+  return a == b;
+}
+
+// ---- walkers ------------------------------------------------------------------
+
+static unsigned left_first_twin(unsigned order) {
+  switch (order) {
+    case WALK_RNL: return WALK_LNR;
+    case WALK_RLN: return WALK_LRN;
+    case WALK_NRL: return WALK_NLR;
+    default: return order;
+  }
+}
+
+static void walk_right_side(unsigned order, void* context, node* tree, walk_fn fn, bool is_conditional,
+                            bool is_control) {
+  uint32_t flags = op_flags(tree->op);
+  for (uint32_t i = 0; tree->operands && i < vec_size(tree->operands); i++) {
+    node* e = static_cast<node*>(vec_get(tree->operands, i));
+    vec_set(tree->operands, tree_walk(order, context, e, fn, is_conditional, is_control, true), i);
+  }
+  if (!op_is_binary(tree->op) || !tree->right) return;
+  bool cond = is_conditional || (flags & (OPF_LEFT_FIRST | OPF_OTHER_TYPE)) == (OPF_LEFT_FIRST | OPF_OTHER_TYPE);
+  tree->right = tree_walk(order, context, tree->right, fn, cond, is_control, true);
+}
+
+node* tree_walk(unsigned order, void* context, node* tree, walk_fn fn, bool is_conditional, bool is_control,
+                bool is_used) {
+  if (!tree || order == 0) return tree;
+  if (tree->op == OP_SEQ) order = left_first_twin(order);
+  for (unsigned steps = order; steps; steps >>= 3) {
+    unsigned step = steps & 7;
+    if (step & 4) {
+      node* r = fn(context, tree, is_conditional, is_control, is_used);
+      if (!r) return tree;
+      tree = r;
+    }
+    if ((step & 1) && !op_is_leaf(tree->op) && tree->left) {
+      bool control = is_control || (op_flags(tree->op) & OPF_CONTROL);
+      tree->left = tree_walk(order, context, tree->left, fn, is_conditional, control, tree->op != OP_SEQ);
+    }
+    if (step & 2) walk_right_side(order, context, tree, fn, is_conditional, is_control);
+  }
+  return tree;
+}
+
+node* tree_find(node* tree, void* context, bool (*predicate)(void* context, node* n)) {
+  while (tree) {
+    if (predicate(context, tree)) return tree;
+    for (uint32_t i = 0; tree->operands && i < vec_size(tree->operands); i++) {
+      node* hit = tree_find(static_cast<node*>(vec_get(tree->operands, i)), context, predicate);
+      if (hit) return hit;
+    }
+    if (op_is_binary(tree->op)) {
+      node* hit = tree_find(tree->right, context, predicate);
+      if (hit) return hit;
+    }
+    tree = op_is_leaf(tree->op) ? nullptr : tree->left;
+  }
+  return nullptr;
+}
+
+// ---- shape tests ------------------------------------------------------------------
+
+static bool has_effect(void*, node* n) {
+  if (op_flags(n->op) & OPF_EFFECT) return true;
+  return (n->op == OP_ID || n->op == OP_DEREF) && (type_quals(n->type) & Q_VOLATILE);
+}
+
+bool tree_has_side_effects(const node* tree) { return tree_find(const_cast<node*>(tree), nullptr, has_effect); }
+
+static bool names_symbol(void* s, node* n) { return n->op == OP_ID && n->sym == s; }
+
+bool tree_uses_symbol(const node* tree, const cg_symbol* s) {
+  return tree_find(const_cast<node*>(tree), const_cast<cg_symbol*>(s), names_symbol);
+}
+
+static bool is_constant_address(const node* n) {
+  if (!n) return false;
+  if (op_flags(n->op) & OPF_CONST_LEAF) return true;
+  if (n->op == OP_ADDR && n->left && n->left->op == OP_ID && n->left->sym)
+    return n->left->sym->storage > SC_REGISTER && !(type_quals(n->left->sym->type) & Q_NEAR);
+  if (n->op == OP_ADD && n->right)
+    return (op_flags(n->right->op) & OPF_CONST_LEAF) && is_constant_address(n->left);
+  return false;
+}
+
+bool tree_is_constant(const node* n) { return is_constant_address(n); }
+
+uint32_t pointee_size(const node* n) {
+  cg_type* t = type_strip(n ? n->type : nullptr);
+  if (!t || t->kind != TK_POINTER) return 1;
+  return type_size(t->sub);
+}
+
+bool tree_is_zero(const node* n) {
+  if (n && n->op == OP_CONV) n = n->left;
+  if (!n) return false;
+  return (n->op == OP_CONST && n->value == 0) || (n->op == OP_FCONST && n->fvalue == 0.0);
+}
+
+// Collects up to 50 symbols of ID leaves; the count tells when there were more.
+static void collect_ids(const node* n, const cg_symbol** out, int* count) {
+  while (n && *count < 50) {
+    if (n->op == OP_ID) out[(*count)++] = n->sym;
+    for (uint32_t i = 0; n->operands && i < vec_size(n->operands); i++)
+      collect_ids(static_cast<node*>(vec_get(n->operands, i)), out, count);
+    if (op_is_binary(n->op)) collect_ids(n->right, out, count);
+    n = op_is_leaf(n->op) ? nullptr : n->left;
+  }
+}
+
+bool tree_operands_overlap(const node* n) {
+  if (!n || !op_is_binary(n->op)) return false;
+  const cg_symbol* left[50];
+  const cg_symbol* right[50];
+  int nl = 0, nr = 0;
+  collect_ids(n->left, left, &nl);
+  collect_ids(n->right, right, &nr);
+  if (nl >= 50 || nr >= 50) return true;
+  for (int i = 0; i < nl; i++)
+    for (int j = 0; j < nr; j++)
+      if (left[i] == right[j]) return true;
+  return false;
+}
+
+// ---- the name map ------------------------------------------------------------------
+
+namespace {
+struct name_entry {
+  uint32_t number;
+  char* name;
+  cg_symbol* sym;
+};
+hash_table* by_name = nullptr;     // 40 buckets, h = c + 2h over the bytes
+hash_table* by_number = nullptr;   // 40 buckets keyed by the number
+
+uint32_t name_key_hash(const void* key) {
+  uint32_t h = 0;
+  for (const unsigned char* p = (const unsigned char*)key; *p; p++) h = *p + 2 * h;
+  return h;
+}
+int name_key_compare(const void* a, const void* b) { return strcmp((const char*)a, (const char*)b); }
+uint32_t number_key_hash(const void* key) { return (uint32_t)(uintptr_t)key; }
+
+void make_tables() {
+  if (by_name) return;
+  by_name = hash_new(40, name_key_hash, name_key_compare);
+  by_number = hash_new(40, number_key_hash, nullptr);
+}
+}  // namespace
+
+uint32_t name_number(cg_symbol* s) {
+  if (!s) return 0;
+  if (s->kind == 'D' && s->def) s = s->def;
+  if ((s->flags & SF_ABSOLUTE) && s->abs_addr == 0) return 0;
+  make_tables();
+  name_entry* e = static_cast<name_entry*>(hash_lookup(by_name, s->name));
+  if (e) return e->number;
+  e = xnew<name_entry>();
+  e->number = s->number;
+  e->name = xstrdup(s->name);
+  e->sym = s;
+  hash_insert(by_name, e->name, e);
+  hash_insert(by_number, (const void*)(uintptr_t)e->number, e);
+  return e->number;
+}
+
+cg_symbol* number_symbol(uint32_t n) {
+  if (!by_number) return nullptr;
+  name_entry* e = static_cast<name_entry*>(hash_lookup(by_number, (const void*)(uintptr_t)n));
+  return e ? e->sym : nullptr;
+}
+
+void name_map_reset() {
+  if (!by_name) return;
+  hash_free(by_name);
+  hash_free(by_number);
+  by_name = by_number = nullptr;
+}
+
+// ---- operator lookup ------------------------------------------------------------------
+
+int op_lookup(const char* spelling) {
+  int lo = 0, hi = OP_INPUT_COUNT - 1;
+  while (lo <= hi) {
+    int mid = (lo + hi) / 2;
+    int c = strcmp(spelling, op_table[mid].spelling);
+    if (c == 0) return mid;
+    if (c < 0) hi = mid - 1;
+    else lo = mid + 1;
+  }
+  return -1;
+}
