@@ -236,9 +236,14 @@ bool external_declarator(const decl_spec* ds, bool first) {
       return true;
     }
     if (d.params && d.params->old_style && d.params->count) msg_report(MSG_BODY_EXPECTED);
-  } else if (lex_peek() == T_AT) {
-    lex_next();
-    object_address(s);
+  } else {
+    if (type_is_struct(&t) && t.ref && !(t.ref->flags & SF_DEFINED) && ds->sclass != K_TYPEDEF &&
+        !(ds->sclass_written && ds->sclass == K_EXTERN))
+      msg_report(MSG_UNDEFINED_STRUCT, t.ref->name ? t.ref->name : "");
+    if (lex_peek() == T_AT) {
+      lex_next();
+      object_address(s);
+    }
   }
   if (d.proto_scope) sym_close_scope(false);
   if (lex_peek() == T_ASSIGN) {

@@ -450,7 +450,12 @@ void directive() {
 void pragma_operator() {
   if (lex_next() != T_LPAREN) { msg_report(MSG_PAREN_EXPECTED); return; }
   int t = lex_next();
-  if (t != T_STRING) { msg_report(MSG_STRING_EXPECTED); lex_push_back(t); return; }
+  if (t != T_STRING) {
+    msg_report(MSG_STRING_EXPECTED);
+    while (t != T_RPAREN && t != T_SEMI && t != T_EOF) t = lex_next();
+    if (t != T_RPAREN) lex_push_back(t);
+    return;
+  }
   char* text = g_tok.str.bytes;
   if (lex_next() != T_RPAREN) msg_report(MSG_RPAREN_EXPECTED);
   pragma_line(text);

@@ -111,6 +111,7 @@ bool object_redeclared(symbol* s, int kind, const type_desc* t) {
   }
   type_desc a = s->type, b = *t;
   a.quals = b.quals = 0;
+  a.params = b.params = nullptr;   // parameter lists are compared below
   if (a.deriv == D_ARRAY && b.deriv == D_ARRAY) {
     if (s->type.count > 0 && t->count > 0 && s->type.count != t->count) {
       msg_report(MSG_DIM_REDECLARED);
