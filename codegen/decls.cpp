@@ -459,8 +459,7 @@ void declare_enum(input_source* src) {
   }
   cg_symbol* tag = sym_find_or_make(t);
   tag->kind = '>';
-  cg_type* et = xnew<cg_type>();
-  *et = cg_type{};
+  cg_type* et = type_alloc();
   et->kind = TK_ENUM;
   et->en = xnew<cg_enum>();
   *et->en = cg_enum{};

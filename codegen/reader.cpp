@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "decls.h"
 #include "hash.h"
@@ -493,4 +494,62 @@ void read_all_input(char** paths, int count) {
 void reader_finish() {
   share_string_tails();
   sort_data_classes();
+}
+
+// Forgets every function, variable and literal read so far; their trees go
+// back to the node pool. Symbols and types are the symbol table's to reset.
+static void free_trees(vec* v) {
+  for (uint32_t i = 0; v && i < vec_size(v); i++) tree_free(static_cast<node*>(vec_get(v, i)));
+  if (v) vec_free(v);
+}
+
+static void free_function(cg_func* f) {
+  free_trees(f->as_read);
+  free_trees(f->stmts);
+  bs_free(f->used);
+  bs_free(f->clobbered);
+  free(f->comment);
+  free(f);
+}
+
+void reader_reset() {
+  for (uint32_t i = 0; rd.functions && i < vec_size(rd.functions); i++)
+    free_function(static_cast<cg_func*>(vec_get(rd.functions, i)));
+  if (rd.body && (!rd.functions || vec_find(rd.functions, rd.body) < 0)) free_function(rd.body);
+  for (uint32_t i = 0; rd.variables && i < vec_size(rd.variables); i++) {
+    cg_symbol* s = static_cast<cg_symbol*>(vec_get(rd.variables, i));
+    free_trees(s->init_items);
+    s->init_items = nullptr;
+    for (uint32_t k = 0; s->init_layout && k < vec_size(s->init_layout); k++) free(vec_get(s->init_layout, k));
+    if (s->init_layout) vec_free(s->init_layout);
+    s->init_layout = nullptr;
+  }
+  for (vec* v : {rd.literals, rd.shared_literals})
+    for (uint32_t i = 0; v && i < vec_size(v); i++) {
+      string_literal* l = static_cast<string_literal*>(vec_get(v, i));
+      free(l->bytes);
+      free(l);
+    }
+  for (int i = 0; i < rd.n_renames; i++) {
+    free(rd.renames[i].old_name);
+    free(rd.renames[i].new_name);
+  }
+  free(rd.pending_comment);
+  vec* lists[] = {rd.libraries, rd.variables, rd.literals, rd.shared_literals, rd.functions, rd.printf_users,
+                  rd.classes[0], rd.classes[1], rd.classes[2], rd.classes[3]};
+  bitset* allowed = rd.allowed_regs;
+  bitset* saved = rd.allowed_saved;
+  for (vec* v : lists)
+    if (v) vec_clear(v);
+  reader_state fresh;
+  fresh.libraries = rd.libraries;
+  fresh.variables = rd.variables;
+  fresh.literals = rd.literals;
+  fresh.shared_literals = rd.shared_literals;
+  fresh.functions = rd.functions;
+  fresh.printf_users = rd.printf_users;
+  for (int i = 0; i < DC_COUNT; i++) fresh.classes[i] = rd.classes[i];
+  fresh.allowed_regs = allowed;
+  fresh.allowed_saved = saved;
+  rd = fresh;
 }

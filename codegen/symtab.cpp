@@ -40,13 +40,41 @@ hash_table* string_labels = nullptr;     // label -> "STR_%ld" symbol (128 bucke
 
 uint32_t label_hash(const void* key) { return (uint32_t)(uintptr_t)key; }
 
+vec* all_types = nullptr;                // every type record, released by sym_reset
+
 cg_type* new_type(type_kind kind) {
-  cg_type* t = xnew<cg_type>();
-  *t = cg_type{};
+  cg_type* t = type_alloc();
   t->kind = kind;
   return t;
 }
+
+void release_types() {
+  for (uint32_t i = 0; all_types && i < vec_size(all_types); i++) {
+    cg_type* t = static_cast<cg_type*>(vec_get(all_types, i));
+    if (t->params) vec_free(t->params);
+    if (t->st) {
+      vec_free(t->st->members);
+      free(t->st);
+    }
+    if (t->en) {
+      vec_free(t->en->values);
+      for (uint32_t k = 0; k < vec_size(t->en->names); k++) free(vec_get(t->en->names, k));
+      vec_free(t->en->names);
+      free(t->en);
+    }
+    free(t);
+  }
+  if (all_types) vec_clear(all_types);
+}
 }  // namespace
+
+cg_type* type_alloc() {
+  cg_type* t = xnew<cg_type>();
+  *t = cg_type{};
+  if (!all_types) all_types = vec_new();
+  vec_push(all_types, t);
+  return t;
+}
 
 base_types base = {};
 cg_symbol* sym_buckets[SYM_BUCKETS] = {};
@@ -170,7 +198,12 @@ vec* sym_all() {
 void sym_reset() {
   for (cg_symbol*& head : sym_buckets) head = nullptr;
   if (string_labels) hash_clear(string_labels);
+  vec* symbols = all_symbols;
+  all_symbols = nullptr;
+  for (uint32_t i = 0; symbols && i < vec_size(symbols); i++) sym_free(static_cast<cg_symbol*>(vec_get(symbols, i)));
+  all_symbols = symbols;
   if (all_symbols) vec_clear(all_symbols);
+  release_types();
   symbols_made = 0;
   sym_depth = 0;
   sym_depth_line = 0;

@@ -1,2 +1,65 @@
 #!/usr/bin/env bash
-exit 0
+# Malformed intermediate code gives its numbered message and a failing exit
+# status, never a crash, and leaves no output file behind.
+set -uo pipefail
+cor=$QUIL18_STAGE/bin/coriant
+d=$(mktemp -d); trap 'rm -rf "$d"' EXIT
+V='Version 3.2 MOR-VEL Software Intermediate Code'
+failed=0
+# case name | body after the version line | expected message | expected status
+while IFS='|' read -r name body number status; do
+  [ -z "$name" ] && continue
+  printf '%s\n%b' "$V" "$body" >"$d/in.parsel"
+  $cor -A "$d/out.as" "$d/in.parsel" >"$d/stdout" 2>"$d/err"
+  rc=$?
+  if [ "$rc" != "$status" ] || ! grep -q "($number)" "$d/err"; then
+    echo "FAIL $name: status $rc, messages:"; cat "$d/err"; failed=1
+  fi
+  if [ "$status" != 0 ] && [ -e "$d/out.as" ]; then echo "FAIL $name: output left"; failed=1; fi
+  rm -f "$d/out.as"
+done <<'CASES'
+unknown record|[x 1 ]\n|714|1
+bad type string|[v _x `#i 1 e ]\n|1097|1
+unknown base name|[v _x `q 1 e ]\n|1097|1
+bad storage class|[v _x `i 1 z ]\n|267|1
+count not constant|[v _x `i _y e ]\n|721|1
+trailing name on extern|[v _x `i 1 e cnt ]\n|722|1
+missing bracket|[v _x `i 1 e\n|714|1
+truncated function|[v _f `(v 1 e ]\n{\n[e :U _f ]\n[f ]\n|714|1
+statement outside function|[e = _x -> 1 `i ]\n|714|1
+bad operator|[v _f `(v 1 e ]\n{\n[f ]\n[e () _x `i ]\n}\n|730|1
+record inside expression|[v _f `(v 1 e ]\n{\n[f ]\n[e = _x [e ]\n}\n|1121|1
+conflicting declarations|[v _x `i 1 e ]\n[v _x `l 1 e ]\n|1098|1
+function redefined|[v _f `(v 1 e ]\n{\n[f ]\n}\n[v _f `(v 1 e ]\n{\n[f ]\n}\n|237|1
+bad pragma|[p q ]\n|715|1
+bad switch pragma|[p w fastest ]\n|737|1
+psect pragma without equals|[p s text ]\n|733|1
+return offset too large|[p r 300 ]\n|738|1
+stack size without separator|[p b USR_MODE ]\n|735|1
+both stack modes|[p b USR_MODE,10 ]\n[p b SYS_MODE,10 ]\n|736|1
+bitfield too large|[s S1 :9 `uc 1 ]\n|741|1
+too many initializers|[v _a `c 2 e ]\n[i _a :U ..\n-> 1 `c\n-> 2 `c\n-> 3 `c\n..\n]\n|240|1
+unknown register in pragma|[p v fsr0,bsr ]\n|749|0
+enum value truncated|[c E1 -> 70000 `l .. ]\n|700|0
+persistent initialised|[v _p `Si 1 e ]\n[i _p -> 1 `i\n]\n|1081|0
+
+CASES
+# Versions: 3.5 is read, 3.1 and 4.0 are not (and the file is still read).
+for v in 3.1 4.0; do
+  printf 'Version %s MOR-VEL Software Intermediate Code\n[x ]\n' "$v" >"$d/in.parsel"
+  out=$($cor "$d/in.parsel" 2>&1 >/dev/null)
+  echo "$out" | grep -q '(718) incompatible intermediate code version; should be 3.2' || { echo "FAIL version $v: $out"; failed=1; }
+  echo "$out" | grep -q '(714)' || { echo "FAIL version $v not read on"; failed=1; }
+done
+printf 'Version 3.5 MOR-VEL Software Intermediate Code\n[v _x `i 1 e ]\n' >"$d/in.parsel"
+$cor "$d/in.parsel" >/dev/null 2>"$d/err" || { echo "FAIL version 3.5"; cat "$d/err"; failed=1; }
+# Nesting deeper than the reader follows is an expression error, not a crash.
+{ echo "$V"; echo '[v _f `(v 1 e ]'; echo '{'; echo '[f ]'; printf '[e '
+  for i in $(seq 5000); do printf -- '-U '; done; echo '1 ]'; echo '}'; } >"$d/in.parsel"
+$cor "$d/in.parsel" >/dev/null 2>"$d/err"; rc=$?
+[ $rc = 1 ] && grep -q '(1121)' "$d/err" || { echo "FAIL deep nesting: $rc"; failed=1; }
+# An empty file has no version line.
+: >"$d/in.parsel"
+$cor "$d/in.parsel" >/dev/null 2>"$d/err"; grep -q '(718)' "$d/err" || { echo "FAIL empty file"; failed=1; }
+[ $failed = 0 ] && echo ok
+exit $failed

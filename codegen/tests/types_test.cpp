@@ -1,1 +1,91 @@
+// Types of the code generator: type strings, sizes, structure layout.
 #include <gtest/gtest.h>
+
+#include "symtab.h"
+
+namespace {
+struct Types : ::testing::Test {
+  void SetUp() override {
+    sym_reset();
+    sym_install_base_types(false);
+  }
+};
+
+cg_symbol* bit_member(uint8_t width) {
+  cg_symbol* m = sym_new_unlinked("m");
+  m->type = base.uc;
+  m->flags |= SF_BITFIELD | SF_MEMBER;
+  m->bit_width = width;
+  return m;
+}
+}  // namespace
+
+TEST_F(Types, QualifierPlacement) {
+  cg_type* a = type_parse("*Di");   // pointer to const int
+  EXPECT_EQ(a->kind, TK_POINTER);
+  EXPECT_EQ(type_quals(a->sub), Q_CONST);
+  cg_type* b = type_parse("D*i");   // const pointer to int
+  EXPECT_EQ(b->kind, TK_QUALIFIED);
+  EXPECT_EQ(type_strip(b)->kind, TK_POINTER);
+  EXPECT_EQ(type_parse("Xi"), sym_find("i")->type);   // a letter not in the table
+  EXPECT_EQ(type_parse("Ci")->quals, Q_CONST);
+}
+
+TEST_F(Types, StructureTagsAreMadeOnce) {
+  cg_type* s = type_parse("S3");
+  EXPECT_EQ(s->kind, TK_STRUCT);
+  EXPECT_EQ(type_parse("S3"), s);
+  EXPECT_EQ(sym_find("S3")->kind, 'D');
+}
+
+TEST_F(Types, BaseSizesAndDoubleWidth) {
+  EXPECT_EQ(type_size(type_parse("m")), 3u);
+  EXPECT_EQ(type_size(type_parse("d")), 3u);
+  sym_install_base_types(true);
+  EXPECT_EQ(type_size(type_parse("d")), 4u);
+  EXPECT_EQ(type_size(type_parse("*(i")), 2u);
+  EXPECT_EQ(type_smallest_int_size(200, false), 1u);
+  EXPECT_EQ(type_smallest_int_size(200, true), 2u);
+  EXPECT_EQ(type_by_size(4, AK_UNSIGNED)->name, std::string("ul"));
+}
+
+TEST_F(Types, BitFieldsShareBytesButNeverCrossThem) {
+  cg_type* t = type_parse("S9");
+  cg_symbol* c = sym_new_unlinked("c");
+  c->type = base.uc;
+  vec_push(t->st->members, c);
+  cg_symbol* f3 = bit_member(3);
+  cg_symbol* f5 = bit_member(5);
+  cg_symbol* f2 = bit_member(2);
+  vec_push(t->st->members, f3);
+  vec_push(t->st->members, f5);
+  vec_push(t->st->members, f2);
+  EXPECT_EQ(type_size(t), 3u);
+  EXPECT_EQ(f3->member_offset, 1u);
+  EXPECT_EQ(f5->member_offset, 1u);
+  EXPECT_EQ(f5->bit_offset, 3u);
+  EXPECT_EQ(f2->member_offset, 2u);
+  EXPECT_EQ(f2->bit_offset, 0u);
+}
+
+TEST_F(Types, ScopeCloseForgetsDeeperSymbols) {
+  cg_symbol* g = sym_find_or_make("_g");
+  sym_depth = 2;
+  sym_declare("_local");
+  cg_symbol* shadow = sym_declare("_g");
+  EXPECT_NE(shadow, g);
+  EXPECT_EQ(sym_find("_g"), shadow);
+  sym_depth = 0;
+  sym_close_scope(0);
+  EXPECT_EQ(sym_find("_local"), nullptr);
+  EXPECT_EQ(sym_find("_g"), g);
+}
+
+TEST_F(Types, ArraysCarryTheElementQualifiersOutside) {
+  cg_type* a = type_array(type_parse("Dc"), 4);
+  EXPECT_EQ(a->kind, TK_QUALIFIED);
+  EXPECT_EQ(type_strip(a)->kind, TK_ARRAY);
+  EXPECT_EQ(type_size(a), 4u);
+  EXPECT_TRUE(type_equal(type_array(base.i, 0), type_array(base.i, 5)));
+  EXPECT_FALSE(type_equal(type_array(base.i, 4), type_array(base.i, 5)));
+}
