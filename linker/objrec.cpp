@@ -84,20 +84,26 @@ static void take_ident(obj_reader* r, const obj_record* rec) {
   r->has_ident = true;
 }
 
+static obj_status stop(obj_reader* r, obj_status s) {
+  r->failed = true;
+  return s;
+}
+
 obj_status obj_read(obj_reader* r, obj_record* out) {
   size_t left = r->size - r->pos;
-  if (r->ended || left == 0) return OBJ_NO_MORE;
-  if (left < OBJ_HEADER_SIZE) return OBJ_SHORT_HEADER;
+  if (r->ended || r->failed) return OBJ_NO_MORE;
+  if (left == 0) return stop(r, OBJ_NO_END);
+  if (left < OBJ_HEADER_SIZE) return stop(r, OBJ_SHORT_HEADER);
   const uint8_t* h = r->data + r->pos;
   uint16_t n = static_cast<uint16_t>(h[0] | h[1] << 8);
   uint8_t type = h[2];
   if (type == 0 || type > OBJ_TYPE_MAX) {
     r->bad_type = type;
-    return OBJ_BAD_TYPE;
+    return stop(r, OBJ_BAD_TYPE);
   }
   r->bad_length = n;
-  if (n > r->body_max) return OBJ_TOO_LONG;
-  if (left - OBJ_HEADER_SIZE < n) return OBJ_SHORT_BODY;
+  if (n > r->body_max) return stop(r, OBJ_TOO_LONG);
+  if (left - OBJ_HEADER_SIZE < n) return stop(r, OBJ_SHORT_BODY);
   *out = obj_record{};
   out->type = type;
   out->length = n;
@@ -474,10 +480,8 @@ bool obj_check_body(const obj_record* r) {
 void obj_report_status(const obj_reader* r, obj_status s) {
   switch (s) {
     case OBJ_OK: break;
-    case OBJ_NO_MORE:
-      if (!r->ended) msg_report(MSG_OBJ_NO_END_RECORD);
-      break;
-    case OBJ_SHORT_HEADER: msg_report(MSG_OBJ_NO_END_RECORD); break;
+    case OBJ_NO_MORE: break;
+    case OBJ_NO_END: case OBJ_SHORT_HEADER: msg_report(MSG_OBJ_NO_END_RECORD); break;
     case OBJ_BAD_TYPE: msg_report(MSG_OBJ_UNKNOWN_TYPE, static_cast<int>(r->bad_type)); break;
     case OBJ_TOO_LONG: msg_report(MSG_OBJ_RECORD_TOO_LONG, OBJ_HEADER_SIZE, static_cast<int>(r->bad_length)); break;
     case OBJ_SHORT_BODY: msg_report(MSG_OBJ_END_OF_FILE); break;

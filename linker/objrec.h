@@ -85,7 +85,8 @@ constexpr uint16_t obj_version(uint8_t major, uint8_t minor) { return static_cas
 // What reading one record found.
 enum obj_status : uint8_t {
   OBJ_OK = 0,           // a whole record
-  OBJ_NO_MORE,          // no byte left where a header would start (or the module's END was read)
+  OBJ_NO_MORE,          // the module ended: its END was read, or reading failed before
+  OBJ_NO_END,           // no byte left where a header would start, and no END read
   OBJ_SHORT_HEADER,     // one or two bytes left: no whole header
   OBJ_BAD_TYPE,         // type 0 or above 23
   OBJ_TOO_LONG,         // body length above the reader's limit
@@ -116,12 +117,14 @@ struct obj_reader {
   uint16_t version = 0;
   bool has_ident = false;              // an IDENT has set order and version
   bool ended = false;                  // the module's END was read
+  bool failed = false;                 // reading stopped on a damaged or missing record
   uint8_t bad_type = 0;                // the type byte of an OBJ_BAD_TYPE header
   uint16_t bad_length = 0;             // the length of an OBJ_TOO_LONG or OBJ_SHORT_BODY header
 };
 void obj_reader_init(obj_reader* r, const uint8_t* data, size_t size, uint16_t body_max = OBJ_BODY_MAX);
-// Reads the next record into *out. Stops for good after END: later calls
-// give OBJ_NO_MORE. After any status other than OBJ_OK the position stays.
+// Reads the next record into *out. Reading of the module stops for good
+// after END and after the first failure: later calls give OBJ_NO_MORE, so a
+// damaged module is reported once (the position stays at the failure).
 obj_status obj_read(obj_reader* r, obj_record* out);
 
 // ---- body decoders ---------------------------------------------------------
@@ -321,8 +324,9 @@ bool obj_check_body(const obj_record* r);
 // ---- messages --------------------------------------------------------------
 
 // Reports a reading status as the linker and the driver do: 505 for a
-// missing END (no header left), 380 (fatal) for a bad type, 506 for a body
-// over the limit, 1044 for a short body. Nothing for OBJ_OK.
+// missing END (no header or part of one left), 380 (fatal) for a bad type, 506 for a body
+// over the limit, 1044 for a short body. Nothing for OBJ_OK, nor for
+// OBJ_NO_MORE after END or after a failure already returned.
 void obj_report_status(const obj_reader* r, obj_status s);
 // Reports a body that its decoder rejected: 382 with type and length.
 void obj_report_malformed(const obj_record* r);

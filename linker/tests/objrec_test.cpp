@@ -369,7 +369,7 @@ TEST(objrec_reader, framing_failures) {
     std::vector<uint8_t> bytes;
     obj_status want;
   } rows[] = {
-      {{}, OBJ_NO_MORE},
+      {{}, OBJ_NO_END},
       {{5}, OBJ_SHORT_HEADER},
       {{5, 0}, OBJ_SHORT_HEADER},
       {{0, 0, 0}, OBJ_BAD_TYPE},
@@ -382,6 +382,11 @@ TEST(objrec_reader, framing_failures) {
     obj_reader_init(&rd, r.bytes.data(), r.bytes.size());
     obj_record rec;
     EXPECT_EQ(obj_read(&rd, &rec), r.want);
+    // Reading stops for good: a damaged module fails once, never again and again.
+    if (r.want != OBJ_OK) {
+      EXPECT_EQ(obj_read(&rd, &rec), OBJ_NO_MORE);
+      EXPECT_TRUE(rd.failed);
+    }
   }
 }
 

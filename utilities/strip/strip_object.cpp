@@ -82,7 +82,7 @@ void copy_records(strip_state* st, uint8_t* data, size_t size, FILE* out) {
   }
   // The end of the file, a part of a header, or the bytes after END are not
   // records: they are not copied.
-  if (s != OBJ_NO_MORE && s != OBJ_SHORT_HEADER) read_failure(&r, s);
+  if (s != OBJ_NO_MORE && s != OBJ_NO_END && s != OBJ_SHORT_HEADER) read_failure(&r, s);
 }
 
 }  // namespace
