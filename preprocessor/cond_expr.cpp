@@ -258,10 +258,10 @@ static int declarator(cx_state* st, pp_token* t) {
   }
   if (text_is(t, "(")) {
     static const char* const REST[] = {"*", ")", "(", ")", ")"};
-    for (const char* r : REST) {
+    for (int i = 0; i < 5; i++) {
       next_token(t, true);
-      if (!text_is(t, r)) break;
-      if (r == REST[4]) return 0x200;
+      if (!text_is(t, REST[i])) break;
+      if (i == 4) return 0x200;
     }
   }
   if (t->kind == TK_NL || t->kind == TK_EOF || t->kind == TK_FEND) tok_unget_end(t);

@@ -57,7 +57,7 @@ static pp_stream* new_stream(pp_stream_kind kind) {
   return s;
 }
 
-void in_push_file(const char* path, const char* name, unsigned char* bytes, size_t size) {
+void in_push_file(const char* path, const char* name, const unsigned char* bytes, size_t size) {
   pp_stream* s = new_stream(SK_FILE);
   s->buf = decode_file(bytes, size, &s->len);
   s->path = xstrdup(path);
@@ -195,6 +195,7 @@ static void block_comment() {
   bool copy = copy_comments();
   if (copy) {
     out_begin_line(in_line());
+    if (pp_out.last_char != '\n' && pp_out.last_char != ' ') out_char(' ');
     out_raw("/*");
   }
   for (;;) {
@@ -220,6 +221,7 @@ static void line_comment() {
   bool copy = copy_comments();
   if (copy) {
     out_begin_line(in_line());
+    if (pp_out.last_char != '\n' && pp_out.last_char != ' ') out_char(' ');
     out_raw("//");
   }
   for (;;) {

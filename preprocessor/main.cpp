@@ -140,8 +140,7 @@ static void define_options(int argc, char** argv) {
 
 // __STDC__, __LINE__, __FILE__, __DATE__, __TIME__ (fewer with -N).
 static void predefine() {
-  if (n_bare >= 1) return;
-  mac_define_text("__STDC__=1");
+  if (n_bare < 1) mac_define_text("__STDC__=1");
   if (n_bare >= 2) return;
   mac_define_builtin("__LINE__", MAC_LINE);
   mac_define_builtin("__FILE__", MAC_FILE);
@@ -170,8 +169,13 @@ static void open_input() {
       if (!got) break;
       size += got;
     }
-  } else if (os_is_directory(input_path) || !os_read_file(input_path, &bytes, &size)) {
-    msg_report(MSG_CANT_OPEN_FILE, "input", input_path);
+  } else {
+    char* path = xstrdup(input_path);   // names written with '\' are found too
+    for (char* p = path; *p; p++)
+      if (*p == '\\') *p = '/';
+    if (os_is_directory(path) || !os_read_file(path, &bytes, &size))
+      msg_report(MSG_CANT_OPEN_FILE, "input", input_path);
+    free(path);
   }
   const char* name = reported_name ? reported_name : from_stdin ? "" : input_path;
   pp_list.input_name = xstrdup(name);

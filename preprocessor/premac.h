@@ -97,7 +97,7 @@ struct pp_input {
 };
 extern pp_input pp_in;
 
-void in_push_file(const char* path, const char* name, unsigned char* bytes, size_t size);
+void in_push_file(const char* path, const char* name, const unsigned char* bytes, size_t size);
 void in_push_text(pp_stream_kind kind, const pp_char* text, uint32_t len, pp_macro* mac);
 void in_pop();
 int in_rd();                 // next character: expansions, arguments, markers, line counts

@@ -6,7 +6,7 @@
 // One line of text; inside #asm each leading blank stays as one blank.
 static void text_line(int leading_blanks) {
   pp_token t;
-  pp_out.pending_blank = false;
+  pp_out.pending_blank = pp_out.line_has_text && leading_blanks > 0;   // after a kept comment
   for (;;) {
     tok_expanded(&t);
     if (t.kind == TK_NL) break;

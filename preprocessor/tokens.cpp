@@ -224,10 +224,16 @@ void tok_next(pp_token* t) {
   }
 }
 
+// The token after an expansion counts as coming from another place.
 void tok_expanded(pp_token* t) {
+  bool expanded = false;
   for (;;) {
     tok_next(t);
-    if (t->kind == TK_IDENT && !t->no_expand && mac_try_expand(t)) continue;
+    if (expanded) t->sep_before = true;
+    if (t->kind == TK_IDENT && !t->no_expand && mac_try_expand(t)) {
+      expanded = true;
+      continue;
+    }
     return;
   }
 }

@@ -1,0 +1,1 @@
+int dir_sub_b;

@@ -1,0 +1,3 @@
+	int a = 1 +;
+#if 1 +
+#endif

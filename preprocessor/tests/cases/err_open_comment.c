@@ -1,0 +1,2 @@
+#include "open_comment.h"
+int after;

@@ -1,0 +1,2 @@
+int r;
+#include "err_recursive_include.c"

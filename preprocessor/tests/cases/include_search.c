@@ -1,0 +1,3 @@
+#include "dir\a.h"
+#include <only.h>
+#include "Lower.H"

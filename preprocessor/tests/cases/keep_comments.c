@@ -1,0 +1,3 @@
+/* kept */ int a; // line
+int b; /* two
+lines */ int c;

@@ -1,0 +1,4 @@
+int x;
+int y;
+#include "markers_b.h"
+int z;

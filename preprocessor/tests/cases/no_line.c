@@ -1,0 +1,2 @@
+int l = __LINE__;
+int s = __STDC__;

@@ -1,0 +1,2 @@
+#include "my file.h"
+int m;

@@ -1,0 +1,1 @@
+int top_sub_b;

@@ -1,0 +1,120 @@
+// Unit tests of the #if evaluator, the sizeof table and the token helpers:
+// each row is fed to the library as the rest of a directive line.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "msg.h"
+#include "premac.h"
+
+namespace {
+
+struct eval_result {
+  uint32_t value;
+  bool ok;
+  uint32_t warnings;
+};
+
+eval_result eval(const char* text, const char* sizes = nullptr) {
+  msg_set_emax(1 << 30);
+  pp_reset();
+  if (sizes) cond_sizes_option(sizes);
+  mac_define_text("ONE=1");
+  mac_define_text("EMPTY");
+  in_push_file("t.c", "t.c", reinterpret_cast<const unsigned char*>(text), strlen(text));
+  pp_in.in_directive = true;
+  uint32_t before = msg_warning_count();
+  bool ok = false, empty = false;
+  uint32_t v = cond_eval_line(&ok, &empty);
+  pp_in.in_directive = false;
+  return {v, ok && !empty, msg_warning_count() - before};
+}
+
+struct expr_row {
+  const char* text;
+  uint32_t value;
+  uint32_t warnings;
+};
+
+const expr_row EXPRESSIONS[] = {
+    {"-1 > 0u", 1, 0},
+    {"-1 > 0", 0, 0},
+    {"0x80000000 > 0", 1, 0},
+    {"1 || 1/0", 1, 0},
+    {"0 && 1/0", 0, 0},
+    {"1 ? 2 : 1/0", 2, 0},
+    {"0 ? 1/0 : 3", 3, 0},
+    {"1/0", 0, 1},
+    {"5 % 0", 0, 1},
+    {"1 | 1 ^ 1", 1, 0},
+    {"'ab'", 0x6162, 1},
+    {"'\\377'", 0xFFFFFFFFu, 0},
+    {"defined ONE + defined(EMPTY) + defined NONE", 2, 0},
+    {"ONE + NONE", 1, 0},
+    {"(1 << 33) + (0x80000000 >> 31)", 3, 0},
+    {"(-2147483647 - 1) / -1", 0x80000000u, 0},
+    {"-0x80000000 / -1", 0, 0},
+    {"1, 2, 3", 3, 0},
+    {"0 ? 1 : 0 ? 2 : 3", 3, 0},
+    {"1 ? 0 ? 4 : 5 : 6", 5, 0},
+    {"~0u == 0xFFFFFFFF && !0 == 1", 1, 0},
+    {"010 + 0x10 + 10", 34, 0},
+    {"sizeof(char *) + sizeof(long) + sizeof(unsigned) + sizeof(int (*)())", 4 + 4 + 2 + 4, 0},
+    {"4294967296 + 1", 1, 0},
+};
+
+TEST(cond_expr, table_of_expressions) {
+  for (const auto& row : EXPRESSIONS) {
+    eval_result r = eval(row.text);
+    EXPECT_TRUE(r.ok) << row.text;
+    EXPECT_EQ(r.value, row.value) << row.text;
+    EXPECT_EQ(r.warnings, row.warnings) << row.text;
+  }
+}
+
+TEST(cond_expr, errors_give_false) {
+  const char* bad[] = {"1 +", "(1", "1)", "1 2", "\"s\"", "1 = 1", "1 \\ 2", "1 @ 2", "defined",
+                       "defined(", "sizeof(int", "sizeof(x)", "sizeof(char int)", "1 : 2", "1 ? 2",
+                       "sizeof()", "sizeof(long double)", "09"};
+  for (const char* text : bad) EXPECT_FALSE(eval(text).ok) << text;
+}
+
+TEST(cond_expr, deep_nesting_is_an_error_not_a_crash) {
+  std::string deep(200, '(');
+  deep += "1";
+  deep += std::string(200, ')');
+  EXPECT_FALSE(eval(deep.c_str()).ok);
+  std::string unary(300, '~');
+  unary += "1";
+  EXPECT_FALSE(eval(unary.c_str()).ok);
+}
+
+TEST(cond_expr, sizes_option_rows) {
+  EXPECT_EQ(eval("sizeof(short long)", "-S1,2,2,3,4,3,3").value, 3u);
+  EXPECT_EQ(eval("sizeof(double)", "-S1,2,2,3,4,3,3").value, 3u);
+  EXPECT_EQ(eval("sizeof(double)", "-S1,2,2,4,4,8").value, 8u);      // six values: no short long
+  EXPECT_EQ(eval("sizeof(short long)", "-S1,2,2,4,4,8").value, 4u);
+  EXPECT_EQ(eval("sizeof(int *)", "-SP1,1,3,1,1,1,1").value, 3u);
+  EXPECT_EQ(eval("sizeof(int *)", "-S*2,2,2,2,2,2,2").value, 2u);
+}
+
+TEST(tokens, single_tokens_and_joins) {
+  struct row {
+    const char16_t* text;
+    bool single;
+  };
+  const row rows[] = {{u"x1", true}, {u"1x", true}, {u"1e+5", true}, {u"<<=", true}, {u"+=", true},
+                      {u"x+", false}, {u"+-", false}, {u"\"a\"x", false}, {u"..", false}};
+  for (const auto& r : rows) {
+    uint32_t n = 0;
+    while (r.text[n]) n++;
+    EXPECT_EQ(tok_is_single(r.text, n), r.single);
+  }
+  EXPECT_TRUE(tok_would_join(TK_PUNCT, '-', '-'));
+  EXPECT_TRUE(tok_would_join(TK_IDENT, 'x', '1'));
+  EXPECT_TRUE(tok_would_join(TK_NUMBER, '1', '.'));
+  EXPECT_FALSE(tok_would_join(TK_IDENT, '2', '.'));
+  EXPECT_FALSE(tok_would_join(TK_PUNCT, ')', '('));
+}
+
+}  // namespace
