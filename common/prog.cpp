@@ -2,7 +2,7 @@
 // argument file ("@file" as the only argument), or, for a pass started with
 // none, from the console after the prompt "%s> ". The shared long options are
 // handled here once: --ver prints the version block, --edf= loads a message
-// file, --emax= sets the error limit, --msgdisable= disables messages.
+// file (one that cannot be opened is said and the run goes on), --emax= sets the error limit, --msgdisable= disables messages.
 #include "prog.h"
 
 #include <cstdio>
@@ -28,10 +28,9 @@ static bool has_prefix(const char* s, const char* prefix) { return strncmp(s, pr
 
 bool prog_common_option(const char* arg) {
   if (has_prefix(arg, "--edf=")) {
-    if (!msg_open(arg + 6)) {
-      msg_report(MSG_CANT_OPEN, "message", arg + 6);
-      msg_exit(1);
-    }
+    // A message file that cannot be opened is said once; the program goes
+    // on with the file of its installation.
+    if (!msg_open(arg + 6)) msg_print("Could not open error description file %s\n", arg + 6);
     return true;
   }
   if (has_prefix(arg, "--emax=")) {

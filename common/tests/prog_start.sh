@@ -43,9 +43,10 @@ check "error limit output" "(900) error E900
 (901) error E901
 too many errors (3)" "$out"
 
-"$probe" --edf="$dir/nonexistent.txt" x >/dev/null 2>"$dir/err"; rc=$?
-check "--edf= of a missing file exits 1" "1" "$rc"
-grep -q "can't open message file" "$dir/err" || { echo "FAIL --edf message: $(cat "$dir/err")"; fail=1; }
+out=$("$probe" --edf="$dir/nonexistent.txt" x 2>&1); rc=$?
+check "--edf= of a missing file is said and the run goes on" "0" "$rc"
+check "--edf= of a missing file" "Could not open error description file $dir/nonexistent.txt
+[x] argc=2" "$out"
 
 printf '141\tF\tSONDERFALL %%s %%s\r\n' >"$dir/fr.txt"
 out=$("$probe" --edf="$dir/fr.txt" N141 2>&1); rc=$?
