@@ -520,7 +520,7 @@ static void find_alias(cg_symbol* tag) {
   if (!struct_names) struct_names = hash_new(100, text_hash, text_compare);
   cg_symbol* first = static_cast<cg_symbol*>(hash_lookup(struct_names, tag->c_name));
   if (!first) {
-    hash_insert(struct_names, tag->c_name, tag);
+    hash_insert(struct_names, xstrdup(tag->c_name), tag);   // the tag's own name may change later
     return;
   }
   if (first == tag || !same_struct(first, tag)) return;

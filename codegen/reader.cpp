@@ -25,7 +25,8 @@ reader_state rd;
 namespace {
 hash_table* names = nullptr;    // interned file names
 
-bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f'; }
+// Zero bytes separate tokens like blanks, so no token is empty.
+bool is_space(int c) { return c == 0 || c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f'; }
 
 void set_position(const char* file, int32_t line) {
   rd.file = file;
