@@ -129,7 +129,6 @@ int in_rd() {
       if (c == '\n') {
         if (s->kind == SK_FILE) {
           s->line++;
-          s->prev_line_start = s->line_start;
           s->line_start = s->pos;
         }
         return c;
@@ -165,7 +164,8 @@ void in_unget(int c) {
   s->pos--;
   if (c == '\n' && s->kind == SK_FILE) {
     s->line--;
-    s->line_start = s->prev_line_start;
+    s->line_start = s->pos;
+    while (s->line_start > 0 && s->buf[s->line_start - 1] != '\n') s->line_start--;
   }
 }
 
@@ -315,13 +315,14 @@ static void take_position(int) {
     msg_set_position(nullptr, nullptr, nullptr, nullptr);
     return;
   }
-  uint32_t start = s->line_start, pos = s->pos;
+  uint32_t pos = s->pos < s->len ? s->pos : s->len;
   shadow_line = s->line;
-  if (pos == start && pos > 0) {
+  if (pos > 0 && pos == s->line_start && s->buf[pos - 1] == '\n') {
     shadow_line--;
-    start = s->prev_line_start;
     pos--;
   }
+  uint32_t start = pos;
+  while (start > 0 && s->buf[start - 1] != '\n') start--;
   uint32_t end = pos;
   while (end < s->len && s->buf[end] != '\n') end++;
   shadow_text = pp_narrow(s->buf + start, end - start);

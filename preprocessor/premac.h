@@ -71,7 +71,6 @@ struct pp_stream {
   uint32_t len = 0;                  // characters in buf
   uint32_t pos = 0;                  // read position
   uint32_t line_start = 0;           // start of the current line (files)
-  uint32_t prev_line_start = 0;      // start of the line before (for unget of a newline)
   int line = 1;                      // current line number (files)
   char* path = nullptr;              // file path as opened (files)
   char* name = nullptr;              // reported name (#line, -F)
