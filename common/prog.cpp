@@ -47,7 +47,7 @@ bool prog_common_option(const char* arg) {
 // Replaces argv by the words of an argument file, or of the console.
 static void read_argument_words(int* argc, char*** argv, const char* file) {
   if (file && !freopen(file, "r", stdin)) {
-    msg_report(MSG_CANT_OPEN, "argument", file);
+    msg_report(MSG_CANT_OPEN, "command", file);
     msg_exit(1);
   }
   char** words = getargs(nullptr, the_name);

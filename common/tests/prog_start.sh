@@ -21,7 +21,7 @@ check "argument file" "[-x][y z][-w] argc=4" "$("$probe" "@$dir/args")"
 
 out=$("$probe" "@$dir/missing" 2>&1); rc=$?
 check "missing argument file exits 1" "1" "$rc"
-case $out in *"can't open argument file"*) ;; *) echo "FAIL missing argument file message: $out"; fail=1 ;; esac
+case $out in *"can't open command file"*) ;; *) echo "FAIL missing argument file message: $out"; fail=1 ;; esac
 
 check "arguments from a pipe" "[p][q][r] argc=4" "$(printf 'p q\nr\n' | "$probe")"
 
