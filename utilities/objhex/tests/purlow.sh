@@ -1,0 +1,220 @@
+#!/usr/bin/env bash
+# purlow against outside references: every text and binary layout of one
+# object must give srecord the image the object describes; the Intel HEX
+# records of the format's examples byte for byte; -C sums equal srecord's
+# checksum filters; a program assembled by gpasm, carried through an object,
+# disassembles (gpdasm) into the same instructions and runs in gpsim. Then
+# the options and the failures.
+set -uo pipefail
+purlow=$QUIL18_STAGE/bin/purlow
+make_object=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+fail=0
+check() {   # check <name> <expected> <actual>
+  if [ "$2" != "$3" ]; then printf 'FAIL %s\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$3"; fail=1; fi
+}
+obj() {     # obj <name> <description lines...>: an object from its description
+  local name=$1; shift
+  printf '%s\n' "$@" >"$name.txt"
+  "$make_object" "$name.txt" "$name.obj" || { echo "FAIL make_object $name"; fail=1; }
+}
+ref() {     # ref <description> <hex>: the image the TEXT lines describe, as Intel HEX
+  python3 - "$1" "$2" <<'EOF'
+import sys
+image = {}
+for line in open(sys.argv[1]):
+    w = line.split()
+    if w and w[0] == "text" and len(w) > 3:
+        for i, b in enumerate(bytes.fromhex(w[3])):
+            image[int(w[1], 16) + i] = b
+out, upper = [], None
+for a in sorted(image):
+    if a >> 16 != upper:
+        upper = a >> 16
+        r = bytes([2, 0, 0, 4, upper >> 8, upper & 255])
+        out.append(":" + (r + bytes([-sum(r) & 255])).hex().upper())
+    r = bytes([1, a >> 8 & 255, a & 255, 0, image[a]])
+    out.append(":" + (r + bytes([-sum(r) & 255])).hex().upper())
+out.append(":00000001FF")
+open(sys.argv[2], "w").write("\n".join(out) + "\n")
+EOF
+}
+same() {    # same <name> <file> <format...>: srec_cmp against ref.hex
+  local name=$1 file=$2; shift 2
+  srec_cmp "$file" "$@" ref.hex -intel >/dev/null 2>&1 || { echo "FAIL $name: image differs"; srec_cmp "$file" "$@" ref.hex -intel -v 2>&1 | head -4; fail=1; }
+}
+conv() {    # conv args... <object>: purlow's output on standard output
+  "$purlow" "$@" o.out && cat o.out
+}
+run() {     # run <name> <status> <message> args...: status and message (none: silence)
+  local name=$1 status=$2 message=$3; shift 3
+  "$purlow" "$@" >out.txt 2>err.txt </dev/null; local rc=$?
+  check "$name: status" "$status" "$rc"
+  if [ -z "$message" ]; then
+    [ -s err.txt ] && { echo "FAIL $name: unexpected messages: $(cat err.txt)"; fail=1; }
+  else
+    grep -qF -- "$message" err.txt || { echo "FAIL $name: message '$message', got: $(cat err.txt)"; fail=1; }
+  fi
+}
+
+# ---- one object, every layout srecord reads ---------------------------------
+obj prog "ident le PIC18" "text 0 text 00EF00F012345678" "text 8 text 0102030405060708090A0B0C0D0E0F1011121314" \
+  "text 400 text AABBCC" "text 7FFE text 5A5A" "text 10000 data 11223344556677" "text 300000 config FF220F0E" \
+  "sym 0 10 text _main" "start 0" "end"
+ref prog.txt ref.hex
+"$purlow" prog.obj prog.hex && same "Intel HEX, 02 records" prog.hex -intel
+"$purlow" -i prog.obj prog-i.hex && same "Intel HEX, 04 records" prog-i.hex -intel
+"$purlow" -16,2 -i prog.obj prog-r.hex && same "Intel HEX -16,2 (pads left out)" prog-r.hex -intel -crop -within ref.hex -intel
+srec_cmp prog-r.hex -intel -exclude -within ref.hex -intel <(echo ':00000001FF') -intel >/dev/null 2>&1 &&
+  { echo "FAIL -16,2 added no pads"; fail=1; }
+check "-16,2 pads are 0xFF" "" "$(srec_cat prog-r.hex -intel -exclude -within ref.hex -intel -o - -intel | grep '^:......00' | grep -v '^:..[0-9A-F]\{4\}00\(FF\)*..$')"
+"$purlow" -m prog.obj prog.s19 && same "S-records" prog.s19 -motorola
+"$purlow" -ma prog.obj prog-a.s19 && grep -v '^SA ' prog-a.s19 >prog-a2.s19 && same "S-records -MA" prog-a2.s19 -motorola
+"$purlow" -tE prog.obj prog.tex && same "extended Tektronix" prog.tex -tektronix-extended
+"$purlow" -3,1 -i prog.obj prog-3.hex && same "Intel HEX, 3-byte records" prog-3.hex -intel
+obj low "ident le PIC18" "text 0 text 00EF00F012345678" "text 1C0 text $(printf '%02X' $(seq 1 64))" "text 7FFE text 5A5A" "start 0" "end"
+ref low.txt ref.hex
+"$purlow" -t low.obj low.tek && same "Tektronix" low.tek -tektronix
+check "Tektronix record length" "30" "$(awk 'length > m { m = length } END { print (m - 11) / 2 }' low.tek)"
+srec_cat ref.hex -intel -fill 0 0 0x8000 -o ref.hex -intel
+"$purlow" -b low.obj low.bin && same "binary" low.bin -binary
+"$purlow" -h low.obj low.h && tail -c +33 low.h >low-h.bin && same "binary behind the HL header" low-h.bin -binary
+check "HL header" "484c5155494c31382000000000800000504943313800" "$(head -c 22 low.h | od -An -tx1 | tr -d ' \n')"
+obj at100 "ident le PIC18" "text 100 text 0102" "text 120 text 0304" "end"
+"$purlow" -B0x100 at100.obj at100.bin && check "-B0x100: data at 0x100 at offset 0" "0102" "$(head -c 2 at100.bin | od -An -tx1 | tr -d ' ')"
+"$purlow" -B100 at100.obj at100.bin && check "-B100 is decimal" "190" "$(stat -c %s at100.bin)"
+run "data below the -B address" 1 "(418) image too big" -B0x101 at100.obj at100.bin
+"$purlow" -ub low.obj low.ubr || { echo "FAIL -UB"; fail=1; }
+check "-UB ends in 0xFF" "ff" "$(tail -c 1 low.ubr | od -An -tx1 | tr -d ' ')"
+
+# ---- the Intel HEX records of the format's examples ---------------------------
+obj three "ident le PIC18" "text 100 text 010203" "end"
+check "three bytes" ":03010000010203F6" "$(conv three.obj | head -1)"
+obj high "ident le PIC18" "text 10000 text AA" "end"
+check "-I, 64 KB" "$(printf ':020000040001F9\n:01000000AA55\n:020000040000FA\n:00000001FF')" "$(conv -I high.obj | head -4)"
+check "02 records" ":020000021000EC" "$(conv high.obj | head -1)"
+obj start "ident le PIC18" "text 1234 text AA" "start 1234" "end"
+check "end record with a start address" ":00123401B9" "$(conv start.obj | tail -2 | head -1)"
+obj cfg "ident le PIC18" "text 0 text 00EF" "text 300001 config 22" "end"
+check "1 MB and above: 04 records without -I" "$(printf ':0200000000EF0F\n:020000040030CA\n:0100010022DC\n:020000040000FA\n:00000001FF')" \
+  "$(conv cfg.obj | head -5)"
+check "-16,2 pads the single configuration byte with 0xFF" ":02000000FF22DD" "$(conv -16,2 -i cfg.obj | sed -n 3p)"
+obj big "ident le PIC18" "text 0 text $(printf '%02X' $(seq 1 40))" "end"
+check "-0: 16-byte records" "16 16 8" "$(conv -0 big.obj | grep -v ':00000001FF' | grep . | cut -c2-3 | while read n; do printf '%d ' 0x$n; done | sed 's/ $//')"
+obj odd "ident le PIC18" "text 3 text 0102030405" "end"
+check "-16,4: records at multiples of 4" ":08000000FFFFFF0102030405" "$(conv -16,4 -i odd.obj | head -1 | cut -c1-25)"
+obj s2 "ident le PIC18" "text 12345 text 01" "start 12345" "end"
+check "S2 records and S804" "$(printf 'S2050123450' ; echo; echo S804)" "$(conv -m s2.obj | sed -n '2p;3p' | cut -c1-11 | sed '2s/\(S804\).*/\1/')"
+
+# ---- fill, checksum list, symbols -------------------------------------------------
+obj two "ident le PIC18" "text 100 text 0102" "text 120 text 0304" "end"
+check "binary gap in zeros" "0102$(printf '0%.0s' $(seq 1 60))0304" "$(conv -b two.obj | od -An -tx1 | tr -d ' \n')"
+check "fill pattern 0x1234 around the data" "3412 0102 3412" "$(conv -b -F1234h two.obj | od -v -An -tx1 -w2 | tr -d ' ' | sed -n '1p;129,130p' | tr '\n' ' ' | sed 's/ $//')"
+check "fill end" "1280" "$(conv -b -F0,500h two.obj | wc -c)"
+obj sums "ident le PIC18" "text 0 text $(printf '%02X' $(seq 1 255))" "end"
+printf '0 -FF 100\n/* a comment */ 0 -FF 200 -201 +10\n0-FF 300-303\n' >list.txt
+"$purlow" -Clist.txt sums.obj sums.hex 2>err.txt || { echo "FAIL -C: status"; fail=1; }
+check "-C messages" "$(printf '8-bit checksum 80 placed at 0100\n16-bit checksum 7F90 placed at 0200\n32-bit checksum 7F80 placed at 0300')" "$(cat err.txt)"
+for c in "0x100 1 1" "0x300 4 1"; do
+  set -- $c
+  srec_cat sums.hex -intel -crop 0 0x100 -fill 0 0 0x100 -checksum-positive-le $c -o ref-sum.hex -intel
+  srec_cmp sums.hex -intel -crop $1 $(($1 + $2)) ref-sum.hex -intel -crop $1 $(($1 + $2)) >/dev/null 2>&1 ||
+    { echo "FAIL -C sum at $1 differs from srecord's"; fail=1; }
+done
+printf '0 -FF\n' >bad.txt
+run "short checksum entry" 1 "(427) syntax error in checksum list" -Cbad.txt sums.obj x.hex
+printf '0 -FF 100 -102\n' >bad.txt
+run "3-byte destination" 1 "(430) bad checksum specification" -Cbad.txt sums.obj x.hex
+obj syms "ident le PIC18" "text 0 text 01" "sym 0 10 text _main" "sym 1F 0 bss _x" "end"
+"$purlow" -Ssyms.sym syms.obj syms.hex
+check "-S symbol file" "$(printf '0000 _main\n001f _x')" "$(cat syms.sym)"
+run "-S without a name" 1 "(673) missing filename after -S option" -S syms.obj syms.hex
+run "-S with -MA" 1 "(410) bad combination of options" -Sx.sym -ma syms.obj syms.hex
+obj over "ident le PIC18" "text 0 text 0102" "text 1 text 0203" "text 0 text 09" "end"
+run "overwritten data" 0 "(1343) hexfile data at address 0x0 (0x01) overwritten with 0x09 (warning)" over.obj over.hex
+check "  ... only once per piece" "1" "$(grep -c 1343 err.txt)"
+
+# ---- bad objects: numbered message, status 1, no output ------------------------
+obj good "ident le PIC18" "text 0 text 0102" "end"
+head -c 12 good.obj >cut.obj
+run "truncated" 1 "(425) incomplete record" cut.obj cut.hex
+head -c 1 good.obj >cut1.obj
+run "no end" 1 "(422) no end record" cut1.obj cut.hex
+obj type "ident le PIC18" "raw 000019" "end"
+run "record type 25" 1 "(423) illegal record type" type.obj cut.hex
+obj long "ident le PIC18" "raw 01020100" "end"
+run "record too long" 1 "(424) record too long" long.obj cut.hex
+obj noend "ident le PIC18" "text 0 text 01"
+run "no END record" 1 "(422) no end record" noend.obj cut.hex
+obj reloc "ident le PIC18" "text 0 text 0102" "reloc 0 1 text" "end"
+run "relocatable object" 1 "(419) object file is not absolute" reloc.obj cut.hex
+lines=("ident le PIC18"); for i in $(seq 0 4000); do lines+=("text $(printf '%X' $((i * 1024))) t 00"); done; lines+=("end")
+obj pages "${lines[@]}"
+run "4001 pages" 1 "(418) image too big" pages.obj cut.hex
+[ -e cut.hex ] && { echo "FAIL an output file was left after a failure"; fail=1; }
+obj hitek "ident le PIC18" "text 10000 text 01" "end"
+run "Tektronix above 64 KB" 1 "(418) image too big" -t hitek.obj cut.hex
+run "missing object" 1 "(141) can't open input file \"none.obj\"" none.obj cut.hex
+run "three operands" 1 "(529) usage: purlow [-Ssymfile] [object-file [hex-file]]" a b c
+run "unknown option" 1 '(168) unknown option "-Q"' -Q good.obj x.hex
+run "bad -F" 1 "(402) bad argument to -F" -Fzz good.obj x.hex
+run "bad length" 1 "(404) bad maximum length value to -<digits>" -1x good.obj x.hex
+run "bad rounding" 1 "(405) bad record size rounding value to -<digits>" -16,3 good.obj x.hex
+run "bad -B" 1 "(408) bad argument to -B" -Bxyz good.obj x.hex
+run "-W without a level" 1 "(393) missing argument to -W" -W good.obj x.hex
+# Defaults: l.obj into l.hex; -8 alone is a layout, -80 a record length.
+cp good.obj l.obj
+"$purlow" </dev/null && [ -s l.hex ] || { echo "FAIL l.obj into l.hex"; fail=1; }
+check "-80 is a record length" ":020000000102FB" "$(conv -80 good.obj | head -1)"
+
+# ---- a program through an object: gpdasm and gpsim agree ------------------------
+cat >prog.asm <<'EOF'
+        list p=18f452
+        include <p18f452.inc>
+        config WDT=OFF, OSC=HS, LVP=OFF
+        org 0
+        goto main
+        org 0x40
+main:   movlw 0x2A
+        movwf 0x20
+        movlw 0x11
+        addwf 0x20, f
+        clrf 0x21
+loop:   incf 0x21, f
+        movlw 5
+        cpfseq 0x21
+        bra loop
+done:   bra done
+        end
+EOF
+if gpasm -q prog.asm -o gp.hex >/dev/null 2>&1; then
+  python3 - gp.hex prog-gp.txt <<'EOF'
+import sys
+upper, lines = 0, ["ident le PIC18"]
+for l in open(sys.argv[1]):
+    l = l.strip()
+    n, a, t, d = int(l[1:3], 16), int(l[3:7], 16), int(l[7:9], 16), l[9:9 + 2 * int(l[1:3], 16)]
+    if t == 4: upper = int(d, 16) << 16
+    if t == 0: lines.append("text %X text %s" % (upper + a, d))
+lines += ["start 0", "end"]
+open(sys.argv[2], "w").write("\n".join(lines) + "\n")
+EOF
+  "$make_object" prog-gp.txt prog-gp.obj
+  "$purlow" -i -16,2 prog-gp.obj conv.hex || { echo "FAIL gpasm program: purlow"; fail=1; }
+  check "gpdasm of the converted program" "$(gpdasm -p p18f452 gp.hex | grep -v '^;\|^3000')" "$(gpdasm -p p18f452 conv.hex | grep -v '^;\|^3000')"
+  srec_cmp conv.hex -intel -crop -within gp.hex -intel gp.hex -intel >/dev/null 2>&1 || { echo "FAIL converted program differs"; fail=1; }
+  cat >run.stc <<EOF
+load p18f452 $dir/conv.hex
+break e 0x52
+run
+dump r
+quit
+EOF
+  timeout 60 gpsim -i -c "$dir/run.stc" </dev/null >sim.txt 2>&1
+  check "gpsim runs the converted program" "3b 05" "$(grep -i '^0020:' sim.txt | awk '{ print tolower($2), tolower($3) }')"
+else
+  echo "gpasm cannot assemble the test program"; fail=1
+fi
+exit $fail
