@@ -26,6 +26,7 @@ symbol* sym_find_or_enter(const char* name, int mode, bool xref);
 namespace {
 
 FILE* in = nullptr;
+const char* input_name = "";  // the input as named on the command line
 char* buf = nullptr;          // the current line, always ending in '\n' (or empty at EOF)
 size_t cap = 0;
 size_t len = 0;               // bytes in buf
@@ -397,7 +398,7 @@ bool line_marker() {
     size_t from = pos;
     while ((c = ch()) != '"' && c != '\n' && c != -1) {}
     size_t to = c == '"' ? pos - 1 : pos;
-    char* name = to > from ? xstrndup(buf + from, to - from) : xstrdup(g_opt.input);
+    char* name = to > from ? xstrndup(buf + from, to - from) : xstrdup(input_name);
     if (strcmp(name, g_file) == 0) free(name);
     else g_file = name;   // kept for the whole run: symbols and positions refer to it
     xref_line("~%s\n", g_file);
@@ -618,9 +619,10 @@ int read_token() {
 
 }  // namespace
 
-void lex_init(FILE* input, const char* input_name) {
+void lex_init(FILE* input, const char* name) {
   in = input;
-  g_file = input_name;
+  input_name = name;
+  g_file = name;
   ident = static_cast<char*>(xalloc((size_t)g_opt.ident_length + 1));
   cap = 10240;
   buf = static_cast<char*>(xalloc(cap));
