@@ -151,6 +151,7 @@ expr* expr_parse(const char** p);
 expr* expr_node(expr_op op, int64_t num, expr* left, expr* right);
 void expr_reset();
 expr* expr_keep(const expr* e);
+void expr_free(expr* e);                     // a tree from expr_keep
 value expr_eval(const expr* e);
 bool expr_is_masked(const expr* e);          // "(...)&0ffh" at the top
 // Expression byte code for the linker (object byte order), operators ending in 0.
@@ -282,6 +283,7 @@ struct asm_state {
   const char* pending_line = nullptr;   // "line n" waiting for the next instruction
   bool has_file = false;         // a "file" directive was seen
   const char* line_text = nullptr;   // the whole current line (for the listing)
+  symbol* unknown_sym = nullptr; // an equate read while its value was still unknown
 };
 extern asm_state S;
 

@@ -101,10 +101,14 @@ void define_value(const char* word, const char* name, size_t len, const char* re
   expr* e = operand_expr(rest);
   if (!e) return;
   value v = expr_eval(e);
+  if (kind == SK_EQU && s->def_pass && (s->val.is_unknown != v.is_unknown || s->val.kind != v.kind || s->val.off != v.off ||
+                      s->val.ps != v.ps || s->val.ext != v.ext))
+    S.is_moved = true;
   s->kind = kind;
   s->def_pass = S.pass;
   s->ps = v.kind == VK_REL ? v.ps : nullptr;
   s->val = v;
+  expr_free(s->tree);
   s->tree = v.kind == VK_COMPLEX ? expr_keep(e) : nullptr;
 }
 
@@ -156,6 +160,10 @@ bool psect_flag_set(psect* ps, const char* text) {
     if (!*slot) *slot = xstrdup(arg);
     return true;
   }
+  static const char* const numeric[] = {"space", "delta", "reloc", "limit", "size"};
+  bool is_numeric = false;
+  for (const char* n : numeric) is_numeric = is_numeric || word_is(text, len, n);
+  if (!is_numeric) return false;
   int64_t v;
   if (!known_value(text, arg, &v)) return true;
   if (v < 0 || v > 0xFFFFFFFFll) return false;

@@ -54,6 +54,10 @@ struct arena {
 } line_nodes;
 
 const char* syntax_at = nullptr;   // where the first syntax error of the expression is
+uint32_t n_nodes = 0;              // nodes made for the expression being parsed
+int depth = 0;                     // nesting of the parse
+constexpr uint32_t MAX_NODES = 4000;   // bounds the recursion of every walk over a tree
+constexpr int MAX_DEPTH = 200;
 
 }  // namespace
 
@@ -66,6 +70,7 @@ expr* expr_node(expr_op op, int64_t num, expr* left, expr* right) {
     line_nodes.block = xnew_array<expr>(line_nodes.size);
     line_nodes.used = 0;
   }
+  n_nodes++;
   expr* e = &line_nodes.block[line_nodes.used++];
   *e = expr();
   e->op = op;
@@ -82,6 +87,13 @@ expr* expr_keep(const expr* e) {
   k->left = expr_keep(e->left);
   k->right = expr_keep(e->right);
   return k;
+}
+
+void expr_free(expr* e) {
+  if (!e) return;
+  expr_free(e->left);
+  expr_free(e->right);
+  free(e);
 }
 
 static expr* parse_or(const char** p);
@@ -132,8 +144,18 @@ static expr* parse_primary(const char** pp) {
   return e;
 }
 
+static expr* parse_unary_nested(const char** pp);
+
 // unary = ("-" | "+" | "~" | "low" | "high" | "highword") unary | primary
 static expr* parse_unary(const char** pp) {
+  if (depth >= MAX_DEPTH || n_nodes >= MAX_NODES) return syntax_error(*pp);
+  depth++;
+  expr* e = parse_unary_nested(pp);
+  depth--;
+  return e;
+}
+
+static expr* parse_unary_nested(const char** pp) {
   const char* p = skip_blanks(*pp);
   expr_op op = X_NUM;
   if (*p == '-') op = X_NEG;
@@ -200,6 +222,8 @@ static expr* parse_or(const char** p) { return parse_level(p, level_or); }
 
 expr* expr_parse(const char** p) {
   syntax_at = nullptr;
+  n_nodes = 0;
+  depth = 0;
   expr* e = parse_or(p);
   if (!e && syntax_at) {
     char near[24];
@@ -237,6 +261,7 @@ static value symbol_value(symbol* s) {
     r.ext = s;
     return r;
   }
+  if (s->val.is_unknown && S.is_emitting) S.unknown_sym = s;
   return s->val;
 }
 

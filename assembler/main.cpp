@@ -105,6 +105,7 @@ void reset_pass(int pass) {
   S.after_skip = false;
   S.pending_line = nullptr;
   S.has_file = false;
+  S.unknown_sym = nullptr;
   uint32_t n;
   psect** ps = psect_all(&n);
   for (uint32_t i = 0; i < n; i++) {
@@ -150,6 +151,10 @@ bool assemble() {
   for (int pass = 2;; pass++) {
     run_pass(pass);
     if (msg_failed()) return false;
+    if (!S.is_moved && S.unknown_sym) {     // stable, yet a value never became known
+      msg_report(MSG_CIRCULAR, S.unknown_sym->name);
+      return false;
+    }
     if (!S.is_moved) return true;
     if (pass == MAX_PASSES) {
       msg_report(MSG_NO_SETTLE, pass);
@@ -193,10 +198,13 @@ int main(int argc, char** argv) {
     msg_report(MSG_CANT_OPEN, "assembler source", asm_opt.input);
     return 1;
   }
-  if (!assemble()) return 1;                                      // the passes
+  const char* out = asm_opt.output ? asm_opt.output : default_output();
+  if (!assemble()) {                                              // the passes
+    remove(out);                                                  // no stale output after a failure
+    return 1;
+  }
   if (asm_opt.dump) dump_tables();
   if (asm_opt.hex) hex_write(asm_opt.hex);
-  const char* out = asm_opt.output ? asm_opt.output : default_output();
   if (asm_opt.write_asm) write_text(out);                         // -a: the assembly text
   else object_write(out);                                        // the object (and listing records)
   return msg_failed() ? 1 : 0;
