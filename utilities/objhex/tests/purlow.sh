@@ -89,6 +89,18 @@ run "data below the -B address" 1 "(418) image too big" -B0x101 at100.obj at100.
 "$purlow" -ub low.obj low.ubr || { echo "FAIL -UB"; fail=1; }
 check "-UB ends in 0xFF" "ff" "$(tail -c 1 low.ubr | od -An -tx1 | tr -d ' ')"
 
+# The executable and debug layouts: each writes its file from a small program.
+obj exe "ident le PIC18" "text 0 text 00EF00F0" "text 40 text 2A0EFED7" "sym 8 10 text __Htext" "sym 0 10 text __Ltext" \
+  "sym 40 10 data __Ldata" "sym 44 10 data __Hdata" "segment 8 0 0 0 text" "segment 4 40 1 40 data" "start 0" "end"
+for opt in -A -D -U -Ut -x386 -8 -E -P -N -g; do
+  run "layout $opt" 0 "" $opt exe.obj exe.out
+  [ -s exe.out ] || { echo "FAIL layout $opt: empty file"; fail=1; }
+done
+check "-P header magic" "1a60" "$(conv -P exe.obj | head -c 2 | od -An -tx1 | tr -d ' ')"
+check "-E header magic" "4d5a" "$(conv -E exe.obj | head -c 2 | od -An -tx1 | tr -d ' ')"
+check "-U section names" ".text .data .bss" "$(conv -U exe.obj | strings | grep '^\.' | head -3 | tr '\n' ' ' | sed 's/ $//')"
+check "-D header text" "MOR-VEL PIC" "$(conv -D exe.obj | head -c 362 | tail -c 11)"
+
 # ---- the Intel HEX records of the format's examples ---------------------------
 obj three "ident le PIC18" "text 100 text 010203" "end"
 check "three bytes" ":03010000010203F6" "$(conv three.obj | head -1)"
