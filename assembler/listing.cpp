@@ -26,11 +26,28 @@ int64_t unit_loc = 0;
 bool has_code = false;         // a unit with bytes (else only an address)
 int line_number = 0;
 
-void text(const char* s) { obj_write_condexpr(&records, s, strlen(s)); }
+byte_buf pending;              // text not yet in a record
+
+void flush_text() {
+  if (pending.n) obj_write_condexpr(&records, reinterpret_cast<const char*>(pending.data), pending.n);
+  pending.n = 0;
+}
+
+// Text joins the pending record; a record holds at most the body limit.
+void text(const char* s) {
+  for (size_t n = strlen(s); n;) {
+    if (pending.n == OBJ_BODY_MAX) flush_text();
+    size_t k = n < OBJ_BODY_MAX - pending.n ? n : OBJ_BODY_MAX - pending.n;
+    buf_put_bytes(&pending, s, static_cast<uint32_t>(k));
+    s += k;
+    n -= k;
+  }
+}
 
 // A field of digits hexadecimal digits that the linker computes from contents.
 void field(const uint8_t contents[4], uint8_t offset, uint8_t type, uint8_t digits, const uint8_t* code,
            uint32_t code_len) {
+  flush_text();
   obj_listfield f;
   memcpy(f.contents, contents, 4);
   f.offset = offset;
@@ -116,6 +133,7 @@ void listing_begin() {
   obj_writer_finish(&records);
   obj_bytes_free(&records.bytes);
   obj_writer_init(&records, &OBJ_LITTLE_ENDIAN, nullptr);
+  pending.n = 0;
   obj_write_ident(&records, "PIC18", true, 3, 5);
   line_number = 0;
   char* head = xsprintf("asteron %s  %s\n\n", asm_opt.version ? asm_opt.version : "", asm_opt.input);
@@ -159,6 +177,7 @@ void listing_text(const char* source) {
 }
 
 const uint8_t* listing_records(size_t* n) {
+  flush_text();
   obj_write_end(&records);
   obj_flush(&records);
   *n = records.bytes.n;

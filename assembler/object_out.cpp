@@ -199,11 +199,11 @@ bool write_records_file(const char* path) {
 
 void object_write(const char* path) {
   const char* records = asm_opt.listing ? records_name(asm_opt.listing) : nullptr;
-  if (records && !write_records_file(records)) return;
+  if (records && !write_records_file(records)) return free(const_cast<char*>(records));
   os_out_file f;
   if (!os_out_open(&f, path, true)) {
     msg_report(MSG_CANT_CREATE, "object", path);
-    return;
+    return free(const_cast<char*>(records));
   }
   obj_writer w;
   obj_writer_init(&w, &OBJ_LITTLE_ENDIAN, f.stream);
@@ -220,4 +220,5 @@ void object_write(const char* path) {
     return;
   }
   if (!os_out_commit(&f)) msg_report(MSG_WRITE_ERROR, path);
+  free(const_cast<char*>(records));
 }

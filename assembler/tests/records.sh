@@ -65,4 +65,12 @@ awk '/ TEXT /{t=1; next} / RELOC /{ if (!t) bad=1 } /^@/{t=0} END{exit bad}' "$d
 grep -q 'name "l30002"' "$dir/x.dump" && { echo "FAIL -x kept a local"; fail=1; }
 grep -q 'name "_main"' "$dir/x.dump" || { echo "FAIL -x lost a global"; fail=1; }
 "$asteron" -a -o"$dir/out.as" tests/codegen.as && cmp -s "$dir/out.as" tests/codegen.as || { echo "FAIL -a text"; fail=1; }
+
+# -l: the listing-record file beside the listing, named by LISTRELOC; its text
+# and fields for the linker to fill, ended by END.
+"$asteron" -l"$dir/c.lst" -o"$dir/l.obj" tests/codegen.as && "$objdump" "$dir/l.obj" >"$dir/l.dump" &&
+  "$objdump" "$dir/c.rlf" >"$dir/rlf.dump" || { echo "FAIL -l"; fail=1; }
+expect "$dir/l.dump" "LISTRELOC" "c.rlf" "c.lst"
+expect "$dir/rlf.dump" 'IDENT' 'CONDEXPR' 'LISTFIELD' 'END' 'movff' 'type 0xFB'
+[ -e "$dir/c.lst" ] && { echo "FAIL -l: the listing itself is the linker's to write"; fail=1; }
 exit $fail
