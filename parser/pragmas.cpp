@@ -311,14 +311,20 @@ void printf_check(pragma_words* w) {
   s->format_quals |= bit;
 }
 
-// A list of message numbers after "warning disable|enable|error|warning".
-void warning_numbers(pragma_words* w, int control) {
+// A list of message numbers after "warning disable|enable|error|warning",
+// applied now and returned joined by commas: the record carries it as one word.
+char* warning_numbers(pragma_words* w, int control) {
+  char* list = xstrdup("");
   while (peek(w)) {
     int n = atoi(peek(w));
     if (n <= 0) break;
     take(w);
     msg_control(n, control);
+    char* item = xsprintf("%s%d", *list ? "," : "", n);
+    list = xstrcat_free(list, item);
+    free(item);
   }
+  return list;
 }
 
 void warning(pragma_words* w) {
@@ -339,8 +345,10 @@ void warning(pragma_words* w) {
       msg_control(0, f.all);
       return;
     }
-    ic_pragma(false, "%c %s", f.letter, text);
-    warning_numbers(w, f.control);
+    char* list = warning_numbers(w, f.control);
+    if (*list) ic_pragma(false, "%c %s", f.letter, list);
+    else if (f.all >= 0) ic_pragma(false, "%c", f.letter);
+    free(list);
     w->next = w->n;
     return;
   }
