@@ -84,6 +84,26 @@ if ! srec_cmp "$dir/g.hex" -intel "$dir/a.hex" -intel; then
 fi
 echo "compared $(grep -c . "$dir/a.asm") lines"
 
+# Lengthened branches: asteron's far branches equal gpasm's hand-written long forms.
+far_body() {   # far_body <long>: the same program, branches short (asteron) or long
+  echo "	org 0"
+  echo "top:"
+  for m in bc:bnc bn:bnn bnc:bc bnn:bn bnov:bov bnz:bz bov:bnov bz:bnz; do
+    if [ "$1" = long ]; then echo "	${m#*:} \$+6"; echo "	goto far"; else echo "	${m%:*} far"; fi
+  done
+  if [ "$1" = long ]; then echo "	goto far"; echo "	call far,0"; else echo "	bra far"; echo "	rcall far"; fi
+  echo "	bz top"
+  echo "	org 0x3000"
+  echo "far:"
+  if [ "$1" = long ]; then echo "	bnz \$+6"; echo "	goto top"; else echo "	bz top"; fi
+  echo "	end"
+}
+{ echo "	list p=18f452"; echo "	radix dec"; far_body long; } >"$dir/fg.asm"
+{ echo "	processor 18F452"; far_body short; } >"$dir/fa.asm"
+gpasm -q -a inhx32 -o "$dir/fg.hex" "$dir/fg.asm" >/dev/null 2>&1 || { echo "FAIL gpasm far"; fail=1; }
+"$asteron" --hex="$dir/fa.hex" -o"$dir/fa.obj" "$dir/fa.asm" || { echo "FAIL asteron far"; fail=1; }
+srec_cmp "$dir/fg.hex" -intel "$dir/fa.hex" -intel || { echo "FAIL lengthened branches differ"; fail=1; }
+
 # gpdasm gives the instructions back, and asteron reads what it writes.
 gpdasm -p18f452 -s "$dir/a.hex" >"$dir/d.lst" 2>&1 || { echo "FAIL gpdasm"; fail=1; }
 grep -c 'movff' "$dir/d.lst" >/dev/null || { echo "FAIL gpdasm shows no movff"; fail=1; }
