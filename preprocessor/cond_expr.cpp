@@ -372,8 +372,8 @@ static cx_value binary(cx_state* st, int op, cx_value x, cx_value y) {
         r.v = (uint32_t)(op == O_DIV ? sa / sb : sa % sb);
       }
       break;
-    case O_SHL: r.v = a << (b & 31); break;
-    case O_SHR: r.v = a >> (b & 31); break;
+    case O_SHL: r.v = a << (b & 31), r.is_unsigned = x.is_unsigned; break;   // the left operand's type
+    case O_SHR: r.v = a >> (b & 31), r.is_unsigned = x.is_unsigned; break;
     case O_AND: r.v = a & b; break;
     case O_OR: r.v = a | b; break;
     case O_XOR: r.v = a ^ b; break;

@@ -248,6 +248,13 @@ static bool splice() {
   return true;
 }
 
+int in_rd_spliced() {
+  for (;;) {
+    int c = in_rd();
+    if (c != '\\' || !splice()) return c;
+  }
+}
+
 int in_gc() {
   pp_in.gc_synth = false;
   if (pp_in.pending_blank) {

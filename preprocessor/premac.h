@@ -101,6 +101,7 @@ void in_push_text(pp_stream_kind kind, const pp_char* text, uint32_t len, pp_mac
 void in_pop();
 int in_rd();                 // next character: expansions, arguments, markers, line counts
 void in_unget(int c);        // undo the last in_rd (on the same stream)
+int in_rd_spliced();         // in_rd with line splicing (inside literals)
 int in_gc();                 // in_rd with line splicing and comments
 void in_ungc(int c);         // undo the last in_gc
 int in_peek_raw(uint32_t k = 0);   // character k ahead in the current stream (-1 past its end)

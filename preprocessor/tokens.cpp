@@ -43,12 +43,12 @@ static const char* const PUNCTUATORS[] = {"<<=", ">>=", "...", "->", "++", "--",
 // ---- literals --------------------------------------------------------------------------
 
 // The rest of a literal after its opening quote: escapes are copied as they
-// stand (a backslash and the next character); an unescaped newline ends an
-// unterminated literal and stays to be read.
+// stand (a backslash and the next character), continued lines are joined;
+// an unescaped newline ends an unterminated literal and stays to be read.
 bool tok_read_literal(int quote, pp_buf* b) {
   buf_put(b, quote);
   for (;;) {
-    int c = in_rd();
+    int c = in_rd_spliced();
     if (c == quote) {
       buf_put(b, c);
       return true;
@@ -59,7 +59,7 @@ bool tok_read_literal(int quote, pp_buf* b) {
     }
     buf_put(b, c);
     if (c == '\\') {
-      int d = in_rd();
+      int d = in_rd_spliced();
       if (d == CH_EOF || d == CH_FEND || d == PP_SEP) {
         in_unget(d);
         return false;

@@ -61,6 +61,8 @@ const expr_row EXPRESSIONS[] = {
     {"010 + 0x10 + 10", 34, 0},
     {"sizeof(char *) + sizeof(long) + sizeof(unsigned) + sizeof(int (*)())", 4 + 4 + 2 + 4, 0},
     {"4294967296 + 1", 1, 0},
+    {"-1 << 3U > 0", 0, 0},
+    {"-1 >> 31U", 1, 0},
 };
 
 TEST(cond_expr, table_of_expressions) {
