@@ -162,8 +162,8 @@ obj noend "ident le PIC18" "text 0 text 01"
 run "no END record" 1 "(422) no end record" noend.obj cut.hex
 obj reloc "ident le PIC18" "text 0 text 0102" "reloc 0 1 text" "end"
 run "relocatable object" 1 "(419) object file is not absolute" reloc.obj cut.hex
-lines=("ident le PIC18"); for i in $(seq 0 4000); do lines+=("text $(printf '%X' $((i * 1024))) t 00"); done; lines+=("end")
-obj pages "${lines[@]}"
+awk 'BEGIN { print "ident le PIC18"; for (i = 0; i <= 4000; i++) printf "text %X t 00\n", i * 1024; print "end" }' >pages.txt
+"$make_object" pages.txt pages.obj
 run "4001 pages" 1 "(418) image too big" pages.obj cut.hex
 [ -e cut.hex ] && { echo "FAIL an output file was left after a failure"; fail=1; }
 obj hitek "ident le PIC18" "text 10000 text 01" "end"
