@@ -1,0 +1,241 @@
+// Memory classes and address ranges: the class options (-A, -S, -D, -C), each
+// class's list of ranges, and the free-range list that placement carves
+// occupied spans out of. Range numbers are in the class's address units.
+#include <cstdlib>
+#include <cstring>
+
+#include "bindle.h"
+#include "bindle_msg_numbers.h"
+#include "msg.h"
+#include "xalloc.h"
+
+std::vector<range> free_ranges;
+std::vector<space_used> spaces_used;
+
+namespace {
+
+struct space_limit_rec {
+  uint8_t space;
+  uint32_t limit;
+};
+std::vector<space_limit_rec> space_limits;
+
+struct psect_class_pair {
+  char* psect;
+  char* cls;
+};
+std::vector<psect_class_pair> psect_classes;
+
+// The class named by text up to '=' (fatal `missing` without '=').
+entry* class_before_equals(const char* text, const char** rest, int missing, bool text_arg) {
+  const char* eq = strchr(text, '=');
+  if (!eq) {
+    if (text_arg) msg_report(missing, text);
+    else msg_report(missing);
+    return nullptr;
+  }
+  char* name = xstrndup(text, static_cast<size_t>(eq - text));
+  entry* cls = class_enter(name);
+  free(name);
+  *rest = eq + 1;
+  return cls;
+}
+
+// One number of an -A spec; fatal `number` when malformed.
+uint32_t a_number(const char** p, int number, const char* cls) {
+  uint32_t v = 0;
+  const char* before = *p;
+  if (!number_read(p, &v) || *p == before) msg_report(number, cls);
+  return v;
+}
+
+// One spec: low-high[-overrun][/load][*count].
+void a_spec(entry* cls, const char** cursor) {
+  const char* p = *cursor;
+  uint32_t low = a_number(&p, MSG_A_BAD_LOW, cls->name);
+  if (*p != '-') msg_report(MSG_A_EXPECTED_DASH, cls->name);
+  p++;
+  uint32_t high = a_number(&p, MSG_A_BAD_HIGH, cls->name);
+  uint32_t over = high, load = low, count = 1;
+  bool has_load = false;
+  if (*p == '-') p++, over = a_number(&p, MSG_A_BAD_OVERRUN, cls->name);
+  if (*p == '/') p++, load = a_number(&p, MSG_A_BAD_LOAD, cls->name), has_load = true;
+  if (*p == '*' || *p == 'x' || *p == 'X') p++, count = a_number(&p, MSG_A_BAD_REPEAT, cls->name);
+  *cursor = p;
+  if (!cls->attr->ranges) {
+    cls->attr->ranges = new std::vector<range>;
+    L.classes_ranged.push_back(cls);
+  }
+  uint32_t span = over - low + 1;
+  for (uint32_t k = 0; k < count; k++) {
+    add_range(cls->attr->ranges, cls, low, high - low + 1, over - high, load, false, 0);
+    load += span;
+    if (!has_load) low += span, high += span, over += span;
+  }
+}
+
+}  // namespace
+
+void class_option_a(const char* text) {
+  const char* p;
+  entry* cls = class_before_equals(text, &p, MSG_BAD_A_SPEC, true);
+  cls->flags |= EF_RANGES;
+  for (;;) {
+    if (!*p) msg_report(MSG_A_MISSING_ADDRESS);
+    a_spec(cls, &p);
+    if (!*p) return;
+    if (*p != ',') msg_report(MSG_A_SYNTAX, p);
+    p++;
+  }
+}
+
+void class_option_s(const char* text) {
+  const char* p;
+  entry* cls = class_before_equals(text, &p, MSG_MISSING_EQUALS, false);
+  psect_attr* a = cls->attr;
+  uint32_t v;
+  if (*p && *p != ',') {
+    if (!number_read(&p, &v) || !v) msg_report(MSG_BAD_S_SIZE);
+    if (!a->max_size || v < a->max_size) a->max_size = v;
+  }
+  if (*p == ',') {
+    p++;
+    if (*p && *p != ',' && number_read(&p, &v) && v > a->align) a->align = v;
+    if (*p == ',') {
+      p++;
+      if (number_read(&p, &v) && v > a->class_limit) a->class_limit = v;
+    }
+  }
+}
+
+void class_option_d(const char* text) {
+  const char* p;
+  entry* cls = class_before_equals(text, &p, MSG_BAD_D_SPEC, true);
+  uint32_t v = 0;
+  if (!number_read(&p, &v) || *p || v == 0 || v > 255) msg_report(MSG_BAD_DELTA);
+  cls->attr->delta = static_cast<uint8_t>(v);
+  opt.delta_flag = true;
+}
+
+void class_option_c(const char* text) {
+  const char* eq = strchr(text, '=');
+  if (!eq) msg_report(MSG_MISSING_EQUALS);
+  char* ps = xstrndup(text, static_cast<size_t>(eq - text));
+  for (const psect_class_pair& pc : psect_classes) {
+    if (strcmp(pc.psect, ps) != 0) continue;
+    if (strcmp(pc.cls, eq + 1) != 0) msg_report(MSG_TWO_CLASSES, ps, pc.cls, eq + 1);
+    free(ps);
+    return;
+  }
+  psect_classes.push_back({ps, xstrdup(eq + 1)});
+}
+
+const char* class_for_psect(const char* psect) {
+  for (const psect_class_pair& pc : psect_classes)
+    if (strcmp(pc.psect, psect) == 0) return pc.cls;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- space limits
+
+uint32_t space_limit(uint8_t space) {
+  for (const space_limit_rec& s : space_limits)
+    if (s.space == space) return s.limit;
+  return 0;
+}
+
+void space_limit_add(uint8_t space, uint32_t limit) {
+  for (space_limit_rec& s : space_limits)
+    if (s.space == space) {
+      if (limit && (!s.limit || limit < s.limit)) s.limit = limit;
+      return;
+    }
+  space_limits.push_back({space, limit});
+}
+
+// ---------------------------------------------------------------- range primitives
+
+static uint8_t range_space(const range& r) { return r.cls->attr->space; }
+
+void add_range(std::vector<range>* list, entry* cls, uint32_t low, uint32_t length, uint32_t overrun,
+               uint32_t load, bool insert_before, size_t after) {
+  range r;
+  r.low = low, r.length = length, r.overrun = overrun, r.load = load, r.cls = cls;
+  if (insert_before) {
+    list->insert(list->begin() + static_cast<ptrdiff_t>(after), r);
+    return;
+  }
+  for (const range& o : *list) {
+    if (o.cls != cls || o.load - o.low != load - low) continue;
+    if (o.low <= low && static_cast<uint64_t>(o.low) + o.length >= static_cast<uint64_t>(low) + length &&
+        o.overrun >= overrun)
+      return;
+  }
+  uint32_t limit = space_limit(cls->attr->space);
+  if (limit) {
+    if (low >= limit) return;
+    if (static_cast<uint64_t>(low) + length > limit) r.length = limit - low, r.overrun = 0;
+  }
+  list->push_back(r);
+}
+
+void subtract_range(std::vector<range>* list, uint32_t start, uint32_t end, uint8_t space) {
+  for (size_t i = 0; i < list->size(); i++) {
+    range& r = (*list)[i];
+    if (range_space(r) != space) continue;
+    uint64_t s = start, t = end;
+    if (opt.delta_flag) {
+      uint8_t d = r.cls->attr->delta ? r.cls->attr->delta : 1;
+      s /= d, t /= d;
+    }
+    uint64_t e = r.load, h = static_cast<uint64_t>(r.load) + r.length, o = r.overrun;
+    if (s <= e && t >= h) {
+      r.length = 0, r.overrun = 0;
+    } else if (s <= e && e < t && t < h) {
+      uint32_t moved = static_cast<uint32_t>(t - e);
+      r.low += moved, r.load += moved, r.length = static_cast<uint32_t>(h - t);
+    } else if (e < s && s < h && h <= t) {
+      r.length = static_cast<uint32_t>(s - e), r.overrun = 0;
+    } else if (e < s && t < h) {
+      uint32_t moved = static_cast<uint32_t>(t - e);
+      range upper = r;
+      upper.low += moved, upper.load += moved, upper.length = static_cast<uint32_t>(h - t);
+      r.length = static_cast<uint32_t>(s - e), r.overrun = 0;
+      add_range(list, upper.cls, upper.low, upper.length, upper.overrun, upper.load, true, i);
+      (*list)[i].is_top = upper.is_top;
+      i++;
+    } else if (h <= s && s < h + o) {
+      r.overrun = static_cast<uint32_t>(s - h);
+    }
+  }
+}
+
+void subtract_psect(const psect_attr* p) {
+  uint32_t units = psect_units(p);
+  uint32_t d = opt.delta_flag ? 1 : (p->delta ? p->delta : 1);
+  uint8_t space = p->cls ? p->cls->attr->space : p->space;
+  subtract_range(&free_ranges, p->load / d, static_cast<uint32_t>((static_cast<uint64_t>(p->load) + units) / d), space);
+}
+
+void build_master_list() {
+  trace(1, "Building master list");
+  for (entry* cls : L.classes_ranged)
+    for (const range& r : *cls->attr->ranges)
+      add_range(&free_ranges, cls, r.low, r.length, r.overrun, r.load, false, 0);
+  for (size_t i = 0; i < free_ranges.size(); i++)
+    for (size_t j = i + 1; j < free_ranges.size(); j++) {
+      range& p = free_ranges[i];
+      range& q = free_ranges[j];
+      if (range_space(p) != range_space(q)) continue;
+      uint64_t pe = static_cast<uint64_t>(p.load) + p.length, qe = static_cast<uint64_t>(q.load) + q.length;
+      if (q.load < pe && pe < qe) {
+        q.is_top = true;
+        trace(1, "Set TOP on %s - inside %s", q.cls->name, p.cls->name);
+      } else if (p.load < qe && qe < pe) {
+        p.is_top = true;
+        trace(1, "Set TOP on %s - inside %s", p.cls->name, q.cls->name);
+      }
+    }
+  for (const space_used& u : spaces_used)
+    subtract_range(&free_ranges, u.start, u.start + u.length, u.space);
+}

@@ -1,0 +1,251 @@
+// The symbol table: symbols, psects and classes in three name spaces of one
+// open-addressed table of 60493 slots (the slot order is the order in which
+// the global symbols and psects are written), plus each module's own list of
+// local psects and local symbols. Definitions follow the rules of passes 0
+// and 1: the second pass defines everything again with the module offsets it
+// has then measured.
+#include <cstring>
+
+#include "bindle.h"
+#include "bindle_msg_numbers.h"
+#include "msg.h"
+#include "xalloc.h"
+
+entry** symtab_slots = nullptr;
+
+void symtab_init() { symtab_slots = xnew_array<entry*>(SYMTAB_SLOTS); }
+
+uint32_t symtab_hash(const char* name) {
+  uint32_t h = 0;
+  for (uint32_t i = 0; name[i]; i++) h += static_cast<uint32_t>(static_cast<unsigned char>(name[i])) << (i % 16);
+  return h % SYMTAB_SLOTS;
+}
+
+namespace {
+
+uint32_t n_global = 0;
+
+// The slot holding name in the given name space, or the empty slot where it
+// would go.
+uint32_t slot_of(const char* name, uint32_t space) {
+  uint32_t i = symtab_hash(name);
+  for (uint32_t n = 0; n < SYMTAB_SLOTS; n++) {
+    entry* e = symtab_slots[i];
+    if (!e || ((e->flags & EF_SPACE_MASK) == space && strcmp(e->name, name) == 0)) return i;
+    if (++i == SYMTAB_SLOTS) i = 0;
+  }
+  return SYMTAB_SLOTS;
+}
+
+uint32_t space_of_flags(uint32_t flags) {
+  if (flags & EF_CLASS) return EF_CLASS;
+  if (flags & EF_PSECT) return EF_PSECT;
+  return 0;
+}
+
+psect_attr* attr_new(entry* e) {
+  psect_attr* a = new psect_attr;
+  a->sym = e;
+  a->scale = (e->flags & EF_BIT) ? 8 : 1;
+  e->attr = a;
+  L.psect_list.push_back(e);
+  return a;
+}
+
+entry* entry_new(const char* name, uint32_t flags) {
+  entry* e = new entry;
+  e->name = xstrdup(name);
+  e->flags = flags;
+  return e;
+}
+
+void undefined_more(entry* e) {
+  L.n_undefined++;
+  if (opt.debug >= 3) msg_print("nundef++: %s", e->name);
+}
+
+void undefined_less(entry* e) {
+  L.n_undefined--;
+  if (opt.debug >= 3) msg_print("nundef-- == %u: %s", L.n_undefined, e->name);
+}
+
+// The current module's local entry of that name space.
+entry* module_find(const char* name, uint32_t space) {
+  module_rec* m = L.module;
+  if (!m) return nullptr;
+  std::vector<entry*>& list = space == EF_PSECT ? m->psects : m->symbols;
+  for (entry* e : list)
+    if (strcmp(e->name, name) == 0) return e;
+  return nullptr;
+}
+
+bool locals_in_module() { return L.module && L.module->version >= obj_version(3, 0); }
+
+entry* global_enter(const char* name, uint32_t flags, uint32_t space) {
+  uint32_t i = slot_of(name, space);
+  if (i == SYMTAB_SLOTS) msg_report(MSG_TOO_MANY_SYMBOLS, static_cast<int>(SYMTAB_SLOTS));
+  entry* e = symtab_slots[i];
+  if (e) return e;
+  if (n_global + 1 >= SYMTAB_SLOTS) msg_report(MSG_TOO_MANY_SYMBOLS, static_cast<int>(SYMTAB_SLOTS));
+  n_global++;
+  e = entry_new(name, (flags & ~EF_KIND) | (space ? 0 : K_UNDEF));
+  symtab_slots[i] = e;
+  if (space) attr_new(e);
+  else undefined_more(e);
+  return e;
+}
+
+}  // namespace
+
+entry* psect_new_local(const char* name, const entry* global) {
+  entry* e = entry_new(name, (global ? global->flags & ~(EF_GLOBAL | EF_KIND) : 0) | EF_PSECT);
+  e->is_local = true;
+  psect_attr* a = attr_new(e);
+  if (global) a->scale = global->attr->scale;
+  a->first_module = L.n_module - 1;
+  L.module->psects.push_back(e);
+  return e;
+}
+
+entry* sym_find(const char* name, uint32_t flags) {
+  uint32_t space = space_of_flags(flags);
+  if (space != EF_CLASS) {
+    entry* e = module_find(name, space);
+    if (e) return (space == EF_PSECT && e->alias && !e->attr) ? e->alias : e;
+  }
+  uint32_t i = slot_of(name, space);
+  return i == SYMTAB_SLOTS ? nullptr : symtab_slots[i];
+}
+
+entry* sym_lookup_symbol(const char* name) { return sym_find(name, 0); }
+
+entry* sym_enter(const char* name, uint32_t flags) {
+  uint32_t space = space_of_flags(flags);
+  bool global = (flags & EF_GLOBAL) != 0;
+  entry* e = nullptr;
+  if (space == EF_PSECT || (space == 0 && !global)) e = module_find(name, space);
+  if (!e && !global && L.module && (space == EF_PSECT || (space == 0 && locals_in_module()))) {
+    if (space == EF_PSECT) {
+      e = psect_new_local(name, nullptr);
+      e->flags |= flags & ~EF_KIND;
+      e->attr->scale = (e->flags & EF_BIT) ? 8 : 1;
+    } else {
+      e = entry_new(name, (flags & ~EF_KIND) | K_UNDEF);
+      e->is_local = true;
+      L.module->symbols.push_back(e);
+      undefined_more(e);
+    }
+    return e;
+  }
+  if (!e) e = global_enter(name, flags, space);
+  e->flags |= flags & ~EF_KIND;
+  if (space == EF_PSECT && e->attr && (e->flags & EF_BIT)) e->attr->scale = 8;
+  return e;
+}
+
+entry* psect_global(const char* name) {
+  uint32_t i = slot_of(name, EF_PSECT);
+  return i == SYMTAB_SLOTS ? nullptr : symtab_slots[i];
+}
+
+entry* class_global(const char* name) {
+  uint32_t i = slot_of(name, EF_CLASS);
+  return i == SYMTAB_SLOTS ? nullptr : symtab_slots[i];
+}
+
+entry* class_enter(const char* name) { return sym_enter(name, EF_CLASS | EF_GLOBAL); }
+
+// ---------------------------------------------------------------- definitions
+
+const char* module_name(const entry* e) {
+  static char text[128];
+  if (e->module < 0 || e->module >= static_cast<int32_t>(L.modules.size())) {
+    if (e->input >= 0 && e->input < static_cast<int32_t>(L.inputs.size()))
+      snprintf(text, sizeof text, "%s", L.inputs[e->input].path);
+    else
+      text[0] = 0;
+    return text;
+  }
+  const module_rec* m = L.modules[e->module];
+  if (m->member >= 0) snprintf(text, sizeof text, "%s: %s", L.inputs[m->input].path, m->name);
+  else snprintf(text, sizeof text, "%s", L.inputs[m->input].path);
+  return text;
+}
+
+// Makes e the definition given.
+static void define_now(entry* e, entry* ps, uint32_t value, uint32_t flags) {
+  uint8_t kind = static_cast<uint8_t>(flags & EF_KIND);
+  if (entry_kind(e) == K_UNDEF) {
+    undefined_less(e);
+    if (!(flags & EF_GLOBAL)) e->flags &= ~EF_GLOBAL;
+  }
+  e->psect = ps;
+  if (kind != K_COMMON && kind != K_INDIRECT && ps && ps->attr && !(ps->flags & EF_ABS)) value += ps->attr->offset;
+  e->value = value;
+  e->input = L.cur_input;
+  e->module = L.n_module - 1;
+  e->flags = (e->flags & ~EF_KIND) | kind;
+  if (L.pass == 1) e->state |= ST_DEFINED_1;
+}
+
+entry* sym_define(const char* name, entry* ps, uint32_t value, uint32_t flags) {
+  entry* e = sym_enter(name, flags);
+  uint8_t kind = static_cast<uint8_t>(flags & EF_KIND);
+  uint8_t old = entry_kind(e);
+  if (kind == K_COMMON && old == K_COMMON) {
+    if (value > e->value) e->value = value;
+    if (e->psect != ps) msg_report(MSG_COMMON_CONFLICT, name);
+    return e;
+  }
+  bool redefine = old == K_UNDEF || old == K_COMMON || (old == kind && !(e->flags & EF_GLOBAL)) ||
+                  (L.pass == 1 && !(e->state & ST_DEFINED_1));
+  if (redefine) {
+    define_now(e, ps, value, flags);
+    return e;
+  }
+  if (kind == K_COMMON || !(e->flags & EF_GLOBAL)) return e;
+  uint32_t v = value;
+  if (kind != K_INDIRECT && ps && ps->attr && !(ps->flags & EF_ABS)) v += ps->attr->offset;
+  if (e->psect == ps && e->value == v) return e;
+  msg_report(MSG_MULTIPLY_DEFINED, name, module_name(e));
+  return e;
+}
+
+entry* sym_define_if_undefined(const char* name, entry* ps, uint32_t value, uint32_t flags) {
+  entry* e = sym_find(name, flags & EF_SPACE_MASK);
+  if (e && entry_kind(e) != K_UNDEF) return e;
+  e = sym_enter(name, flags);
+  define_now(e, ps, value, flags);
+  return e;
+}
+
+void sym_resolve_indirect(entry* e) {
+  if (entry_kind(e) != K_INDIRECT) return;
+  uint32_t value = e->value;
+  entry* t = e->alias;
+  size_t steps = 0;
+  while (t && entry_kind(t) == K_INDIRECT) {
+    if (t == e || ++steps > L.n_undefined + SYMTAB_SLOTS) {
+      msg_report(MSG_CIRCULAR_INDIRECT, e->name);
+      return;
+    }
+    value += t->value;
+    t = t->alias;
+  }
+  if (!t) return;
+  e->value = value + t->value;
+  e->psect = t->psect;
+  e->flags = (e->flags & ~EF_KIND) | K_LABEL;
+}
+
+// A local name whose first character is one of "klfLSuh" and whose other
+// characters are all digits.
+bool is_generated_label(const char* name) {
+  if (!name[0] || !strchr("klfLSuh", name[0])) return false;
+  for (const char* p = name + 1; *p; p++)
+    if (*p < '0' || *p > '9') return false;
+  return true;
+}
+
+uint32_t psect_size(const psect_attr* p) { return p->size; }
+uint32_t psect_units(const psect_attr* p) { return (p->size + p->scale - 1) / p->scale; }
