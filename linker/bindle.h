@@ -207,7 +207,7 @@ struct link_state {
   bool seen_start = false;
   bool has_fninfo = false;
 };
-extern link_state L;
+extern link_state& L;   // lives as long as the program (never destroyed)
 
 // ---------------------------------------------------------------- symbol table
 

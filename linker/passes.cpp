@@ -11,7 +11,7 @@
 #include "os.h"
 #include "xalloc.h"
 
-link_state L;
+link_state& L = *new link_state;
 
 namespace {
 

@@ -472,6 +472,7 @@ void psects_finish() {
         }
       }
     }
+    a->offset = 0;    // pass 2 measures the module offsets again
     if (!opt.symbols_only && !e->is_local && e != L.abs_psect && *e->name) {
       char* name = xsprintf("__L%s", e->name);
       char* high = xsprintf("__H%s", e->name);
@@ -491,7 +492,6 @@ void psects_finish() {
       }
       free(name), free(high), free(base);
     }
-    a->offset = 0;
   }
 }
 

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# A real link: a start-up module, a main module and a library, assembled by
+# asteron and linked with the placement options the driver writes for a
+# PIC18F452. The raw image (-C0) and the hex made from l.obj by purlow must
+# equal gpasm's absolute assembly of the same source (every psect placed where
+# the symbol file says); the program then runs in gpsim and its results are
+# read back from RAM. The symbol file is checked the way the driver reads it.
+set -uo pipefail
+bin=$QUIL18_STAGE/bin
+src=$QUIL18_SOURCE/linker/tests
+dir=$(mktemp -d)
+[ -n "${KEEP:-}" ] || trap "rm -rf $dir" EXIT
+cd "$dir"
+fail=0
+check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+
+for m in startup main add16 addhigh unused; do
+  "$bin/asteron" -o$m.obj "$src/link/$m.as" || { echo "FAIL: asteron $m"; exit 1; }
+done
+"$bin/shelvan" r lib.lib unused.obj add16.obj addhigh.obj || { echo "FAIL: shelvan"; exit 1; }
+
+opts=(-cs -h+l.sym -z -Q18F452 -Ml.map -E1 -ver=QUIL-18#PRO##V9.63PL2
+  -ACODE=00h-07FFFh -ACONST=00h-07FFFh -ASMALLCONST=0600h-06FFhx122 -AMEDIUMCONST=0600h-07FFFh
+  -ACOMRAM=00h-07Fh -ARAM=080h-0FFh,0100h-01FFhx5 -ABIGRAM=080h-05FFh -AABS1=00h-05FFh
+  -ABANK0=080h-0FFh -ABANK1=0100h-01FFh -ABANK2=0200h-02FFh -ABANK3=0300h-03FFh -ABANK4=0400h-04FFh
+  -ABANK5=0500h-05FFh -preset_vec=00h,intcode,intcodelo,powerup,init,end_init -pramtop=0600h
+  -psmallconst=SMALLCONST -pmediumconst=MEDIUMCONST -pconst=CONST -prparam=COMRAM -pparam0=BANK0
+  -pparam1=BANK1 -AFARRAM=00h-00h -prdata=COMRAM,nvrram=COMRAM,nvbit=COMRAM,rbss=COMRAM,rbit=COMRAM
+  -pfarbss=FARRAM,fardata=FARRAM -pintsave_regs=BIGRAM,bigbss=BIGRAM,bigdata=BIGRAM -pbss=RAM
+  -pidata=CODE,irdata=CODE,ibigdata=CODE,ifardata=CODE)
+inputs=(startup.obj main.obj lib.lib)
+"$bin/bindle" "${opts[@]}" -ol.obj "${inputs[@]}" 2>err.txt || { echo "FAIL: bindle"; cat err.txt; exit 1; }
+"$bin/bindle" "${opts[@]}" -C0 -ol.bin "${inputs[@]}" 2>>err.txt || { echo "FAIL: bindle -C0"; cat err.txt; exit 1; }
+check "no messages" "[ ! -s err.txt ]"
+
+# gpasm's absolute assembly of the same modules at the linked addresses.
+awk -f "$src/to_gpasm.awk" l.sym "$src"/link/{startup,main,add16,addhigh}.as >g.asm || fail=1
+gpasm -p p18f452 -a inhx32 -o g.hex g.asm >gpasm.txt 2>&1 || { echo "FAIL: gpasm"; cat gpasm.txt; exit 1; }
+srec_cat g.hex -intel -o g.bin -binary
+check "raw image equals gpasm's" "cmp -s g.bin l.bin"
+"$bin/purlow" l.obj l.hex || fail=1
+check "purlow's hex of l.obj equals gpasm's" "srec_cmp l.hex -intel g.hex -intel"
+
+# The symbol file as the driver reads it: bounds of every global psect, the
+# library module nobody needs left out, locals after %locals.
+check "__L and __H of bss" "grep -qx '__Lbss 80 0 RAM' l.sym && grep -qx '__Hbss 84 0 RAM' l.sym"
+check "__L and __H of every psect" \
+  "[ \$(grep -c '^__L' l.sym) -eq \$(grep -c '^__H' l.sym) ] && grep -q '^__Lreset_vec 0 ' l.sym"
+check "unused library module not linked" "! grep -q _unused l.sym"
+check "segments and locals" "grep -qx '%segments' l.sym && grep -qx '%locals' l.sym && grep -qx 'main.obj' l.sym"
+check "map class table" "grep -q '^TOTAL           Name          Link     Load   Length  Space' l.map"
+
+# Run it: acc = 0x1234 + 0x1111, result = acc, the table sum 10, low(big); big = 5A A5.
+finish=$(awk '$1 == "finish" { print $2 }' l.sym)
+cat >run.stc <<STC
+load p18f452 $dir/l.hex
+p18f452.BreakOnInvalidRegisterWrite = false
+p18f452.BreakOnInvalidRegisterRead = false
+break e 0x$finish
+break c 100000
+run
+dump r
+quit
+STC
+timeout 60 gpsim -i -c "$dir/run.stc" </dev/null >gpsim.txt 2>&1
+check "acc in access RAM" "grep -q '^0000:  00 0a 45 23' gpsim.txt"
+check "results in bank 0" "grep -q '^0080:  45 23 0a fe' gpsim.txt"
+check "stores through FSR2" "grep -q '^05f0: .* 5a a5 ' gpsim.txt"
+exit $fail
