@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "decls.h"
+#include "lower.h"
 #include "msg.h"
 #include "msg_numbers.h"
 #include "options.h"
@@ -234,7 +235,7 @@ static vec* read_items(input_source* src) {
   for (const char* t; (t = peek_token(src)) && strcmp(t, "]") != 0;) {
     node* e = read_expression(src);
     if (!e) break;
-    e = fold_constants(e);
+    e = fold_tree(e);
     if (vec_size(items) == 0 && e->op == OP_SEQ) {
       if (rd.body) vec_push(rd.body->as_read, e);
       else tree_free(e);

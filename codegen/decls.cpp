@@ -4,6 +4,7 @@
 // types with the assembler names that the output uses; parameters are laid
 // out in the argument block; signature words describe functions.
 #include "decls.h"
+#include "lower.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -119,7 +120,7 @@ node* read_count(input_source* src) {
     msg_report(MSG_BAD_CODE);
     return nullptr;
   }
-  n = fold_constants(n);
+  n = fold_tree(n);
   if (n->op != OP_CONST) msg_report(MSG_COUNT_NOT_CONST);
   return n;
 }
@@ -348,6 +349,7 @@ void declare_variable(input_source* src) {
   }
   cg_symbol* s = sym_new_unlinked(name);
   free(name);
+  if (rd.in_library) s->flags |= SF_NO_WARNING;
   s->file = rd.file;
   s->line = rd.line;
   s->module = rd.module;
@@ -473,7 +475,7 @@ void declare_enum(input_source* src) {
       msg_report(MSG_BAD_CODE);
       return;
     }
-    n = fold_constants(n);
+    n = fold_tree(n);
     if (n->op == OP_LIST_END) {
       tree_free(n);
       break;

@@ -22,10 +22,7 @@ uint32_t signature_word(cg_symbol* function);
 void decls_reset();
 void decls_end_module();                 // module-local names leave the name table
 
-// Folds constant subtrees (conversions, unary minus, arithmetic of constants,
-// sizes of types, enumeration constants); returns the possibly new root.
-node* fold_constants(node* n);
-// Gives a freshly built operator node its type from its children.
+// Gives a freshly read operator node its type from its children.
 void node_set_type(node* n);
 
 // The SDB file.
@@ -39,5 +36,5 @@ void sdb_write_program();                // every function with its block, then 
 // The -F listing of printf features.
 void list_printf_features();
 
-// Marks every symbol that a statement tree names as used.
-void count_uses();
+// Marks every symbol that a statement tree names as used (for the SDB file).
+void mark_used_symbols();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "callgraph.h"
 #include "decls.h"
 #include "dump.h"
 #include "options.h"
@@ -26,7 +27,21 @@ static void dump_tree(FILE* out, const node* n) {
     case OP_LIST_END: fputs("..", out); return;
     default: break;
   }
+  if (n->op == OP_REG) {
+    fprintf(out, "%s", reg_name(n->value));
+    return;
+  }
+  if (n->op == OP_CALLARGS) {
+    fputs("(CALLARGS", out);
+    for (uint32_t i = 0; n->operands && i < vec_size(n->operands); i++) {
+      fputc(' ', out);
+      dump_tree(out, static_cast<node*>(vec_get(n->operands, i)));
+    }
+    fputc(')', out);
+    return;
+  }
   fprintf(out, "(%s ", op_name(n->op));
+  if (n->op == OP_BITFIELD && n->member) fprintf(out, "%u:%u ", n->member->offset, n->member->width);
   dump_tree(out, n->left);
   if (op_is_binary(n->op)) {
     fputc(' ', out);
@@ -105,6 +120,11 @@ static void dump_function(FILE* out, const cg_func* f) {
     dump_tree(out, static_cast<node*>(vec_get(f->as_read, i)));
     fputc('\n', out);
   }
+  for (uint32_t i = 0; i < vec_size(f->stmts); i++) {
+    fputs("  lowered ", out);
+    dump_tree(out, static_cast<node*>(vec_get(f->stmts, i)));
+    fputc('\n', out);
+  }
 }
 
 static void dump_initialiser(FILE* out, const cg_symbol* s) {
@@ -159,4 +179,5 @@ void dump_run(FILE* out) {
   }
   dump_literals(out);
   dump_classes(out);
+  dump_call_graph(out);
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "callgraph.h"
 #include "decls.h"
 #include "dump.h"
 #include "getargs.h"
@@ -129,7 +130,8 @@ int main(int argc, char** argv) {
   reader_init(out);
   read_all_input(inputs, n_inputs);                // modules, then the libraries they need
   if (!msg_failed()) {
-    count_uses();                                  // use marks of the whole program
+    mark_used_symbols();                           // use marks of the SDB file
+    program_analyse();                             // lowering, call graph, uses
     if (opt.is_feature_run) list_printf_features();
     else sdb_write_program();
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "decls.h"
+#include "lower.h"
 #include "msg.h"
 #include "msg_numbers.h"
 #include "options.h"
@@ -45,7 +46,7 @@ void pragma_call_sizes(input_source* src) {
   if (!t) return;
   cg_symbol* f = sym_find_or_make(t);
   for (int i = 0; i < 2; i++) {
-    node* n = fold_constants(read_expression(src));
+    node* n = fold_tree(read_expression(src));
     if (n && n->op == OP_CONST && (uint32_t)n->value > f->call_sizes[i]) f->call_sizes[i] = (uint32_t)n->value;
     tree_free(n);
   }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "callgraph.h"
 #include "decls.h"
 #include "hash.h"
 #include "msg.h"
@@ -211,6 +212,26 @@ static void relocate_default(node* sw) {
   note_label(r, false);
 }
 
+// The type of a freshly read operator node, from its children.
+void node_set_type(node* n) {
+  switch (n->op) {
+    case OP_CONV: n->type = n->right ? n->right->type : base.v; return;
+    case OP_ADDR: n->type = type_derive(TK_POINTER, n->left->type); return;
+    case OP_DEREF: {
+      cg_type* t = type_strip(n->left->type);
+      n->type = t && (t->kind == TK_POINTER || t->kind == TK_ARRAY) ? t->sub : base.v;
+      return;
+    }
+    case OP_SIZEOF:
+    case OP_BITTYPE: n->type = base.ux; return;
+    default: break;
+  }
+  if (op_flags(n->op) & OPF_TRUTH)
+    n->type = base.b;
+  else
+    n->type = n->left ? n->left->type : base.v;
+}
+
 static node* read_operands(input_source* src, node* n) {
   switch (n->op) {
     case OP_LABEL:
@@ -311,6 +332,7 @@ void open_body() {
   f->func = fn;
   f->flags |= SF_HAS_BODY;
   rd.body = fn;
+  new_func(fn);
 }
 
 static void reset_function_state() {
@@ -422,6 +444,7 @@ static void check_version(input_source* src) {
 }
 
 void read_module(input_source* src) {
+  rd.in_library = src->is_library;
   check_version(src);
   reset_function_state();
   rd.depth = 0;
@@ -437,6 +460,7 @@ void read_module(input_source* src) {
   }
   decls_end_module();
   rd.module++;
+  rd.in_library = false;
 }
 
 void reader_init(FILE* out) {
@@ -509,6 +533,7 @@ static void free_function(cg_func* f) {
   free_trees(f->stmts);
   bs_free(f->used);
   bs_free(f->clobbered);
+  kb_free_blocks(&f->kb);
   free(f->comment);
   free(f);
 }

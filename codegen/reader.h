@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "bitset.h"
+#include "knownbits.h"
 #include "symtab.h"
 #include "tree.h"
 #include "vec.h"
@@ -43,6 +44,7 @@ struct cg_func {
   uint16_t level_bits = 0;               // level bits of the walks in which it was made
   void* blocks = nullptr;                // block data of local allocation
   char* comment = nullptr;               // source echo collected for the next statement
+  kb_function kb;                        // known-bit states at entry and exit
 };
 
 struct string_literal {
@@ -86,6 +88,7 @@ struct reader_state {
   psect_rename renames[PSECT_RENAMES_MAX] = {};
   int32_t n_renames = 0;
   bool is_main_exit = false;
+  bool in_library = false;               // the module being read comes from a p-code library
   bool has_stack_mode = false;           // a USR_MODE or SYS_MODE stack size was written
   uint32_t packing = 0;
   int32_t depth = 0;                     // scope depth

@@ -167,12 +167,11 @@ void list_printf_features() {
 static node* mark_use(void*, node* n, bool, bool, bool) {
   if (n->op == OP_ID && n->sym) {
     n->sym->flags |= SF_USED;
-    n->sym->use_count++;
   }
   return n;
 }
 
-void count_uses() {
+void mark_used_symbols() {
   for (uint32_t i = 0; i < vec_size(rd.functions); i++) {
     cg_func* f = static_cast<cg_func*>(vec_get(rd.functions, i));
     for (uint32_t k = 0; k < vec_size(f->as_read); k++)

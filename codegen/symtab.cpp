@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "msg.h"
 #include "msg_numbers.h"
@@ -181,6 +182,8 @@ void sym_free(cg_symbol* s) {
   if (s->autos) vec_free(s->autos);
   if (s->reg_vars) vec_free(s->reg_vars);
   if (s->init_items) vec_free(s->init_items);
+  for (vec* v : {s->targets, s->flows_from, s->callers, s->users, s->arg_partners})
+    if (v) vec_free(v);
   free(s);
 }
 

@@ -116,6 +116,15 @@ enum : uint32_t {
   SF_BITFIELD = 0x80000,     // a bit-field member
   SF_KEEP_NAME = 0x100000,   // keeps its name on every interrupt level
   SF_CALLED_PTR = 0x200000,  // called through a pointer
+  SF_REENTRANT = 0x400000,   // a function whose autos and parameters live on a stack
+  SF_NO_WARNING = 0x800000,  // read from a library: never-called and simplifier warnings are silenced
+  SF_ASSIGNED = 0x1000000,   // given a value somewhere in the program
+  SF_KEPT = 0x2000000,       // never swept as unused
+  SF_FROM_ASM = 0x4000000,   // named from assembly text
+  SF_REPORTED = 0x8000000,   // its recursion warning was given
+  SF_UNUSED = 0x10000000,    // swept as unused
+  SF_NEVER_READ = 0x20000000,  // assigned but never read: stores to it are dropped
+  SF_EXEMPT = 0x40000000,    // takes no part in pointer-call marking
 };
 
 // Declaration flags: the marks of the [v class token.
@@ -171,6 +180,15 @@ struct cg_symbol {
   vec* init_items = nullptr;         // initialiser items in order (node*)
   vec* init_layout = nullptr;        // laid-out data items (init_datum*)
   uint32_t init_size = 0;            // bytes the initialiser lays out
+  vec* targets = nullptr;            // pointer: functions it may point to (cg_symbol*)
+  vec* flows_from = nullptr;         // pointer: pointers whose targets flow into it
+  vec* callers = nullptr;            // functions registered as calling or referencing it
+  vec* users = nullptr;              // every registered user
+  vec* arg_partners = nullptr;       // functions whose arguments conflict with its own
+  uint16_t call_count = 0;           // calls counted by the call graph
+  uint16_t level_mask = 0;           // walk level mask when its function record was made
+  uint32_t main_depth = 0;           // call depth on the main line
+  uint32_t level_depth = 0;          // call depth on its interrupt level
   cg_symbol* next = nullptr;         // next symbol of its hash chain
 };
 

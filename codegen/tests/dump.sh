@@ -5,7 +5,9 @@ set -euo pipefail
 cor=$QUIL18_STAGE/bin/coriant
 data=$(cd "$(dirname "$0")/data" && pwd)
 d=$(mktemp -d); trap 'rm -rf "$d"' EXIT
-(cd "$data" && $cor --dump decls.parsel >"$d/dump" 2>"$d/err")
+# Every variable is named a root, so that none is swept as unused.
+keep="-B_ci -B_cp -B_pc -B_vp -B_arr -B_bank -B_pt -B_un -B_col -B_zero -B_init -B_czero -B_msg -B_str -B_pinit -BF12"
+(cd "$data" && $cor $keep --dump decls.parsel >"$d/dump" 2>"$d/err")
 diff -u "$data/decls.dump" "$d/dump"
 # The two uninitialised const objects are reported at their declarations.
 [ "$(grep -c '(746)' "$d/err")" = 2 ] || { cat "$d/err"; exit 1; }

@@ -1,0 +1,729 @@
+// Tree construction. Interior nodes are made only by tree_make, which types
+// the node, folds constant conversions at once, substitutes the known values
+// of constant variables, and lowers calls (arguments become stores into the
+// callee's parameter block), member selection and the variable-argument
+// built-ins. The trees as read are rebuilt through it when a function's
+// statements are lowered.
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "lower.h"
+#include "msg.h"
+#include "options.h"
+#include "regs.h"
+#include "xalloc.h"
+
+lower_context lc;
+
+// ---- small helpers ----------------------------------------------------------------
+
+static bool is_function_type(cg_type* t) {
+  t = type_strip(t);
+  return t && t->kind == TK_FUNCTION;
+}
+
+static cg_type* function_type_of(cg_type* t) {
+  t = type_strip(t);
+  if (t && t->kind == TK_POINTER) t = type_strip(t->sub);
+  return t && t->kind == TK_FUNCTION ? t : nullptr;
+}
+
+static cg_type* pointer_to(cg_type* t) { return type_derive(TK_POINTER, t); }
+
+cg_symbol* lower_temp(cg_type* t) {
+  cg_symbol* f = lc.func ? lc.func->sym : nullptr;
+  char* name = xsprintf("%s$%u", f ? f->name : "", sym_count() + 1);
+  cg_symbol* s = sym_new_unlinked(name);
+  free(name);
+  s->kind = 'F';
+  s->storage = SC_AUTO;
+  s->type = t;
+  s->flags |= SF_MADE | SF_ASSIGNED;
+  s->owner = f;
+  s->regs = bs_copy(reg_set(REG_ALLREG));
+  if (f) {
+    if (!f->autos) f->autos = vec_new();
+    vec_push(f->autos, s);
+    free(s->asm_name);
+    s->asm_name = xsprintf("%s@%s", f->name[0] == '_' ? f->name + 1 : f->name, s->name);
+  }
+  lc.temp_count++;
+  return s;
+}
+
+// The parameter block "?f" of a function, or "sp_p" of a pointer called through.
+cg_symbol* parameter_block(cg_symbol* f, bool is_pointer) {
+  char* name = is_pointer ? xsprintf("sp_%s", f->asm_name) : xsprintf("?%s", f->asm_name);
+  cg_symbol* s = sym_find(name);
+  if (!s || !(s->flags & SF_MADE)) {
+    s = sym_new_unlinked(name);
+    s->kind = 'F';
+    s->storage = SC_STATIC;
+    s->depth = 0;
+    s->flags |= SF_MADE | SF_OWN_NAME | SF_HIDDEN | SF_KEPT;
+    s->type = type_array(base.uc, 0);
+    s->owner = f;
+    sym_link(s);
+  }
+  free(name);
+  return s;
+}
+
+static cg_type* lc_return_type_of(cg_func* f) {
+  cg_type* ft = type_strip(f->sym->type);
+  return ft && ft->kind == TK_FUNCTION && ft->sub ? ft->sub : base.v;
+}
+
+static node* block_address(cg_symbol* block, uint32_t offset, cg_type* t) {
+  node* a = tree_make(OP_ADDR, id_node(block), nullptr);
+  a->type = pointer_to(t);
+  if (offset == 0) {
+    node* d = tree_make(OP_DEREF, a, nullptr);
+    d->type = t;
+    return d;
+  }
+  node* c = const_node((int32_t)offset);
+  c->type = base.ux;
+  node* sum = tree_make(OP_ADD, a, c);
+  sum->type = pointer_to(t);
+  node* d = tree_make(OP_DEREF, sum, nullptr);
+  d->type = t;
+  return d;
+}
+
+// A byte-wide (or bit) result travels in wreg, a wider one at the start of
+// the function's parameter block.
+node* return_store(cg_func* f, node* ret) {
+  node* v = ret->left;
+  ret->left = nullptr;
+  cg_type* t = lc_return_type_of(f);
+  if (!v || (type_size(t) == 0 && type_arith(t) != AK_BIT)) {
+    node_free(ret);
+    return v ? v : node_new(OP_LIST_END);
+  }
+  node* dest;
+  if (type_size(t) <= 1) {
+    if (type_arith(t) == AK_BIT) t = base.uc;
+    dest = reg_node(nullptr, REG_WREG);
+    dest->type = t;
+  } else {
+    dest = block_address(parameter_block(f->sym, false), 0, t);
+  }
+  node* store = tree_make(OP_ASSIGN, dest, convert_to(v, t));
+  if (ret->source_text) {
+    store->source_text = ret->source_text;
+    ret->source_text = nullptr;
+  }
+  node_free(ret);
+  return store;
+}
+
+// ---- leaves ----------------------------------------------------------------
+
+node* id_node(cg_symbol* s) {
+  node* n = node_new(OP_ID);
+  n->sym = s;
+  n->type = s->type;
+  if (s->storage == SC_EXTERN || s->storage == SC_STATIC) s->flags |= SF_USED;
+  return n;
+}
+
+node* reg_node(cg_symbol* s, int reg) {
+  node* n = s ? id_node(s) : node_new(OP_ID);
+  n->op = OP_REG;
+  n->value = reg;
+  if (!s) n->type = base.uc;
+  return n;
+}
+
+// ---- known values ----------------------------------------------------------------
+
+// A read of a variable whose value is known: a const variable with a scalar
+// initialiser, or (whole-program) one that is never assigned. Objects that
+// something outside the C code may change are never replaced.
+static bool may_substitute(const cg_symbol* s) {
+  if (!s || s->kind != 'F' || (s->storage != SC_EXTERN && s->storage != SC_STATIC)) return false;
+  if (s->flags & (SF_VOLATILE | SF_ABSOLUTE | SF_ADDRESS_TAKEN | SF_FROM_ASM | SF_NO_STORAGE | SF_MADE)) return false;
+  if (type_quals(s->type) & (Q_VOLATILE | Q_PERSISTENT)) return false;
+  cg_type* t = type_strip(s->type);
+  return t && (t->kind == TK_BASE || t->kind == TK_ENUM) && type_arith(t) != AK_FLOAT;
+}
+
+static node* const_subst(node* n) {
+  if (!n || n->op != OP_ID || !may_substitute(n->sym)) return n;
+  cg_symbol* s = n->sym;
+  node* value = nullptr;
+  vec* items = s->init_items;
+  bool has_scalar = items && vec_size(items) == 1 &&
+                    static_cast<node*>(vec_get(items, 0))->op == OP_CONST;
+  if ((type_quals(s->type) & Q_CONST) && has_scalar) {
+    value = tree_copy(static_cast<node*>(vec_get(items, 0)));
+  } else if (mode_is_set(MODE_GLOBOPT) && lc.uses_known && !(s->flags & SF_ASSIGNED)) {
+    value = has_scalar ? tree_copy(static_cast<node*>(vec_get(items, 0))) : const_node(0);
+  }
+  if (!value) return n;
+  value->type = n->type;
+  value->value = fit_value(value->value, n->type);
+  if (n->source_text) {
+    value->source_text = n->source_text;
+    n->source_text = nullptr;
+  }
+  tree_free(n);
+  return value;
+}
+
+// ---- calls ----------------------------------------------------------------
+
+// The arguments of a call, in order: the argument-list chain without its
+// count markers and its end mark.
+static void flatten_arguments(node* list, vec* out) {
+  while (list) {
+    if ((list->op >= OP_ARGC0 && list->op <= OP_ARGC4) || list->op == OP_ARGC0) {
+      node* inner = list->left;
+      list->left = nullptr;
+      node_free(list);
+      list = inner;
+      continue;
+    }
+    if (list->op == OP_COMMA) {
+      node* l = list->left;
+      node* r = list->right;
+      list->left = list->right = nullptr;
+      node_free(list);
+      flatten_arguments(l, out);
+      list = r;
+      continue;
+    }
+    if (list->op == OP_LIST_END) {
+      node_free(list);
+      return;
+    }
+    vec_push(out, list);
+    return;
+  }
+}
+
+// A post-increment or post-decrement evaluated unconditionally in an
+// argument is done before the call: the argument reads a copy of the old
+// value, so the variable holds its new value when the callee runs.
+static node* hoist_post_increments(node* n, vec* pre, bool is_conditional) {
+  if (!n) return n;
+  if ((n->op == OP_INC || n->op == OP_DEC) && !is_conditional && n->left && !tree_has_side_effects(n->left) &&
+      lc.func) {
+    cg_symbol* t = lower_temp(n->left->type);
+    vec_push(pre, tree_make(OP_ASSIGN, id_node(t), tree_copy(n->left)));
+    n->op = n->op == OP_INC ? OP_ASADD : OP_ASSUB;
+    vec_push(pre, n);
+    return id_node(t);
+  }
+  uint32_t f = op_flags(n->op);
+  bool right_conditional = (f & (OPF_LEFT_FIRST | OPF_OTHER_TYPE)) == (OPF_LEFT_FIRST | OPF_OTHER_TYPE);
+  if (!op_is_leaf(n->op)) n->left = hoist_post_increments(n->left, pre, is_conditional);
+  if (op_is_binary(n->op)) n->right = hoist_post_increments(n->right, pre, is_conditional || right_conditional);
+  return n;
+}
+
+static cg_symbol* called_function(node* callee) {
+  if (callee->op == OP_ID && callee->sym && is_function_type(callee->sym->type)) return callee->sym;
+  return nullptr;
+}
+
+static node* absolute_function(node* callee) {
+  uint32_t address = (uint32_t)callee->left->value;
+  char name[48];
+  snprintf(name, sizeof name, "Absolute_function_%X", address);
+  cg_symbol* s = sym_find(name);
+  if (!s) {
+    s = sym_new_unlinked(name);
+    free(s->asm_name);
+    s->asm_name = xstrdup("Absolute_function");
+    s->kind = 'F';
+    s->storage = SC_EXTERN;
+    s->flags |= SF_ABSOLUTE | SF_MADE;
+    s->abs_addr = address;
+    s->type = callee->type ? callee->type : type_derive(TK_FUNCTION, base.v);
+    if (!is_function_type(s->type)) s->type = type_derive(TK_FUNCTION, s->type);
+    sym_link(s);
+  }
+  tree_free(callee);
+  return id_node(s);
+}
+
+// va_start: the address just past the named parameters; va_arg (ap): ap
+// steps over the argument it yields.
+static node* builtin_call(cg_symbol* f, vec* args) {
+  if (strcmp(f->name, "___va_start") == 0 && lc.func) {
+    cg_symbol* fn = lc.func->sym;
+    node* a = tree_make(OP_ADDR, id_node(parameter_block(fn, false)), nullptr);
+    node* c = const_node((int32_t)fn->param_size);
+    c->type = base.ux;
+    return tree_make(OP_ADD, a, c);
+  }
+  if (strcmp(f->name, "___va_arg") == 0 && vec_size(args) == 1) {
+    node* ap = static_cast<node*>(vec_get(args, 0));
+    node* size = tree_make(OP_SIZEOF, tree_make(OP_DEREF, tree_copy(ap), nullptr), nullptr);
+    return tree_make(OP_INC, ap, size);
+  }
+  return nullptr;
+}
+
+// The type of declared parameter i, from the callee's parameter symbols or
+// from the function type a pointer is called through; null past them.
+static cg_type* parameter_type(cg_symbol* callee, cg_type* ft, uint32_t i, cg_symbol** symbol) {
+  *symbol = callee && callee->params && i < vec_size(callee->params)
+                ? static_cast<cg_symbol*>(vec_get(callee->params, i))
+                : nullptr;
+  if (*symbol) return (*symbol)->type;
+  if (callee || !ft || !ft->params || i >= vec_size(ft->params)) return nullptr;
+  cg_type* t = static_cast<cg_type*>(vec_get(ft->params, i));
+  return t == base.v ? nullptr : t;
+}
+
+static node* argument_store(cg_symbol* callee, cg_type* ft, cg_symbol* block, uint32_t index, uint32_t* offset,
+                            node* value, uint32_t call_word) {
+  cg_symbol* p = nullptr;
+  cg_type* declared = parameter_type(callee, ft, index, &p);
+  cg_type* t = declared ? declared : value->type;
+  if (p && type_is_function_pointer(p->type)) {
+    cg_symbol* from = pointer_base(value);
+    if (from) pointer_flow(p, from);
+  }
+  value = convert_to(value, t);
+  node* dest;
+  if (declared && index == 0 && type_size(t) == 1) {   // a first byte-wide parameter travels in wreg
+    dest = reg_node(p, REG_WREG);
+    dest->type = t;
+  } else {
+    dest = block_address(block, *offset, t);
+    dest->call_word = call_word + *offset;
+    *offset += type_size(t);
+  }
+  node* store = tree_make(OP_ASSIGN, dest, value);
+  store->call_word = dest->call_word;
+  return store;
+}
+
+static node* lower_call(node* n) {
+  node* callee = n->left;
+  vec* args = vec_new();
+  flatten_arguments(n->right, args);
+  n->right = nullptr;
+  if (callee->op == OP_DEREF && callee->left && callee->left->op == OP_CONST) callee = absolute_function(callee);
+  n->left = callee;
+  cg_symbol* f = called_function(callee);
+  if (f) {
+    node* b = builtin_call(f, args);
+    if (b) {
+      vec_free(args);
+      tree_free(callee);
+      n->left = nullptr;
+      node_free(n);
+      return b;
+    }
+  }
+  cg_type* ft = function_type_of(callee->type);
+  n->type = ft ? ft->sub : base.v;
+  n->func = f ? f->func : nullptr;
+  cg_symbol* named = f ? f : pointer_base(callee);
+  uint32_t call_word = named ? name_number(named) << 16 : 0;
+  n->call_word = call_word;
+  cg_symbol* block = named ? parameter_block(named, f == nullptr) : nullptr;
+  vec* pre = vec_new();
+  node* callargs = node_new(OP_CALLARGS);
+  callargs->operands = vec_new();
+  callargs->type = base.v;
+  uint32_t offset = 0;
+  for (uint32_t i = 0; i < vec_size(args); i++) {
+    node* a = static_cast<node*>(vec_get(args, i));
+    while (a->op == OP_SEQ) {   // the left part of a sequence runs before the call
+      vec_push(pre, a->left);
+      node* r = a->right;
+      a->left = a->right = nullptr;
+      node_free(a);
+      a = r;
+    }
+    a = hoist_post_increments(a, pre, false);
+    node* store = block ? argument_store(f, ft, block, i, &offset, a, call_word) : a;
+    vec_insert(callargs->operands, store, 0);
+  }
+  vec_free(args);
+  n->right = callargs;
+  n->height = tree_height(n);
+  node* result = n;
+  for (uint32_t i = vec_size(pre); i-- > 0;) {
+    node* s = static_cast<node*>(vec_get(pre, i));
+    result = tree_make(OP_SEQ, s, result);
+  }
+  vec_free(pre);
+  return result;
+}
+
+// ---- members ----------------------------------------------------------------
+
+static cg_symbol* find_member(cg_type* st, node* which) {
+  cg_type* t = type_strip(st);
+  if (!t || t->kind != TK_STRUCT || !t->st) return nullptr;
+  vec* members = t->st->members;
+  if (which->op == OP_CONST) {
+    uint32_t i = (uint32_t)which->value;
+    return i < vec_size(members) ? static_cast<cg_symbol*>(vec_get(members, i)) : nullptr;
+  }
+  if (which->op != OP_ID || !which->sym) return nullptr;
+  const char* name = which->sym->name;
+  if (name[0] == '_') name++;
+  for (uint32_t i = 0; i < vec_size(members); i++) {
+    cg_symbol* m = static_cast<cg_symbol*>(vec_get(members, i));
+    if (m->c_name && strcmp(m->c_name, name) == 0) return m;
+  }
+  return nullptr;
+}
+
+// s.m becomes *( &s + offset ), a bit-field member wrapped in BITFIELD.
+node* member_to_address(node* n) {
+  node* s = n->left;
+  cg_symbol* m = find_member(s->type, n->right);
+  if (!m) return n;
+  struct_layout(type_strip(s->type));
+  uint32_t quals = type_quals(s->type);
+  cg_type* mt = type_qualify(m->type, quals);
+  n->left = nullptr;
+  tree_free(n);
+  node* address = tree_make(OP_ADDR, s, nullptr);
+  node* c = const_node((int32_t)m->member_offset);
+  c->type = base.ux;
+  node* sum = tree_make(OP_ADD, address, c);
+  cg_type* unit = m->flags & SF_BITFIELD ? type_qualify(type_by_size(type_size(m->type) ? type_size(m->type) : 1,
+                                                                     AK_UNSIGNED), quals)
+                                         : mt;
+  sum->type = pointer_to(unit);
+  node* d = tree_make(OP_DEREF, sum, nullptr);
+  d->type = unit;
+  if (!(m->flags & SF_BITFIELD)) return d;
+  node* b = node_new(OP_BITFIELD);
+  b->left = d;
+  b->type = mt;
+  b->member = xnew<bit_member>();
+  b->member->offset = m->bit_offset;
+  b->member->width = m->bit_width;
+  b->height = (uint16_t)(d->height + 1);
+  return b;
+}
+
+// ---- tree_make ----------------------------------------------------------------
+
+static void type_by_flags(node* n) {
+  uint32_t f = op_flags(n->op);
+  if ((f & OPF_TRUTH) && !(f & OPF_CONST_LEAF)) {
+    n->type = base.b;
+    if ((n->left && (n->left->marks & NM_COMPILER_CONST)) ||
+        (op_is_binary(n->op) && n->right && (n->right->marks & NM_COMPILER_CONST)))
+      n->marks |= NM_COMPILER_CONST;
+  } else if ((f & (OPF_TRUTH | OPF_CONST_LEAF)) == (OPF_TRUTH | OPF_CONST_LEAF)) {
+    n->type = base.v;
+  } else if (f & OPF_CONST_LEAF) {
+    n->type = base.l;
+  } else {
+    n->type = n->left ? n->left->type : base.v;
+  }
+}
+
+static node* make_address(node* n) {
+  node* x = n->left;
+  if (x->op == OP_MEMBER) x = n->left = member_to_address(x);
+  if (x->op == OP_DEREF) {
+    node* p = x->left;
+    x->left = nullptr;
+    n->left = nullptr;
+    node_free(x);
+    node_free(n);
+    return p;
+  }
+  cg_type* t = type_strip(x->type);
+  if (t && t->kind == TK_ARRAY) n->type = pointer_to(type_qualify(t->sub, type_quals(x->type)));
+  else n->type = pointer_to(x->type);
+  if (x->op == OP_ID && x->sym) x->sym->flags |= SF_ADDRESS_TAKEN;
+  return n;
+}
+
+static node* make_deref(node* n) {
+  node* p = n->left;
+  if (p->op == OP_ADDR) {
+    node* x = p->left;
+    p->left = nullptr;
+    n->left = nullptr;
+    node_free(p);
+    node_free(n);
+    return x;
+  }
+  cg_type* t = type_strip(p->type);
+  n->type = t && (t->kind == TK_POINTER || t->kind == TK_ARRAY) ? t->sub : base.v;
+  return n;
+}
+
+static node* make_member(node* n) {
+  if (n->left->op == OP_TYPE) {
+    cg_type* t = type_strip(n->left->type);
+    node* c = nullptr;
+    if (t && t->kind == TK_ENUM && n->right->op == OP_CONST) {
+      c = const_node(n->right->value);
+      c->type = n->left->type;
+    } else {
+      cg_symbol* m = find_member(n->left->type, n->right);
+      c = const_node(m ? (int32_t)m->member_offset : 0);
+      c->type = base.x;
+    }
+    c->marks |= NM_COMPILER_CONST;
+    tree_free(n);
+    return c;
+  }
+  return member_to_address(n);
+}
+
+static node* make_sizeof(node* n) {
+  cg_type* t = n->left->type;
+  node* c = const_node((int32_t)type_size(t));
+  if (n->op == OP_BITTYPE) c->type = base.ux;
+  c->marks |= NM_COMPILER_CONST;
+  tree_free(n);
+  return c;
+}
+
+static node* make_question(node* n) {
+  n->type = n->right ? n->right->type : base.v;
+  if (n->left->op != OP_CONST || !n->right || n->right->op != OP_COLON) return n;
+  node* arms = n->right;
+  node* chosen = n->left->value ? arms->left : arms->right;
+  if (chosen == arms->left) arms->left = nullptr;
+  else arms->right = nullptr;
+  tree_free(n);
+  return chosen;
+}
+
+static node* make_string(node* n) {
+  cg_symbol* s = sym_string_label(n->left->value);
+  tree_free(n);
+  node* id = id_node(s);
+  node* a = tree_make(OP_ADDR, id, nullptr);
+  return a;
+}
+
+// Operators with their own typing and lowering.
+static node* make_special(node* n) {
+  switch (n->op) {
+    case OP_SIZEOF:
+    case OP_BITTYPE: return make_sizeof(n);
+    case OP_ADDR: return make_address(n);
+    case OP_DEREF: return make_deref(n);
+    case OP_CALL: return lower_call(n);
+    case OP_RETURN:
+      if (lc.func) {
+        cg_type* ft = type_strip(lc.func->sym->type);
+        n->type = ft && ft->kind == TK_FUNCTION ? ft->sub : base.v;
+      }
+      return n;
+    case OP_ADD:
+    case OP_SUB:
+      if (type_is_pointer(n->right->type) && !type_is_pointer(n->left->type)) n->type = n->right->type;
+      if (n->op == OP_SUB && n->right->op == OP_NEG) {
+        n->op = OP_ADD;
+        node* y = n->right->left;
+        n->right->left = nullptr;
+        node_free(n->right);
+        n->right = y;
+      }
+      return n;
+    case OP_CONV:
+      n->type = n->right->type;
+      n->marks |= n->left->marks & NM_COMPILER_CONST;
+      return n;
+    case OP_MEMBER: return make_member(n);
+    case OP_COLON: {
+      n->left->pair = n->right;
+      n->right->pair = n->left;
+      return n;
+    }
+    case OP_STRING: return make_string(n);
+    case OP_SEQ: n->type = n->right->type; return n;
+    case OP_SEQ_CALL:
+      if (n->left->op == OP_SEQ_CALL) n->left->op = OP_COMMA;
+      if (n->right->op == OP_SEQ_CALL) n->right->op = OP_COMMA;
+      n->type = n->right->type;
+      return n;
+    case OP_QUEST: return make_question(n);
+    case OP_SWITCH:
+      if (type_size(n->left->type) == 0) n->left = convert_to(n->left, type_by_size(1, AK_UNSIGNED));
+      return n;
+    case OP_CALLARGS:
+      if (!n->operands) n->operands = vec_new();
+      return n;
+    default: return n;
+  }
+}
+
+node* tree_make(int op, node* l, node* r) {
+  if (op == OP_CONV && l && l->op == OP_CONST && r && r->op == OP_TYPE) {
+    cg_type* t = r->type;
+    arith_kind a = type_arith(t);
+    if (a == AK_SIGNED || a == AK_UNSIGNED || a == AK_BIT || type_is_pointer(t)) {
+      tree_free(r);
+      return const_fit(t, l);
+    }
+  }
+  node* n = node_new(op);
+  node* text_from = l && l->source_text ? l : r;
+  if (text_from && text_from->source_text) {
+    n->source_text = text_from->source_text;
+    text_from->source_text = nullptr;
+  }
+  if (op != OP_ADDR && op != OP_MEMBER && op != OP_LABEL && op != OP_LABEL_END) {
+    if (!(op_flags(op) & OPF_EFFECT) && !op_is_leaf(op)) l = const_subst(l);
+    if (op_is_binary(op)) r = const_subst(r);
+  }
+  n->left = l;
+  n->right = op_is_binary(op) ? r : nullptr;
+  if (!op_is_binary(op) && r) tree_free(r);
+  if (l) bs_union(n->sets[NS_REQUIRE], l->sets[NS_REQUIRE]);
+  if (n->right) bs_union(n->sets[NS_REQUIRE], n->right->sets[NS_REQUIRE]);
+  type_by_flags(n);
+  if (!op_is_leaf(op) && !l) return n;
+  if (op_is_binary(op) && !n->right && op != OP_CALL) return n;
+  node* result = make_special(n);
+  if (result) result->height = tree_height(result);
+  return result;
+}
+
+node* tree_from_sequence(vec* nodes) {
+  uint32_t pos = 0;
+  struct builder {
+    static node* build(vec* v, uint32_t* pos) {
+      if (*pos >= vec_size(v)) return nullptr;
+      node* raw = static_cast<node*>(vec_get(v, (*pos)++));
+      if (op_is_record(raw->op)) {
+        msg_print("bad entry on node sequence");
+        return nullptr;
+      }
+      if (raw->op == OP_ID) return raw->sym ? id_node(raw->sym) : nullptr;
+      if (op_is_leaf(raw->op)) return node_copy(raw);
+      node* l = build(v, pos);
+      node* r = op_is_binary(raw->op) ? build(v, pos) : nullptr;
+      node* n = tree_make(raw->op, l, r);
+      if (n && raw->op == OP_SWITCH) n->switch_value = raw->switch_value;
+      return n;
+    }
+  };
+  return builder::build(nodes, &pos);
+}
+
+// ---- rebuilding a tree as read ----------------------------------------------------------------
+
+static node* lower_leaf(const node* raw) {
+  switch (raw->op) {
+    case OP_ID: {
+      node* n = raw->sym ? id_node(raw->sym) : node_new(OP_ID);
+      return n;
+    }
+    case OP_TYPE: return type_node(raw->type);
+    default: {
+      node* n = node_copy(raw);
+      n->left = n->right = nullptr;
+      return n;
+    }
+  }
+}
+
+node* tree_lower(const node* raw) {
+  if (!raw) return nullptr;
+  const char* saved_file = tree_file;
+  int32_t saved_line = tree_line;
+  tree_file = raw->file;
+  tree_line = raw->line;
+  node* n;
+  if (op_is_leaf(raw->op)) {
+    n = lower_leaf(raw);
+  } else {
+    node* l = tree_lower(raw->left);
+    node* r = op_is_binary(raw->op) ? tree_lower(raw->right) : nullptr;
+    tree_file = raw->file;
+    tree_line = raw->line;
+    n = tree_make(raw->op, l, r);
+    if (n && raw->op == OP_SWITCH) n->switch_value = raw->switch_value;
+  }
+  if (n && raw->source_text && !n->source_text) n->source_text = xstrdup(raw->source_text);
+  tree_file = saved_file;
+  tree_line = saved_line;
+  return n;
+}
+
+// ---- function-pointer targets ----------------------------------------------------------------
+
+namespace {
+vec* pointers = nullptr;    // every pointer symbol that has targets or flows
+}
+
+void pointer_target(cg_symbol* p, cg_symbol* f) {
+  if (!p || !f) return;
+  if (!p->targets) {
+    p->targets = vec_new();
+    if (!pointers) pointers = vec_new();
+    if (vec_find(pointers, p) < 0) vec_push(pointers, p);
+  }
+  vec_push_unique(p->targets, f);
+}
+
+void pointer_flow(cg_symbol* to, cg_symbol* from) {
+  if (!to || !from || to == from) return;
+  if (is_function_type(from->type)) {
+    pointer_target(to, from);
+    return;
+  }
+  if (!to->flows_from) to->flows_from = vec_new();
+  vec_push_unique(to->flows_from, from);
+  if (!pointers) pointers = vec_new();
+  if (vec_find(pointers, to) < 0) vec_push(pointers, to);
+}
+
+bool pointer_closure() {
+  bool grew = false;
+  for (bool again = true; again;) {
+    again = false;
+    for (uint32_t i = 0; pointers && i < vec_size(pointers); i++) {
+      cg_symbol* p = static_cast<cg_symbol*>(vec_get(pointers, i));
+      for (uint32_t k = 0; p->flows_from && k < vec_size(p->flows_from); k++) {
+        cg_symbol* q = static_cast<cg_symbol*>(vec_get(p->flows_from, k));
+        for (uint32_t j = 0; q->targets && j < vec_size(q->targets); j++) {
+          cg_symbol* f = static_cast<cg_symbol*>(vec_get(q->targets, j));
+          if (!p->targets || vec_find(p->targets, f) < 0) {
+            pointer_target(p, f);
+            again = grew = true;
+          }
+        }
+      }
+    }
+  }
+  return grew;
+}
+
+// The symbol that a callee or pointer value names: a function, a pointer
+// variable (through dereferences, conversions and indexing of a table of
+// pointers), or null.
+cg_symbol* pointer_base(node* n) {
+  for (int guard = 0; n && guard < 1000; guard++) {
+    switch (n->op) {
+      case OP_ID: return n->sym;
+      case OP_ADDR:
+      case OP_DEREF:
+      case OP_CONV:
+      case OP_ADD:
+      case OP_SUB: n = n->left; continue;
+      case OP_SEQ:
+      case OP_ASSIGN: n = n->op == OP_SEQ ? n->right : n->left; continue;
+      default: return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+void pointer_reset() {
+  if (pointers) vec_clear(pointers);
+}

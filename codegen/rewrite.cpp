@@ -1,0 +1,552 @@
+// Statement rewriting. Each statement of a function body is split into
+// simple statements: "&&", "||" and "?:" become branches to compiler-made
+// labels, sequences become separate statements, statements without effect
+// are dropped. Each simple statement then goes through the simplifier and
+// the call-argument rules until nothing changes, and post-increments whose
+// value is used are split off behind it.
+#include <cstdlib>
+#include <cstring>
+
+#include "lower.h"
+#include "msg.h"
+#include "msg_numbers.h"
+#include "regs.h"
+#include "xalloc.h"
+
+// ---- labels ----------------------------------------------------------------
+
+namespace {
+uint32_t label_counter = 0;   // 32-bit: never wraps
+}
+
+uint32_t label_next() {
+  QASSERT(label_counter + 1 < LABEL_NUMBER_LIMIT);
+  return ++label_counter;
+}
+
+node* label_node(int32_t base_value, uint32_t number) {
+  node* c = const_node(base_value + (int32_t)number);
+  c->type = base.v;
+  c->marks |= NM_COMPILER_CONST;
+  return c;
+}
+
+void label_reset() { label_counter = 0; }
+
+// ---- statement builders ----------------------------------------------------------------
+
+namespace {
+node* define_label(int32_t base_value, uint32_t number) {
+  return tree_make(OP_LABEL, label_node(base_value, number), nullptr);
+}
+
+node* jump(int32_t base_value, uint32_t number) { return tree_make(OP_GOTO, label_node(base_value, number), nullptr); }
+
+// Branch to the label when the condition holds; compiler-made, so a
+// condition that folds to a constant gives no warning.
+node* branch(node* condition, int32_t base_value, uint32_t number) {
+  node* b = tree_make(OP_CASE, condition, label_node(base_value, number));
+  b->marks |= NM_COMPILER_CONST;
+  return b;
+}
+
+node* logical_not(node* n) { return tree_make(OP_NOT, n, nullptr); }
+
+bool is_volatile(const node* n) { return n && (type_quals(n->type) & Q_VOLATILE); }
+
+node* typed_const(int32_t v, cg_type* t) {
+  node* c = const_node(fit_value(v, t));
+  c->type = t;
+  return c;
+}
+
+void emit(node* s, vec* list) { tree_rewrite(s, list); }
+
+// The statements for "x op= v" with v a logical value (&& or ||), or for a
+// return of it when x is null.
+void logical_value(int op, node* x, node* v, vec* list) {
+  int32_t f = v->op == OP_LAND ? 0 : 1;
+  cg_type* t = x ? x->type : v->type;
+  bool is_return = x == nullptr;
+  auto store = [&](int32_t k) {
+    if (is_return) return tree_make(OP_RETURN, typed_const(k, lc_return_type()), nullptr);
+    return tree_make(op, tree_copy(x), typed_const(k, t));
+  };
+  // The logical value equals f: "||" is true, "&&" is false.
+  node* equals_f = f ? v : logical_not(v);
+  bool simple = !is_return && op == OP_ASSIGN && !is_volatile(x) && !tree_uses_symbol(v, x->sym);
+  if (simple) {
+    uint32_t n = label_next();
+    emit(store(f), list);
+    emit(branch(equals_f, LB_LOGIC_SIMPLE, n), list);
+    emit(store(1 - f), list);
+    emit(define_label(LB_LOGIC_SIMPLE, n), list);
+    return;
+  }
+  uint32_t p = label_next(), q = label_next();
+  emit(branch(equals_f, LB_LOGIC_L1, p), list);
+  emit(store(1 - f), list);
+  emit(jump(LB_LOGIC_L2, q), list);
+  emit(define_label(LB_LOGIC_L1, p), list);
+  emit(store(f), list);
+  emit(define_label(LB_LOGIC_L2, q), list);
+}
+
+// The statements for "x op= c ? a : b", or a return of it when x is null.
+void conditional_value(int op, node* x, node* v, cg_type* conversion, vec* list) {
+  node* c = v->left;
+  node* a = v->right->left;
+  node* b = v->right->right;
+  v->left = nullptr;
+  v->right->left = v->right->right = nullptr;
+  tree_free(v);
+  auto store = [&](node* arm) {
+    if (conversion) arm = convert_to(arm, conversion);
+    if (!x) return tree_make(OP_RETURN, convert_to(arm, lc_return_type()), nullptr);
+    return tree_make(op, tree_copy(x), arm);
+  };
+  // The simple form evaluates b before c: only when b has no effect and x
+  // is read by none of c, a and b.
+  bool simple = x && op == OP_ASSIGN && !is_volatile(x) && !tree_uses_symbol(c, x->sym) &&
+                !tree_uses_symbol(a, x->sym) && !tree_uses_symbol(b, x->sym) && !tree_has_side_effects(b);
+  if (simple) {
+    uint32_t n = label_next();
+    emit(store(b), list);
+    emit(branch(logical_not(c), LB_COND_SIMPLE, n), list);
+    emit(store(a), list);
+    emit(define_label(LB_COND_SIMPLE, n), list);
+    return;
+  }
+  uint32_t p = label_next(), q = label_next();
+  emit(branch(c, LB_COND_VALUE, p), list);
+  emit(store(b), list);
+  emit(jump(LB_COND_VALUE, q), list);
+  emit(define_label(LB_COND_VALUE, p), list);
+  emit(store(a), list);
+  emit(define_label(LB_COND_VALUE, q), list);
+}
+
+bool is_value_op(const node* n) { return n && (n->op == OP_LAND || n->op == OP_LOR || n->op == OP_QUEST); }
+
+bool is_target_op(int op) {
+  return op == OP_ASSIGN || op == OP_ASAND || op == OP_ASADD || op == OP_ASSUB || op == OP_ASXOR || op == OP_ASOR;
+}
+
+// A statement whose whole value is a logical or conditional value, through
+// at most one conversion: lowered into branches. Returns false otherwise.
+bool lower_root_value(node* s, vec* list) {
+  node* x = nullptr;
+  node** slot = nullptr;
+  int op = s->op;
+  if (is_target_op(op) && s->left && s->left->op == OP_ID && !is_volatile(s->left)) {
+    x = s->left;
+    slot = &s->right;
+  } else if (op == OP_RETURN) {
+    slot = &s->left;
+  } else {
+    return false;
+  }
+  node* v = *slot;
+  cg_type* conversion = nullptr;
+  if (v && v->op == OP_CONV && is_value_op(v->left)) {
+    conversion = v->type;
+    v = v->left;
+  }
+  if (!is_value_op(v)) return false;
+  if (v->op == OP_QUEST && (!v->right || v->right->op != OP_COLON)) return false;
+  node* whole = *slot;
+  if (conversion) whole->left = nullptr;
+  *slot = nullptr;
+  if (conversion) tree_free(whole);
+  if (v->op == OP_QUEST) conditional_value(op, x, v, conversion, list);
+  else logical_value(op, x, v, list);
+  tree_free(s);
+  return true;
+}
+
+// A logical or conditional value used inside a larger expression is
+// computed into a temporary first.
+struct value_search {
+  node* found = nullptr;
+};
+
+node* find_value(void* context, node* n, bool, bool, bool) {
+  value_search* vs = static_cast<value_search*>(context);
+  if (vs->found) return nullptr;
+  node* v = n->op == OP_CONV && is_value_op(n->left) ? n : (is_value_op(n) ? n : nullptr);
+  if (!v) return n;
+  if (v->op == OP_QUEST && (!v->right || v->right->op != OP_COLON)) return n;
+  if (n->op == OP_QUEST && n->right && n->right->op == OP_COLON) {}
+  vs->found = v;
+  return nullptr;
+}
+
+node* replace_node(node* tree, node* old, node* with) {
+  if (tree == old) return with;
+  if (!tree) return tree;
+  for (uint32_t i = 0; tree->operands && i < vec_size(tree->operands); i++) {
+    node* e = static_cast<node*>(vec_get(tree->operands, i));
+    vec_set(tree->operands, replace_node(e, old, with), i);
+  }
+  if (!op_is_leaf(tree->op)) tree->left = replace_node(tree->left, old, with);
+  if (op_is_binary(tree->op)) tree->right = replace_node(tree->right, old, with);
+  return tree;
+}
+
+node* lower_inner_values(node* s, vec* list) {
+  for (int guard = 0; guard < 10000; guard++) {
+    value_search vs;
+    tree_walk(WALK_NRL, &vs, s, find_value);
+    if (!vs.found) return s;
+    node* v = vs.found;
+    cg_type* t = v->type;
+    bool is_bit = type_arith(t) == AK_BIT || type_size(t) == 0;
+    cg_symbol* temp = lower_temp(is_bit ? base.uc : t);
+    node* use = id_node(temp);
+    if (is_bit) {
+      node* zero = typed_const(0, base.uc);
+      use = tree_make(OP_NE, use, zero);
+    }
+    s = replace_node(s, v, use);
+    emit(tree_make(OP_ASSIGN, id_node(temp), is_bit ? convert_to(v, base.uc) : v), list);
+  }
+  return s;
+}
+
+// ---- call arguments ----------------------------------------------------------------
+
+bool contains_call(const node* n) {
+  struct finder {
+    static bool is_call(void*, node* x) { return x->op == OP_CALL; }
+  };
+  return tree_find(const_cast<node*>(n), nullptr, finder::is_call) != nullptr;
+}
+
+// The first call inside a tree, replaced by a temporary that a statement
+// before computes.
+node* call_into_temp(node* tree, vec* list) {
+  struct finder {
+    static bool is_call(void*, node* x) { return x->op == OP_CALL; }
+  };
+  node* call = tree_find(tree, nullptr, finder::is_call);
+  if (!call) return tree;
+  cg_symbol* temp = lower_temp(call->type);
+  tree = replace_node(tree, call, id_node(temp));
+  tree_rewrite(tree_make(OP_ASSIGN, id_node(temp), call), list);
+  lc.is_second_changed = true;
+  return tree;
+}
+
+// Arguments that hold calls: the first moves to the front of the argument
+// list, so that its call runs before any argument is stored; the others are
+// computed into temporaries before the statement. Parameter blocks of
+// functions that are never active together may share memory.
+void order_arguments(node* call, vec* list) {
+  if (contains_call(call->left)) call->left = call_into_temp(call->left, list);
+  node* args = call->right;
+  if (!args || args->op != OP_CALLARGS || !args->operands) return;
+  int first = -1;
+  for (uint32_t i = 0; i < vec_size(args->operands); i++) {
+    node* store = static_cast<node*>(vec_get(args->operands, i));
+    node* value = store->op == OP_ASSIGN ? store->right : store;
+    if (!contains_call(value)) continue;
+    bool in_register = store->op == OP_ASSIGN && store->left && store->left->op == OP_REG;
+    if (first < 0 && !(in_register && vec_size(args->operands) > 1)) {
+      first = (int)i;
+      if (i != 0) {
+        vec_move(args->operands, i, 0);
+        lc.is_second_changed = true;
+      }
+      continue;
+    }
+    if (store->op == OP_ASSIGN) store->right = call_into_temp(store->right, list);
+    else vec_set(args->operands, call_into_temp(store, list), i);
+  }
+}
+
+struct argument_walk {
+  vec* list;
+};
+
+node* argument_rules(void* context, node* n, bool is_conditional, bool, bool) {
+  vec* list = static_cast<argument_walk*>(context)->list;
+  if (n->op == OP_SEQ && !is_conditional && n->left && n->right) {
+    node* left = n->left;
+    node* right = n->right;
+    n->left = n->right = nullptr;
+    if (!right->source_text) right->source_text = n->source_text, n->source_text = nullptr;
+    node_free(n);
+    tree_rewrite(left, list);
+    lc.is_second_changed = true;
+    return right;
+  }
+  if (n->op == OP_CALL) order_arguments(n, list);
+  return n;
+}
+
+// ---- marking ----------------------------------------------------------------
+
+struct marking_walk {
+  vec* after;   // increments split off behind the statement
+};
+
+node* marking_rules(void* context, node* n, bool is_conditional, bool is_control, bool) {
+  marking_walk* mw = static_cast<marking_walk*>(context);
+  bool effect = (op_flags(n->op) & (OPF_CONTROL | OPF_EFFECT)) || ((n->op == OP_ID || n->op == OP_DEREF) && is_volatile(n));
+  if ((n->left && !op_is_leaf(n->op) && (n->left->marks & NM_EFFECT)) ||
+      (op_is_binary(n->op) && n->right && (n->right->marks & NM_EFFECT)))
+    effect = true;
+  if ((n->op == OP_INC || n->op == OP_DEC) && !is_conditional && !is_control && increment_by_one(n)) {
+    node* copy = tree_copy(n->left);
+    n->op = n->op == OP_INC ? OP_ASADD : OP_ASSUB;
+    vec_push(mw->after, n);
+    return copy;
+  }
+  if (effect) n->marks |= NM_EFFECT;
+  return n;
+}
+
+bool keeps_statement(const node* s) {
+  if (!s) return false;
+  if ((op_flags(s->op) & (OPF_CONTROL | OPF_EFFECT))) return true;
+  return (s->op == OP_ID || s->op == OP_DEREF) && is_volatile(s);
+}
+
+void drop_keeping_effects(node* s, vec* list) {
+  node* l = op_is_leaf(s->op) ? nullptr : s->left;
+  node* r = op_is_binary(s->op) ? s->right : nullptr;
+  s->left = s->right = nullptr;
+  if (s->operands) {
+    for (uint32_t i = 0; i < vec_size(s->operands); i++) tree_rewrite(static_cast<node*>(vec_get(s->operands, i)), list);
+    vec_free(s->operands);
+    s->operands = nullptr;
+  }
+  node_free(s);
+  if (l) tree_rewrite(l, list);
+  if (r) tree_rewrite(r, list);
+}
+
+void attach_pending(node* s) {
+  if (lc.pending_text && !s->source_text) {
+    s->source_text = lc.pending_text;
+    lc.pending_text = nullptr;
+  }
+}
+
+// Steps 3 to 5 for one simple statement.
+void rewrite_simple(node* s, vec* list) {
+  s = lower_inner_values(s, list);
+  int rounds = 0;
+  do {
+    lc.is_second_changed = false;
+    s = simplify_expression(s);
+    argument_walk aw{list};
+    s = tree_walk(WALK_RLN, &aw, s, argument_rules);
+    if (++rounds == 10) msg_print("Looping around nodeRewrite");
+  } while (lc.is_second_changed && rounds < 100);
+  if (!keeps_statement(s)) {
+    if (s && (tree_has_side_effects(s))) {
+      drop_keeping_effects(s, list);
+    } else {
+      tree_free(s);
+    }
+    return;
+  }
+  if (s->op == OP_SEQ || s->op == OP_COMMA || s->op == OP_LAND || s->op == OP_LOR || s->op == OP_QUEST ||
+      s->op == OP_CASE) {
+    if (s->op != OP_CASE || (s->left && (s->left->op == OP_SEQ || s->left->op == OP_LAND || s->left->op == OP_LOR))) {
+      tree_rewrite(s, list);
+      return;
+    }
+  }
+  attach_pending(s);
+  vec_push(list, s);
+  marking_walk mw{vec_new()};
+  s = tree_walk(WALK_RLN, &mw, s, marking_rules);
+  vec_set(list, s, vec_size(list) - 1);
+  for (uint32_t i = 0; i < vec_size(mw.after); i++) vec_push(list, vec_get(mw.after, i));
+  vec_free(mw.after);
+}
+
+// A branch on a condition: sequences in front, assignments mistaken for
+// comparisons, and "&&" / "||" split into branches.
+void rewrite_branch(node* s, vec* list) {
+  node* cond = s->left;
+  while (cond->op == OP_SEQ) {
+    node* before = cond->left;
+    node* rest = cond->right;
+    cond->left = cond->right = nullptr;
+    node_free(cond);
+    tree_rewrite(before, list);
+    cond = rest;
+  }
+  s->left = cond;
+  if ((cond->op == OP_NE || cond->op == OP_EQ) && cond->left && cond->left->op == OP_ASSIGN && cond->right &&
+      cond->right->op == OP_CONST && cond->right->value == 0 && cond->left->right &&
+      cond->left->right->op == OP_CONST) {
+    msg_report(MSG_ASSIGN_IN_CONDITION);
+    bool taken = (cond->left->right->value != 0) == (cond->op == OP_NE);
+    node* assignment = cond->left;
+    cond->left = nullptr;
+    node* target = s->right;
+    s->right = nullptr;
+    tree_free(s);
+    tree_rewrite(assignment, list);
+    if (taken) tree_rewrite(tree_make(OP_GOTO, target, nullptr), list);
+    else tree_free(target);
+    return;
+  }
+  if (cond->op == OP_NOT && (cond->left->op == OP_LAND || cond->left->op == OP_LOR)) {
+    node* inner = cond->left;   // !(a && b) is !a || !b, !(a || b) is !a && !b
+    cond->left = nullptr;
+    node_free(cond);
+    inner->op = inner->op == OP_LAND ? OP_LOR : OP_LAND;
+    inner->left = logical_not(inner->left);
+    inner->right = logical_not(inner->right);
+    s->left = cond = inner;
+  }
+  if (cond->op == OP_LAND) {
+    uint32_t n = label_next();
+    node* target = s->right;
+    s->left = s->right = nullptr;
+    bool made = s->marks & NM_COMPILER_CONST;
+    tree_free(s);
+    node* first = branch(logical_not(cond->left), LB_AND_BRANCH, n);
+    node* second = tree_make(OP_CASE, cond->right, target);
+    if (made) second->marks |= NM_COMPILER_CONST;
+    cond->left = cond->right = nullptr;
+    node_free(cond);
+    tree_rewrite(first, list);
+    tree_rewrite(second, list);
+    tree_rewrite(define_label(LB_AND_BRANCH, n), list);
+    return;
+  }
+  if (cond->op == OP_LOR) {
+    node* target = s->right;
+    s->left = s->right = nullptr;
+    bool made = s->marks & NM_COMPILER_CONST;
+    tree_free(s);
+    node* first = tree_make(OP_CASE, cond->left, tree_copy(target));
+    node* second = tree_make(OP_CASE, cond->right, target);
+    if (made) first->marks |= NM_COMPILER_CONST, second->marks |= NM_COMPILER_CONST;
+    cond->left = cond->right = nullptr;
+    node_free(cond);
+    tree_rewrite(first, list);
+    tree_rewrite(second, list);
+    return;
+  }
+  rewrite_simple(s, list);
+}
+
+// "a && b" or "a || b" as a statement: b runs only when a allows.
+void rewrite_logical_statement(node* s, vec* list) {
+  bool is_and = s->op == OP_LAND;
+  uint32_t n = label_next();
+  int32_t base_value = is_and ? LB_AND_STMT : LB_OR_STMT;
+  node* a = s->left;
+  node* b = s->right;
+  s->left = s->right = nullptr;
+  node_free(s);
+  tree_rewrite(branch(is_and ? logical_not(a) : a, base_value, n), list);
+  tree_rewrite(b, list);
+  tree_rewrite(define_label(base_value, n), list);
+}
+
+void rewrite_conditional_statement(node* s, vec* list) {
+  if (!s->right || s->right->op != OP_COLON) {
+    rewrite_simple(s, list);
+    return;
+  }
+  uint32_t p = label_next(), q = label_next();
+  node* c = s->left;
+  node* a = s->right->left;
+  node* b = s->right->right;
+  s->left = nullptr;
+  s->right->left = s->right->right = nullptr;
+  tree_free(s);
+  if (a->op == OP_CONV) a = keep_operand(a);
+  if (b->op == OP_CONV) b = keep_operand(b);
+  tree_rewrite(branch(logical_not(c), LB_COND_STMT, p), list);
+  tree_rewrite(a, list);
+  tree_rewrite(jump(LB_COND_STMT, q), list);
+  tree_rewrite(define_label(LB_COND_STMT, p), list);
+  tree_rewrite(b, list);
+  tree_rewrite(define_label(LB_COND_STMT, q), list);
+}
+}  // namespace
+
+cg_type* lc_return_type() {
+  cg_type* ft = lc.func ? type_strip(lc.func->sym->type) : nullptr;
+  return ft && ft->kind == TK_FUNCTION && ft->sub ? ft->sub : base.v;
+}
+
+node* keep_operand(node* n) {
+  node* l = n->left;
+  n->left = nullptr;
+  if (!l->source_text) {
+    l->source_text = n->source_text;
+    n->source_text = nullptr;
+  }
+  tree_free(n);
+  return l;
+}
+
+bool tree_rewrite(node* s, vec* list) {
+  if (!s) return true;
+  if (s->source_text && !lc.pending_text) {
+    lc.pending_text = s->source_text;
+    s->source_text = nullptr;
+  }
+  uint32_t before = vec_size(list);
+  switch (s->op) {
+    case OP_CASE: rewrite_branch(s, list); break;
+    case OP_LAND:
+    case OP_LOR: rewrite_logical_statement(s, list); break;
+    case OP_QUEST: rewrite_conditional_statement(s, list); break;
+    case OP_SEQ:
+    case OP_COMMA: {
+      node* l = s->left;
+      node* r = s->right;
+      s->left = s->right = nullptr;
+      node_free(s);
+      tree_rewrite(l, list);
+      tree_rewrite(r, list);
+      break;
+    }
+    case OP_INC:
+    case OP_DEC:
+      s->op = s->op == OP_INC ? OP_ASADD : OP_ASSUB;
+      rewrite_simple(s, list);
+      break;
+    default:
+      if (!keeps_statement(s)) {
+        drop_keeping_effects(s, list);
+        break;
+      }
+      if (lower_root_value(s, list)) break;
+      rewrite_simple(s, list);
+      break;
+  }
+  return vec_size(list) == before;
+}
+
+// The function's statements as read, lowered into its statement list; a
+// return becomes the store of the function's result.
+void lower_function(cg_func* f) {
+  lc.func = f;
+  simplify_silent = (f->sym->flags & SF_NO_WARNING) != 0;
+  for (uint32_t i = 0; i < vec_size(f->stmts); i++) tree_free(static_cast<node*>(vec_get(f->stmts, i)));
+  vec_clear(f->stmts);
+  for (uint32_t i = 0; i < vec_size(f->as_read); i++) {
+    node* raw = static_cast<node*>(vec_get(f->as_read, i));
+    tree_rewrite(tree_lower(raw), f->stmts);
+  }
+  free(lc.pending_text);
+  lc.pending_text = nullptr;
+  for (uint32_t i = 0; i < vec_size(f->stmts); i++) {
+    node* s = static_cast<node*>(vec_get(f->stmts, i));
+    if (s->op == OP_RETURN) vec_set(f->stmts, return_store(f, s), i);
+  }
+  lc.func = nullptr;
+  simplify_silent = false;
+}
