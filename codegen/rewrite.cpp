@@ -518,14 +518,23 @@ bool tree_rewrite(node* s, vec* list) {
       s->op = s->op == OP_INC ? OP_ASADD : OP_ASSUB;
       rewrite_simple(s, list);
       break;
-    default:
+    default: {
       if (!keeps_statement(s)) {
         drop_keeping_effects(s, list);
+        break;
+      }
+      // Constants fold and sequences come to the top before values are
+      // lowered, so that a sequence's left part runs first.
+      int op = s->op;
+      s = simplify_expression(s);
+      if (s->op != op) {
+        tree_rewrite(s, list);
         break;
       }
       if (lower_root_value(s, list)) break;
       rewrite_simple(s, list);
       break;
+    }
   }
   return vec_size(list) == before;
 }
