@@ -329,7 +329,6 @@ void end_of_pass_2();
 // relocation offset used by PC-relative operands. False when nothing is to be
 // stored (a failed range check or a malformed expression).
 bool evaluate(const uint8_t* code, uint16_t length, uint32_t offset, uint32_t* value, bool* range_failed);
-struct text_state;
 // Relocation of a field held in 4 bytes (final listings).
 bool field_relocate(uint8_t* bytes, uint8_t offset, uint8_t type, const uint8_t* code, uint16_t length,
                     uint32_t location);
@@ -367,6 +366,16 @@ void avmap_read(const char* machine, const char* path);
 const char* space_of(const char* name);
 void callgraph_layout();
 void callgraph_write_relocatable();
+
+// Every piece of state back to the start of a run (the fuzz target links
+// many inputs in one process).
+void link_reset();
+void symtab_reset();
+void ranges_reset();
+void output_reset();
+void records_reset();
+void placement_reset();
+void relocate_reset();
 
 // Traces with -Debug.
 void trace(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,7 +1,6 @@
 // bindle: the linker. Joins relocatable objects and the needed modules of
 // object libraries into one object placed in the chip's memory, with a map,
 // a symbol file and final assembler listings.
-#include <cstdarg>
 #include <cstring>
 
 #include "bindle.h"
@@ -13,15 +12,6 @@
 void prog_exit(int status) {
   if (status) outputs_abandon();
   os_exit(status);
-}
-
-void trace(int level, const char* format, ...) {
-  if (opt.debug < level) return;
-  va_list ap;
-  va_start(ap, format);
-  vfprintf(stderr, format, ap);
-  va_end(ap);
-  fputc('\n', stderr);
 }
 
 namespace {

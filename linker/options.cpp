@@ -3,6 +3,8 @@
 // the word ends it. Option letters are case-blind except -B. Numbers in
 // options have one syntax (number_read).
 #include <cctype>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,15 @@
 #include "xalloc.h"
 
 bindle_options opt;
+
+void trace(int level, const char* format, ...) {
+  if (opt.debug < level) return;
+  va_list ap;
+  va_start(ap, format);
+  vfprintf(stderr, format, ap);
+  va_end(ap);
+  fputc('\n', stderr);
+}
 
 // ---------------------------------------------------------------- numbers
 

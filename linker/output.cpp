@@ -90,6 +90,16 @@ void out_raw(uint32_t address, const uint8_t* data, size_t n) {
   memcpy(out_bytes.data() + address, data, n);
 }
 
+void output_reset() {
+  out_bytes.clear();
+  open_type = 0, open_n = 0;
+  sym_text.clear();
+  last_module.clear();
+  if (map_is_file) os_out_abandon(&map_file);
+  map_is_file = false;
+  map_out = nullptr;
+}
+
 // ---------------------------------------------------------------- the symbol file
 
 void symfile_printf(const char* format, ...) {

@@ -2,6 +2,7 @@
 // pass walks the inputs in command-line order and hands every record of every
 // module to the handler its type and the pass select in the dispatch table.
 // Libraries give the modules that pass 0 took from them, in directory order.
+#include <cstdlib>
 #include <cstring>
 
 #include "bindle.h"
@@ -46,8 +47,6 @@ const record_handler dispatch[25][3] = {
     {rec_psectbound, skip, skip},                       // 23 PSECTBOUND
     {skip, skip, skip},                                 // 24 end of pass
 };
-
-int record_line = 0;
 
 bool ends_with(const char* s, const char* tail) {
   size_t n = strlen(s), t = strlen(tail);
@@ -119,6 +118,21 @@ void library_read(int32_t index) {
 
 }  // namespace
 
+void link_reset() {
+  for (input_rec& in : L.inputs) {
+    free(in.data);
+    lib_free(&in.lib);
+  }
+  L = link_state{};
+  opt = bindle_options{};
+  symtab_reset();
+  ranges_reset();
+  output_reset();
+  records_reset();
+  placement_reset();
+  relocate_reset();
+}
+
 void set_position() {
   if (L.cur_input < 0) {
     msg_set_position(nullptr, nullptr, nullptr, nullptr);
@@ -129,11 +143,11 @@ void set_position() {
     snprintf(L.position, sizeof L.position, "%s(%s)", in.path, L.module->name);
   else
     snprintf(L.position, sizeof L.position, "%s", in.path);
-  msg_set_position(L.position, &record_line, nullptr, nullptr);
+  msg_set_position(L.position, &L.record_number, nullptr, nullptr);
 }
 
 void report_malformed(const obj_record* r) {
-  record_line = static_cast<int>(r->number);
+  L.record_number = static_cast<int>(r->number);
   msg_report(MSG_INCOMPLETE_RECORD, static_cast<int>(r->type), static_cast<int>(r->length));
 }
 

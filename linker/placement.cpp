@@ -222,6 +222,12 @@ void finish_chain(entry* ps) {
 
 }  // namespace
 
+void placement_reset() {
+  segments.clear();
+  space_table.clear();
+  pos = place_position{};
+}
+
 bool place_in_class(entry* cls, entry* ps, uint32_t lower, bool forced, uint32_t* link, uint32_t* load) {
   psect_attr* a = ps->attr;
   entry* own = a->cls;

@@ -136,6 +136,13 @@ const char* class_for_psect(const char* psect) {
   return nullptr;
 }
 
+void ranges_reset() {
+  free_ranges.clear();
+  spaces_used.clear();
+  space_limits.clear();
+  psect_classes.clear();
+}
+
 // ---------------------------------------------------------------- space limits
 
 uint32_t space_limit(uint8_t space) {

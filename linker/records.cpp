@@ -22,6 +22,7 @@ bool named_in_positions(const char* name);
 // with a digit are dropped; each is cut at its first character that cannot
 // be in a name. Sorted for lookup.
 std::vector<std::string>* position_names = nullptr;
+const char* current_file = nullptr;   // the module's source file (SYM kind 5)
 
 void position_names_make() {
   position_names = new std::vector<std::string>;
@@ -90,6 +91,12 @@ void xpsect_attributes(entry* ps, const obj_xpsect& x, uint16_t version, uint16_
 }
 
 }  // namespace
+
+void records_reset() {
+  delete position_names;
+  position_names = nullptr;
+  current_file = nullptr;
+}
 
 // ---------------------------------------------------------------- IDENT
 
@@ -243,7 +250,6 @@ void sym_entry_define(const obj_sym& s) {
   }
 }
 
-const char* current_file = nullptr;
 
 }  // namespace
 

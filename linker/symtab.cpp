@@ -4,6 +4,7 @@
 // local psects and local symbols. Definitions follow the rules of passes 0
 // and 1: the second pass defines everything again with the module offsets it
 // has then measured.
+#include <cstdlib>
 #include <cstring>
 
 #include "bindle.h"
@@ -245,6 +246,12 @@ bool is_generated_label(const char* name) {
   for (const char* p = name + 1; *p; p++)
     if (*p < '0' || *p > '9') return false;
   return true;
+}
+
+void symtab_reset() {
+  free(symtab_slots);
+  symtab_init();
+  n_global = 0;
 }
 
 uint32_t psect_size(const psect_attr* p) { return p->size; }
