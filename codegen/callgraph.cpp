@@ -35,6 +35,13 @@ bool is_function(const cg_symbol* s) {
   return t && t->kind == TK_FUNCTION;
 }
 
+// A symbol that holds function addresses: a pointer, an array or a
+// structure; anything else named in a call is a function, declared or not.
+bool holds_pointers(const cg_symbol* s) {
+  cg_type* t = type_strip(s->type);
+  return t && (t->kind == TK_POINTER || t->kind == TK_ARRAY || t->kind == TK_STRUCT);
+}
+
 cg_func* body_of(const cg_symbol* s) { return s && (s->flags & SF_HAS_BODY) ? s->func : nullptr; }
 
 cg_graph* record_of(dag_node* n) { return static_cast<cg_graph*>(n->value); }
@@ -55,7 +62,7 @@ cg_graph* graph_record(cg_symbol* s) {
   cg_graph* g = xnew<cg_graph>();
   *g = cg_graph{};
   g->sym = s;
-  g->kind = is_function(s) ? GK_FUNCTION : GK_POINTER;
+  g->kind = holds_pointers(s) ? GK_POINTER : GK_FUNCTION;
   s->graph = g;
   vec_push(pg.records, g);
   const char* key = s->asm_name ? s->asm_name : s->name;
@@ -200,13 +207,13 @@ void scan_values(node* n, bool is_callee) {
 void arcs_of_call(cg_symbol* f, node* call) {
   node* callee = call->left;
   if (!callee) return;
-  if (callee->op == OP_ID && callee->sym && is_function(callee->sym)) {
+  if (callee->op == OP_ID && callee->sym && !holds_pointers(callee->sym)) {
     add_call_arc(f, callee->sym, false);
     register_caller(callee->sym, f);
     return;
   }
   cg_symbol* p = pointer_base(callee);
-  if (p && is_function(p)) {   // a function reached through its own address
+  if (p && !holds_pointers(p)) {   // a function reached through its own address
     add_call_arc(f, p, true);
     register_caller(p, f);
     return;
@@ -228,6 +235,10 @@ node* arc_visitor(void* context, node* n, bool, bool, bool) {
   return n;
 }
 }  // namespace
+
+static void collect_values(cg_func* f) {
+  for (uint32_t i = 0; i < vec_size(f->stmts); i++) scan_values(static_cast<node*>(vec_get(f->stmts, i)), false);
+}
 
 void scan_arcs(cg_func* f) {
   pg.current = f;
@@ -567,13 +578,13 @@ bool program_analyse() {
   option_edges();                                   // -Q arcs
   option_call_sizes();                              // -N sizes
   pg.phase = 1;
-  for (uint32_t i = 0; i < vec_size(functions()); i++) {   // lower every function, with its arcs
+  for (uint32_t i = 0; i < vec_size(functions()); i++) {   // lower every function
     lower_function(function_at(i));
-    scan_arcs(function_at(i));
+    collect_values(function_at(i));                 // function addresses stored into pointers
   }
-  asm_references();                                 // names used from assembly
   initialiser_targets();                            // function addresses in initialisers
-  complete_graph();                                 // pointers, reentrancy, recursion
+  asm_references();                                 // names used from assembly
+  complete_graph();                                 // arcs, pointers, reentrancy, recursion
   pg.is_complete = true;
   for (uint32_t i = 0; i < vec_size(functions()); i++) function_at(i)->sym->call_count = 0;
   walk_call_graph(count_visit, 1, false, nullptr);  // roots each function is reached from
@@ -584,6 +595,7 @@ bool program_analyse() {
   for (uint32_t i = 0; i < vec_size(functions()); i++) mark_never_read(function_at(i)->sym->autos);
   count_initialisers();
   lc.uses_known = true;
+  lc.is_relowering = true;
   for (uint32_t i = 0; i < vec_size(functions()); i++) {   // reachable functions lowered again
     cg_func* f = function_at(i);
     if (!f->sym->call_count) continue;
@@ -593,6 +605,7 @@ bool program_analyse() {
     count_uses(f);
   }
   lc.uses_known = false;
+  lc.is_relowering = false;
   for (uint32_t i = 0; i < vcount(opt.roots); i++) {   // -B counts
     root_option* r = static_cast<root_option*>(vec_get(opt.roots, i));
     cg_symbol* s = sym_find(r->name);

@@ -36,6 +36,7 @@ struct lower_context {
   bool is_second_changed = false;        // set by the call-argument rules
   uint32_t temp_count = 0;               // temporaries made for the function
   bool uses_known = false;               // use counts of the whole program are settled
+  bool is_relowering = false;            // lowered before: its messages were given then
 };
 extern lower_context lc;
 

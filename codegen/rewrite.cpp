@@ -384,7 +384,7 @@ void rewrite_branch(node* s, vec* list) {
   if ((cond->op == OP_NE || cond->op == OP_EQ) && cond->left && cond->left->op == OP_ASSIGN && cond->right &&
       cond->right->op == OP_CONST && cond->right->value == 0 && cond->left->right &&
       cond->left->right->op == OP_CONST) {
-    msg_report(MSG_ASSIGN_IN_CONDITION);
+    if (!simplify_silent) msg_report(MSG_ASSIGN_IN_CONDITION);
     bool taken = (cond->left->right->value != 0) == (cond->op == OP_NE);
     node* assignment = cond->left;
     cond->left = nullptr;
@@ -543,7 +543,7 @@ bool tree_rewrite(node* s, vec* list) {
 // return becomes the store of the function's result.
 void lower_function(cg_func* f) {
   lc.func = f;
-  simplify_silent = (f->sym->flags & SF_NO_WARNING) != 0;
+  simplify_silent = (f->sym->flags & SF_NO_WARNING) != 0 || lc.is_relowering;
   for (uint32_t i = 0; i < vec_size(f->stmts); i++) tree_free(static_cast<node*>(vec_get(f->stmts, i)));
   vec_clear(f->stmts);
   for (uint32_t i = 0; i < vec_size(f->as_read); i++) {

@@ -1,0 +1,263 @@
+// Tree construction, the simplifier's edge cases, shape tests and known-bit
+// tracking.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "knownbits.h"
+#include "lower.h"
+#include "msg.h"
+
+namespace {
+struct Lowering : ::testing::Test {
+  void SetUp() override {
+    sym_reset();
+    sym_install_base_types(false);
+    msg_reset_for_test();
+    label_reset();
+  }
+};
+
+cg_type* type(const char* name) { return type_parse(name); }
+
+node* constant(int32_t v, const char* t) {
+  node* c = const_node(v);
+  c->type = type(t);
+  return c;
+}
+
+node* variable(const char* name, const char* t) {
+  cg_symbol* s = sym_find_or_make(name);
+  s->kind = 'F';
+  s->storage = SC_EXTERN;
+  s->type = type(t);
+  return id_node(s);
+}
+
+node* conv(node* n, const char* t) { return tree_make(OP_CONV, n, type_node(type(t))); }
+
+std::string text(const node* n) {
+  if (!n) return "?";
+  switch (n->op) {
+    case OP_ID: return n->sym->name;
+    case OP_CONST: return std::to_string(n->value);
+    case OP_TYPE: return "`";
+    default: break;
+  }
+  std::string s = std::string("(") + op_name(n->op) + " " + text(n->left);
+  if (op_is_binary(n->op)) s += " " + text(n->right);
+  return s + ")";
+}
+}  // namespace
+
+TEST_F(Lowering, ConstantsFitTheirType) {
+  node* c = const_fit(type("c"), const_node(300));
+  EXPECT_EQ(c->value, 44);
+  EXPECT_EQ(msg_warning_count(), 1u);
+  c = const_fit(type("i"), const_node(70000));
+  EXPECT_EQ(c->value, 4464);
+  EXPECT_EQ(msg_warning_count(), 2u);
+  c = const_fit(type("x"), const_node(70000));
+  EXPECT_EQ(c->value, 4464);
+  EXPECT_EQ(msg_warning_count(), 2u);   // the index type wraps silently
+}
+
+TEST_F(Lowering, FoldingFollowsTheTargetsWrapAround) {
+  struct row {
+    int op;
+    int32_t a, b;
+    const char* t;
+    int32_t want;
+  } rows[] = {
+      {OP_DIV, INT32_MIN, -1, "l", INT32_MIN}, {OP_MOD, INT32_MIN, -1, "l", 0},
+      {OP_SHL, 1, 40, "l", 0},                 {OP_SHR, -5, 40, "l", -1},
+      {OP_SHR, -5, 1, "l", -3},                {OP_SHR, 0x8000, 20, "ui", 0},
+      {OP_ADD, 32767, 1, "i", -32768},         {OP_MUL, -1, -32768, "i", -32768},
+  };
+  for (const row& r : rows) {
+    node* n = tree_make(r.op, constant(r.a, r.t), constant(r.b, (r.op == OP_SHL || r.op == OP_SHR) ? "uc" : r.t));
+    n = simplify_expression(n);
+    ASSERT_EQ(n->op, OP_CONST) << op_name(r.op);
+    EXPECT_EQ(n->value, r.want) << op_name(r.op) << " " << r.a << " " << r.b;
+    tree_free(n);
+  }
+}
+
+TEST_F(Lowering, UnsignedOperandShiftsInOnesForASignedResult) {
+  node* n = tree_make(OP_SHR, constant(0x80, "uc"), constant(1, "uc"));
+  n->type = type("c");
+  n = simplify_expression(n);
+  ASSERT_EQ(n->op, OP_CONST);
+  EXPECT_EQ(n->value, -64);
+}
+
+TEST_F(Lowering, DivisionByZeroIsAnErrorAndLeavesTheLeftValue) {
+  for (int op : {OP_DIV, OP_MOD}) {
+    node* n = simplify_expression(tree_make(op, constant(5, "i"), constant(0, "i")));
+    ASSERT_EQ(n->op, OP_CONST);
+    EXPECT_EQ(n->value, 5);
+  }
+  EXPECT_EQ(msg_error_count(), 2u);
+}
+
+TEST_F(Lowering, WidenedByteAgainstAnOutOfRangeConstantIsDecided) {
+  node* n = tree_make(OP_EQ, conv(variable("_u", "uc"), "i"), constant(300, "i"));
+  n = simplify_expression(n);
+  EXPECT_EQ(text(n), "0");
+}
+
+TEST_F(Lowering, UnsignedBelowZeroIsFalse) {
+  node* n = simplify_expression(tree_make(OP_LT, variable("_u", "ui"), constant(0, "ui")));
+  EXPECT_EQ(text(n), "0");
+}
+
+TEST_F(Lowering, PostIncrementComparedForEqualityBecomesAnIncrement) {
+  node* inc = tree_make(OP_INC, variable("_x", "i"), constant(1, "i"));
+  node* n = simplify_expression(tree_make(OP_EQ, inc, constant(3, "i")));
+  EXPECT_EQ(text(n), "(== (=+ _x 1) 4)");
+  // A relational comparison could wrap: it is left alone.
+  inc = tree_make(OP_INC, variable("_x", "i"), constant(1, "i"));
+  n = simplify_expression(tree_make(OP_LT, inc, constant(3, "i")));
+  EXPECT_EQ(text(n), "(< (++ _x 1) 3)");
+}
+
+TEST_F(Lowering, SumsCollect) {
+  node* a = variable("_a", "i");
+  node* b = variable("_b", "i");
+  node* n = tree_make(OP_SUB, tree_make(OP_ADD, a, b), variable("_a", "i"));
+  EXPECT_EQ(text(simplify_expression(n)), "_b");
+}
+
+TEST_F(Lowering, OverWideShiftOfAVariableGivesWhatTheTargetGives) {
+  node* n = simplify_expression(tree_make(OP_SHL, variable("_a", "i"), constant(20, "uc")));
+  EXPECT_EQ(text(n), "0");
+  n = simplify_expression(tree_make(OP_SHR, variable("_a", "i"), constant(20, "uc")));
+  EXPECT_EQ(text(n), "(>> _a 15)");
+}
+
+TEST_F(Lowering, SignedRemainderByAPowerOfTwoStaysARemainder) {
+  node* n = simplify_expression(tree_make(OP_MOD, variable("_a", "i"), constant(4, "i")));
+  EXPECT_EQ(text(n), "(% _a 4)");
+  n = simplify_expression(tree_make(OP_MOD, variable("_u", "ui"), constant(4, "ui")));
+  EXPECT_EQ(text(n), "(& _u 3)");
+}
+
+TEST_F(Lowering, KnownValuesNeverReplaceVolatileOrAbsoluteObjects) {
+  for (uint32_t flag : {(uint32_t)SF_VOLATILE, (uint32_t)SF_ABSOLUTE, (uint32_t)SF_ADDRESS_TAKEN, (uint32_t)SF_FROM_ASM}) {
+    node* v = variable("_k", "Di");
+    v->sym->flags |= flag;
+    v->sym->init_items = vec_new();
+    vec_push(v->sym->init_items, constant(7, "i"));
+    node* n = tree_make(OP_ADD, v, constant(1, "i"));
+    EXPECT_EQ(text(n->left), "_k");
+    v->sym->flags &= ~flag;
+    node* m = tree_make(OP_ADD, id_node(v->sym), constant(1, "i"));
+    EXPECT_EQ(text(m->left), "7");
+  }
+}
+
+TEST_F(Lowering, ComparisonSwap) {
+  node* n = comparison_swap(tree_make(OP_GT, variable("_a", "i"), variable("_b", "i")));
+  EXPECT_EQ(text(n), "(< _b _a)");
+  n = comparison_swap(tree_make(OP_LE, variable("_a", "i"), variable("_b", "i")));
+  EXPECT_EQ(text(n), "(>= _b _a)");
+}
+
+TEST_F(Lowering, ShapeTests) {
+  EXPECT_TRUE(operand_chain(tree_make(OP_ADD, variable("_a", "l"), variable("_b", "l"))));
+  EXPECT_FALSE(operand_chain(tree_make(OP_ADD, variable("_c", "c"), variable("_d", "c"))));
+  node* x = variable("_t", "m");
+  EXPECT_EQ(variable_register_class(x->sym), 0);
+  EXPECT_EQ(variable_register_class(variable("_w", "i")->sym), 56);
+  EXPECT_EQ(variable_register_class(variable("_b1", "uc")->sym), 58);
+  EXPECT_TRUE(increment_by_one(tree_make(OP_ASADD, variable("_a", "i"), constant(1, "i"))));
+  EXPECT_EQ(addressing_kind(tree_make(OP_ADDR, variable("_a", "i"), nullptr)), 12);
+}
+
+TEST_F(Lowering, StatementLabelsShareTheBaseAndDifferInNumber) {
+  vec* list = vec_new();
+  node* arms = tree_make(OP_COLON, tree_make(OP_ASSIGN, variable("_a", "i"), constant(1, "i")),
+                         tree_make(OP_ASSIGN, variable("_b", "i"), constant(2, "i")));
+  node* cond = tree_make(OP_LT, variable("_c", "i"), variable("_d", "i"));
+  tree_rewrite(tree_make(OP_QUEST, cond, arms), list);
+  std::string labels;
+  for (uint32_t i = 0; i < vec_size(list); i++) {
+    node* s = static_cast<node*>(vec_get(list, i));
+    if (s->op == OP_LABEL) labels += std::to_string(s->left->value) + " ";
+  }
+  EXPECT_EQ(labels, "900000001 900000002 ");
+}
+
+TEST_F(Lowering, DroppedAndKeptStatements) {
+  vec* list = vec_new();
+  EXPECT_TRUE(tree_rewrite(tree_make(OP_ADD, variable("_a", "i"), variable("_b", "i")), list));
+  EXPECT_EQ(vec_size(list), 0u);
+  EXPECT_FALSE(tree_rewrite(tree_make(OP_ADD, variable("_v", "Vi"), constant(1, "i")), list));
+  EXPECT_EQ(vec_size(list), 1u);
+}
+
+TEST_F(Lowering, PostIncrementValueIsSplitOffBehind) {
+  vec* list = vec_new();
+  node* inc = tree_make(OP_INC, variable("_x", "i"), constant(1, "i"));
+  tree_rewrite(tree_make(OP_ASSIGN, variable("_y", "i"), inc), list);
+  ASSERT_EQ(vec_size(list), 2u);
+  EXPECT_EQ(text(static_cast<node*>(vec_get(list, 0))), "(= _y _x)");
+  EXPECT_EQ(text(static_cast<node*>(vec_get(list, 1))), "(=+ _x 1)");
+}
+
+// ---- known bits ----------------------------------------------------------------
+
+TEST(KnownBits, MergeAndApply) {
+  kb_state a{0xF, 0x5}, b{0xF, 0x4};
+  kb_state m = kb_merge(a, a);
+  EXPECT_EQ(m.mask, 0xFu);
+  EXPECT_EQ(m.values, 0x5u);
+  m = kb_merge(a, b);
+  EXPECT_EQ(m.mask, 0xEu);
+  EXPECT_EQ(m.values, 0x4u);
+  kb_state r = kb_apply(kb_state{0x3, 0x1}, kb_state{0xC, 0x8});
+  EXPECT_EQ(r.mask, 0xFu);
+  EXPECT_EQ(r.values, 0x9u);
+}
+
+TEST(KnownBits, CallThroughAPointerWithDisagreeingTargets) {
+  kb_reset();
+  kb_set(KB_BANK, 2);
+  kb_function t1, t2;
+  t1.exit = kb_state{KB_BANK, 1};   // the targets leave banks 1 and 3: bit 1 differs
+  t2.exit = kb_state{KB_BANK, 3};
+  t1.unchanged = t2.unchanged = ~KB_BANK;
+  kb_function* targets[] = {&t1, &t2};
+  kb_after_call(targets, 2);
+  EXPECT_FALSE(kb_all_known(0x2));
+  EXPECT_TRUE(kb_all_known(0xD));
+  EXPECT_EQ(kb_known_value(KB_BANK), 0x1u);
+}
+
+TEST(KnownBits, LoopBlockKeepsWhatHoldsAroundTheLoop) {
+  kb_reset();
+  kb.is_used = true;
+  kb_function f;
+  f.entry = kb_state{KB_BANK, 1};
+  kb_block* b0 = kb_add_block(&f);
+  b0->preserved = 0xFFFFFFFFu;
+  kb_block* b1 = kb_add_block(&f);   // the loop: selects bank 2 on its way round
+  kb_add_pred(b1, 0);
+  kb_add_pred(b1, 1);
+  b1->preserved = ~KB_BANK;
+  b1->gen = kb_state{0x2, 0x2};
+  kb_propagate(&f, nullptr, nullptr);
+  EXPECT_EQ(b1->in.mask & KB_BANK, 0x0u);   // bank 1 on entry, bank 2 after a trip: bit 0 and 1 differ
+  EXPECT_EQ(f.unchanged & KB_BANK, 0x0u);
+  kb_free_blocks(&f);
+}
+
+TEST(KnownBits, DifferentIncomingBanksLeaveTheEntryUnknown) {
+  kb_reset();
+  kb.phase = 5;
+  kb_function f;
+  kb_record_incoming(&f, kb_state{KB_BANK, 1});
+  kb_record_incoming(&f, kb_state{KB_BANK, 2});
+  EXPECT_EQ(f.entry.mask & 0x3, 0x0u);
+  EXPECT_EQ(f.entry.mask & 0xC, 0xCu);
+}
