@@ -125,7 +125,7 @@ bool fit_in_range(const range& r, const psect_attr* a, uint32_t t, uint64_t m, u
   }
   if (t != 0 && B + t - 1 > o) return false;
   if (v < low) return false;
-  if (t != 0 && v + t > low + length) return false;
+  if (t != 0 && v + t > low + length + over) return false;   // a psect may reach into the overrun area
   *v_out = v, *b_out = B;
   return true;
 }

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Placement: -P positioning (explicit, catenated, top-down, load addresses),
+# automatic allocation in classes (several ranges, alignment, overrun, TOP
+# ranges, bit psects, a psect that fits nowhere), and the failures of bad
+# links: each case names the symbols it expects in the symbol file, or the
+# message and exit status, and a failed link leaves no output object.
+set -uo pipefail
+bin=$QUIL18_STAGE/bin
+dir=$(mktemp -d)
+[ -n "${KEEP:-}" ] || trap "rm -rf $dir" EXIT
+cd "$dir"
+fail=0
+
+# asm <name>: assembles standard input into <name>.obj.
+asm() { cat >"$1.as"; "$bin/asteron" -o"$1.obj" "$1.as" || { echo "FAIL: asteron $1"; exit 1; }; }
+# expect <case> <symbol=value>... -- <bindle arguments>: a good link and its symbols.
+expect() {
+  local name=$1; shift
+  local want=()
+  while [ "$1" != "--" ]; do want+=("$1"); shift; done
+  shift
+  rm -f l.obj l.sym
+  if ! "$bin/bindle" -H+l.sym "$@" >out.txt 2>&1; then echo "FAIL: $name: bindle failed"; cat out.txt; fail=1; return; fi
+  for w in "${want[@]}"; do
+    local s=${w%%=*} v=${w#*=}
+    local got=$(awk -v s="$s" '$1 == s { print $2; exit }' l.sym)
+    [ "$got" = "$v" ] || { echo "FAIL: $name: $s is '$got', expected $v"; fail=1; }
+  done
+}
+# refuse <case> <message number> -- <bindle arguments>: exit 1, the message, no output.
+refuse() {
+  local name=$1 number=$2; shift 3
+  rm -f l.obj
+  "$bin/bindle" "$@" >out.txt 2>&1
+  local rc=$?
+  [ $rc -eq 1 ] || { echo "FAIL: $name: exit status $rc"; fail=1; }
+  grep -q "($number)" out.txt || { echo "FAIL: $name: no message $number"; cat out.txt; fail=1; }
+  [ ! -e l.obj ] || { echo "FAIL: $name: l.obj written"; fail=1; }
+}
+# warn <case> <message number> -- <bindle arguments>: exit 0 with the warning.
+warn() {
+  local name=$1 number=$2; shift 3
+  "$bin/bindle" "$@" >out.txt 2>&1 || { echo "FAIL: $name: failed"; cat out.txt; fail=1; }
+  grep -q "($number)" out.txt || { echo "FAIL: $name: no message $number"; cat out.txt; fail=1; }
+}
+
+asm ab <<'AS'
+	psect	a,class=CODE,reloc=2
+	psect	b,class=CODE,reloc=2
+	psect	c,class=CODE,reloc=100h
+	GLOBAL	in_a,in_b,in_c
+	PSECT	a
+in_a:	ds	10h
+	PSECT	b
+in_b:	ds	20h
+	PSECT	c
+in_c:	db	1,2,3,4,5,6,7,8
+	END
+AS
+asm ram <<'AS'
+	psect	big,class=RAM,space=1
+	psect	small,class=RAM,space=1
+	psect	flags,class=RAM,bit,space=1
+	GLOBAL	v_big,v_small,v_flag
+	PSECT	big
+v_big:	ds	90h
+	PSECT	small
+v_small:	ds	70h
+	PSECT	flags
+v_flag:	ds	11
+	END
+AS
+asm wide <<'AS'
+	psect	wide,class=X
+	GLOBAL	v_wide
+	PSECT	wide
+v_wide:	ds	180h
+	END
+AS
+asm start <<'AS'
+	psect	text,class=CODE,reloc=2
+	GLOBAL	_main,undefined_one
+	PSECT	text
+_main:	call	undefined_one
+	END	_main
+AS
+asm dup <<'AS'
+	psect	text,class=CODE,reloc=2
+	GLOBAL	_main
+	PSECT	text
+_main:	nop
+	END
+AS
+
+# -P: explicit, catenated, top-down, load addresses.
+expect explicit-catenate __La=100 __Lb=110 __Lc=200 -- -Pa=100h,b,c ab.obj
+expect top-down __La=7FF0 __Lb=7FD0 -- -Pa=-8000h,b,c=1000h ab.obj
+expect load-address __La=1000 __Ba=2000 __Lb=1010 __Bb=2010 -- -Pa=1000h/2000h,b,c ab.obj
+expect load-given __La=100 __Ba=100 -- -Pa=100h/100h,b,c ab.obj
+expect joined __La=100 in_b=110 __Lc=200 -- -Pa+b=100h,c ab.obj
+expect minimum __La=400 -- -Pa=0+400h,b,c ab.obj
+# Automatic allocation: the larger psect first, each in the first range it fits.
+expect several-ranges v_big=100 v_small=80 -- -ARAM=080h-0FFh,0100h-01FFh -Pa=0,b,c ab.obj ram.obj
+# A bit psect counts bits: its link address is 8 times its load address.
+expect bit-psect v_flag=780 -- -ARAM=080h-0FFh,0100h-01FFh -Pa=0,b,c ab.obj ram.obj
+# Alignment: c (reloc=100h) goes to the next multiple of 100h.
+expect alignment in_c=300 -- -ACODE=0210h-0FFFh -Pa=0,b ab.obj
+# Overrun: 180h bytes in 0-FFh with room up to 1FFh end at 1FFh.
+expect overrun v_wide=80 -- -AX=0-0FFh-01FFh wide.obj
+# TOP: a range whose start another class's range overlaps fills from its top.
+expect top-range in_a=7FF0 -- -ACODE=0-7FFFh -ACONST=0-0FFh -Pb=0,c ab.obj
+# A psect that fits nowhere: 593, then catenated; the link fails.
+refuse fits-nowhere 593 -- -ARAM=080h-0FFh -Pa=0,b,c ab.obj ram.obj
+refuse undefined 499 -- -ACODE=0-7FFFh start.obj
+refuse defined-twice 482 -- -ACODE=0-7FFFh -Uundefined_one start.obj dup.obj
+refuse never-defined 450 -- -Pnothing=100h ab.obj
+refuse positioned-twice 493 -- -Pa=100h,a=200h ab.obj
+refuse bad-a-spec 444 -- -ACODE=0,100h ab.obj
+refuse bad-p-origin 451 -- -Pa=*,b ab.obj
+refuse below-binary-base 989 -- -C1000h -Pa=100h,b,c ab.obj
+refuse binary-with-r 616 -- -C0 -R ab.obj
+refuse no-input 397 --
+refuse output-is-input 398 -- -oab.obj ab.obj
+refuse missing-input 141 -- nothing.obj
+warn not-positioned 526 -- ab.obj
+warn no-start 528 -- -Pa=0,b,c ab.obj
+expect symbols-only _main=100 -- -F -I -ACODE=100h-7FFFh -Uundefined_one start.obj
+exit $fail
