@@ -1,8 +1,10 @@
-// The expression parser: operator precedence over the token stream, typed
-// trees whose nodes carry the operator codes of the intermediate code,
-// conversions written as "->" nodes, size-of nodes that the code generator
-// evaluates with the target's sizes, and the integer constant expressions
-// that dimensions, bit-field widths, enumeration values and addresses need.
+// The expression parser: operator precedence over the token stream (unary
+// and postfix operators by recursive descent, binary operators by
+// precedence climbing), in one of the contexts that decide which token ends
+// an expression (a ":" for case labels and bit-field widths, a "," for
+// arguments and initialiser elements, "^" and "=" after "@"). The node
+// builder (type_rules.cpp) types every node; here are the operands:
+// identifiers, constants, string literals, casts, sizeof and the builtins.
 #include <cstdlib>
 #include <cstring>
 
@@ -14,19 +16,21 @@
 
 namespace {
 
-constexpr int MAX_DEPTH = 400;   // nesting of the recursive parser
+constexpr int MAX_DEPTH = 300;   // nesting of the recursive parser
 int depth = 0;
 int context = X_PLAIN;
 bool syntax_error = false;
 
 node* parse_binary(int min_prec);
-node* parse_unary();
+node* parse_unary(bool under_amp);
 
-bool too_deep() {
-  if (depth < MAX_DEPTH) return false;
-  msg_report(MSG_EXPR_TOO_COMPLEX);   // fatal
-  return true;
-}
+struct depth_guard {
+  bool ok;
+  depth_guard() : ok(++depth < MAX_DEPTH) {
+    if (!ok) msg_report(MSG_EXPR_TOO_COMPLEX);   // fatal
+  }
+  ~depth_guard() { depth--; }
+};
 
 node* error_node() {
   if (!syntax_error) msg_report(MSG_EXPR_SYNTAX);
@@ -39,43 +43,40 @@ type_desc size_type() {
   return type_simple(largest && largest == type_size_of_kind(B_LONG) ? B_LONG + 1 : B_INT + 1);
 }
 
-// The rank of an integer kind after promotion, for the usual conversions.
-int promoted(int kind) {
-  int even = kind & ~1;
-  if (kind == B_ENUM || kind == B_BIT || even == B_CHAR || even == B_SHORT) {
-    if (kind & 1 && even == B_SHORT && type_size_of_kind(B_SHORT) >= type_size_of_kind(B_INT)) return B_INT + 1;
-    return B_INT;
-  }
-  if (even == B_INDEX) return kind & 1 ? B_INT + 1 : B_INT;
-  return kind;
-}
-
-type_desc common_type(const type_desc* a, const type_desc* b) {
-  type_desc ra = type_resolve(a), rb = type_resolve(b);
-  if (ra.kind == B_DOUBLE || rb.kind == B_DOUBLE) return type_simple(B_DOUBLE);
-  if (ra.kind == B_FLOAT || rb.kind == B_FLOAT) return type_simple(B_FLOAT);
-  int ka = promoted(ra.kind), kb = promoted(rb.kind);
-  return type_simple(ka > kb ? ka : kb);
-}
-
 // ---- operands ----------------------------------------------------------------------
+
+// An undeclared name called as a function: an extern function returning int.
+symbol* implicit_function(symbol* s) {
+  type_desc t = type_simple(B_INT);
+  t.deriv = D_FUNCTION;
+  bool regarg = g_regarg;
+  g_regarg = false;   // no prototype warning for the implicit declaration
+  s = sym_declare(s, S_EXTERN, &t, nullptr);
+  g_regarg = regarg;
+  if (regarg) s->flags |= SF_NOPROTO;
+  msg_report(MSG_IMPLICIT_INT);
+  ic_var(s, false);
+  return s;
+}
 
 node* identifier() {
   symbol* s = g_tok.sym;
-  node* n = node_new(T_IDENT);
-  n->sym = s;
   if (s->kind == S_NONE) {
-    msg_report(MSG_UNDEFINED_IDENT, s->name);
-    type_desc t = type_simple(B_INT);
-    s = sym_declare(s, S_STATIC, &t, nullptr);
-    s->flags |= SF_DEFINED;
-    n->sym = s;
+    if (lex_peek() == T_LPAREN) {
+      s = implicit_function(s);
+    } else {
+      msg_report(MSG_UNDEFINED_IDENT, s->name);
+      type_desc t = type_simple(B_INT);
+      s = sym_declare(s, S_STATIC, &t, nullptr);
+      s->flags |= SF_DEFINED | SF_USED;
+    }
   } else if (!(s->flags & SF_OBJECT)) {
     msg_report(MSG_NOT_VARIABLE, s->name);
   }
   s->flags |= SF_USED;
-  n->type = s->type;
-  if (s->kind == S_ENUMCONST) n->type = type_simple(B_INT);
+  node* n = node_new(T_IDENT);
+  n->sym = s;
+  n->type = s->kind == S_ENUMCONST ? type_simple(B_INT) : s->type;
   return n;
 }
 
@@ -84,7 +85,7 @@ node* string_operand() {
   n->length = g_tok.str.length;
   n->quals = g_string_quals;
   n->value = out_spool_string(g_tok.str.bytes, g_tok.str.length, g_string_quals);
-  free(g_tok.str.bytes);
+  n->text = g_tok.str.bytes;   // kept for format checking
   n->type = type_simple(g_opt.unsigned_char ? B_CHAR + 1 : B_CHAR);
   n->type.quals = g_string_quals;
   type_add_pointer(&n->type);
@@ -98,81 +99,97 @@ node* float_operand() {
   return n;
 }
 
-// sizeof of a type: the element type scaled by each array dimension.
-node* sizeof_type(const type_desc* t) {
-  type_desc cur = *t;
-  node* dims = nullptr;
-  while (cur.deriv == D_ARRAY) {
-    node* d = cur.dim ? tree_copy(cur.dim) : node_leaf_int(cur.count > 0 ? cur.count : 0, B_INDEX);
-    dims = dims ? node_binary(T_STAR, dims, d) : d;
-    if (dims != d) dims->type = type_simple(B_INDEX);
-    type_remove_level(&cur);
-    cur = type_resolve(&cur);
-  }
-  node* s = node_unary(T_SIZEOF, node_leaf_type(&cur));
-  s->type = size_type();
-  if (dims) {
-    s = node_binary(T_STAR, dims, s);
-    s->type = size_type();
-  }
-  type_desc st = size_type();
-  node* c = node_binary(O_CONV, s, node_leaf_type(&st));
-  c->type = st;
-  return c;
-}
-
-node* sizeof_operand() {
-  int t = lex_next();
-  if (t == T_LPAREN) {
-    int u = lex_peek();
-    bool type_follows = decl_starts_declaration(u);
-    if (u == T_IDENT) {
-      lex_next();
-      type_follows = g_tok.sym && g_tok.sym->kind == S_TYPEDEF;
-      lex_push_back(T_IDENT);
-    }
-    if (type_follows) {
-      type_desc ty;
-      decl_type_name(&ty);
-      if (lex_next() != T_RPAREN) msg_report(MSG_RPAREN_EXPECTED);
-      return sizeof_type(&ty);
-    }
-  }
-  lex_push_back(t);
-  node* e = parse_unary();
-  if (e->op == T_STRING) {
-    int32_t len = e->length;
-    tree_free(e);
-    node* n = node_leaf_int(len, size_type().kind);
-    return n;
-  }
-  if (e->op == T_IDENT && e->sym && !(e->sym->flags & SF_DEFINED)) {
-    type_desc ty = e->type;
-    tree_free(e);
-    return sizeof_type(&ty);
-  }
-  type_desc st = size_type();
-  node* s = node_unary(T_SIZEOF, e);
-  s->type = st;
-  node* c = node_binary(O_CONV, s, node_leaf_type(&st));
-  c->type = st;
-  return c;
-}
-
-node* cast_operand() {
-  type_desc ty;
-  decl_type_name(&ty);
-  if (lex_next() != T_RPAREN) msg_report(MSG_RPAREN_EXPECTED);
-  node* e = parse_unary();
-  if (!type_is_void(&ty) && !type_is_scalar(&ty)) msg_report(MSG_CAST_TYPE);
-  return expr_convert(e, &ty, true);
-}
-
 bool type_name_follows() {
   int t = lex_next();
   symbol* s = t == T_IDENT ? g_tok.sym : nullptr;
   lex_push_back(t);
   return decl_starts_declaration(t) || (s && s->kind == S_TYPEDEF);
+}
+
+node* sizeof_operand() {
+  int t = lex_next();
+  if (t == T_LPAREN) {
+    if (type_name_follows()) {
+      type_desc ty;
+      decl_type_name(&ty);
+      int u = lex_next();
+      if (u != T_RPAREN) { msg_report(MSG_RPAREN_EXPECTED); lex_push_back(u); }
+      type_desc st = size_type();
+      return expr_sizeof_type(&ty, &st);
+    }
+  }
+  lex_push_back(t);
+  node* e = parse_unary(false);
+  type_desc st = size_type();
+  if (e->op == T_STRING) {   // its length with the zero
+    int32_t len = e->length;
+    tree_free(e);
+    return node_leaf_int(len, st.kind);
+  }
+  // A name this module defines is written as it is; anything else by its
+  // type, so that no code of the operand (a call, an increment) reaches the
+  // code generator.
+  if (e->op == T_IDENT && e->sym && (e->sym->flags & SF_DEFINED) && e->sym->kind != S_ENUMCONST &&
+      !type_is_function(&e->type)) {
+    node* s = node_unary(T_SIZEOF, e);
+    s->type = st;
+    node* c = node_binary(O_CONV, s, node_leaf_type(&st));
+    c->type = st;
+    return c;
+  }
+  if (type_is_function(&e->type) || type_is_void(&e->type)) msg_report(MSG_TYPE_CONFLICT);
+  type_desc ty = e->type;
+  tree_free(e);
+  return expr_sizeof_type(&ty, &st);
+}
+
+node* cast_operand() {
+  type_desc ty;
+  decl_type_name(&ty);
+  int u = lex_next();
+  if (u != T_RPAREN) { msg_report(MSG_RPAREN_EXPECTED); lex_push_back(u); }
+  node* e = parse_unary(false);
+  type_desc r = type_resolve(&ty);
+  if (!type_is_void(&r) && !type_is_scalar(&r)) {
+    msg_report(MSG_CAST_TYPE);
+    node* c = node_binary(O_CONV, e, node_leaf_type(&ty));
+    c->type = ty;
+    return c;
+  }
+  return expr_convert_mode(e, &ty, CV_EXPLICIT);
+}
+
+// __builtin_unique_id ( "name" , n ): the global label name<n>; the value n.
+node* unique_id() {
+  if (lex_next() != T_LPAREN) { msg_report(MSG_PAREN_EXPECTED); return error_node(); }
+  int t = lex_next();
+  if (t != T_STRING) { msg_report(MSG_STRING_EXPECTED); lex_push_back(t); return error_node(); }
+  char* name = g_tok.str.bytes;
+  int32_t n = 0;
+  if (lex_next() != T_COMMA) msg_report(MSG_COMMA_EXPECTED);
+  t = lex_next();
+  if (t != T_ICONST) { msg_report(MSG_INT_CONST_EXPECTED); lex_push_back(t); }
+  else n = g_tok.i;
+  t = lex_next();
+  if (t != T_RPAREN) { msg_report(MSG_RPAREN_EXPECTED); lex_push_back(t); }
+  ic_global_label(name, n);
+  free(name);
+  return node_leaf_int(n, B_INT);
+}
+
+node* grouping() {
+  int saved = context;
+  context = X_PLAIN;
+  node* e = parse_binary(0);
+  context = saved;
+  int u = lex_next();
+  if (u != T_RPAREN) {
+    msg_report(MSG_RPAREN_EXPECTED);
+    lex_push_back(u);
+    syntax_error = true;
+  }
+  e->is_grouped = true;
+  return e;
 }
 
 node* primary() {
@@ -182,58 +199,81 @@ node* primary() {
     case T_ICONST: return node_leaf_int(g_tok.i, g_tok_type);
     case T_FCONST: return float_operand();
     case T_STRING: return string_operand();
-    case T_LPAREN: {
-      if (type_name_follows()) return cast_operand();
-      int saved = context;
-      context = X_PLAIN;
-      node* e = parse_binary(0);
-      context = saved;
-      int u = lex_next();
-      if (u != T_RPAREN) { msg_report(MSG_RPAREN_EXPECTED); lex_push_back(u); }
-      return e;
-    }
+    case T_UNIQUE_ID: return unique_id();
+    case T_LPAREN: return type_name_follows() ? cast_operand() : grouping();
     default:
+      if (t == T_STRING || t == T_FCONST) free(g_tok.str.bytes);
       lex_push_back(t);
       return error_node();
   }
 }
 
-// ---- unary ------------------------------------------------------------------------------
+// ---- postfix and unary ------------------------------------------------------------------
 
-node* unary_op(int op, node* e) {
-  node* n = node_unary(op, e);
-  switch (op) {
-    case T_NOT: n->type = type_simple(B_INT); break;
-    case T_DEREF: n->type = type_element(&e->type); break;
-    case T_ADDR: n->type = e->type; type_add_pointer(&n->type); break;
-    default:
-      if (!type_is_arith(&e->type)) msg_report(MSG_TYPE_CONFLICT);
-      n->type = common_type(&e->type, &e->type);
-      break;
-  }
-  return n;
+const char* member_name() {
+  int saved = g_lookup_mode;
+  g_lookup_mode = L_MEMBER;
+  int t = lex_next();
+  g_lookup_mode = saved;
+  if (t == T_IDENT) return g_tok.sym->name;
+  lex_push_back(t);
+  return nullptr;
 }
 
-node* parse_unary() {
-  if (too_deep()) return error_node();
-  depth++;
-  node* result = nullptr;
+bool postfix_follows() {
+  int t = lex_peek();
+  return t == T_LBRACK || t == T_LPAREN || t == T_DOT || t == T_ARROW || t == T_INC || t == T_DEC;
+}
+
+node* subscript(node* a, bool under_amp) {
+  int saved = context;
+  context = X_PLAIN;
+  node* i = parse_binary(0);
+  context = saved;
+  int t = lex_next();
+  if (t != T_RBRACK) { msg_report(MSG_RBRACK_EXPECTED); lex_push_back(t); syntax_error = true; }
+  return expr_subscript(a, i, under_amp && !postfix_follows());
+}
+
+node* postfix(node* e, bool under_amp) {
+  for (;;) {
+    int t = lex_next();
+    switch (t) {
+      case T_LBRACK: e = subscript(e, under_amp); break;
+      case T_LPAREN: e = expr_call(e); break;
+      case T_DOT: e = expr_member(e, member_name()); break;
+      case T_ARROW: e = expr_member(expr_unary(T_DEREF, e), member_name()); break;
+      case T_INC: e = expr_incdec(T_POSTINC, e); break;
+      case T_DEC: e = expr_incdec(T_POSTDEC, e); break;
+      default: lex_push_back(t); return e;
+    }
+    if (syntax_error) return e;
+  }
+}
+
+node* parse_unary(bool under_amp) {
+  depth_guard guard;
+  if (!guard.ok) return error_node();
   int t = lex_next();
   switch (t) {
-    case T_STAR: result = unary_op(T_DEREF, parse_unary()); break;
-    case T_AMP: result = unary_op(T_ADDR, parse_unary()); break;
-    case T_MINUS: result = unary_op(T_NEG, parse_unary()); break;
-    case T_PLUS: result = unary_op(T_UPLUS, parse_unary()); break;
-    case T_NOT: result = unary_op(T_NOT, parse_unary()); break;
-    case T_TILDE: result = unary_op(T_TILDE, parse_unary()); break;
-    case T_SIZEOF: result = sizeof_operand(); break;
+    case T_STAR: return expr_unary(T_DEREF, parse_unary(false));
+    case T_AMP: return expr_unary(T_ADDR, parse_unary(true));
+    case T_MINUS: return expr_unary(T_NEG, parse_unary(false));
+    case T_PLUS: return expr_unary(T_UPLUS, parse_unary(false));
+    case T_NOT: return expr_unary(T_NOT, parse_unary(false));
+    case T_TILDE: return expr_unary(T_TILDE, parse_unary(false));
+    case T_INC: return expr_incdec(T_INC, parse_unary(false));
+    case T_DEC: return expr_incdec(T_DEC, parse_unary(false));
+    case T_SIZEOF: return sizeof_operand();
+    case T_ITTYPE: {
+      node* n = node_unary(T_ITTYPE, expr_value(parse_unary(false)));
+      n->type = type_simple(B_INT + 1);
+      return n;
+    }
     default:
       lex_push_back(t);
-      result = primary();
-      break;
+      return postfix(primary(), under_amp);
   }
-  depth--;
-  return result;
 }
 
 // ---- binary -----------------------------------------------------------------------------
@@ -247,31 +287,31 @@ bool ends_expression(int t) {
 }
 
 node* conditional(node* c) {
-  node* a = parse_binary(0);
+  int saved = context;
+  context = X_PLAIN;
+  node* a = parse_binary(op_precedence(T_COMMA) - 1);
+  context = saved;
   int t = lex_next();
   if (t != T_COLON) {
     lex_push_back(t);
     tree_free(a);
+    tree_free(c);
     return error_node();
   }
-  node* b = parse_binary(op_precedence(T_QUEST));
-  node* arms = node_binary(T_COLON, a, b);
-  arms->type = type_is_arith(&a->type) && type_is_arith(&b->type) ? common_type(&a->type, &b->type) : a->type;
-  node* n = node_binary(T_QUEST, c, arms);
-  n->type = arms->type;
-  return n;
+  node* b = parse_binary(op_precedence(T_QUEST) - 1);
+  return expr_conditional(c, a, b);
 }
 
 node* parse_binary(int min_prec) {
-  if (too_deep()) return error_node();
-  depth++;
-  node* left = parse_unary();
-  for (;;) {
+  depth_guard guard;
+  if (!guard.ok) return error_node();
+  node* left = parse_unary(false);
+  while (!syntax_error) {
     int t = lex_next();
     unsigned flags = op_flags(t);
     int prec = op_precedence(t);
     if (!(flags & OF_BINARY) || t == T_LPAREN || t == T_LBRACK || t == T_DOT || t == T_ARROW ||
-        ends_expression(t) || prec <= min_prec || (t == T_COLON)) {
+        t == T_COLON || ends_expression(t) || prec <= min_prec) {
       lex_push_back(t);
       break;
     }
@@ -279,58 +319,95 @@ node* parse_binary(int min_prec) {
     node* right = parse_binary((flags & OF_RIGHT) ? prec - 1 : prec);
     left = expr_make(t, left, right);
   }
-  depth--;
   return left;
+}
+
+// Operators usable in a static initial value.
+bool constant_tree(const node* n, int depth) {
+  if (!n || depth > 1000) return false;
+  switch (n->op) {
+    case T_ICONST: case T_FCONST: case T_STRING: case O_TYPE: return true;
+    case T_IDENT:
+      return n->sym && (n->sym->kind == S_ENUMCONST ||
+                        ((n->sym->kind == S_EXTERN || n->sym->kind == S_STATIC) &&
+                         (type_is_array(&n->type) || type_is_function(&n->type))));
+    case T_SIZEOF: return true;
+    case T_ADDR: return n->left && (n->left->op == T_IDENT ? n->left->sym && (n->left->sym->kind == S_EXTERN ||
+                                                                              n->left->sym->kind == S_STATIC)
+                                                           : constant_tree(n->left, depth + 1));
+    case T_DEREF: return n->left && constant_tree(n->left, depth + 1) && type_is_pointer(&n->left->type);
+    case T_DOT: return constant_tree(n->left, depth + 1);
+    case T_MEMBER: return true;
+    case O_CONV: return constant_tree(n->left, depth + 1);
+    default: break;
+  }
+  if (!(op_flags(n->op) & OF_CONST) && n->op != T_QUEST && n->op != T_COLON) return false;
+  if (n->left && !constant_tree(n->left, depth + 1)) return false;
+  return !n->right || constant_tree(n->right, depth + 1);
 }
 
 }  // namespace
 
-// A node with the type its operator gives.
-node* expr_make(int op, node* l, node* r) {
-  node* n = node_binary(op, l, r);
-  unsigned f = op_flags(op);
-  if (f & (OF_COMPARE | OF_LOGICAL)) {
-    n->type = type_simple(B_INT);
-  } else if (f & OF_ASSIGN) {
-    n->type = l->type;
-  } else if (f & OF_SHIFT) {
-    n->type = common_type(&l->type, &l->type);
-  } else if (op == T_COMMA) {
-    n->type = r->type;
-  } else if (type_is_pointer(&l->type)) {
-    n->type = op == T_MINUS && type_is_pointer(&r->type) ? type_simple(B_INT) : l->type;
-  } else if (type_is_pointer(&r->type)) {
-    n->type = r->type;
-  } else {
-    if ((f & OF_INTEGRAL) && (!type_is_integral(&l->type) || !type_is_integral(&r->type)))
-      msg_report(MSG_INTEGRAL_REQUIRED);
-    n->type = common_type(&l->type, &r->type);
+// sizeof of a type: the element type scaled by each array dimension.
+node* expr_sizeof_type(const type_desc* t, const type_desc* result) {
+  type_desc cur = type_resolve(t);
+  node* dims = nullptr;
+  type_desc x = type_simple(B_INDEX);
+  for (int guard = 0; cur.deriv == D_ARRAY && guard < 1000; guard++) {
+    node* d = node_leaf_int(cur.count > 0 ? cur.count : 0, B_INDEX);
+    int32_t v = 0;
+    if (cur.dim && !tree_const_value(cur.dim, &v)) {
+      tree_free(d);
+      d = expr_convert_mode(tree_copy(cur.dim), &x, CV_EXPLICIT);
+    }
+    if (dims) {
+      dims = node_binary(T_STAR, dims, d);
+      dims->type = x;
+    } else {
+      dims = d;
+    }
+    type_remove_level(&cur);
+    cur = type_resolve(&cur);
   }
-  return n;
-}
-
-// A conversion node, unless the conversion changes nothing.
-node* expr_convert(node* n, const type_desc* t, bool is_explicit) {
-  if (type_equal(&n->type, t, false) && n->type.quals == t->quals) return n;
-  if (!type_is_scalar(&n->type) && !type_is_void(t)) msg_report(MSG_NON_SCALAR_CONV);
-  node* c = node_binary(O_CONV, n, node_leaf_type(t));
-  c->type = *t;
-  c->is_explicit = is_explicit;
+  node* s = node_unary(T_SIZEOF, node_leaf_type(&cur));
+  s->type = *result;
+  if (dims) {
+    s = node_binary(T_STAR, dims, s);
+    s->type = *result;
+  }
+  node* c = node_binary(O_CONV, s, node_leaf_type(result));
+  c->type = *result;
   return c;
 }
 
 node* expr_parse(int ctx) {
   int saved_ctx = context, saved_mode = g_lookup_mode;
+  bool saved_error = syntax_error;
   context = ctx;
   g_lookup_mode = L_ORDINARY;
   syntax_error = false;
-  node* e = parse_binary(ctx == X_ARG || ctx == X_CARET || ctx == X_ADDRESS ? op_precedence(T_COMMA) : 0);
+  int min = ctx == X_ARG || ctx == X_CARET || ctx == X_ADDRESS ? op_precedence(T_COMMA) : 0;
+  node* e = parse_binary(min);
+  bool failed = syntax_error;
   context = saved_ctx;
   g_lookup_mode = saved_mode;
-  if (syntax_error) {
+  syntax_error = saved_error;
+  if (failed) {
     tree_free(e);
+    int t = lex_peek();
+    if (t != T_RBRACK && t != T_RPAREN && t != T_SEMI && t != T_RBRACE && t != T_COMMA && t != T_EOF)
+      lex_skip();
     return nullptr;
   }
+  return e;
+}
+
+// One argument of a call, inside the expression being parsed.
+node* expr_argument() {
+  int saved = context;
+  context = X_ARG;
+  node* e = parse_binary(op_precedence(T_COMMA));
+  context = saved;
   return e;
 }
 
@@ -341,3 +418,5 @@ bool expr_constant(int ctx, int32_t* value) {
   tree_free(e);
   return ok;
 }
+
+bool expr_is_constant(const node* n) { return constant_tree(n, 0); }

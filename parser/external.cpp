@@ -182,8 +182,9 @@ void complete_object(symbol* s, const decl_spec* ds) {
 }
 
 void initialiser(symbol* s, const decl_spec* ds) {
-  if (ds->sclass_written && ds->sclass == K_EXTERN) msg_report(MSG_EXTERN_INIT);
-  if (ds->sclass == K_TYPEDEF || type_is_function(&s->type)) {
+  bool local_extern = g_level > 0 && s->kind == S_EXTERN;
+  if (ds->sclass_written && ds->sclass == K_EXTERN && !local_extern) msg_report(MSG_EXTERN_INIT);
+  if (ds->sclass == K_TYPEDEF || type_is_function(&s->type) || local_extern) {
     msg_report(MSG_ILLEGAL_INIT);
     lex_skip_statement();
     return;

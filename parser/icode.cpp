@@ -13,6 +13,7 @@
 #include "xalloc.h"
 
 int g_last_position_line = 0;
+int g_record_line = 0;
 
 namespace {
 
@@ -121,6 +122,7 @@ void records_of(const type_desc* t, bool direct, int depth) {
 void ic_init() {}
 
 void ic_reset() {
+  g_record_line = 0;
   last_line = -1;
   last_file = nullptr;
   g_last_position_line = 0;
@@ -128,7 +130,7 @@ void ic_reset() {
 
 // A position line before a spooled record, when the position has moved.
 void ic_position(FILE* f) {
-  int line = g_opt.shroud ? 1 : g_line;
+  int line = g_opt.shroud ? 1 : g_record_line > 0 ? g_record_line : g_line;
   bool new_file = !last_file || strcmp(last_file, g_file) != 0;
   if (line == last_line && !new_file) return;
   if (new_file) fprintf(f, "\"%d %s\n", line, g_file);
@@ -206,6 +208,21 @@ void ic_expr_record(node* e) {
   fputs(" ]\n", g_code);
 }
 
+// The switch record: the selector, per case " , $ value label", the default label.
+void ic_switch(node* selector, node** values, const int* labels, int n, int default_label) {
+  ic_declare_used(selector);
+  for (int i = 0; i < n; i++) ic_declare_used(values[i]);
+  ic_position(g_code);
+  fputs("[e [\\ ", g_code);
+  ic_expr(g_code, selector);
+  for (int i = 0; i < n; i++) {
+    fputs(" , $ ", g_code);
+    ic_expr(g_code, values[i]);
+    fprintf(g_code, " %d\n", labels[i]);
+  }
+  fprintf(g_code, " %d ]\n", default_label);
+}
+
 void ic_label(int label) {
   ic_position(g_code);
   fprintf(g_code, "[e :U %d ]\n", label);
@@ -270,7 +287,8 @@ static void put_leaf(FILE* f, node* e) {
       }
       break;
     case T_MEMBER:
-      fprintf(f, "_%s", e->sym && e->sym->name ? e->sym->name : "?");
+      if (e->sym && e->sym->name) fprintf(f, "_%s", e->sym->name);
+      else fprintf(f, "F%u", e->sym ? e->sym->seq : 0);
       break;
     case T_ICONST:
       if (type_is_void(&e->type) && e->type.kind == B_VOID) { fprintf(f, "%d", e->value); break; }

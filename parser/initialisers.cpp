@@ -1,7 +1,10 @@
 // Initialisers. A static object's initial value becomes an [i record of
 // items: an aggregate level opens with ":U .." and closes with "..", a
 // character of a string is "-> c `c", a scalar a constant converted to the
-// element's type. An auto scalar's initial value becomes an assignment.
+// element's type. An auto scalar's initial value becomes an assignment; an
+// auto aggregate is copied from an anonymous static that holds its value,
+// or, in assignment mode (the other -R flag), assigned element by element.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,12 +15,52 @@
 
 namespace {
 
-bool init_error = false;
+// Where the items go: text of an [i record, or assignments to elements.
+struct init_sink {
+  bool assign = false;
+  FILE* text = nullptr;           // data mode: the items
+  node** stmts = nullptr;         // assignment mode: the assignments
+  int n_stmts = 0, cap_stmts = 0;
+  bool error = false;
+};
 
-void item_line(node* e) {
-  ic_declare_used(e);
-  ic_expr(g_code, e);
-  fputc('\n', g_code);
+void push_stmt(init_sink* k, node* e) {
+  if (k->n_stmts == k->cap_stmts) {
+    k->cap_stmts = k->cap_stmts ? 2 * k->cap_stmts : 16;
+    k->stmts = static_cast<node**>(xrealloc(k->stmts, sizeof(node*) * (size_t)k->cap_stmts));
+  }
+  k->stmts[k->n_stmts++] = e;
+}
+
+void open_level(init_sink* k) {
+  if (!k->assign) fputs(":U ..\n", k->text);
+}
+
+void close_level(init_sink* k) {
+  if (!k->assign) fputs("..\n", k->text);
+}
+
+// One scalar item: written, or assigned to the element lv.
+void item(init_sink* k, node* lv, node* value) {
+  if (!k->assign) {
+    ic_declare_used(value);
+    ic_expr(k->text, value);
+    fputc('\n', k->text);
+    tree_free(value);
+    return;
+  }
+  node* a = node_binary(T_ASSIGN, lv ? tree_copy(lv) : nullptr, value);
+  a->type = lv ? lv->type : value->type;
+  push_stmt(k, a);
+}
+
+node* element(node* lv, int32_t i) {
+  return lv ? expr_subscript(tree_copy(lv), node_leaf_int(i, B_INT), false) : nullptr;
+}
+
+node* member(node* lv, symbol* m) {
+  if (!lv || !m->name) return nullptr;
+  return expr_member(tree_copy(lv), m->name);
 }
 
 bool is_char_array(const type_desc* t) {
@@ -27,113 +70,207 @@ bool is_char_array(const type_desc* t) {
   return e.deriv == D_NONE && e.ptr_mask == 0 && (e.kind & ~1) == B_CHAR;
 }
 
-int32_t string_items(const type_desc* t, int32_t dim) {
-  const char* bytes = g_tok.str.bytes;
+// The characters of a string literal; the zero when there is room.
+int32_t string_items(init_sink* k, node* lv, int32_t dim) {
+  char* bytes = g_tok.str.bytes;
   int32_t n = g_tok.str.length - 1;   // characters without the zero
   if (dim >= 0 && n > dim) { msg_report(MSG_TOO_MANY_INITS); n = dim; }
-  if (dim >= 0 && (n == dim || n == 0)) msg_report(MSG_NOT_NULL_TERMINATED);
-  for (int32_t i = 0; i < n; i++) fprintf(g_code, "-> %d `c\n", (int8_t)bytes[i]);
+  if (dim > 0 && n == dim) msg_report(MSG_NOT_NULL_TERMINATED);
   bool zero = dim < 0 || n < dim;
-  if (zero) fputs("-> 0 `c\n", g_code);
-  free(g_tok.str.bytes);
-  (void)t;
+  for (int32_t i = 0; i < n + (zero ? 1 : 0); i++) {
+    int c = i < n ? (int8_t)bytes[i] : 0;
+    if (!k->assign) {
+      fprintf(k->text, "-> %d `c\n", c);
+      continue;
+    }
+    node* e = element(lv, i);
+    item(k, e, expr_convert_mode(node_leaf_int(c, B_INT), &e->type, CV_EXPLICIT));
+    tree_free(e);
+  }
+  free(bytes);
   return zero ? n + 1 : n;
 }
 
-int32_t initialise(const type_desc* t, int depth);
+int32_t initialise(init_sink* k, const type_desc* t, node* lv, int depth);
 
-int32_t array_items(const type_desc* t, int depth) {
+// After an element: "," and more to come (true), or the end of this level.
+bool next_element(bool braces, bool room) {
+  if (lex_peek() != T_COMMA) return false;
+  if (!braces && !room) return false;   // the "," belongs to the enclosing list
+  lex_next();
+  return lex_peek() != T_RBRACE;
+}
+
+void close_brace(init_sink* k, bool braces) {
+  if (!braces || k->error) return;
+  int u = lex_next();
+  if (u != T_RBRACE) {
+    msg_report(MSG_RBRACE_EXPECTED);
+    lex_push_back(u);
+    k->error = true;
+  }
+}
+
+int32_t array_items(init_sink* k, const type_desc* t, node* lv, int depth) {
   int32_t dim = t->count > 0 ? t->count : -1;
   type_desc elem = type_element(t);
   bool braces = lex_peek() == T_LBRACE;
   if (braces) lex_next();
+  if (!braces && dim < 0 && depth > 0) {   // an inner array of unknown size needs braces
+    msg_report(MSG_LBRACE_EXPECTED);
+    k->error = true;
+    return 0;
+  }
+  int32_t n = 0;
+  open_level(k);
   if (is_char_array(t) && lex_peek() == T_STRING) {
     lex_next();
-    fputs(":U ..\n", g_code);
-    int32_t n = string_items(t, dim);
-    fputs("..\n", g_code);
-    if (braces && lex_next() != T_RBRACE) msg_report(MSG_RBRACE_EXPECTED);
-    return n;
+    n = string_items(k, lv, dim);
+  } else {
+    for (;;) {
+      if (braces && lex_peek() == T_RBRACE) break;
+      if (dim >= 0 && n >= dim) {
+        msg_report(MSG_TOO_MANY_INITS);
+        k->error = true;
+        break;
+      }
+      node* e = element(lv, n);
+      initialise(k, &elem, e, depth + 1);
+      tree_free(e);
+      n++;
+      if (k->error || !next_element(braces, dim < 0 || n < dim)) break;
+    }
   }
-  fputs(":U ..\n", g_code);
-  int32_t n = 0;
-  for (;;) {
-    if (braces && lex_peek() == T_RBRACE) break;
-    if (!braces && dim >= 0 && n >= dim) break;
-    if (dim >= 0 && n >= dim) { msg_report(MSG_TOO_MANY_INITS); init_error = true; break; }
-    initialise(&elem, depth + 1);
-    n++;
-    if (init_error) break;
-    if (lex_peek() != T_COMMA) break;
-    lex_next();
-  }
-  fputs("..\n", g_code);
-  if (braces && !init_error) {
-    int u = lex_next();
-    if (u != T_RBRACE) { msg_report(MSG_RBRACE_EXPECTED); lex_push_back(u); init_error = true; }
-  }
+  close_level(k);
+  close_brace(k, braces);
   return n;
 }
 
-void struct_items(const type_desc* t, int depth) {
-  type_desc r = type_resolve(t);
-  symbol* tag = r.ref;
+void struct_items(init_sink* k, const type_desc* t, node* lv, int depth) {
+  symbol* tag = t->ref;
   if (!tag || !(tag->flags & SF_DEFINED)) {
     msg_report(MSG_UNDEFINED_STRUCT, tag && tag->name ? tag->name : "");
-    init_error = true;
+    k->error = true;
     return;
   }
   bool braces = lex_peek() == T_LBRACE;
   if (braces) lex_next();
-  fputs(":U ..\n", g_code);
-  for (int i = 0; i < tag->n_members && !init_error; i++) {
+  open_level(k);
+  int n = tag->n_members;
+  for (int i = 0; i < n && !k->error; i++) {
     symbol* m = tag->member_list[i];
-    if (m->flags & SF_BITFIELD_UNNAMED) { fputs("-> 0 `uc\n", g_code); continue; }
-    if (braces && lex_peek() == T_RBRACE) break;
-    initialise(&m->type, depth + 1);
-    if (r.kind == B_UNION) break;
-    if (lex_peek() != T_COMMA) break;
-    lex_next();
-    if (!braces && i + 1 == tag->n_members) lex_push_back(T_COMMA);
+    if (m->flags & SF_BITFIELD_UNNAMED) {
+      if (!k->assign) fputs("-> 0 `uc\n", k->text);
+      continue;
+    }
+    if (lex_peek() == T_RBRACE) break;
+    node* e = member(lv, m);
+    initialise(k, &m->type, e, depth + 1);
+    tree_free(e);
+    if (t->kind == B_UNION) break;   // a union initialises its first member
+    if (k->error || !next_element(braces, i + 1 < n)) break;
   }
-  fputs("..\n", g_code);
-  if (braces && !init_error) {
-    if (lex_peek() == T_COMMA) lex_next();
-    int u = lex_next();
-    if (u != T_RBRACE) { msg_report(MSG_RBRACE_EXPECTED); lex_push_back(u); init_error = true; }
+  if (braces && !k->error && lex_peek() == T_COMMA) lex_next();
+  if (braces && !k->error && lex_peek() != T_RBRACE) {
+    msg_report(MSG_TOO_MANY_INITS);
+    k->error = true;
   }
+  close_level(k);
+  close_brace(k, braces);
 }
 
-void scalar_item(const type_desc* t) {
+void scalar_item(init_sink* k, const type_desc* t, node* lv) {
   bool braces = lex_peek() == T_LBRACE;
   if (braces) lex_next();
   node* e = expr_parse(X_ARG);
-  if (!e) { init_error = true; return; }
-  e = expr_convert(e, t, false);
-  item_line(e);
-  tree_free(e);
-  if (braces && lex_next() != T_RBRACE) { msg_report(MSG_RBRACE_EXPECTED); init_error = true; }
+  if (!e) { k->error = true; return; }
+  e = expr_convert_mode(e, t, CV_ASSIGN);
+  if (!k->assign && !expr_is_constant(e)) msg_report(MSG_CONST_EXPR_REQUIRED);
+  item(k, lv, e);
+  if (braces && lex_peek() == T_COMMA) lex_next();
+  close_brace(k, braces);
 }
 
-int32_t initialise(const type_desc* t, int depth) {
-  if (depth > 100) { msg_report(MSG_INIT_SYNTAX); init_error = true; return 0; }
+int32_t initialise(init_sink* k, const type_desc* t, node* lv, int depth) {
+  if (depth > 100) { msg_report(MSG_INIT_SYNTAX); k->error = true; return 0; }
   type_desc r = type_resolve(t);
-  if (r.deriv == D_ARRAY) return array_items(&r, depth);
-  if (type_is_struct(&r)) { struct_items(&r, depth); return 1; }
-  if (type_is_scalar(&r)) { scalar_item(t); return 1; }
+  if (r.deriv == D_ARRAY) return array_items(k, &r, lv, depth);
+  if (type_is_struct(&r)) { struct_items(k, &r, lv, depth); return 1; }
+  if (type_is_scalar(&r)) { scalar_item(k, t, lv); return 1; }
   msg_report(MSG_ILLEGAL_INIT);
-  init_error = true;
+  k->error = true;
   return 0;
 }
 
-// An auto scalar: an assignment statement.
-void auto_scalar(symbol* s) {
-  node* e = expr_parse(X_ARG);
-  if (!e) return;
+node* ident_of(symbol* s) {
   node* id = node_new(T_IDENT);
   id->sym = s;
   id->type = s->type;
-  node* a = expr_make(T_ASSIGN, id, expr_convert(e, &s->type, false));
+  return id;
+}
+
+// An array without a dimension takes the number of its elements.
+void set_count(symbol* s, int32_t n) {
+  if (s->type.deriv == D_ARRAY && s->type.count <= 0 && n > 0) {
+    s->type.count = n;
+    s->type.dim = nullptr;
+  }
+}
+
+void finish(symbol* s, init_sink* k) {
+  if (!k->error) return;
+  msg_report(MSG_INIT_SYNTAX);
+  lex_skip_statement();
+  (void)s;
+}
+
+// Data mode: the [v record and the [i record of s.
+void data_mode(symbol* s) {
+  init_sink k;
+  char* text = nullptr;
+  size_t size = 0;
+  k.text = open_memstream(&text, &size);
+  if (!k.text) msg_report(MSG_CANT_OPEN_FILE, "temporary", "memory");
+  int32_t n = initialise(&k, &s->type, nullptr, 0);
+  fclose(k.text);
+  set_count(s, n);
+  ic_var(s, false);
+  ic_position(g_code);
+  fprintf(g_code, "[i %s\n", sym_asm_name(s));
+  fwrite(text, 1, size, g_code);
+  fputs("]\n", g_code);
+  free(text);
+  finish(s, &k);
+}
+
+// Assignment mode: one assignment per element.
+void assignment_mode(symbol* s) {
+  init_sink k;
+  k.assign = true;
+  node* id = ident_of(s);
+  int32_t n = initialise(&k, &s->type, id, 0);
+  tree_free(id);
+  set_count(s, n);
+  ic_var(s, false);
+  for (int i = 0; i < k.n_stmts; i++) {
+    ic_expr_record(k.stmts[i]);
+    tree_free(k.stmts[i]);
+  }
+  free(k.stmts);
+  finish(s, &k);
+}
+
+// An auto aggregate without assignment mode: copied from an anonymous static.
+void copied_from_static(symbol* s) {
+  symbol* copy = sym_new_temp();
+  copy->kind = S_STATIC;
+  copy->flags |= SF_OBJECT | SF_DEFINED | SF_INIT;
+  copy->type = s->type;
+  data_mode(copy);
+  set_count(s, copy->type.count > 0 ? copy->type.count : 0);
+  ic_var(s, false);
+  node* a = node_binary(T_ASSIGN, ident_of(s), ident_of(copy));
+  a->type = s->type;
   ic_expr_record(a);
   tree_free(a);
 }
@@ -141,33 +278,17 @@ void auto_scalar(symbol* s) {
 }  // namespace
 
 void init_parse(symbol* s) {
-  init_error = false;
   sym_define(s);
   uint32_t persistent = g_qual_bit[RQ_PERSISTENT];
   if (persistent && (type_resolve(&s->type).quals & persistent)) {
     msg_report(MSG_PERSISTENT_INIT, s->name);
+    ic_var(s, false);
     node* e = expr_parse(X_ARG);
     tree_free(e);
     return;
   }
-  if ((s->kind == S_AUTO || s->kind == S_REGISTER) && type_is_scalar(&s->type)) {
-    ic_var(s, false);
-    auto_scalar(s);
-    return;
-  }
-  if (s->kind == S_AUTO || s->kind == S_REGISTER) {
-    msg_report(MSG_ILLEGAL_INIT);
-    lex_skip_statement();
-    return;
-  }
-  ic_var(s, false);
-  ic_position(g_code);
-  fprintf(g_code, "[i %s\n", sym_asm_name(s));
-  int32_t n = initialise(&s->type, 0);
-  fputs("]\n", g_code);
-  if (s->type.deriv == D_ARRAY && s->type.count <= 0 && n > 0) s->type.count = n;
-  if (init_error) {
-    msg_report(MSG_INIT_SYNTAX);
-    lex_skip_statement();
-  }
+  bool is_auto = s->kind == S_AUTO || s->kind == S_REGISTER;
+  if (!is_auto) data_mode(s);
+  else if (g_opt.other_r || type_is_scalar(&s->type)) assignment_mode(s);
+  else copied_from_static(s);
 }

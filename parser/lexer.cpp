@@ -651,6 +651,13 @@ bool lex_word_follows() {
   return p < len && (unsigned char)buf[p] < 128 && (is_upper(buf[p]) || is_lower(buf[p]));
 }
 
+bool lex_colon_follows() {
+  if (back_token) return back_token == T_COLON;
+  size_t p = pos;
+  while (p < len && (buf[p] == ' ' || buf[p] == '\t')) p++;
+  return p < len && buf[p] == ':';
+}
+
 int lex_next() {
   if (back_token) {
     int t = back_token;

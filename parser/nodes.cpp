@@ -70,9 +70,9 @@ int32_t convert_value(int32_t v, const type_desc* t) {
   if (r.ptr_mask || r.deriv != D_NONE || !type_is_integral(&r)) return v;
   int size = type_size_of_kind(r.kind);
   if ((r.kind & ~1) == B_BIT) return v != 0;
-  if (size >= 4) return v;
+  if (size >= 4 || size <= 0) return v;
   uint32_t mask = (1u << (8 * size)) - 1, u = (uint32_t)v & mask;
-  if (!(r.kind & 1) && r.kind != B_ENUM && (u & (1u << (8 * size - 1)))) u |= ~mask;
+  if (!(r.kind & 1) && (u & (1u << (8 * size - 1)))) u |= ~mask;
   return (int32_t)u;
 }
 
@@ -80,18 +80,23 @@ bool eval(const node* n, int32_t* v, int depth) {
   if (!n || depth > 500) return false;
   int32_t a = 0, b = 0;
   switch (n->op) {
-    case T_ICONST: *v = n->value; return true;
+    case T_ICONST: *v = convert_value(n->value, &n->type); return true;
     case T_IDENT:
       if (n->sym && n->sym->kind == S_ENUMCONST) { *v = n->sym->value; return true; }
       return false;
     case O_CONV:
       if (!type_is_integral(&n->type) && !type_is_pointer(&n->type)) return false;
+      if (n->left && n->left->op == T_FCONST && n->left->text && type_is_integral(&n->type)) {
+        double d = strtod(n->left->text, nullptr);
+        if (!(d > -2147483649.0 && d < 4294967296.0)) return false;
+        *v = convert_value(d < 0 ? (int32_t)d : (int32_t)(uint32_t)d, &n->type);
+        return true;
+      }
       if (!eval(n->left, &a, depth + 1)) return false;
       *v = convert_value(a, &n->type);
       return true;
     case T_SIZEOF:
-      if (n->left && n->left->op == O_TYPE) { *v = type_size(&n->left->type); return true; }
-      if (n->left) { *v = type_size(&n->left->type); return true; }
+      if (n->left && (n->left->op == O_TYPE || n->left->op == T_IDENT)) { *v = type_size(&n->left->type); return true; }
       return false;
     case T_ADDR:
       if (n->left && n->left->op == T_IDENT && n->left->sym && (n->left->sym->flags & SF_ADDRESS)) {
@@ -99,17 +104,31 @@ bool eval(const node* n, int32_t* v, int depth) {
         return true;
       }
       return false;
-    case T_NEG: if (!eval(n->left, &a, depth + 1)) return false; *v = (int32_t)(0u - (uint32_t)a); return true;
+    case T_NEG: if (!eval(n->left, &a, depth + 1)) return false; *v = convert_value((int32_t)(0u - (uint32_t)a), &n->type); return true;
     case T_UPLUS: return eval(n->left, v, depth + 1);
-    case T_TILDE: if (!eval(n->left, &a, depth + 1)) return false; *v = ~a; return true;
+    case T_TILDE: if (!eval(n->left, &a, depth + 1)) return false; *v = convert_value(~a, &n->type); return true;
     case T_NOT: if (!eval(n->left, &a, depth + 1)) return false; *v = !a; return true;
     case T_QUEST:
       if (!n->right || n->right->op != T_COLON || !eval(n->left, &a, depth + 1)) return false;
       return eval(a ? n->right->left : n->right->right, v, depth + 1);
+    case T_ANDAND:
+    case T_OROR:
+      // The right operand counts only when the left does not decide.
+      if (!eval(n->left, &a, depth + 1)) return false;
+      if (n->op == T_ANDAND ? !a : a) { *v = n->op == T_OROR; return true; }
+      if (!eval(n->right, &b, depth + 1)) return false;
+      *v = b != 0;
+      return true;
+    case T_COMMA:
+      return false;
     default: break;
   }
-  if (op_arity(n->op) != 2 || !eval(n->left, &a, depth + 1) || !eval(n->right, &b, depth + 1)) return false;
-  return eval_binary(n, a, b, v);
+  if (op_arity(n->op) != 2 || !(op_flags(n->op) & OF_CONST) || !eval(n->left, &a, depth + 1) ||
+      !eval(n->right, &b, depth + 1))
+    return false;
+  if (!eval_binary(n, a, b, v)) return false;
+  *v = convert_value(*v, &n->type);
+  return true;
 }
 
 }  // namespace

@@ -178,6 +178,7 @@ extern symbol* g_current_function;
 
 void sym_init();
 symbol* sym_lookup(const char* name, int mode);
+symbol* sym_lookup_kind(const char* name, int kind);   // the first symbol of exactly that kind
 symbol* sym_lookup_or_enter(const char* name, int mode);
 symbol* sym_find_or_enter(const char* name, int mode, bool xref);
 symbol* sym_declare(symbol* s, int kind, const type_desc* t, symbol* owner);
@@ -286,6 +287,7 @@ void lex_hook(int kind);
 const char* token_text(int t);
 bool lex_at_eof();
 bool lex_word_follows();          // the next characters start a word (a second identifier)
+bool lex_colon_follows();         // the next character is ":" (a label after an identifier)
 void lex_echo_line();
 
 // ---- pragmas ---------------------------------------------------------------------
@@ -331,8 +333,10 @@ void ic_echo(const char* base, int line, const char* text);
 void ic_expr(FILE* f, node* e);            // an expression in prefix form
 void ic_declare_used(node* e);             // records an expression refers to
 void ic_global_label(const char* name, int32_t n);
+void ic_switch(node* selector, node** values, const int* labels, int n, int default_label);
 int ic_last_line();
 extern int g_last_position_line;
+extern int g_record_line;        // line of the records being written (0: the current line)
 
 // ---- expression trees -------------------------------------------------------------------
 struct node {
@@ -346,6 +350,7 @@ struct node {
   uint32_t quals = 0;              // string literal: qualifier mask
   int32_t length = 0;              // string literal: bytes with the zero
   bool is_explicit = false;        // conversion written as a cast
+  bool is_grouped = false;         // written in parentheses
   node* free_next = nullptr;
 };
 
@@ -364,8 +369,33 @@ int op_arity(int op);
 enum expr_ctx : int { X_PLAIN = 0, X_CASE = 1, X_DIM = 2, X_ARG = 3, X_CARET = 5, X_ADDRESS = 126 };
 node* expr_parse(int ctx);
 bool expr_constant(int ctx, int32_t* value);        // a constant integer expression
+bool expr_is_constant(const node* n);               // usable as a static initial value
+node* expr_argument();                              // one function argument (context 3)
+node* expr_sizeof_type(const type_desc* t, const type_desc* result);
+
+// The node builder (type_rules.cpp): the type rules of every operator.
+enum conv_mode : int { CV_ASSIGN = 0, CV_EXPLICIT = 1, CV_USUAL = 2 };
+node* expr_value(node* n);                          // arrays and functions to pointers
 node* expr_convert(node* n, const type_desc* t, bool is_explicit);
-node* expr_make(int op, node* l, node* r);
+node* expr_convert_mode(node* n, const type_desc* t, int mode);
+node* expr_make(int op, node* l, node* r);          // binary operators and assignments
+node* expr_unary(int op, node* e);                  // - + ~ ! * &
+node* expr_incdec(int op, node* e);                 // prefix and postfix ++ --
+node* expr_comma(node* a, node* b);
+node* expr_conditional(node* c, node* a, node* b);
+node* expr_condition(node* n);                      // a truth value (logical rule)
+node* expr_negate(node* c);                         // the negated truth value
+node* expr_subscript(node* a, node* i, bool under_amp);
+node* expr_member(node* s, const char* name);
+node* expr_scale(node* i, const type_desc* ptr);    // i times the size of *ptr
+node* expr_call(node* callee);                      // after "(": arguments, ")" (calls.cpp)
+type_desc expr_arith_type(const type_desc* ptr);
+type_desc expr_common_type(const type_desc* a, const type_desc* b);
+int expr_promoted_kind(int kind);
+bool expr_is_truth(const node* n);
+bool expr_is_null(const node* n);
+bool expr_is_lvalue(const node* n);
+bool expr_same_type(const type_desc* a, const type_desc* b);
 
 struct decl_spec {
   int sclass = 0;                 // storage class keyword (0: none written)
@@ -398,3 +428,4 @@ void out_reset();
 void ic_reset();
 void pragma_reset();
 void stmt_asm();
+void stmt_reset();

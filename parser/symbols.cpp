@@ -304,6 +304,13 @@ symbol* sym_lookup(const char* name, int mode) {
   return nullptr;
 }
 
+symbol* sym_lookup_kind(const char* name, int kind) {
+  if (!name) return nullptr;
+  for (symbol* s = buckets[bucket_of(name)]; s; s = s->next)
+    if (s->kind == kind && s->name && strcmp(s->name, name) == 0) return s;
+  return nullptr;
+}
+
 symbol* sym_find_or_enter(const char* name, int mode, bool xref) {
   if (xref) xref_line("%s %d\n", name, g_line);
   symbol* s = sym_lookup(name, mode);
