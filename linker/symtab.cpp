@@ -6,6 +6,8 @@
 // has then measured.
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "bindle.h"
 #include "bindle_msg_numbers.h"
@@ -14,7 +16,6 @@
 
 entry** symtab_slots = nullptr;
 
-void symtab_init() { symtab_slots = xnew_array<entry*>(SYMTAB_SLOTS); }
 
 uint32_t symtab_hash(const char* name) {
   uint32_t h = 0;
@@ -26,16 +27,42 @@ namespace {
 
 uint32_t n_global = 0;
 
-// The slot holding name in the given name space, or the empty slot where it
-// would go.
-uint32_t slot_of(const char* name, uint32_t space) {
-  uint32_t i = symtab_hash(name);
-  for (uint32_t n = 0; n < SYMTAB_SLOTS; n++) {
-    entry* e = symtab_slots[i];
-    if (!e || ((e->flags & EF_SPACE_MASK) == space && strcmp(e->name, name) == 0)) return i;
-    if (++i == SYMTAB_SLOTS) i = 0;
+// The table's slots follow open addressing with linear probing from the
+// name's hash; that order is what the outputs show. Names are found through an
+// index, and the first empty slot at or after a hash through a chain of
+// "next free slot" links with path compression, so that crowded hash values
+// (similar names sum to nearby values) never make the work quadratic.
+std::unordered_map<std::string, entry*>* index_of = nullptr;
+uint32_t* next_free = nullptr;   // SYMTAB_SLOTS + 1 links; the last one wraps
+
+std::string index_key(const char* name, uint32_t space) {
+  std::string k(1, space == EF_CLASS ? 'c' : space == EF_PSECT ? 'p' : 's');
+  return k += name;
+}
+
+uint32_t free_slot_from(uint32_t i) {
+  uint32_t root = i;
+  while (next_free[root] != root) root = next_free[root];
+  while (next_free[i] != root) {
+    uint32_t n = next_free[i];
+    next_free[i] = root;
+    i = n;
   }
-  return SYMTAB_SLOTS;
+  return root;
+}
+
+// The entry of that name and space, or null.
+entry* indexed(const char* name, uint32_t space) {
+  auto it = index_of->find(index_key(name, space));
+  return it == index_of->end() ? nullptr : it->second;
+}
+
+// The empty slot a new name takes; SYMTAB_SLOTS when the table is full.
+uint32_t slot_for_new(const char* name) {
+  if (n_global >= SYMTAB_SLOTS) return SYMTAB_SLOTS;
+  uint32_t i = free_slot_from(symtab_hash(name));
+  if (i == SYMTAB_SLOTS) i = free_slot_from(0);
+  return i;
 }
 
 uint32_t space_of_flags(uint32_t flags) {
@@ -83,20 +110,30 @@ entry* module_find(const char* name, uint32_t space) {
 bool locals_in_module() { return L.module && L.module->version >= obj_version(3, 0); }
 
 entry* global_enter(const char* name, uint32_t flags, uint32_t space) {
-  uint32_t i = slot_of(name, space);
-  if (i == SYMTAB_SLOTS) msg_report(MSG_TOO_MANY_SYMBOLS, static_cast<int>(SYMTAB_SLOTS));
-  entry* e = symtab_slots[i];
+  entry* e = indexed(name, space);
   if (e) return e;
-  if (n_global + 1 >= SYMTAB_SLOTS) msg_report(MSG_TOO_MANY_SYMBOLS, static_cast<int>(SYMTAB_SLOTS));
+  uint32_t i = slot_for_new(name);
+  if (i >= SYMTAB_SLOTS) msg_report(MSG_TOO_MANY_SYMBOLS, static_cast<int>(SYMTAB_SLOTS));
   n_global++;
   e = entry_new(name, (flags & ~EF_KIND) | (space ? 0 : K_UNDEF));
   symtab_slots[i] = e;
+  next_free[i] = i + 1;
+  (*index_of)[index_key(name, space)] = e;
   if (space) attr_new(e);
   else undefined_more(e);
+  e->input = L.cur_input;
+  e->module = L.n_module - 1;
   return e;
 }
 
 }  // namespace
+
+void symtab_init() {
+  symtab_slots = xnew_array<entry*>(SYMTAB_SLOTS);
+  next_free = xnew_array<uint32_t>(SYMTAB_SLOTS + 1);
+  for (uint32_t i = 0; i <= SYMTAB_SLOTS; i++) next_free[i] = i;
+  index_of = new std::unordered_map<std::string, entry*>;
+}
 
 entry* psect_new_local(const char* name, const entry* global) {
   entry* e = entry_new(name, (global ? global->flags & ~(EF_GLOBAL | EF_KIND) : 0) | EF_PSECT);
@@ -114,8 +151,7 @@ entry* sym_find(const char* name, uint32_t flags) {
     entry* e = module_find(name, space);
     if (e) return (space == EF_PSECT && e->alias && !e->attr) ? e->alias : e;
   }
-  uint32_t i = slot_of(name, space);
-  return i == SYMTAB_SLOTS ? nullptr : symtab_slots[i];
+  return indexed(name, space);
 }
 
 entry* sym_lookup_symbol(const char* name) { return sym_find(name, 0); }
@@ -144,15 +180,9 @@ entry* sym_enter(const char* name, uint32_t flags) {
   return e;
 }
 
-entry* psect_global(const char* name) {
-  uint32_t i = slot_of(name, EF_PSECT);
-  return i == SYMTAB_SLOTS ? nullptr : symtab_slots[i];
-}
+entry* psect_global(const char* name) { return indexed(name, EF_PSECT); }
 
-entry* class_global(const char* name) {
-  uint32_t i = slot_of(name, EF_CLASS);
-  return i == SYMTAB_SLOTS ? nullptr : symtab_slots[i];
-}
+entry* class_global(const char* name) { return indexed(name, EF_CLASS); }
 
 entry* class_enter(const char* name) { return sym_enter(name, EF_CLASS | EF_GLOBAL); }
 
@@ -250,6 +280,8 @@ bool is_generated_label(const char* name) {
 
 void symtab_reset() {
   free(symtab_slots);
+  free(next_free);
+  delete index_of;
   symtab_init();
   n_global = 0;
 }
