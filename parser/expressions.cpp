@@ -322,6 +322,20 @@ node* parse_binary(int min_prec) {
   return left;
 }
 
+bool constant_tree(const node* n, int depth);
+
+// An object whose address is a constant: an extern or static object, its
+// members, and what a constant address points to.
+bool static_lvalue(const node* n, int depth) {
+  if (!n || depth > 1000) return false;
+  switch (n->op) {
+    case T_IDENT: return n->sym && (n->sym->kind == S_EXTERN || n->sym->kind == S_STATIC);
+    case T_DOT: return static_lvalue(n->left, depth + 1);
+    case T_DEREF: return constant_tree(n->left, depth + 1);
+    default: return false;
+  }
+}
+
 // Operators usable in a static initial value.
 bool constant_tree(const node* n, int depth) {
   if (!n || depth > 1000) return false;
@@ -332,11 +346,9 @@ bool constant_tree(const node* n, int depth) {
                         ((n->sym->kind == S_EXTERN || n->sym->kind == S_STATIC) &&
                          (type_is_array(&n->type) || type_is_function(&n->type))));
     case T_SIZEOF: return true;
-    case T_ADDR: return n->left && (n->left->op == T_IDENT ? n->left->sym && (n->left->sym->kind == S_EXTERN ||
-                                                                              n->left->sym->kind == S_STATIC)
-                                                           : constant_tree(n->left, depth + 1));
+    case T_ADDR: return static_lvalue(n->left, depth + 1);
     case T_DEREF: return n->left && constant_tree(n->left, depth + 1) && type_is_pointer(&n->left->type);
-    case T_DOT: return constant_tree(n->left, depth + 1);
+    case T_DOT: return static_lvalue(n, depth);
     case T_MEMBER: return true;
     case O_CONV: return constant_tree(n->left, depth + 1);
     default: break;

@@ -177,10 +177,11 @@ int float_constant(size_t start) {
   return T_FCONST;
 }
 
-// Digits of a radix; returns the value (32 bits, no overflow check).
+// Digits of a radix; returns the value in 32 bits. A value that does not
+// fit is reported once and keeps its low 32 bits.
 uint32_t radix_digits(int radix, int* count) {
   uint32_t v = 0;
-  bool stopped = false;
+  bool stopped = false, overflow = false;
   *count = 0;
   for (int c = ch();; c = ch()) {
     bool take = radix == 16 ? (is_digit(c) || is_hex_letter(c)) : is_digit(c);
@@ -189,7 +190,12 @@ uint32_t radix_digits(int radix, int* count) {
     int d = digit_value(c);
     if (stopped) continue;
     if (d >= radix) { msg_report(MSG_DIGIT_RANGE); stopped = true; continue; }
-    v = v * (uint32_t)radix + (uint32_t)d;
+    uint64_t next = (uint64_t)v * (uint32_t)radix + (uint32_t)d;
+    if (next > 0xFFFFFFFFu && !overflow) {
+      msg_report(MSG_CONST_OVERFLOW);
+      overflow = true;
+    }
+    v = (uint32_t)next;
   }
   return v;
 }

@@ -174,6 +174,7 @@ enum : int {
   MSG_INT_ASSUMED = 370,           // illegal basic type; int assumed
   MSG_COMMA_EXPECTED = 372,        // "," expected
   MSG_USUAL_SIGNED_UNSIGNED = 373, // implicit signed to unsigned conversion
+  MSG_CONST_OVERFLOW = 751,        // arithmetic overflow in constant expression
   MSG_BAD_BIT_NUMBER = 842,        // bad bit number
   MSG_UNUSED_FUNCTION = 967,       // unused function definition "%s" (from line %u)
   MSG_FMT_END = 969,               // end of string in format specifier

@@ -292,6 +292,17 @@ void word_record(pragma_words* w, bool direct, const char* prefix, int missing) 
   ic_pragma(direct, "%s%s", prefix, a);
 }
 
+// stack_size <size> or stack_size <name>(<size>): one word for the code
+// generator, "<size>" or "<name>(<size>)" (the size is hexadecimal).
+void stack_size(pragma_words* w) {
+  const char* a = take(w);
+  if (!a) { msg_report(MSG_STACK_SIZE_ARG); return; }
+  if (is_number(a)) { ic_pragma(true, "b %s", a); return; }
+  const char* size = take(w);
+  if (!is_number(size)) { msg_report(MSG_STACK_SIZE_ARG); return; }
+  ic_pragma(true, "b %s(%s)", a, size);
+}
+
 void inline_pragma(pragma_words* w) {
   const char* fn = take(w);
   if (!fn) { msg_report(MSG_INLINE_ARG); return; }
@@ -372,10 +383,8 @@ bool group2(const char* name, pragma_words* w) {
   else if (strcmp(name, "switch") == 0) word_record(w, false, "w ", MSG_SWITCH_ARG);
   else if (strcmp(name, "text") == 0) word_record(w, true, "s text=", MSG_PSECT_ARG);
   else if (strcmp(name, "psect") == 0) word_record(w, false, "s ", MSG_PSECT_ARG);
-  else if (strcmp(name, "stack_size") == 0) {
-    if (!is_number(peek(w))) msg_report(MSG_STACK_SIZE_ARG);
-    else word_record(w, true, "b ", MSG_STACK_SIZE_ARG);
-  } else if (strcmp(name, "inline") == 0) inline_pragma(w);
+  else if (strcmp(name, "stack_size") == 0) stack_size(w);
+  else if (strcmp(name, "inline") == 0) inline_pragma(w);
   else if (strcmp(name, "printf_check") == 0) printf_check(w);
   else if (strcmp(name, "warning") == 0) { warning(w); w->next = w->n; }
   else return false;

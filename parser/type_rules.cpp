@@ -127,7 +127,7 @@ void report_op(int number, int op, const type_desc* a, const type_desc* b) {
 
 // The signed integer kind of a size, for widening before a sign change.
 int signed_kind_of_size(int size) {
-  static const int kinds[] = {B_CHAR, B_SHORT, B_INT, B_INT24, B_LONG};
+  static const int kinds[] = {B_CHAR, B_INT, B_SHORT, B_INT24, B_LONG};
   for (int k : kinds)
     if (type_size_of_kind(k) == size) return k;
   return B_LONG;
@@ -158,6 +158,14 @@ node* fold_constant(node* n, const type_desc* t) {
     return n;
   }
   if (n->op == T_FCONST && is_float(&r)) {
+    n->type = *t;
+    return n;
+  }
+  if (n->op == T_ICONST && is_float(&r)) {   // an integer constant becomes a floating one
+    type_desc from = type_resolve(&n->type);
+    char* text = (from.kind & 1) ? xsprintf("%u", (uint32_t)n->value) : xsprintf("%d", n->value);
+    n->op = T_FCONST;
+    n->text = text;
     n->type = *t;
     return n;
   }
@@ -312,6 +320,10 @@ node* expr_scale(node* i, const type_desc* ptr) {
   type_desc e = type_element(ptr);
   type_desc re = type_resolve(&e);
   if (plain(&re) && (re.kind & ~1) == B_CHAR && type_size_of_kind(B_CHAR) == 1) return i;
+  if (i->op == T_ICONST && i->value == 1) {   // one element: its size alone
+    tree_free(i);
+    return expr_sizeof_type(&e, &at);
+  }
   node* m = node_binary(T_STAR, i, expr_sizeof_type(&e, &at));
   m->type = at;
   return m;
@@ -591,8 +603,10 @@ node* expr_unary(int op, node* e) {
   switch (op) {
     case T_NOT: {
       if (is_bit(e)) return expr_negate(e);
+      node* c = expr_condition(e);
+      if (c->op == T_NE && !expr_is_truth(c->left)) return expr_negate(c);   // !x is x == 0
       type_desc b = type_simple(B_BIT);
-      return typed(node_unary(T_NOT, expr_condition(e)), &b);
+      return typed(node_unary(T_NOT, c), &b);
     }
     case T_DEREF: {
       if (e->op == T_IDENT && type_is_function(&e->type)) msg_report(MSG_REDUNDANT_AMP_FUNC);
@@ -636,6 +650,16 @@ node* expr_unary(int op, node* e) {
       else if (op == T_TILDE && !type_is_integral(&r)) report_types(MSG_INTEGRAL_REQUIRED, &r, nullptr);
       else if (!type_is_arith(&r)) report_types(MSG_TYPE_CONFLICT, &r, nullptr);
       else e = promote(e);
+      if (e->op == T_ICONST && (op == T_NEG || op == T_TILDE || op == T_UPLUS)) {   // a constant at once
+        int32_t v = op == T_NEG ? (int32_t)(0u - (uint32_t)e->value) : op == T_TILDE ? ~e->value : e->value;
+        node* c = node_leaf_int(v, B_INT);
+        c->type = e->type;
+        tree_free(e);
+        int32_t folded = v;
+        tree_const_value(c, &folded);
+        c->value = folded;
+        return c;
+      }
       return typed(node_unary(op, e), &e->type);
     }
   }

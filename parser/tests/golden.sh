@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Golden intermediate code: each tests/golden/<case>.pre is parsed with the
-# options the driver gives parsel; the output must equal <case>.parsel and
-# pass the intermediate-code checker.
+# options the driver gives parsel (or those of <case>.opts when there is
+# one); the output must equal <case>.parsel and pass the intermediate-code
+# checker.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 parsel=$QUIL18_STAGE/bin/parsel
@@ -13,7 +14,9 @@ opts=(-v -Gstrings,const -M -B -Y -r -J -Z1,2,2,3,4,2,3,3 -QL,low_priority -QX,b
 fail=0
 for pre in "$here"/golden/*.pre; do
   name=$(basename "$pre" .pre)
-  (cd "$here/golden" && "$parsel" "${opts[@]}" "$name.pre" "$tmp/$name.parsel" 2>"$tmp/$name.err")
+  case_opts=("${opts[@]}")
+  if [ -f "$here/golden/$name.opts" ]; then read -r -a case_opts <"$here/golden/$name.opts"; fi
+  (cd "$here/golden" && "$parsel" "${case_opts[@]}" "$name.pre" "$tmp/$name.parsel" 2>"$tmp/$name.err")
   if [ $? -ne 0 ]; then echo "FAIL $name: exit status"; cat "$tmp/$name.err"; fail=1; continue; fi
   if ! "$check" "$tmp/$name.parsel"; then fail=1; fi
   if [ "${UPDATE_GOLDEN:-}" = 1 ]; then cp "$tmp/$name.parsel" "$here/golden/$name.parsel"; fi
