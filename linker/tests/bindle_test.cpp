@@ -1,0 +1,121 @@
+// Unit tests of the linker's tables and primitives: the number syntax of
+// options, -A range lists, range subtraction, the expression evaluator and
+// the symbol table's hash and generated-label rule.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "bindle.h"
+
+namespace {
+
+struct number_case {
+  const char* text;
+  bool ok;
+  uint32_t value;
+  size_t used;
+};
+
+TEST(BindleNumbers, Syntax) {
+  const number_case cases[] = {
+      {"0x1F", true, 0x1F, 4}, {"1Fh", true, 0x1F, 3}, {"0FFH,", true, 0xFF, 4}, {"17o", true, 15, 3},
+      {"17Q", true, 15, 3},    {"19o", false, 0, 3},    {"10d", true, 10, 3},     {"123", true, 123, 3},
+      {"12A", false, 0, 3},    {"-1", false, 0, 0},     {"", false, 0, 0},        {"7FFFh-", true, 0x7FFF, 5},
+  };
+  for (const number_case& c : cases) {
+    const char* p = c.text;
+    uint32_t v = 0;
+    EXPECT_EQ(number_read(&p, &v), c.ok) << c.text;
+    EXPECT_EQ(static_cast<size_t>(p - c.text), c.used) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+std::vector<range> ranges_of(const char* spec, const char* cls) {
+  link_reset();
+  class_option_a(spec);
+  return *class_global(cls)->attr->ranges;
+}
+
+TEST(BindleRanges, Specs) {
+  std::vector<range> r = ranges_of("CODE=0-7FFFh", "CODE");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].low, 0u);
+  EXPECT_EQ(r[0].length, 0x8000u);
+  EXPECT_EQ(r[0].overrun, 0u);
+  r = ranges_of("BANK=0-FFh*4", "BANK");
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(r[3].low, 0x300u);
+  EXPECT_EQ(r[3].load, 0x300u);
+  EXPECT_EQ(r[3].length, 0x100u);
+  r = ranges_of("BANK=0-FFh/1000hx2", "BANK");
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[1].low, 0u);
+  EXPECT_EQ(r[1].load, 0x1100u);
+  r = ranges_of("X=0-7FFFh-80FFh", "X");
+  EXPECT_EQ(r[0].length, 0x8000u);
+  EXPECT_EQ(r[0].overrun, 0x100u);
+  r = ranges_of("X=0-FFh,0-FFh", "X");
+  EXPECT_EQ(r.size(), 1u);     // the same range twice is kept once
+  link_reset();
+  class_option_a("Y=0-FFh*0");
+  EXPECT_TRUE(class_global("Y")->flags & EF_RANGES);
+}
+
+TEST(BindleRanges, SubtractMiddleKeepsOffset) {
+  std::vector<range> r = ranges_of("R=100h-1FFh/2100h", "R");
+  subtract_range(&r, 0x2140, 0x2150, 0);
+  ASSERT_EQ(r.size(), 2u);
+  // The upper remainder comes first, so that first fit meets it first.
+  EXPECT_EQ(r[0].load, 0x2150u);
+  EXPECT_EQ(r[0].low, 0x150u);
+  EXPECT_EQ(r[0].length, 0xB0u);
+  EXPECT_EQ(r[1].load, 0x2100u);
+  EXPECT_EQ(r[1].low, 0x100u);
+  EXPECT_EQ(r[1].length, 0x40u);
+}
+
+uint32_t eval(std::vector<uint8_t> code, bool* ok) {
+  bool failed;
+  uint32_t v = 0;
+  *ok = evaluate(code.data(), static_cast<uint16_t>(code.size()), 0, &v, &failed);
+  return v;
+}
+
+TEST(BindleEvaluator, Operators) {
+  link_reset();
+  bool ok;
+  // 10 pushed first, 3 last: operator 5 gives 3 - 10.
+  EXPECT_EQ(eval({3, 10, 0, 0, 0, 3, 3, 0, 0, 0, 5, 0}, &ok), static_cast<uint32_t>(3 - 10));
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(eval({3, 0x34, 0x12, 0, 0, 2, 0}, &ok), 0x12u);                 // high byte
+  EXPECT_EQ(eval({3, 5, 0, 0, 0, 3, 9, 0, 0, 0, 18}, &ok), 5u);              // 5 within limit 9
+  EXPECT_TRUE(ok);
+  eval({3, 5, 0, 0, 0, 3, 4, 0, 0, 0, 18}, &ok);                            // 5 > limit 4
+  EXPECT_FALSE(ok);
+  eval({4, 0}, &ok);                                                         // nothing to add
+  EXPECT_FALSE(ok);
+  std::vector<uint8_t> deep;
+  for (int k = 0; k < 43; k++) deep.insert(deep.end(), {3, 1, 0, 0, 0});
+  deep.push_back(0);
+  eval(deep, &ok);                                                           // deeper than 42
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(eval({3, 0, 1, 0, 0, 21, 0}, &ok), 0xC01u);                     // 0x100: 1 rotated by 12
+}
+
+TEST(BindleSymbols, GeneratedLabels) {
+  EXPECT_TRUE(is_generated_label("k12"));
+  EXPECT_TRUE(is_generated_label("L7"));
+  EXPECT_TRUE(is_generated_label("u"));
+  EXPECT_FALSE(is_generated_label("k1a"));
+  EXPECT_FALSE(is_generated_label("x12"));
+}
+
+TEST(BindleSymbols, Hash) {
+  EXPECT_EQ(symtab_hash("a"), 97u);
+  EXPECT_EQ(symtab_hash("ab"), (97u + (98u << 1)) % SYMTAB_SLOTS);
+}
+
+}  // namespace
