@@ -1,12 +1,15 @@
 // libFuzzer target: arbitrary bytes read as one intermediate-code module
-// (and, scrambled, as a library module). Fatal messages end the run through
-// prog_exit, which jumps back here; the state is reset before each input.
+// (and, scrambled, as a library module), then lowered with the call graph
+// built. Fatal messages end the run through prog_exit, which jumps back
+// here; the state is reset before each input.
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
+#include "callgraph.h"
 #include "decls.h"
+#include "lower.h"
 #include "msg.h"
 #include "options.h"
 #include "reader.h"
@@ -22,6 +25,9 @@ static void reset() {
   msg_reset_for_test();
   msg_set_sink(quiet);
   msg_set_emax(1000);
+  program_reset();
+  label_reset();
+  lc = lower_context{};
   reader_reset();
   sym_reset();
   decls_reset();
@@ -40,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     src.is_scrambled = size > 0 && (data[0] & 1);
     read_module(&src);
     reader_finish();
-    count_uses();
+    mark_used_symbols();
+    if (!msg_failed()) program_analyse();
   }
   return 0;
 }
