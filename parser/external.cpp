@@ -232,7 +232,7 @@ bool external_declarator(const decl_spec* ds, bool first) {
   if (type_is_function(&t)) {
     function_suffixes(s);
     int u = lex_peek();
-    if (first && u != T_COMMA && u != T_SEMI && ds->sclass != K_TYPEDEF && d.proto_scope) {
+    if (first && u != T_COMMA && u != T_SEMI && u != T_ASSIGN && ds->sclass != K_TYPEDEF && d.proto_scope) {
       function_definition(s, d.params);
       return true;
     }

@@ -323,11 +323,11 @@ void case_label(const jump_ctx* jc) {
   tree_free(e);
   int t = lex_next();
   if (t != T_COLON) { msg_report(MSG_COLON_EXPECTED); lex_push_back(t); }
+  int n = new_label();
+  label(n);
   if (!jc->sw) { msg_report(MSG_CASE_NOT_IN_SWITCH); return; }
   switch_rec* sw = jc->sw;
   if (sw->n >= MAX_CASES) msg_report(MSG_TOO_MANY_CASES);   // fatal
-  int n = new_label();
-  label(n);
   if (!ok) return;
   // A value a narrower selector never takes is left out of the dispatch.
   type_desc st = type_resolve(&sw->type);
@@ -345,10 +345,10 @@ void case_label(const jump_ctx* jc) {
 void default_label(const jump_ctx* jc) {
   int t = lex_next();
   if (t != T_COLON) { msg_report(MSG_COLON_EXPECTED); lex_push_back(t); }
-  if (!jc->sw) { msg_report(MSG_DEFAULT_NOT_IN_SWITCH); return; }
-  if (jc->sw->default_label) { msg_report(MSG_DEFAULT_REDEFINED); return; }
   int n = new_label();
   label(n);
+  if (!jc->sw) { msg_report(MSG_DEFAULT_NOT_IN_SWITCH); return; }
+  if (jc->sw->default_label) { msg_report(MSG_DEFAULT_REDEFINED); return; }
   jc->sw->default_label = n;
 }
 

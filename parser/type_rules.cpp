@@ -761,15 +761,20 @@ node* expr_member(node* s, const char* name) {
   }
   if (!name) {
     msg_report(MSG_MEMBER_EXPECTED);
-    return s;
+    tree_free(s);
+    return node_leaf_int(0, B_INT);
   }
   symbol* tag = r.ref;
   if (!tag || !(tag->flags & SF_DEFINED)) {
     msg_report(MSG_UNDEFINED_STRUCT, tag && tag->name ? tag->name : "");
-    return s;
+    tree_free(s);
+    return node_leaf_int(0, B_INT);
   }
   symbol* m = sym_member(tag, name, true);
-  if (!m) return s;
+  if (!m) {
+    tree_free(s);
+    return node_leaf_int(0, B_INT);
+  }
   m->flags |= SF_USED;
   if (m->via) {   // a member of an unnamed member: through it
     node* outer = node_new(T_MEMBER);

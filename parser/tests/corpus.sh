@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # An outside corpus through premac and parsel: every C file of the folders
 # given that gcc accepts as strict C90 (no GNU extensions, no long long, no
-# C99 initialisers) and that includes no system header is preprocessed and
+# C99 initialisers), that includes no system header and names nothing of the
+# implementation's (no __attribute__, __builtin_...) is preprocessed and
 # parsed with the options the driver gives parsel. A crash (a signal or a
 # sanitizer report) or a hang (60 s) fails; files that draw parsel errors
 # are listed with their messages for review.
@@ -18,8 +19,8 @@ n_files=0; n_skipped=0; n_ok=0; n_errors=0; n_crash=0; n_premac=0
 for dir in "$@"; do
   for c in "$dir"/*.c; do
     n_files=$((n_files + 1))
-    if grep -q '^[[:space:]]*#[[:space:]]*include' "$c" ||
-       ! gcc -std=c90 -pedantic-errors -fsyntax-only -w "$c" 2>/dev/null; then
+    if grep -q '^[[:space:]]*#[[:space:]]*include\|__[a-z]' "$c" ||
+       ! gcc -std=c90 -pedantic-errors -fsyntax-only "$c" >/dev/null 2>&1; then
       n_skipped=$((n_skipped + 1)); continue
     fi
     name=$(basename "$c" .c)
@@ -32,7 +33,7 @@ for dir in "$@"; do
       n_crash=$((n_crash + 1)); echo "CRASH $c (status $status)"; head -5 "$work/err"
     elif [ $status -eq 1 ]; then
       n_errors=$((n_errors + 1))
-      echo "ERRORS $c: $(grep -o '([0-9]*)' "$work/err" | tr '\n' ' ')"
+      echo "ERRORS $c: $(grep -E $'^\t|^[^ ]*: [0-9]+: ' "$work/err" | sed -nE 's/^[^(]*\(([0-9]+)\).*/\1/p' | tr '\n' ' ')"
     else
       n_ok=$((n_ok + 1))
     fi

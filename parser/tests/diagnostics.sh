@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 parsel=$QUIL18_STAGE/bin/parsel
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 export ASAN_OPTIONS=detect_leaks=0
-opts=(-B -QFu,far -QN,near -QI,interrupt -QS,persistent -Qs,__sfr -Qu,using -W-9)
+opts=(-B -QFu3,far -QN,near -QI,interrupt -QS,persistent -Qs,__sfr -Qu,using -W-9)
 errors=" $(tr -d '\r' <"$QUIL18_SOURCE/dat/en_msgs.txt" | awk -F'\t' '$2=="E"||$2=="F"{printf "%s ", $1}')"
 fail=0; n=0
 run_case() {
