@@ -5,20 +5,13 @@
 # checksum filters; a program assembled by gpasm, carried through an object,
 # disassembles (gpdasm) into the same instructions and runs in gpsim. Then
 # the options and the failures.
-set -uo pipefail
+source "$QUIL18_SOURCE/tests/testlib.sh"
 purlow=$QUIL18_STAGE/bin/purlow
-make_object=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
 cd "$dir"
-fail=0
-check() {   # check <name> <expected> <actual>
-  if [ "$2" != "$3" ]; then printf 'FAIL %s\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$3"; fail=1; fi
-}
 obj() {     # obj <name> <description lines...>: an object from its description
   local name=$1; shift
   printf '%s\n' "$@" >"$name.txt"
-  "$make_object" "$name.txt" "$name.obj" || { echo "FAIL make_object $name"; fail=1; }
+  "$mkobj" "$name.txt" "$name.obj" || { echo "FAIL mkobj $name"; fail=1; }
 }
 ref() {     # ref <description> <hex>: the image the TEXT lines describe, as Intel HEX
   python3 - "$1" "$2" <<'EOF'
@@ -26,9 +19,11 @@ import sys
 image = {}
 for line in open(sys.argv[1]):
     w = line.split()
-    if w and w[0] == "text" and len(w) > 3:
-        for i, b in enumerate(bytes.fromhex(w[3])):
-            image[int(w[1], 16) + i] = b
+    if w and w[0] == "text":
+        # mkobj's byte words: one byte each, or a longer 0x word for a run
+        data = b"".join(bytes.fromhex(x[2:]) if x[:2] == "0x" and len(x) > 4 else bytes([int(x, 0)]) for x in w[3:])
+        for i, b in enumerate(data):
+            image[int(w[1], 0) + i] = b
 out, upper = [], None
 for a in sorted(image):
     if a >> 16 != upper:
@@ -49,20 +44,13 @@ conv() {    # conv args... <object>: purlow's output on standard output
   "$purlow" "$@" o.out && cat o.out
 }
 run() {     # run <name> <status> <message> args...: status and message (none: silence)
-  local name=$1 status=$2 message=$3; shift 3
-  "$purlow" "$@" >out.txt 2>err.txt </dev/null; local rc=$?
-  check "$name: status" "$status" "$rc"
-  if [ -z "$message" ]; then
-    [ -s err.txt ] && { echo "FAIL $name: unexpected messages: $(cat err.txt)"; fail=1; }
-  else
-    grep -qF -- "$message" err.txt || { echo "FAIL $name: message '$message', got: $(cat err.txt)"; fail=1; }
-  fi
+  expect_status "$1" "$2" "$3" "$purlow" "${@:4}"
 }
 
 # ---- one object, every layout srecord reads ---------------------------------
-obj prog "ident le PIC18" "text 0 text 00EF00F012345678" "text 8 text 0102030405060708090A0B0C0D0E0F1011121314" \
-  "text 400 text AABBCC" "text 7FFE text 5A5A" "text 10000 data 11223344556677" "text 300000 config FF220F0E" \
-  "sym 0 10 text _main" "start 0" "end"
+obj prog "ident le PIC18" "text 0 text 0x00EF00F012345678" "text 8 text 0x0102030405060708090A0B0C0D0E0F1011121314" \
+  "text 0x400 text 0xAABBCC" "text 0x7FFE text 0x5A5A" "text 0x10000 data 0x11223344556677" "text 0x300000 config 0xFF220F0E" \
+  "sym 0 0x10 text _main" "start 0" "end"
 ref prog.txt ref.hex
 "$purlow" prog.obj prog.hex && same "Intel HEX, 02 records" prog.hex -intel
 "$purlow" -i prog.obj prog-i.hex && same "Intel HEX, 04 records" prog-i.hex -intel
@@ -74,7 +62,7 @@ check "-16,2 pads are 0xFF" "" "$(srec_cat prog-r.hex -intel -exclude -within re
 "$purlow" -ma prog.obj prog-a.s19 && grep -v '^SA ' prog-a.s19 >prog-a2.s19 && same "S-records -MA" prog-a2.s19 -motorola
 "$purlow" -tE prog.obj prog.tex && same "extended Tektronix" prog.tex -tektronix-extended
 "$purlow" -3,1 -i prog.obj prog-3.hex && same "Intel HEX, 3-byte records" prog-3.hex -intel
-obj low "ident le PIC18" "text 0 text 00EF00F012345678" "text 1C0 text $(printf '%02X' $(seq 1 64))" "text 7FFE text 5A5A" "start 0" "end"
+obj low "ident le PIC18" "text 0 text 0x00EF00F012345678" "text 0x1C0 text 0x$(printf '%02X' $(seq 1 64))" "text 0x7FFE text 0x5A5A" "start 0" "end"
 ref low.txt ref.hex
 "$purlow" -t low.obj low.tek && same "Tektronix" low.tek -tektronix
 check "Tektronix record length" "30" "$(awk 'length > m { m = length } END { print (m - 11) / 2 }' low.tek)"
@@ -82,7 +70,7 @@ srec_cat ref.hex -intel -fill 0 0 0x8000 -o ref.hex -intel
 "$purlow" -b low.obj low.bin && same "binary" low.bin -binary
 "$purlow" -h low.obj low.h && tail -c +33 low.h >low-h.bin && same "binary behind the HL header" low-h.bin -binary
 check "HL header" "484c5155494c31382000000000800000504943313800" "$(head -c 22 low.h | od -An -tx1 | tr -d ' \n')"
-obj at100 "ident le PIC18" "text 100 text 0102" "text 120 text 0304" "end"
+obj at100 "ident le PIC18" "text 0x100 text 0x0102" "text 0x120 text 0x0304" "end"
 "$purlow" -B0x100 at100.obj at100.bin && check "-B0x100: data at 0x100 at offset 0" "0102" "$(head -c 2 at100.bin | od -An -tx1 | tr -d ' ')"
 "$purlow" -B100 at100.obj at100.bin && check "-B100 is decimal" "190" "$(stat -c %s at100.bin)"
 run "data below the -B address" 1 "(418) image too big" -B0x101 at100.obj at100.bin
@@ -90,8 +78,8 @@ run "data below the -B address" 1 "(418) image too big" -B0x101 at100.obj at100.
 check "-UB ends in 0xFF" "ff" "$(tail -c 1 low.ubr | od -An -tx1 | tr -d ' ')"
 
 # The executable and debug layouts: each writes its file from a small program.
-obj exe "ident le PIC18" "text 0 text 00EF00F0" "text 40 text 2A0EFED7" "sym 8 10 text __Htext" "sym 0 10 text __Ltext" \
-  "sym 40 10 data __Ldata" "sym 44 10 data __Hdata" "segment 8 0 0 0 text" "segment 4 40 1 40 data" "start 0" "end"
+obj exe "ident le PIC18" "text 0 text 0x00EF00F0" "text 0x40 text 0x2A0EFED7" "sym 8 0x10 text __Htext" "sym 0 0x10 text __Ltext" \
+  "sym 0x40 0x10 data __Ldata" "sym 0x44 0x10 data __Hdata" "segment 8 0 0 0 text" "segment 4 0x40 1 0x40 data" "start 0" "end"
 for opt in -A -D -U -Ut -x386 -8 -E -P -N -g; do
   run "layout $opt" 0 "" $opt exe.obj exe.out
   [ -s exe.out ] || { echo "FAIL layout $opt: empty file"; fail=1; }
@@ -102,30 +90,30 @@ check "-U section names" ".text .data .bss" "$(conv -U exe.obj | strings | grep 
 check "-D header text" "MOR-VEL PIC" "$(conv -D exe.obj | head -c 362 | tail -c 11)"
 
 # ---- the Intel HEX records of the format's examples ---------------------------
-obj three "ident le PIC18" "text 100 text 010203" "end"
+obj three "ident le PIC18" "text 0x100 text 0x010203" "end"
 check "three bytes" ":03010000010203F6" "$(conv three.obj | head -1)"
-obj high "ident le PIC18" "text 10000 text AA" "end"
+obj high "ident le PIC18" "text 0x10000 text 0xAA" "end"
 check "-I, 64 KB" "$(printf ':020000040001F9\n:01000000AA55\n:020000040000FA\n:00000001FF')" "$(conv -I high.obj | head -4)"
 check "02 records" ":020000021000EC" "$(conv high.obj | head -1)"
-obj start "ident le PIC18" "text 1234 text AA" "start 1234" "end"
+obj start "ident le PIC18" "text 0x1234 text 0xAA" "start 0x1234" "end"
 check "end record with a start address" ":00123401B9" "$(conv start.obj | tail -2 | head -1)"
-obj cfg "ident le PIC18" "text 0 text 00EF" "text 300001 config 22" "end"
+obj cfg "ident le PIC18" "text 0 text 0x00EF" "text 0x300001 config 0x22" "end"
 check "1 MB and above: 04 records without -I" "$(printf ':0200000000EF0F\n:020000040030CA\n:0100010022DC\n:020000040000FA\n:00000001FF')" \
   "$(conv cfg.obj | head -5)"
 check "-16,2 pads the single configuration byte with 0xFF" ":02000000FF22DD" "$(conv -16,2 -i cfg.obj | sed -n 3p)"
-obj big "ident le PIC18" "text 0 text $(printf '%02X' $(seq 1 40))" "end"
+obj big "ident le PIC18" "text 0 text 0x$(printf '%02X' $(seq 1 40))" "end"
 check "-0: 16-byte records" "16 16 8" "$(conv -0 big.obj | grep -v ':00000001FF' | grep . | cut -c2-3 | while read n; do printf '%d ' 0x$n; done | sed 's/ $//')"
-obj odd "ident le PIC18" "text 3 text 0102030405" "end"
+obj odd "ident le PIC18" "text 3 text 0x0102030405" "end"
 check "-16,4: records at multiples of 4" ":08000000FFFFFF0102030405" "$(conv -16,4 -i odd.obj | head -1 | cut -c1-25)"
-obj s2 "ident le PIC18" "text 12345 text 01" "start 12345" "end"
+obj s2 "ident le PIC18" "text 0x12345 text 0x01" "start 0x12345" "end"
 check "S2 records and S804" "$(printf 'S2050123450' ; echo; echo S804)" "$(conv -m s2.obj | sed -n '2p;3p' | cut -c1-11 | sed '2s/\(S804\).*/\1/')"
 
 # ---- fill, checksum list, symbols -------------------------------------------------
-obj two "ident le PIC18" "text 100 text 0102" "text 120 text 0304" "end"
+obj two "ident le PIC18" "text 0x100 text 0x0102" "text 0x120 text 0x0304" "end"
 check "binary gap in zeros" "0102$(printf '0%.0s' $(seq 1 60))0304" "$(conv -b two.obj | od -An -tx1 | tr -d ' \n')"
 check "fill pattern 0x1234 around the data" "3412 0102 3412" "$(conv -b -F1234h two.obj | od -v -An -tx1 -w2 | tr -d ' ' | sed -n '1p;129,130p' | tr '\n' ' ' | sed 's/ $//')"
 check "fill end" "1280" "$(conv -b -F0,500h two.obj | wc -c)"
-obj sums "ident le PIC18" "text 0 text $(printf '%02X' $(seq 1 255))" "end"
+obj sums "ident le PIC18" "text 0 text 0x$(printf '%02X' $(seq 1 255))" "end"
 printf '0 -FF 100\n/* a comment */ 0 -FF 200 -201 +10\n0-FF 300-303\n' >list.txt
 "$purlow" -Clist.txt sums.obj sums.hex 2>err.txt || { echo "FAIL -C: status"; fail=1; }
 check "-C messages" "$(printf '8-bit checksum 80 placed at 0100\n16-bit checksum 7F90 placed at 0200\n32-bit checksum 7F80 placed at 0300')" "$(cat err.txt)"
@@ -139,34 +127,34 @@ printf '0 -FF\n' >bad.txt
 run "short checksum entry" 1 "(427) syntax error in checksum list" -Cbad.txt sums.obj x.hex
 printf '0 -FF 100 -102\n' >bad.txt
 run "3-byte destination" 1 "(430) bad checksum specification" -Cbad.txt sums.obj x.hex
-obj syms "ident le PIC18" "text 0 text 01" "sym 0 10 text _main" "sym 1F 0 bss _x" "end"
+obj syms "ident le PIC18" "text 0 text 0x01" "sym 0 0x10 text _main" "sym 0x1F 0 bss _x" "end"
 "$purlow" -Ssyms.sym syms.obj syms.hex
 check "-S symbol file" "$(printf '0000 _main\n001f _x')" "$(cat syms.sym)"
 run "-S without a name" 1 "(673) missing filename after -S option" -S syms.obj syms.hex
 run "-S with -MA" 1 "(410) bad combination of options" -Sx.sym -ma syms.obj syms.hex
-obj over "ident le PIC18" "text 0 text 0102" "text 1 text 0203" "text 0 text 09" "end"
+obj over "ident le PIC18" "text 0 text 0x0102" "text 1 text 0x0203" "text 0 text 0x09" "end"
 run "overwritten data" 0 "(1343) hexfile data at address 0x0 (0x01) overwritten with 0x09 (warning)" over.obj over.hex
 check "  ... only once per piece" "1" "$(grep -c 1343 err.txt)"
 
 # ---- bad objects: numbered message, status 1, no output ------------------------
-obj good "ident le PIC18" "text 0 text 0102" "end"
+obj good "ident le PIC18" "text 0 text 0x0102" "end"
 head -c 12 good.obj >cut.obj
 run "truncated" 1 "(425) incomplete record" cut.obj cut.hex
 head -c 1 good.obj >cut1.obj
 run "no end" 1 "(422) no end record" cut1.obj cut.hex
-obj type "ident le PIC18" "raw 000019" "end"
+obj type "ident le PIC18" "raw 0x19" "end"
 run "record type 25" 1 "(423) illegal record type" type.obj cut.hex
-obj long "ident le PIC18" "raw 01020100" "end"
+obj long "ident le PIC18" "rawlen 0x201 1 0" "end"
 run "record too long" 1 "(424) record too long" long.obj cut.hex
-obj noend "ident le PIC18" "text 0 text 01"
+obj noend "ident le PIC18" "text 0 text 0x01"
 run "no END record" 1 "(422) no end record" noend.obj cut.hex
-obj reloc "ident le PIC18" "text 0 text 0102" "reloc 0 1 text" "end"
+obj reloc "ident le PIC18" "text 0 text 0x0102" "reloc 0 1 text" "end"
 run "relocatable object" 1 "(419) object file is not absolute" reloc.obj cut.hex
-awk 'BEGIN { print "ident le PIC18"; for (i = 0; i <= 4000; i++) printf "text %X t 00\n", i * 1024; print "end" }' >pages.txt
-"$make_object" pages.txt pages.obj
+awk 'BEGIN { print "ident le PIC18"; for (i = 0; i <= 4000; i++) printf "text 0x%X t 0\n", i * 1024; print "end" }' >pages.txt
+"$mkobj" pages.txt pages.obj
 run "4001 pages" 1 "(418) image too big" pages.obj cut.hex
 [ -e cut.hex ] && { echo "FAIL an output file was left after a failure"; fail=1; }
-obj hitek "ident le PIC18" "text 10000 text 01" "end"
+obj hitek "ident le PIC18" "text 0x10000 text 0x01" "end"
 run "Tektronix above 64 KB" 1 "(418) image too big" -t hitek.obj cut.hex
 run "missing object" 1 "(141) can't open input file \"none.obj\"" none.obj cut.hex
 run "three operands" 1 "(529) usage: purlow [-Ssymfile] [object-file [hex-file]]" a b c
@@ -209,11 +197,11 @@ for l in open(sys.argv[1]):
     l = l.strip()
     n, a, t, d = int(l[1:3], 16), int(l[3:7], 16), int(l[7:9], 16), l[9:9 + 2 * int(l[1:3], 16)]
     if t == 4: upper = int(d, 16) << 16
-    if t == 0: lines.append("text %X text %s" % (upper + a, d))
+    if t == 0: lines.append("text 0x%X text 0x%s" % (upper + a, d))
 lines += ["start 0", "end"]
 open(sys.argv[2], "w").write("\n".join(lines) + "\n")
 EOF
-  "$make_object" prog-gp.txt prog-gp.obj
+  "$mkobj" prog-gp.txt prog-gp.obj
   "$purlow" -i -16,2 prog-gp.obj conv.hex || { echo "FAIL gpasm program: purlow"; fail=1; }
   check "gpdasm of the converted program" "$(gpdasm -p p18f452 gp.hex | grep -v '^;\|^3000')" "$(gpdasm -p p18f452 conv.hex | grep -v '^;\|^3000')"
   srec_cmp conv.hex -intel -crop -within gp.hex -intel gp.hex -intel >/dev/null 2>&1 || { echo "FAIL converted program differs"; fail=1; }
