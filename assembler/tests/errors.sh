@@ -1,23 +1,15 @@
 #!/usr/bin/env bash
 # Bad input: each case must give its numbered message with file and line,
 # exit status 1 and no object file (a stale one is removed too).
-set -uo pipefail
+source "$QUIL18_SOURCE/tests/testlib.sh"
 asteron=$QUIL18_STAGE/bin/asteron
-dir=$(mktemp -d)
-[ -n "${KEEP:-}" ] || trap "rm -rf $dir" EXIT
-fail=0
 
 # case <name> <expected message text> <source text>
 case_() {
   local name=$1 want=$2 src=$3
   printf '%b' "$src" >"$dir/$name.as"
   echo stale >"$dir/$name.obj"
-  "$asteron" -o"$dir/$name.obj" "$dir/$name.as" >"$dir/$name.out" 2>&1
-  local status=$?
-  if [ $status -ne 1 ]; then echo "FAIL $name: exit $status"; fail=1; fi
-  if ! grep -qF -- "$want" "$dir/$name.out"; then
-    echo "FAIL $name: expected '$want', got:"; cat "$dir/$name.out"; fail=1
-  fi
+  expect_status "$name" 1 "$want" "$asteron" -o"$dir/$name.obj" "$dir/$name.as"
   if [ -e "$dir/$name.obj" ]; then echo "FAIL $name: object file left behind"; fail=1; fi
 }
 
@@ -51,18 +43,14 @@ case_ long_chain     "long_chain.as: 1: (1406) expression syntax error" "\tmovlw
 
 # A huge line and a huge file: a message, no crash.
 { printf '\tmovlw '; head -c 2000000 /dev/zero | tr '\0' 'x'; printf '\n\tbogus\n'; } >"$dir/huge_line.as"
-"$asteron" -o"$dir/huge_line.obj" "$dir/huge_line.as" >"$dir/huge_line.out" 2>&1
-[ $? -eq 1 ] && grep -q 'huge_line.as: 2: (1400)' "$dir/huge_line.out" && [ ! -e "$dir/huge_line.obj" ] ||
-  { echo "FAIL huge line"; head -c 300 "$dir/huge_line.out"; fail=1; }
+expect_status "huge line" 1 "huge_line.as: 2: (1400)" "$asteron" -o"$dir/huge_line.obj" "$dir/huge_line.as"
+[ ! -e "$dir/huge_line.obj" ] || { echo "FAIL huge line: object file left behind"; fail=1; }
 head -c 3000000 /dev/urandom >"$dir/binary.as"
 "$asteron" -o"$dir/binary.obj" "$dir/binary.as" >/dev/null 2>&1
 [ $? -eq 1 ] && [ ! -e "$dir/binary.obj" ] || { echo "FAIL random bytes"; fail=1; }
 
 # Command line.
-"$asteron" >"$dir/none.out" 2>&1 </dev/null
-[ $? -eq 1 ] && grep -q '(614)' "$dir/none.out" || { echo "FAIL no input"; fail=1; }
-"$asteron" -o"$dir/x.obj" "$dir/nonexistent.as" >"$dir/nofile.out" 2>&1
-[ $? -eq 1 ] && grep -q '(141) can.t open assembler source file' "$dir/nofile.out" || { echo "FAIL missing input"; cat "$dir/nofile.out"; fail=1; }
-"$asteron" --bogus x.as >"$dir/opt.out" 2>&1
-[ $? -eq 1 ] && grep -q '(168) unknown option "--bogus"' "$dir/opt.out" || { echo "FAIL unknown option"; fail=1; }
+expect_status "no input" 1 "(614)" "$asteron"
+expect_status "missing input" 1 "(141) can't open assembler source file" "$asteron" -o"$dir/x.obj" "$dir/nonexistent.as"
+expect_status "unknown option" 1 '(168) unknown option "--bogus"' "$asteron" --bogus x.as
 exit $fail

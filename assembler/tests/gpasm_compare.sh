@@ -3,11 +3,8 @@
 # code: the two program memory images must be equal byte for byte. Then gpdasm
 # disassembles asteron's image and asteron assembles that listing again to the
 # same image.
-set -uo pipefail
+source "$QUIL18_SOURCE/tests/testlib.sh"
 asteron=$QUIL18_STAGE/bin/asteron
-dir=$(mktemp -d)
-[ -n "${KEEP:-}" ] || trap "rm -rf $dir" EXIT
-fail=0
 
 # The body both assemblers read: decimal numbers, gpasm's operand spellings.
 body() {

@@ -4,16 +4,9 @@
 # their flags and classes, TEXT with its RELOC, symbols (globals, locals,
 # externals 0x16, indirect equates, file and line entries), the function
 # records, SPACEUSED and START.
-set -uo pipefail
+source "$QUIL18_SOURCE/tests/testlib.sh"
 asteron=$QUIL18_STAGE/bin/asteron
 objdump=$QUIL18_STAGE/bin/objdump18
-dir=$(mktemp -d)
-[ -n "${KEEP:-}" ] || trap "rm -rf $dir" EXIT
-fail=0
-expect() {   # expect <dump> <fixed text>...
-  local dump=$1; shift
-  for t in "$@"; do grep -qF -- "$t" "$dump" || { echo "FAIL $(basename "$dump"): no line with: $t"; fail=1; }; done
-}
 
 for f in startup codegen; do
   "$asteron" -C"$PWD/tests/chip.ini" -18F452 -o"$dir/$f.obj" "tests/$f.as" >"$dir/$f.out" 2>&1 ||
@@ -22,7 +15,7 @@ for f in startup codegen; do
   "$objdump" "$dir/$f.obj" >"$dir/$f.dump" 2>&1 || { echo "FAIL objdump $f"; fail=1; }
 done
 
-expect "$dir/startup.dump" \
+check_contains startup.dump "$dir/startup.dump" \
   'IDENT      n=14 order4 0 1 2 3 order2 0 1 machine "PIC18" version 3.5' \
   'flags 0x0410 name "nvbit"' \
   'flags 0x0050 name "temp"' \
@@ -38,7 +31,7 @@ expect "$dir/startup.dump" \
 # The start-up module's FNROOT comes before any code: the only record of its kind.
 [ "$(grep -c 'FNINFO' "$dir/startup.dump")" = 1 ] || { echo "FAIL startup: FNINFO records"; fail=1; }
 
-expect "$dir/codegen.dump" \
+check_contains codegen.dump "$dir/codegen.dump" \
   'flags 0x0410 name "rbit"' \
   'psect "smallconst" bytes 7' \
   '0000: 00 48 69 00 00 C0 3F' \
@@ -70,7 +63,7 @@ grep -q 'name "_main"' "$dir/x.dump" || { echo "FAIL -x lost a global"; fail=1; 
 # and fields for the linker to fill, ended by END.
 "$asteron" -l"$dir/c.lst" -o"$dir/l.obj" tests/codegen.as && "$objdump" "$dir/l.obj" >"$dir/l.dump" &&
   "$objdump" "$dir/c.rlf" >"$dir/rlf.dump" || { echo "FAIL -l"; fail=1; }
-expect "$dir/l.dump" "LISTRELOC" "c.rlf" "c.lst"
-expect "$dir/rlf.dump" 'IDENT' 'CONDEXPR' 'LISTFIELD' 'END' 'movff' 'type 0xFB'
+check_contains l.dump "$dir/l.dump" "LISTRELOC" "c.rlf" "c.lst"
+check_contains rlf.dump "$dir/rlf.dump" 'IDENT' 'CONDEXPR' 'LISTFIELD' 'END' 'movff' 'type 0xFB'
 [ -e "$dir/c.lst" ] && { echo "FAIL -l: the listing itself is the linker's to write"; fail=1; }
 exit $fail

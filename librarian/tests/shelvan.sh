@@ -1,16 +1,9 @@
 #!/usr/bin/env bash
 # shelvan: object and p-code libraries built from files, their directories,
 # the reordering, and the failures that leave every file as it was.
-set -uo pipefail
+source "$QUIL18_SOURCE/tests/testlib.sh"
 bin=$QUIL18_STAGE/bin
-mkobj=$QUIL18_STAGE/../tests/mkobj
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
 cd "$dir"
-fail=0
-check() {   # check <name> <expected> <actual>
-  if [ "$2" != "$3" ]; then printf 'FAIL %s\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$3"; fail=1; fi
-}
 # The directory of a library as "module: defines/uses name ..." lines.
 directory() {
   "$bin/objdump18" "$1" | awk '/^module/ { if (line) print line; line = $2 ":" } /^    (defines|uses)/ { line = line " " $1 " " $2 } END { if (line) print line }' | tr -d '"'
@@ -106,9 +99,7 @@ tr -d '\r' <m2.parsel | cmp -s - text2 || { echo "FAIL lpp: m2 does not read bac
 fault() {   # fault <name> <message> <shelvan arguments...>
   local name=$1 message=$2; shift 2
   cp x.lib x.before
-  "$bin/shelvan" "$@" >/dev/null 2>err; local rc=$?
-  check "$name: status" 1 "$rc"
-  grep -qF -- "$message" err || { echo "FAIL $name: message, got: $(cat err)"; fail=1; }
+  expect_status "$name" 1 "$message" "$bin/shelvan" "$@"
   cmp -s x.before x.lib || { echo "FAIL $name: the library changed"; fail=1; }
   ls | grep -q 'q18' && { echo "FAIL $name: a temporary file was left"; fail=1; }
   [ -e new.lib ] && { echo "FAIL $name: new.lib was written"; fail=1; }

@@ -1,13 +1,9 @@
 #!/usr/bin/env bash
 # objdump18 on good, truncated and corrupted objects and libraries: the
 # numbered message, a non-zero status, and every input left byte-identical.
-set -uo pipefail
+source "$QUIL18_SOURCE/tests/testlib.sh"
 bin=$QUIL18_STAGE/bin
-mkobj=$QUIL18_STAGE/../tests/mkobj
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
 cd "$dir"
-fail=0
 
 printf 'ident le PIC18 3 10\npsect 0x10 text\ntext 0 text 1 2\nsym 0 0x10 text _a\nend\n' >a.desc
 "$mkobj" a.desc a.obj
@@ -26,9 +22,7 @@ head -c 10 a.lib >cut.lib
 head -c $(( $(stat -c %s a.lib) - 3 )) a.lib >body.lib
 while read -r file message; do
   cp "$file" keep 2>/dev/null || : >keep
-  "$bin/objdump18" "$file" >/dev/null 2>err; rc=$?
-  [ "$rc" -ne 0 ] || { echo "FAIL $file: status 0"; fail=1; }
-  grep -qF -- "$message" err || { echo "FAIL $file: message, got: $(cat err)"; fail=1; }
+  expect_status "$file" 1 "$message" "$bin/objdump18" "$file"
   [ ! -e "$file" ] || cmp -s keep "$file" || { echo "FAIL $file changed"; fail=1; }
 done <<'EOT'
 cut.obj (1044) end of file encountered

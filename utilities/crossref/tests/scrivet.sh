@@ -2,15 +2,9 @@
 # scrivet: listings of fixed raw cross-reference files against their golden
 # listings (sorting, merging of one line's mentions, -X, -S, -F, -P, -L and
 # paging), then the options and the failures.
-set -uo pipefail
+source "$QUIL18_SOURCE/tests/testlib.sh"
 scrivet=$QUIL18_STAGE/bin/scrivet
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-fail=0
 cd "$(dirname "$0")"
-check() {   # check <name> <expected> <actual>
-  if [ "$2" != "$3" ]; then printf 'FAIL %s\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$3"; fail=1; fi
-}
 golden() {  # golden <expected file> <scrivet arguments...>
   local want=$1; shift
   "$scrivet" "$@" >"$dir/got" 2>"$dir/err" || { echo "FAIL $want: status $?"; fail=1; }
@@ -47,19 +41,13 @@ Can't open stoplist file $dir/none" "$(cat "$dir/err")"
 "$scrivet" >/dev/null 2>"$dir/err"; rc=$?
 check "no input: status" 1 "$rc"
 check "no input: usage" "Usage: scrivet [-Ooutfile] [-Sstoplist] input_file ..." "$(cat "$dir/err")"
-"$scrivet" -o"$dir/x.lst" "$dir/none.xrf" >/dev/null 2>"$dir/err"; rc=$?
-check "missing input: status" 1 "$rc"
-grep -qF "(141) can't open input file \"$dir/none.xrf\"" "$dir/err" || { echo "FAIL missing input: $(cat "$dir/err")"; fail=1; }
+expect_status "missing input" 1 "(141) can't open input file \"$dir/none.xrf\"" "$scrivet" -o"$dir/x.lst" "$dir/none.xrf"
 [ -e "$dir/x.lst" ] && { echo "FAIL missing input left an output file"; fail=1; }
 { echo '~f.c'; seq -f 'busy %g' 1 5421; } >"$dir/refs.xrf"
-"$scrivet" "$dir/refs.xrf" >/dev/null 2>"$dir/err"; rc=$?
-check "too many references: status" 1 "$rc"
-grep -qF '(674) too many references to "busy"' "$dir/err" || { echo "FAIL 674: $(cat "$dir/err")"; fail=1; }
+expect_status "too many references" 1 '(674) too many references to "busy"' "$scrivet" "$dir/refs.xrf"
 { echo '~f.c'; seq -f 'busy %g' 1 5420; } >"$dir/refs.xrf"
 "$scrivet" "$dir/refs.xrf" >/dev/null || { echo "FAIL 5420 references are allowed"; fail=1; }
 { echo '~f.c'; seq -f 'n%g 1' 1 16000; } >"$dir/names.xrf"
-"$scrivet" "$dir/names.xrf" >/dev/null 2>"$dir/err"; rc=$?
-check "too many names: status" 1 "$rc"
-grep -qF '(309) too many symbols' "$dir/err" || { echo "FAIL 309: $(cat "$dir/err")"; fail=1; }
+expect_status "too many names" 1 '(309) too many symbols' "$scrivet" "$dir/names.xrf"
 "$scrivet" --ver | grep -q "^Component:	scrivet$" || { echo "FAIL --ver"; fail=1; }
 exit $fail

@@ -2,30 +2,17 @@
 # ferrin against srecord as an outside reference (merges, byte and word sums,
 # short Fletcher sums, record layout) and against the log's fixed texts; then
 # each edit, the conflict rules, and the failures.
-set -uo pipefail
+source "$QUIL18_SOURCE/tests/testlib.sh"
 ferrin=$QUIL18_STAGE/bin/ferrin
 here=$(cd "$(dirname "$0")" && pwd)
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
 cd "$dir"
-fail=0
-check() {   # check <name> <expected> <actual>
-  if [ "$2" != "$3" ]; then printf 'FAIL %s\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$3"; fail=1; fi
-}
 same_image() {   # same_image <name> <ours.hex> <srec_cat arguments...>: srec_cmp of the two images
   local name=$1 ours=$2; shift 2
   srec_cat "$@" -o ref.hex -intel 2>/dev/null || { echo "FAIL $name: srec_cat"; fail=1; return; }
   srec_cmp "$ours" -intel ref.hex -intel >/dev/null 2>&1 || { echo "FAIL $name: image differs from srecord's"; srec_cmp "$ours" -intel ref.hex -intel -v 2>&1 | head -5; fail=1; }
 }
 run() {     # run <name> <status> <message> args...: status and message (none: silence) of a run
-  local name=$1 status=$2 message=$3; shift 3
-  "$ferrin" "$@" >out.txt 2>err.txt; local rc=$?
-  check "$name: status" "$status" "$rc"
-  if [ -z "$message" ]; then
-    [ -s err.txt ] && { echo "FAIL $name: unexpected messages: $(cat err.txt)"; fail=1; }
-  else
-    grep -qF -- "$message" err.txt || { echo "FAIL $name: message '$message', got: $(cat err.txt)"; fail=1; }
-  fi
+  expect_status "$1" "$2" "$3" "$ferrin" "${@:4}"
 }
 rec() {      # rec <hex address> <hex bytes>: one Intel HEX data record
   python3 -c 'import sys

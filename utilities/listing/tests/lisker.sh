@@ -1,14 +1,8 @@
 #!/usr/bin/env bash
 # lisker against an outside reference: its listing of a source must equal
 # `expand -t<N> | nl -ba -w6 -s': '`. Then the edge cases and the failures.
-set -uo pipefail
+source "$QUIL18_SOURCE/tests/testlib.sh"
 lisker=$QUIL18_STAGE/bin/lisker
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-fail=0
-check() {   # check <name> <expected> <actual>
-  if [ "$2" != "$3" ]; then printf 'FAIL %s\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$3"; fail=1; fi
-}
 
 # Sources: a few of the tool chain's own files and one made of tab patterns.
 printf 'a\tb\n\n\t\tx\n12345678\ty\n1234567\tz\n \t \t \t.\n#define X\t1\t/* c */\n' >"$dir/tabs.c"
@@ -37,10 +31,7 @@ check "CR LF input" "$(printf '     1: a\n     2: \n     3: b')" "$(printf 'a\r\
 
 # Failures: status, numbered message, and no output file left behind.
 run() {     # run <name> <status> <message> args...: status and message of a run
-  local name=$1 status=$2 message=$3; shift 3
-  "$lisker" "$@" >/dev/null 2>"$dir/err"; local rc=$?
-  check "$name: status" "$status" "$rc"
-  grep -qF -- "$message" "$dir/err" || { echo "FAIL $name: message, got: $(cat "$dir/err")"; fail=1; }
+  expect_status "$1" "$2" "$3" "$lisker" "${@:4}"
 }
 run "-T0" 255 "(671) argument to -T should be in range 1 to 64" -T0 "$dir/tabs.c" "$dir/o1"
 run "-T65" 255 "(671) argument to -T should be in range 1 to 64" -T65 "$dir/tabs.c" "$dir/o1"
@@ -50,7 +41,7 @@ run "unknown option" 255 '(168) unknown option "-q"' -q "$dir/tabs.c" "$dir/o1"
 run "missing input" 1 "(141) can't open input file \"$dir/none.c\"" "$dir/none.c" "$dir/o1"
 [ -e "$dir/o1" ] && { echo "FAIL an output file was left after a failure"; fail=1; }
 run "output not creatable" 1 "(378) can't create output file \"$dir/no/such/x.lst\"" "$dir/tabs.c" "$dir/no/such/x.lst"
-ls "$dir" | grep -v -e '^tabs.c$' -e '^want$' -e '^got$' -e '^empty' -e '^noeol$' -e '^err$' && { echo "FAIL stray files"; fail=1; }
+ls "$dir" | grep -v -e '^tabs.c$' -e '^want$' -e '^got$' -e '^empty' -e '^noeol$' -e '^out.txt$' -e '^err.txt$' && { echo "FAIL stray files"; fail=1; }
 
 # -W sets the warning level, --disl= is taken, --ver prints the version block.
 "$lisker" -W3! --disl=168 "$dir/tabs.c" "$dir/w.lst" || { echo "FAIL -W3! --disl="; fail=1; }

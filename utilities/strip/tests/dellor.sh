@@ -1,16 +1,9 @@
 #!/usr/bin/env bash
 # dellor: which symbols become local, what is copied, and that a failure
 # leaves the object byte for byte as it was.
-set -uo pipefail
+source "$QUIL18_SOURCE/tests/testlib.sh"
 bin=$QUIL18_STAGE/bin
-mkobj=$QUIL18_STAGE/../tests/mkobj
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
 cd "$dir"
-fail=0
-check() {   # check <name> <expected> <actual>
-  if [ "$2" != "$3" ]; then printf 'FAIL %s\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$3"; fail=1; fi
-}
 # The flags of every SYM entry, "name flags" per line.
 syms() { "$bin/objdump18" "$1" | sed -n 's/.*flags \(0x[0-9A-F]*\) psect "[^"]*" name "\([^"]*\)"/\2 \1/p'; }
 
@@ -100,11 +93,9 @@ fault() {   # fault <name> <message> <description lines...>
   printf '%s\n' "$@" >bad.desc
   "$mkobj" bad.desc bad.obj
   cp bad.obj bad.orig
-  "$bin/dellor" -foo bad.obj >/dev/null 2>err; local rc=$?
-  check "$name: status" 1 "$rc"
-  grep -qF -- "$message" err || { echo "FAIL $name: message, got: $(cat err)"; fail=1; }
+  expect_status "$name" 1 "$message" "$bin/dellor" -foo bad.obj
   cmp -s bad.orig bad.obj || { echo "FAIL $name: the object changed"; fail=1; }
-  check "$name: files left" "bad.desc bad.obj bad.orig err" "$(ls bad* err | tr '\n' ' ' | sed 's/ $//')"
+  check "$name: files left" "bad.desc bad.obj bad.orig err.txt" "$(ls bad* err.txt | tr '\n' ' ' | sed 's/ $//')"
 }
 fault "type 24" "(380) unknown record type (24)" "ident le PIC18" "raw 24 0" "end"
 fault "type 0" "(380) unknown record type (0)" "ident le PIC18" "raw 0" "end"
@@ -122,9 +113,7 @@ check "second object fails: status" 1 "$rc"
 check "first object rewritten" "bar 0x0000" "$(syms one.obj | grep '^bar ')"
 cmp -s two.orig two.obj || { echo "FAIL second object changed"; fail=1; }
 
-out=$("$bin/dellor" -x missing.obj 2>&1); rc=$?
-check "missing object: status" 1 "$rc"
-case $out in *"(141) can't open input file \"missing.obj\""*) ;; *) echo "FAIL missing object: $out"; fail=1 ;; esac
+expect_status "missing object" 1 "(141) can't open input file \"missing.obj\"" "$bin/dellor" -x missing.obj
 
 "$bin/dellor" --ver | grep -q "^Component:	dellor$" || { echo "FAIL --ver"; fail=1; }
 "$bin/dellor" --disl=380 --msgdisable=1 --emax=5 -bar sym.obj || { echo "FAIL common options"; fail=1; }
