@@ -697,9 +697,19 @@ bool msg_lookup(int number, int* kind, int* level, const char** text) {
   return true;
 }
 
+static int free_once_key(void*, const void* key, void*) {
+  const once_key* k = static_cast<const once_key*>(key);
+  free(k->file);
+  free(const_cast<once_key*>(k));
+  return 0;
+}
+
 void msg_reset_for_test() {
   if (S.table) { table_clear(S.table); vec_free(S.table); }
   if (S.english) { table_clear(S.english); vec_free(S.english); }
+  if (S.once) { hash_foreach(S.once, nullptr, free_once_key); hash_free(S.once); }
+  while (S.controls && vec_size(S.controls)) vec_free(static_cast<vec*>(vec_pop(S.controls)));
+  vec_free(S.controls);
   for (char* s : S.shapes) free(s);
   free(S.file_name);
   S = msg_state();
