@@ -158,7 +158,7 @@ void tag_kind_warning(const symbol* s) {
 // The tag after struct/union/enum: found, or made at the current level.
 symbol* tag_symbol(const char* name, int kind, bool defining) {
   if (!name) return new_tag(nullptr, kind);
-  symbol* s = sym_lookup(name, L_TAG);
+  symbol* s = sym_lookup_declared(name, L_TAG);
   if (s && s->kind != S_NONE && s->kind != kind) {
     tag_kind_warning(s);
     if (s->level == g_level) return new_tag(nullptr, kind);
@@ -336,7 +336,7 @@ void enum_specifier(decl_spec* ds, spec_state* st) {
     msg_report(MSG_ENUM_TAG_EXPECTED);
     tag = new_tag(nullptr, S_ENUM);
   } else if (name && !defining) {
-    tag = sym_lookup(name, L_TAG);
+    tag = sym_lookup_declared(name, L_TAG);
     if (!tag || tag->kind != S_ENUM) {
       if (tag && tag->kind != S_NONE) tag_kind_warning(tag);
       else msg_report(MSG_UNDEFINED_ENUM, name);

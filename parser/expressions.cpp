@@ -106,8 +106,12 @@ bool type_name_follows() {
   return decl_starts_declaration(t) || (s && s->kind == S_TYPEDEF);
 }
 
+node* postfix(node* e, bool under_amp);
+node* grouping();
+
 node* sizeof_operand() {
   int t = lex_next();
+  node* e = nullptr;
   if (t == T_LPAREN) {
     if (type_name_follows()) {
       type_desc ty;
@@ -117,9 +121,11 @@ node* sizeof_operand() {
       type_desc st = size_type();
       return expr_sizeof_type(&ty, &st);
     }
+    e = postfix(grouping(), false);
+  } else {
+    lex_push_back(t);
+    e = parse_unary(false);
   }
-  lex_push_back(t);
-  node* e = parse_unary(false);
   type_desc st = size_type();
   if (e->op == T_STRING) {   // its length with the zero
     int32_t len = e->length;
@@ -279,7 +285,7 @@ node* parse_unary(bool under_amp) {
 // ---- binary -----------------------------------------------------------------------------
 
 bool ends_expression(int t) {
-  if (t == T_COLON && context == X_CASE) return true;
+  if ((t == T_COLON || t == T_COMMA) && context == X_CASE) return true;
   if (t == T_COMMA && (context == X_ARG || context == X_CARET || context == X_ADDRESS)) return true;
   if (t == T_XOR && context == X_CARET) return true;
   if (t == T_ASSIGN && context == X_ADDRESS) return true;

@@ -178,7 +178,8 @@ extern symbol* g_current_function;
 
 void sym_init();
 symbol* sym_lookup(const char* name, int mode);
-symbol* sym_lookup_kind(const char* name, int kind);   // the first symbol of exactly that kind
+symbol* sym_lookup_kind(const char* name, int kind);
+symbol* sym_lookup_declared(const char* name, int mode);  // skipping names not yet declared   // the first symbol of exactly that kind
 symbol* sym_lookup_or_enter(const char* name, int mode);
 symbol* sym_find_or_enter(const char* name, int mode, bool xref);
 symbol* sym_declare(symbol* s, int kind, const type_desc* t, symbol* owner);

@@ -304,6 +304,14 @@ symbol* sym_lookup(const char* name, int mode) {
   return nullptr;
 }
 
+// The first declared symbol (not a bare name) that fits the mode.
+symbol* sym_lookup_declared(const char* name, int mode) {
+  if (!name) return nullptr;
+  for (symbol* s = buckets[bucket_of(name)]; s; s = s->next)
+    if (s->kind != S_NONE && s->name && strcmp(s->name, name) == 0 && fits_mode(s, mode)) return s;
+  return nullptr;
+}
+
 symbol* sym_lookup_kind(const char* name, int kind) {
   if (!name) return nullptr;
   for (symbol* s = buckets[bucket_of(name)]; s; s = s->next)

@@ -19,7 +19,7 @@ n_files=0; n_skipped=0; n_ok=0; n_errors=0; n_crash=0; n_premac=0
 for dir in "$@"; do
   for c in "$dir"/*.c; do
     n_files=$((n_files + 1))
-    if grep -q '^[[:space:]]*#[[:space:]]*include\|__[a-z]' "$c" ||
+    if grep -q '^[[:space:]]*#[[:space:]]*include\|__[A-Za-z]' "$c" ||
        ! gcc -std=c90 -pedantic-errors -fsyntax-only "$c" >/dev/null 2>&1; then
       n_skipped=$((n_skipped + 1)); continue
     fi
