@@ -42,6 +42,21 @@ void put_expr(FILE* out, const obj_expr* e) {
 // Entry lines are indented under their record.
 void entry_start(FILE* out, const char* indent) { fprintf(out, "%s    ", indent); }
 
+// A record made of entries: each entry that `next` decodes into *entry is one
+// line, printed by `put`; false when the body ends inside an entry (then
+// *entry holds what was read of it).
+template <typename T, typename Next, typename Put>
+bool dump_entries(FILE* out, const obj_record* r, const char* indent, T* entry, Next next, Put put) {
+  putc('\n', out);
+  obj_cursor c = obj_body(r);
+  while (next(&c, entry)) {
+    entry_start(out, indent);
+    put(out, *entry);
+    putc('\n', out);
+  }
+  return !c.bad;
+}
+
 bool dump_ident(FILE* out, const obj_record* r, const char*) {
   obj_ident id;
   bool ok = obj_decode_ident(r, &id);
@@ -69,47 +84,33 @@ bool dump_text(FILE* out, const obj_record* r, const char* indent) {
 }
 
 bool dump_psect(FILE* out, const obj_record* r, const char* indent) {
-  putc('\n', out);
-  obj_cursor c = obj_body(r);
   obj_psect p;
-  while (obj_next_psect(&c, &p)) {
-    entry_start(out, indent);
-    fprintf(out, "flags 0x%04X", p.flags);
-    put_name(out, "name", p.name);
-    putc('\n', out);
-  }
-  return !c.bad;
+  return dump_entries(out, r, indent, &p, obj_next_psect, [](FILE* o, const obj_psect& e) {
+    fprintf(o, "flags 0x%04X", e.flags);
+    put_name(o, "name", e.name);
+  });
 }
 
 bool dump_reloc(FILE* out, const obj_record* r, const char* indent) {
-  putc('\n', out);
-  obj_cursor c = obj_body(r);
   obj_reloc e;
-  while (obj_next_reloc(&c, &e)) {
-    entry_start(out, indent);
-    fprintf(out, "offset 0x%04X type 0x%02X", e.offset, e.type);
-    if (obj_reloc_is_complex(e.type))
-      put_expr(out, &e.expr);
+  return dump_entries(out, r, indent, &e, obj_next_reloc, [](FILE* o, const obj_reloc& x) {
+    fprintf(o, "offset 0x%04X type 0x%02X", x.offset, x.type);
+    if (obj_reloc_is_complex(x.type))
+      put_expr(o, &x.expr);
     else
-      put_name(out, "name", e.name);
-    putc('\n', out);
-  }
-  return !c.bad;
+      put_name(o, "name", x.name);
+  });
 }
 
 bool dump_syms(FILE* out, const obj_record* r, const char* indent, bool xsym) {
-  putc('\n', out);
-  obj_cursor c = obj_body(r);
   obj_sym s;
-  while (obj_next_sym(&c, &s, xsym)) {
-    entry_start(out, indent);
-    fprintf(out, "value 0x%08X flags 0x%04X", s.value, s.flags);
-    if (xsym) fprintf(out, " selector 0x%04X", s.selector);
-    put_name(out, "psect", s.psect);
-    put_name(out, "name", s.name);
-    putc('\n', out);
-  }
-  return !c.bad;
+  auto next = [xsym](obj_cursor* c, obj_sym* e) { return obj_next_sym(c, e, xsym); };
+  return dump_entries(out, r, indent, &s, next, [xsym](FILE* o, const obj_sym& e) {
+    fprintf(o, "value 0x%08X flags 0x%04X", e.value, e.flags);
+    if (xsym) fprintf(o, " selector 0x%04X", e.selector);
+    put_name(o, "psect", e.psect);
+    put_name(o, "name", e.name);
+  });
 }
 
 bool dump_sym(FILE* out, const obj_record* r, const char* indent) { return dump_syms(out, r, indent, false); }
@@ -144,50 +145,35 @@ bool dump_xpsect(FILE* out, const obj_record* r, const char*) {
 }
 
 bool dump_segment(FILE* out, const obj_record* r, const char* indent) {
-  putc('\n', out);
-  obj_cursor c = obj_body(r);
   obj_segment s;
-  while (obj_next_segment(&c, &s)) {
-    entry_start(out, indent);
-    fprintf(out, "length 0x%X load 0x%X selector %u zero %u link 0x%X", s.length, s.load, s.selector, s.zero,
-            s.link);
-    put_name(out, "name", s.name);
-    putc('\n', out);
-  }
-  return !c.bad;
+  return dump_entries(out, r, indent, &s, obj_next_segment, [](FILE* o, const obj_segment& e) {
+    fprintf(o, "length 0x%X load 0x%X selector %u zero %u link 0x%X", e.length, e.load, e.selector, e.zero, e.link);
+    put_name(o, "name", e.name);
+  });
 }
 
 bool dump_signat(FILE* out, const obj_record* r, const char* indent) {
-  putc('\n', out);
-  obj_cursor c = obj_body(r);
   obj_signat s;
-  while (obj_next_signat(&c, &s)) {
-    entry_start(out, indent);
-    fprintf(out, "signature 0x%04X", s.signature);
-    put_name(out, "name", s.name);
-    putc('\n', out);
-  }
-  return !c.bad;
+  return dump_entries(out, r, indent, &s, obj_next_signat, [](FILE* o, const obj_signat& e) {
+    fprintf(o, "signature 0x%04X", e.signature);
+    put_name(o, "name", e.name);
+  });
 }
 
 bool dump_fninfo(FILE* out, const obj_record* r, const char* indent) {
-  putc('\n', out);
-  obj_cursor c = obj_body(r);
   obj_fninfo f;
-  while (obj_next_fninfo(&c, &f)) {
-    entry_start(out, indent);
-    fprintf(out, "kind %u", f.kind);
-    if (f.kind != FN_WORDS) put_name(out, "name", f.name1);
-    if (f.kind == FN_CALL || f.kind == FN_CALL2 || f.kind == FN_BREAK) put_name(out, "name", f.name2);
-    if (f.kind == FN_INDIR || f.kind == FN_INDIR2) fprintf(out, " value 0x%04X", f.value1);
-    if (f.kind == FN_SIZE || f.kind == FN_WORDS) fprintf(out, " values 0x%X 0x%X", f.value1, f.value2);
-    putc('\n', out);
-  }
-  if (c.bad && (f.kind == 0 || f.kind > FN_KIND_LAST)) {
+  bool ok = dump_entries(out, r, indent, &f, obj_next_fninfo, [](FILE* o, const obj_fninfo& e) {
+    fprintf(o, "kind %u", e.kind);
+    if (e.kind != FN_WORDS) put_name(o, "name", e.name1);
+    if (e.kind == FN_CALL || e.kind == FN_CALL2 || e.kind == FN_BREAK) put_name(o, "name", e.name2);
+    if (e.kind == FN_INDIR || e.kind == FN_INDIR2) fprintf(o, " value 0x%04X", e.value1);
+    if (e.kind == FN_SIZE || e.kind == FN_WORDS) fprintf(o, " values 0x%X 0x%X", e.value1, e.value2);
+  });
+  if (!ok && (f.kind == 0 || f.kind > FN_KIND_LAST)) {
     entry_start(out, indent);
     fprintf(out, "unknown kind %u\n", f.kind);
   }
-  return !c.bad;
+  return ok;
 }
 
 bool dump_names2(FILE* out, const obj_record* r, const char*) {
@@ -235,14 +221,10 @@ bool dump_condition(FILE* out, const obj_record* r, const char*) {
 }
 
 bool dump_spaceused(FILE* out, const obj_record* r, const char* indent) {
-  putc('\n', out);
-  obj_cursor c = obj_body(r);
   obj_space s;
-  while (obj_next_spaceused(&c, &s)) {
-    entry_start(out, indent);
-    fprintf(out, "space %u start 0x%X length 0x%X\n", s.space, s.start, s.length);
-  }
-  return !c.bad;
+  return dump_entries(out, r, indent, &s, obj_next_spaceused, [](FILE* o, const obj_space& e) {
+    fprintf(o, "space %u start 0x%X length 0x%X", e.space, e.start, e.length);
+  });
 }
 
 bool dump_spacelimit(FILE* out, const obj_record* r, const char*) {
