@@ -1,18 +1,12 @@
 #!/usr/bin/env bash
 # How every program starts: argument files, the prompt on standard input,
 # the shared long options, the error limit and the exit status.
-set -uo pipefail
 probe=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+source "$QUIL18_SOURCE/tests/testlib.sh"
 # A registry store naming the staged tree as the installation.
 mkdir -p "$dir/reg"
 printf '[Software\\\\MOR-VEL Software\\\\QUIL-18\\\\pro\\\\9.63\\\\PL2]\ninstdir\tsz\t%s\\x00\n' "$QUIL18_STAGE" >"$dir/reg/HKLM.reg"
 export QUIL18_REGISTRY=$dir/reg
-fail=0
-check() {   # check <name> <expected> <actual>
-  if [ "$2" != "$3" ]; then printf 'FAIL %s\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$3"; fail=1; fi
-}
 
 check "plain arguments" "[a][b c] argc=3" "$("$probe" a "b c")"
 
