@@ -195,6 +195,10 @@ int32_t initialise(init_sink* k, const type_desc* t, node* lv, int depth) {
   if (depth > 100) { msg_report(MSG_INIT_SYNTAX); k->error = true; return 0; }
   type_desc r = type_resolve(t);
   if (r.deriv == D_ARRAY) return array_items(k, &r, lv, depth);
+  if (type_is_struct(&r) && k->assign && depth == 0 && lex_peek() != T_LBRACE) {
+    scalar_item(k, t, lv);   // an auto structure given a value of its type
+    return 1;
+  }
   if (type_is_struct(&r)) { struct_items(k, &r, lv, depth); return 1; }
   if (type_is_scalar(&r)) { scalar_item(k, t, lv); return 1; }
   msg_report(MSG_ILLEGAL_INIT);
@@ -288,7 +292,8 @@ void init_parse(symbol* s) {
     return;
   }
   bool is_auto = s->kind == S_AUTO || s->kind == S_REGISTER;
+  bool whole = type_is_struct(&s->type) && lex_peek() != T_LBRACE;
   if (!is_auto) data_mode(s);
-  else if (g_opt.other_r || type_is_scalar(&s->type)) assignment_mode(s);
+  else if (g_opt.other_r || type_is_scalar(&s->type) || whole) assignment_mode(s);
   else copied_from_static(s);
 }

@@ -76,6 +76,17 @@ int32_t convert_value(int32_t v, const type_desc* t) {
   return (int32_t)u;
 }
 
+// A floating constant, possibly negated: the operand of a cast to an integer.
+bool float_value(const node* n, double* d) {
+  if (!n) return false;
+  if (n->op == T_FCONST && n->text) { *d = strtod(n->text, nullptr); return true; }
+  if ((n->op == T_NEG || n->op == T_UPLUS) && float_value(n->left, d)) {
+    if (n->op == T_NEG) *d = -*d;
+    return true;
+  }
+  return false;
+}
+
 bool eval(const node* n, int32_t* v, int depth) {
   if (!n || depth > 500) return false;
   int32_t a = 0, b = 0;
@@ -86,8 +97,7 @@ bool eval(const node* n, int32_t* v, int depth) {
       return false;
     case O_CONV:
       if (!type_is_integral(&n->type) && !type_is_pointer(&n->type)) return false;
-      if (n->left && n->left->op == T_FCONST && n->left->text && type_is_integral(&n->type)) {
-        double d = strtod(n->left->text, nullptr);
+      if (double d = 0; type_is_integral(&n->type) && float_value(n->left, &d)) {
         if (!(d > -2147483649.0 && d < 4294967296.0)) return false;
         *v = convert_value(d < 0 ? (int32_t)d : (int32_t)(uint32_t)d, &n->type);
         return true;

@@ -148,7 +148,9 @@ node* fold_constant(node* n, const type_desc* t) {
     int32_t v = n->value;
     if (type_is_integral(&r)) {
       int32_t c = v;
-      node* probe = conversion_node(node_leaf_int(v, B_INT), t, true);
+      node* leaf = node_leaf_int(v, B_INT);
+      leaf->type = n->type;
+      node* probe = conversion_node(leaf, t, true);
       tree_const_value(probe, &c);
       tree_free(probe);
       v = c;
