@@ -225,11 +225,11 @@ entry* psect_global(const char* name);            // a global psect, or null
 entry* class_global(const char* name);            // a class, or null
 entry* psect_new_local(const char* name, const entry* global);
 // Every global entry in slot order.
-template <typename F> void symtab_each(F fn);
 extern entry** symtab_slots;
+const std::vector<uint32_t>& symtab_used_slots();   // the slots in use, ascending
 template <typename F> void symtab_each(F fn) {
-  for (uint32_t i = 0; i < SYMTAB_SLOTS; i++)
-    if (symtab_slots[i]) fn(symtab_slots[i]);
+  const std::vector<uint32_t> slots = symtab_used_slots();   // a copy: fn may enter names
+  for (uint32_t i : slots) fn(symtab_slots[i]);
 }
 void symtab_init();
 

@@ -5,6 +5,7 @@
 // and 1: the second pass defines everything again with the module offsets it
 // has then measured.
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -34,6 +35,8 @@ uint32_t n_global = 0;
 // (similar names sum to nearby values) never make the work quadratic.
 std::unordered_map<std::string, entry*>* index_of = nullptr;
 uint32_t* next_free = nullptr;   // SYMTAB_SLOTS + 1 links; the last one wraps
+std::vector<uint32_t>* used_slots = nullptr;   // slots in use, sorted when read
+bool used_sorted = true;
 
 std::string index_key(const char* name, uint32_t space) {
   std::string k(1, space == EF_CLASS ? 'c' : space == EF_PSECT ? 'p' : 's');
@@ -118,6 +121,8 @@ entry* global_enter(const char* name, uint32_t flags, uint32_t space) {
   e = entry_new(name, (flags & ~EF_KIND) | (space ? 0 : K_UNDEF));
   symtab_slots[i] = e;
   next_free[i] = i + 1;
+  used_slots->push_back(i);
+  used_sorted = false;
   (*index_of)[index_key(name, space)] = e;
   if (space) attr_new(e);
   else undefined_more(e);
@@ -133,6 +138,14 @@ void symtab_init() {
   next_free = xnew_array<uint32_t>(SYMTAB_SLOTS + 1);
   for (uint32_t i = 0; i <= SYMTAB_SLOTS; i++) next_free[i] = i;
   index_of = new std::unordered_map<std::string, entry*>;
+  used_slots = new std::vector<uint32_t>;
+  used_sorted = true;
+}
+
+const std::vector<uint32_t>& symtab_used_slots() {
+  if (!used_sorted) std::sort(used_slots->begin(), used_slots->end());
+  used_sorted = true;
+  return *used_slots;
 }
 
 entry* psect_new_local(const char* name, const entry* global) {
@@ -279,10 +292,13 @@ bool is_generated_label(const char* name) {
 }
 
 void symtab_reset() {
-  free(symtab_slots);
-  free(next_free);
-  delete index_of;
-  symtab_init();
+  // Only slots in use have an entry or a link of their own: clearing them
+  // leaves the tables as new.
+  if (!used_slots) return symtab_init();
+  for (uint32_t k : *used_slots) symtab_slots[k] = nullptr, next_free[k] = k;
+  used_slots->clear();
+  used_sorted = true;
+  index_of->clear();
   n_global = 0;
 }
 
