@@ -579,6 +579,7 @@ void prototyped_param(declarator_state* d, param_list* p) {
   type_desc t = ds.type;
   build_type(&t, &levels);
   free(levels.items);
+  bool dim = t.deriv == D_ARRAY && t.dim;
   adjust_param(&t);
   decl_finish_declarator(&t, inner.name, DC_PARAM);
   if (type_is_void(&t) && !inner.name && p->count == 0 && lex_peek() == T_RPAREN) {
@@ -586,6 +587,7 @@ void prototyped_param(declarator_state* d, param_list* p) {
     return;
   }
   symbol* s = declare_param(inner.name, &t, p, ds.is_register);
+  if (s && dim) s->flags |= SF_DIM_IGNORED;
   add_param(p, &t, s);
 }
 

@@ -145,6 +145,7 @@ enum sym_flag : uint32_t {
   SF_BIT_PLACED = 0x80000,        // a bit placed on another object (address in bits)
   SF_BITFIELD_UNNAMED = 0x100000, // an unnamed bit-field member
   SF_REGISTER = 0x200000,         // a register parameter or variable
+  SF_DIM_IGNORED = 0x400000,      // a parameter declared as an array with a dimension
 };
 enum lookup_mode : uint8_t { L_ORDINARY = 0, L_TAG = 1, L_MEMBER = 2, L_LABEL = 3 };
 

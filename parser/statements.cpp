@@ -541,6 +541,7 @@ void old_style_declarations(param_list* params) {
     for (;;) {
       type_desc t;
       symbol* name = decl_declarator(&ds, DC_OLD_PARAM, &t, nullptr, nullptr);
+      if (t.deriv == D_ARRAY && t.dim && name) msg_report(MSG_DIM_IGNORED, name->name);
       if (t.deriv == D_ARRAY) { t.deriv = D_NONE; t.count = -1; t.dim = nullptr; type_add_pointer(&t); }
       else if (type_is_function(&t)) type_add_pointer(&t);
       decl_finish_declarator(&t, name, DC_PARAM);
@@ -558,6 +559,29 @@ void old_style_declarations(param_list* params) {
       if (u != T_SEMI) { msg_report(MSG_SEMI_EXPECTED); lex_push_back(u); lex_skip_statement(); lex_next(); }
       break;
     }
+  }
+}
+
+// The parameters of a definition against the prototype declared before it.
+void compare_with_prototype(symbol* fn, param_list* params) {
+  for (int i = 0; params && i < params->count; i++)
+    if (params->syms[i] && (params->syms[i]->flags & SF_DIM_IGNORED))
+      msg_report(MSG_DIM_IGNORED, params->syms[i]->name);
+  const param_list* proto = type_resolve(&fn->type).params;
+  if (!params || !params->old_style || !proto || proto == params || proto->old_style) return;
+  if (type_param_is_void(proto) ? params->count != 0 : proto->count != params->count) {
+    msg_report(MSG_ARGLIST_CONFLICTS);
+    return;
+  }
+  for (int i = 0; i < params->count; i++) {
+    type_desc a = params->types[i];
+    type_desc r = type_resolve(&a);
+    if (r.deriv == D_NONE && r.ptr_mask == 0 && type_is_integral(&r) &&
+        type_size_of_kind(r.kind) < type_size_of_kind(B_INT))
+      a = type_simple(B_INT);   // an old-style parameter arrives promoted
+    else if (r.deriv == D_NONE && r.ptr_mask == 0 && r.kind == B_FLOAT)
+      a = type_simple(B_DOUBLE);
+    if (!expr_same_type(&a, &proto->types[i])) msg_report(MSG_ARG_CONFLICTS, i + 1);
   }
 }
 
@@ -583,6 +607,7 @@ void stmt_function_body(symbol* fn, param_list* params) {
   if (g_opt.main_exit && fn->name && strcmp(fn->name, "main") == 0 && fn->kind == S_EXTERN)
     ic_pragma(true, "mainexit");
   old_style_declarations(params);
+  compare_with_prototype(fn, params);
   ic_scope(true);
   ic_named_label(fn);
   write_params(params);
