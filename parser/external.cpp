@@ -177,6 +177,7 @@ void complete_object(symbol* s, const decl_spec* ds) {
   }
   if (ds->sclass_written && ds->sclass == K_EXTERN) return;
   if (s->kind == S_EXTERN && s->level > 0) return;
+  if (s->flags & SF_CONST_AUTO) s->kind = S_STATIC;
   sym_define(s);
   ic_var(s, false);
 }
@@ -283,10 +284,13 @@ void decl_local(int default_class) {
     if (name) {
       int kind = storage_kind(ds.sclass);
       if (type_is_function(&t) && kind == S_AUTO) kind = S_EXTERN;
-      // -R: a const auto object without pointer levels is made static.
-      if (g_opt.other_r && ds.sclass == K_AUTO && !type_is_pointer(&t) && (type_resolve(&t).quals & 1))
-        kind = S_STATIC;
+      // -R: a const auto object without pointer levels is made static; a
+      // scalar only when its initial value is a constant (decided there).
+      bool const_auto = g_opt.other_r && ds.sclass == K_AUTO && !type_is_pointer(&t) &&
+                        (type_resolve(&t).quals & 1);
+      if (const_auto && !type_is_scalar(&t)) kind = S_STATIC;
       symbol* s = sym_declare(name, kind, &t, nullptr);
+      if (const_auto && kind == S_AUTO) s->flags |= SF_CONST_AUTO;
       if (ds.is_register) s->flags |= SF_REGISTER;
       if (type_is_struct(&t) && t.ref && !(t.ref->flags & SF_DEFINED) && kind != S_EXTERN && kind != S_TYPEDEF)
         msg_report(MSG_UNDEFINED_STRUCT, t.ref->name ? t.ref->name : "");

@@ -101,6 +101,16 @@ bool next_element(bool braces, bool room) {
   return lex_peek() != T_RBRACE;
 }
 
+void close_brace_of(bool braces) {
+  if (!braces) return;
+  if (lex_peek() == T_COMMA) lex_next();
+  int u = lex_next();
+  if (u != T_RBRACE) {
+    msg_report(MSG_RBRACE_EXPECTED);
+    lex_push_back(u);
+  }
+}
+
 void close_brace(init_sink* k, bool braces) {
   if (!braces || k->error) return;
   int u = lex_next();
@@ -279,6 +289,33 @@ void copied_from_static(symbol* s) {
   tree_free(a);
 }
 
+// A const auto scalar under -R: static when its initial value is a
+// constant, else an auto assigned its value.
+void const_auto(symbol* s) {
+  bool braces = lex_peek() == T_LBRACE;
+  if (braces) lex_next();
+  node* e = expr_parse(X_ARG);
+  if (braces) close_brace_of(braces);
+  if (!e) return;
+  e = expr_convert_mode(e, &s->type, CV_ASSIGN);
+  if (expr_is_constant(e)) {
+    s->kind = S_STATIC;
+    ic_var(s, false);
+    ic_position(g_code);
+    fprintf(g_code, "[i %s\n", sym_asm_name(s));
+    ic_declare_used(e);
+    ic_expr(g_code, e);
+    fputs("\n]\n", g_code);
+    tree_free(e);
+    return;
+  }
+  ic_var(s, false);
+  node* a = node_binary(T_ASSIGN, ident_of(s), e);
+  a->type = s->type;
+  ic_expr_record(a);
+  tree_free(a);
+}
+
 }  // namespace
 
 void init_parse(symbol* s) {
@@ -289,6 +326,10 @@ void init_parse(symbol* s) {
     ic_var(s, false);
     node* e = expr_parse(X_ARG);
     tree_free(e);
+    return;
+  }
+  if (s->flags & SF_CONST_AUTO) {
+    const_auto(s);
     return;
   }
   bool is_auto = s->kind == S_AUTO || s->kind == S_REGISTER;
