@@ -438,3 +438,9 @@ bool expr_constant(int ctx, int32_t* value) {
 }
 
 bool expr_is_constant(const node* n) { return constant_tree(n, 0); }
+
+void expr_reset() {
+  depth = 0;
+  context = X_PLAIN;
+  syntax_error = false;
+}

@@ -8,9 +8,12 @@
 // symbols.cpp (table and scopes), qualifiers.cpp (qualifier and attribute
 // tables), format_check.cpp (printf formats), types.cpp (descriptors, sizes,
 // type strings, texts), declarations.cpp (specifiers and declarators),
-// external.cpp (external declarations), nodes.cpp (expression trees and
-// constant evaluation), expressions.cpp (the expression parser),
-// statements.cpp (function bodies), icode.cpp (the record writer).
+// external.cpp (external declarations), initialisers.cpp, nodes.cpp
+// (expression trees and constant evaluation), expressions.cpp (the
+// expression parser), type_rules.cpp (the node builder: every operator's
+// type rules and conversions), calls.cpp (calls and format checks),
+// statements.cpp (function bodies, control flow lowered to labels and
+// jumps), icode.cpp (the record writer).
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -432,3 +435,4 @@ void ic_reset();
 void pragma_reset();
 void stmt_asm();
 void stmt_reset();
+void expr_reset();

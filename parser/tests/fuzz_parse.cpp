@@ -28,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   out_reset();
   ic_reset();
   pragma_reset();
+  expr_reset();
+  stmt_reset();
   g_opt = options();
   g_opt.bit_keyword = true;
   g_opt.int24 = true;
