@@ -14,7 +14,7 @@ premac=$stage/bin/premac
 parsel=$stage/bin/parsel
 coriant=$stage/bin/coriant
 # coriant's messages about records it cannot read.
-malformed='(714)|(715)|(718)|(721)|(722)|(730)|(1097)|(1121)|(1118)|(1119)'
+malformed='\((714|715|718|721|722|730|1097|1121|1118|1119)\)'
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 export ASAN_OPTIONS=detect_leaks=0
 opts=(-v -M -B -Y -r -J -Z1,2,2,3,4,2,3,3 -QL,low_priority -QX,bank1 -QY,bank2 -QZ,bank3
