@@ -76,8 +76,8 @@ bool number_read(const char** cursor, uint32_t* value);
 enum : uint32_t {
   EF_KIND = 0x0F,
   EF_GLOBAL = 0x10,
-  EF_ABS = 0x40,           // psect: no module offset is added
-  EF_ABS_ADDR = 0x80,      // psect: addresses already absolute
+  EF_ABS = 0x40,           // psect: overlaid, no module offset is added (each module starts at 0)
+  EF_ABS_ADDR = 0x80,      // psect: addresses already absolute, never placed (with 0x40: "abs")
   EF_ALIGN64K = 0x100,     // psect: alignment counted in units of 0x10000
   EF_BYTE_WRAP = 0x200,    // psect: 1-byte fields wrap
   EF_BIT = 0x400,          // psect: bit-addressed

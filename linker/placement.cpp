@@ -249,7 +249,7 @@ bool place_in_class(entry* cls, entry* ps, uint32_t lower, bool forced, uint32_t
 void default_catenate(entry* ps) {
   psect_attr* a = ps->attr;
   if (a->state != PS_UNPLACED) msg_report(MSG_REORGED, ps->name);
-  if (!(ps->flags & EF_ABS)) {
+  if (!(ps->flags & EF_ABS_ADDR)) {
     if (a->size && !a->is_failed) {
       const char* first = "";
       if (a->first_module >= 0 && a->first_module < static_cast<int32_t>(L.modules.size()))
@@ -393,7 +393,7 @@ void allocate_automatic() {
   std::vector<entry*> list;
   for (entry* e : L.psect_list) {
     psect_attr* a = e->attr;
-    if (!is_psect(e) || (e->flags & EF_ABS) || e->alias) continue;
+    if (!is_psect(e) || (e->flags & EF_ABS_ADDR) || e->alias) continue;
     bool chain = !a->with.empty() && a->state != PS_FINAL;
     bool ranged = a->state == PS_UNPLACED && a->cls && (a->cls->flags & EF_RANGES);
     if (!chain && !ranged) continue;
@@ -522,7 +522,7 @@ void symbols_relocate() {
   symtab_each([](entry* e) {
     if (!is_symbol(e) || entry_kind(e) == K_UNDEF || entry_kind(e) == K_INDIRECT) return;
     entry* ps = e->psect;
-    if (ps && ps->attr && !(ps->flags & EF_ABS) && !opt.relocatable) e->value += ps->attr->link;
+    if (ps && ps->attr && !(ps->flags & EF_ABS_ADDR) && !opt.relocatable) e->value += ps->attr->link;
   });
   symtab_each([](entry* e) {
     if (is_symbol(e)) sym_resolve_indirect(e);

@@ -62,7 +62,7 @@ char* read_ident(const char** p) {
 
 // A psect that may be positioned: 492 for an absolute one, 493 when placed.
 bool positionable(entry* ps) {
-  if (ps->flags & EF_ABS) {
+  if (ps->flags & EF_ABS_ADDR) {
     msg_report(MSG_POSITION_ABSOLUTE, ps->name);
     return false;
   }
@@ -211,7 +211,7 @@ bool class_has_ranges(const entry* cls) { return cls && cls->attr->ranges && (cl
 void place_class_item(item* it) {
   trace(1, "CLASS %s", it->cls->name);
   for (entry* e : L.psect_list) {
-    if (!is_psect(e) || e->attr->cls != it->cls || e->attr->state != PS_UNPLACED || (e->flags & EF_ABS)) continue;
+    if (!is_psect(e) || e->attr->cls != it->cls || e->attr->state != PS_UNPLACED || (e->flags & EF_ABS_ADDR)) continue;
     psect_attr* a = e->attr;
     uint32_t A = a->align;
     uint32_t units = static_cast<uint32_t>(round_up(psect_units(a), A ? A : 1));

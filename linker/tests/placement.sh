@@ -1,15 +1,13 @@
 #!/usr/bin/env bash
 # Placement: -P positioning (explicit, catenated, top-down, load addresses),
 # automatic allocation in classes (several ranges, alignment, overrun, TOP
-# ranges, bit psects, a psect that fits nowhere), and the failures of bad
-# links: each case names the symbols it expects in the symbol file, or the
-# message and exit status, and a failed link leaves no output object.
-set -uo pipefail
+# ranges, bit psects, overlaid psects, a psect that fits nowhere), and the
+# failures of bad links: each case names the symbols it expects in the symbol
+# file, or the message and exit status, and a failed link leaves no output
+# object.
+source "$QUIL18_SOURCE/tests/testlib.sh"
 bin=$QUIL18_STAGE/bin
-dir=$(mktemp -d)
-[ -n "${KEEP:-}" ] || trap "rm -rf $dir" EXIT
 cd "$dir"
-fail=0
 
 # asm <name>: assembles standard input into <name>.obj.
 asm() { cat >"$1.as"; "$bin/asteron" -o"$1.obj" "$1.as" || { echo "FAIL: asteron $1"; exit 1; }; }
@@ -23,25 +21,20 @@ expect() {
   if ! "$bin/bindle" -H+l.sym "$@" >out.txt 2>&1; then echo "FAIL: $name: bindle failed"; cat out.txt; fail=1; return; fi
   for w in "${want[@]}"; do
     local s=${w%%=*} v=${w#*=}
-    local got=$(awk -v s="$s" '$1 == s { print $2; exit }' l.sym)
-    [ "$got" = "$v" ] || { echo "FAIL: $name: $s is '$got', expected $v"; fail=1; }
+    check "$name: $s" "$v" "$(awk -v s="$s" '$1 == s { print $2; exit }' l.sym)"
   done
 }
 # refuse <case> <message number> -- <bindle arguments>: exit 1, the message, no output.
 refuse() {
   local name=$1 number=$2; shift 3
   rm -f l.obj
-  "$bin/bindle" "$@" >out.txt 2>&1
-  local rc=$?
-  [ $rc -eq 1 ] || { echo "FAIL: $name: exit status $rc"; fail=1; }
-  grep -q "($number)" out.txt || { echo "FAIL: $name: no message $number"; cat out.txt; fail=1; }
-  [ ! -e l.obj ] || { echo "FAIL: $name: l.obj written"; fail=1; }
+  expect_status "$name" 1 "($number)" "$bin/bindle" "$@"
+  check "$name: no output" "" "$(ls l.obj 2>/dev/null)"
 }
 # warn <case> <message number> -- <bindle arguments>: exit 0 with the warning.
 warn() {
   local name=$1 number=$2; shift 3
-  "$bin/bindle" "$@" >out.txt 2>&1 || { echo "FAIL: $name: failed"; cat out.txt; fail=1; }
-  grep -q "($number)" out.txt || { echo "FAIL: $name: no message $number"; cat out.txt; fail=1; }
+  expect_status "$name" 0 "($number)" "$bin/bindle" "$@"
 }
 
 asm ab <<'AS'
@@ -92,6 +85,28 @@ _main:	nop
 	END
 AS
 
+# Two modules contribute to one overlaid psect (ovrld, object flag 0x40): both
+# parts start at its beginning, its size is the larger part, and it is placed
+# in its class like any other psect (here after nothing, before rbss).
+asm ov1 <<'AS'
+	psect	temp,ovrld,class=COMRAM,space=1
+	psect	rbss,class=COMRAM,space=1
+	GLOBAL	t_one,r_one
+	PSECT	rbss
+r_one:	ds	2
+	PSECT	temp
+t_one:	ds	4
+	END
+AS
+asm ov2 <<'AS'
+	psect	temp,ovrld,class=COMRAM,space=1
+	GLOBAL	t_two,t_two_end
+	PSECT	temp
+t_two:	ds	5
+t_two_end:	ds	1
+	END
+AS
+
 # -P: explicit, catenated, top-down, load addresses.
 expect explicit-catenate __La=100 __Lb=110 __Lc=200 -- -Pa=100h,b,c ab.obj
 expect top-down __La=7FF0 __Lb=7FD0 -- -Pa=-8000h,b,c=1000h ab.obj
@@ -109,6 +124,12 @@ expect alignment in_c=300 -- -ACODE=0210h-0FFFh -Pa=0,b ab.obj
 expect overrun v_wide=80 -- -AX=0-0FFh-01FFh wide.obj
 # TOP: a range whose start another class's range overlaps fills from its top.
 expect top-range in_a=7FF0 -- -ACODE=0-7FFFh -ACONST=0-0FFh -Pb=0,c ab.obj
+# Overlaid psects: placed by class, each module's part at offset 0.
+expect overlaid t_one=20 t_two=20 t_two_end=25 __Ltemp=20 __Htemp=26 r_one=26 -- -ACOMRAM=20h-7Fh ov1.obj ov2.obj
+expect overlaid-positioned t_one=40 t_two=40 __Htemp=46 -- -ACOMRAM=20h-7Fh -Ptemp=40h ov1.obj ov2.obj
+"$bin/bindle" -ACOMRAM=20h-7Fh -Ml.map ov1.obj ov2.obj >/dev/null 2>&1
+check "overlaid: map lines at offset 0" "ov1.obj         temp            20       20        4      20     1
+ov2.obj         temp            20       20        6      20     1" "$(grep -E '^ov[12].obj' l.map)"
 # A psect that fits nowhere: 593, then catenated; the link fails.
 refuse fits-nowhere 593 -- -ARAM=080h-0FFh -Pa=0,b,c ab.obj ram.obj
 refuse undefined 499 -- -ACODE=0-7FFFh start.obj
