@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "lower.h"
 #include "msg.h"
@@ -737,6 +738,235 @@ node* post_increment_compare(node* n) {
   return n;
 }
 
+// ---- narrower operations ----------------------------------------------------------------
+
+// A constant given a type without the overflow warning: the value is cut to
+// the type's width on purpose.
+node* quiet_conv(node* tree, cg_type* t) {
+  if (is_const(tree)) {
+    tree->value = fit_value(value_of(tree, tree->type), t);
+    tree->type = t;
+    return tree;
+  }
+  return conv(tree, t);
+}
+
+uint32_t mask_of_size(uint32_t size) { return size >= 4 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1; }
+
+cg_type* unsigned_of_size(uint32_t size) { return type_by_size(size, AK_UNSIGNED); }
+
+// The unsigned value u that v hides: v is a widening conversion of u (u
+// unsigned and narrower), or an operation with a constant right operand
+// over such a value that keeps the result within u's range (so the bits
+// above u's width are zero).
+const node* hidden_unsigned(const node* v) {
+  for (int depth = 0; v && depth < 64; depth++) {
+    if (!is_integer(v)) return nullptr;
+    if (is_conv(v)) {
+      const node* u = v->left;
+      if (cls(u) != AK_UNSIGNED || type_is_pointer(u->type) || size_of(u) == 0 || size_of(u) >= size_of(v))
+        return nullptr;
+      return u;
+    }
+    if (!(op_flags(v->op) & OPF_NARROWABLE) || !op_is_binary(v->op) || !is_const(v->right) || !v->left ||
+        size_of(v->left) != size_of(v) || cls(v->left) != cls(v))
+      return nullptr;
+    const node* u = hidden_unsigned(v->left);
+    if (!u) return nullptr;
+    int64_t k = value_of(v->right, v->right->type);
+    switch (v->op) {
+      case OP_AND:
+      case OP_MOD: return u;
+      case OP_SHR:
+        return k >= 0 ? u : nullptr;
+      case OP_DIV: return k > 0 ? u : nullptr;
+      case OP_OR:
+      case OP_XOR: return k >= 0 && k <= (int64_t)mask_of_size(size_of(u)) ? u : nullptr;
+      default: return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+// The operation done in type u and the result widened back to the node's type.
+node* operate_in(node* n, cg_type* u, bool convert_right) {
+  cg_type* t = n->type;
+  n->left = quiet_conv(n->left, u);
+  if (convert_right) n->right = quiet_conv(n->right, u);
+  n->type = u;
+  changed();
+  return conv(n, t);
+}
+
+// "&" over values whose high bits cannot matter is done in the narrower type.
+node* narrow_and(node* n) {
+  if (n->op != OP_AND || !is_integer(n) || !is_integer(n->left) || !is_integer(n->right)) return nullptr;
+  if (size_of(n->left) != size_of(n) || size_of(n->right) != size_of(n)) return nullptr;
+  if (const node* u = hidden_unsigned(n->left)) return operate_in(n, u->type, true);
+  if (!is_const(n->right) || !is_conv(n->left)) return nullptr;
+  node* w = n->left->left;
+  int64_t c = value_of(n->right, n->right->type);
+  if (is_integer(w) && size_of(w) > 0 && size_of(w) < size_of(n) && c >= type_min(w->type) && c <= type_max(w->type))
+    return operate_in(n, w->type, true);
+  // (T)(y >> k) & c, where c clears the k high bits: ((T)y >> k) & c.
+  uint32_t bits = size_of(n) >= 4 ? 32 : 8 * size_of(n);
+  if (w->op == OP_SHR && is_const(w->right) && is_integer(w->left) && size_of(w->left) < size_of(n) &&
+      size_of(w) == size_of(w->left)) {
+    int64_t k = value_of(w->right, w->right->type);
+    if (k >= 0 && k < bits && c >= 0 && c < ((int64_t)1 << (bits - k))) {
+      node* cv = n->left;
+      node* y = w->left;
+      w->left = nullptr;
+      node* shifted = tree_make(OP_SHR, conv(y, n->type), w->right);
+      w->right = nullptr;
+      shifted->type = n->type;
+      cv->left = nullptr;
+      tree_free(cv);
+      tree_free(w);
+      n->left = shifted;
+      changed();
+      return n;
+    }
+  }
+  return nullptr;
+}
+
+// An operation whose left operand hides a narrower unsigned value, with a
+// right operand that fits it, is done in the narrower type.
+node* narrow_hidden(node* n) {
+  if (!(op_flags(n->op) & OPF_NARROWABLE) || !op_is_binary(n->op) || n->op == OP_AND || !is_integer(n) ||
+      is_assignment(n->op) || is_comparison(n->op) || size_of(n->left) != size_of(n))
+    return nullptr;
+  const node* u = hidden_unsigned(n->left);
+  if (!u) return nullptr;
+  uint32_t usize = size_of(u);
+  bool shift = op_flags(n->op) & OPF_SHIFT;
+  if (shift) {
+    if (!is_const(n->right)) return nullptr;
+    int64_t k = value_of(n->right, n->right->type);
+    if (k < 0 || k >= (int64_t)(usize >= 4 ? 32 : 8 * usize)) return nullptr;
+    return operate_in(n, u->type, false);
+  }
+  if (is_const(n->right)) {
+    int64_t c = value_of(n->right, n->right->type);
+    if (c < 0 || c > (int64_t)mask_of_size(usize)) return nullptr;
+    if (c == 0 && (n->op == OP_DIV || n->op == OP_MOD)) return nullptr;
+    return operate_in(n, u->type, true);
+  }
+  if (size_of(n->right) != size_of(n)) return nullptr;
+  const node* v = hidden_unsigned(n->right);
+  if (!v || size_of(v) > usize) return nullptr;
+  return operate_in(n, u->type, true);
+}
+
+// ---- more comparisons ----------------------------------------------------------------
+
+bool is_zero_number(const node* n) { return (is_fconst(n) && n->fvalue == 0) || (is_const(n) && n->value == 0); }
+
+// (F)f against zero, for a conversion that keeps every value of f: f against zero.
+node* float_against_zero(node* n) {
+  if (!is_comparison(n->op) || !is_conv(n->left) || !is_float(n->left) || !is_float(n->left->left) ||
+      size_of(n->left->left) > size_of(n->left) || !is_zero_number(n->right))
+    return nullptr;
+  n->left = keep_left(n->left);
+  n->right->type = n->left->type;
+  return n;
+}
+
+// A narrower float holds the constant exactly.
+bool float_survives(double k, uint32_t size) {
+  float f = (float)k;
+  if (!std::isfinite(f) && std::isfinite(k)) return false;
+  if ((double)f != k && !std::isnan(k)) return false;
+  if (size >= 4) return true;
+  uint32_t bits = 0;
+  memcpy(&bits, &f, sizeof bits);
+  return (bits & 0xFF) == 0;
+}
+
+node* narrow_float_compare(node* n) {
+  if (!is_comparison(n->op) || !is_conv(n->left) || !is_float(n->left) || !is_fconst(n->right)) return nullptr;
+  node* f = n->left->left;
+  if (!is_float(f) || size_of(f) >= size_of(n->left)) return nullptr;
+  if (float_survives(n->right->fvalue, size_of(f))) {
+    n->left = keep_left(n->left);
+    n->right->type = f->type;
+    return n;
+  }
+  if (n->op != OP_EQ && n->op != OP_NE) return nullptr;
+  pend(MSG_MISMATCHED_COMPARISON);
+  return decide(n, n->op == OP_NE);
+}
+
+// An unsigned comparison of a widened signed value with a small constant:
+// negative values read as large in either width.
+node* signed_in_unsigned_compare(node* n) {
+  if (!is_comparison(n->op) || !is_conv(n->left) || !is_const(n->right) || cls(n->left) != AK_UNSIGNED ||
+      !is_integer(n->left))
+    return nullptr;
+  node* s = n->left->left;
+  if (cls(s) != AK_SIGNED || !is_integer(s) || size_of(s) == 0 || size_of(s) >= size_of(n->left)) return nullptr;
+  int64_t c = value_of(n->right, n->left->type);
+  if (c < 0 || c > (int64_t)(mask_of_size(size_of(s)) / 2)) return nullptr;
+  cg_type* u = unsigned_of_size(size_of(s));
+  n->left->right->type = u;
+  n->left->type = u;
+  n->right->value = (int32_t)c;
+  n->right->type = u;
+  changed();
+  return n;
+}
+
+// (x & m) against a constant, both within half the width: compared in the
+// unsigned type of half the size.
+node* masked_compare(node* n) {
+  if (!is_comparison(n->op) || n->left->op != OP_AND || !is_const(n->left->right) || !is_const(n->right) ||
+      !is_integer(n->left))
+    return nullptr;
+  uint32_t half = size_of(n->left) / 2;
+  if (half == 0) return nullptr;
+  int64_t top = mask_of_size(half);
+  int64_t m = value_of(n->left->right, n->left->type), c = value_of(n->right, n->left->type);
+  if (m <= 0 || m > top || c < 0 || c > top) return nullptr;
+  cg_type* h = unsigned_of_size(half);
+  n->left = quiet_conv(n->left, h);
+  n->right->value = (int32_t)c;
+  n->right->type = h;
+  changed();
+  return n;
+}
+
+// The usual arithmetic type of two integer types (a wider signed type
+// for mixed signedness), or null when it would not be narrower than limit.
+cg_type* common_narrow_type(cg_type* a, cg_type* b, uint32_t limit) {
+  uint32_t sa = type_size(a), sb = type_size(b);
+  arith_kind ka = type_arith(a), kb = type_arith(b);
+  if (ka == AK_BIT) ka = AK_UNSIGNED;
+  if (kb == AK_BIT) kb = AK_UNSIGNED;
+  uint32_t size = sa > sb ? sa : sb;
+  arith_kind k = sa > sb ? ka : sb > sa ? kb : ka;
+  if (sa == sb && ka != kb) k = AK_SIGNED, size = 2 * size;
+  else if ((ka == AK_SIGNED && kb == AK_UNSIGNED && sa < sb) || (kb == AK_SIGNED && ka == AK_UNSIGNED && sb < sa))
+    k = AK_SIGNED, size = 2 * size;
+  if (size == 0) size = 1;
+  if (size > 4) size = 4;
+  if (size >= limit) return nullptr;
+  return type_by_size(size, k);
+}
+
+// Two widened values compared: compared in their own common type.
+node* compare_conversions(node* n) {
+  if (!is_comparison(n->op) || !is_integer(n->left) || !is_integer(n->right)) return nullptr;
+  node* a = value_keeping_source(n->left);
+  node* b = value_keeping_source(n->right);
+  if (!a || !b || size_of(n->left) != size_of(n->right)) return nullptr;
+  cg_type* t = common_narrow_type(a->type, b->type, size_of(n->left));
+  if (!t) return nullptr;
+  n->left = conv(keep_left(n->left), t);
+  n->right = conv(keep_left(n->right), t);
+  return n;
+}
+
 // ---- sums ----------------------------------------------------------------
 
 struct term {
@@ -962,6 +1192,45 @@ node* compare_range(node* n) {
   }
 }
 
+// Equality against a constant: ~x == c is x == ~c; a one-bit field against
+// a constant it cannot hold is decided, against 1 it is a test against 0;
+// (x & b) == b for a single bit b is (x & b) != 0.
+node* equality_rules(node* n) {
+  node* l = n->left;
+  node* c = n->right;
+  if (l->op == OP_COMPL && is_integer(l) && type_equal(l->type, l->left->type)) {
+    c->value = fit_value(~(int64_t)c->value, l->type);
+    c->type = l->type;
+    n->left = keep_left(l);
+    return n;
+  }
+  if (l->op == OP_BITFIELD && l->member && l->member->width == 1 && cls(l) != AK_SIGNED) {
+    int64_t v = value_of(c, c->type);
+    if (v < 0 || v > 1) {
+      pend(MSG_BITFIELD_COMPARE);
+      return decide(n, n->op == OP_NE);
+    }
+    if (v == 1) {
+      c->value = 0;
+      n->op = n->op == OP_EQ ? OP_NE : OP_EQ;
+      changed();
+      return n;
+    }
+    return nullptr;
+  }
+  if (l->op == OP_AND && is_const(l->right) && is_integer(l)) {
+    int64_t b = value_of(l->right, l->type);
+    int log = 0;
+    if (power_of_two(b, &log) && value_of(c, l->type) == b) {
+      c->value = 0;
+      n->op = n->op == OP_EQ ? OP_NE : OP_EQ;
+      changed();
+      return n;
+    }
+  }
+  return nullptr;
+}
+
 node* compare_rules(node* n) {
   if (is_const(n->left) && !is_const(n->right) && (n->op == OP_GT || n->op == OP_LE || n->op == OP_LT || n->op == OP_GE)) {
     // c < x is x > c, c >= x is x <= c, and so on.
@@ -982,6 +1251,9 @@ node* compare_rules(node* n) {
     changed();
     return comparison_swap(n);
   }
+  if ((n->op == OP_EQ || n->op == OP_NE) && is_const(n->right)) {
+    if (node* r = equality_rules(n)) return r;
+  }
   if ((n->op == OP_EQ || n->op == OP_NE) && cls(n->left) == AK_BIT && is_const(n->right)) {
     int32_t v = n->right->value;
     if (v == 0 || v == 1) {
@@ -994,6 +1266,74 @@ node* compare_rules(node* n) {
   }
   if (is_float(n->left)) return nullptr;
   return compare_range(n);
+}
+
+// The operand and count of a shift by a constant.
+bool shift_of(const node* s, int op, const node* x, int64_t* count) {
+  if (!s || s->op != op || !is_const(s->right) || !tree_equal(s->left, x) || size_of(s) != size_of(x)) return false;
+  *count = value_of(s->right, s->right->type);
+  return true;
+}
+
+// Whether z may read x: through its name, or (x's address being taken)
+// through a pointer or a call.
+bool may_read(const node* z, const node* x) {
+  if (tree_uses_symbol(z, x->sym)) return true;
+  if (!(x->sym->flags & SF_ADDRESS_TAKEN) && x->sym->storage != SC_EXTERN && x->sym->storage != SC_STATIC)
+    return false;
+  struct finder {
+    static bool indirect(void*, node* n) { return n->op == OP_DEREF || n->op == OP_CALL; }
+  };
+  return tree_find(const_cast<node*>(z), nullptr, finder::indirect) != nullptr;
+}
+
+// x = (x << n) op (x >> m), op one of + ^ |, n + m the width of an unsigned
+// x: a rotate. x = y op z, where z does not read x and the value's shape
+// allows it: (x = y) ; (x op= z).
+node* rotate_or_split(node* n) {
+  node* x = n->left;
+  node* v = n->right;
+  if (n->op != OP_ASSIGN || !v || !op_is_binary(v->op) || !v->left || !v->right || has_effect(x)) return nullptr;
+  if (type_quals(x->type) & Q_VOLATILE) return nullptr;
+  if ((v->op == OP_ADD || v->op == OP_XOR || v->op == OP_OR) && cls(x) == AK_UNSIGNED && is_integer(x) &&
+      size_of(v) == size_of(x)) {
+    uint32_t bits = size_of(x) >= 4 ? 32 : 8 * size_of(x);
+    int64_t a = 0, b = 0;
+    node* left = v->left;
+    node* right = v->right;
+    if (left->op == OP_SHR) std::swap(left, right);
+    if (shift_of(left, OP_SHL, x, &a) && shift_of(right, OP_SHR, x, &b) && a > 0 && b > 0 && a + b == bits) {
+      bool by_left = a < b;
+      node* count = const_node((int32_t)(by_left ? a : b));
+      count->type = base.uc;
+      tree_free(v);
+      n->right = count;
+      n->op = by_left ? OP_SHL_GE : OP_SHR_LE;
+      changed();
+      return n;
+    }
+  }
+  if (x->op != OP_ID || !x->sym || !(op_flags(v->op) & OPF_COMPOUNDABLE) || !is_integer(x) ||
+      !type_equal(v->type, x->type) || is_const(v->left) || tree_equal(v->left, x) || may_read(v->right, x) ||
+      !operand_chain(v))
+    return nullptr;
+  static const struct { int op, compound; } forms[] = {
+      {OP_AND, OP_ASAND}, {OP_MUL, OP_ASMUL}, {OP_ADD, OP_ASADD}, {OP_SUB, OP_ASSUB}, {OP_DIV, OP_ASDIV},
+      {OP_MOD, OP_ASMOD}, {OP_SHL, OP_ASSHL}, {OP_SHR, OP_ASSHR}, {OP_XOR, OP_ASXOR}, {OP_OR, OP_ASOR}};
+  int compound = 0;
+  for (const auto& f : forms)
+    if (f.op == v->op) compound = f.compound;
+  if (!compound) return nullptr;
+  node* y = v->left;
+  node* z = v->right;
+  v->left = v->right = nullptr;
+  tree_free(v);
+  n->right = y;
+  node* second = tree_make(compound, tree_copy(x), z);
+  second->type = x->type;
+  node* seq = tree_make(OP_SEQ, n, second);
+  changed();
+  return seq;
 }
 
 node* assignment_rules(node* n) {
@@ -1027,10 +1367,18 @@ node* assignment_rules(node* n) {
     changed();
     return n;
   }
+  if (node* r = rotate_or_split(n)) return r;
   if (n->op == OP_ASSIGN && x->op == OP_BITFIELD && is_const(v) && ((uint32_t)v->value & ~width_mask(x))) {
     v->value &= (int32_t)width_mask(x);
     pend(MSG_BITFIELD_ASSIGN_TRUNCATED);
     changed();
+  }
+  if (x->op == OP_BITFIELD && is_const(v) && ((uint32_t)v->value & ~width_mask(x)) &&
+      (n->op == OP_ASAND || n->op == OP_ASMUL || n->op == OP_ASADD || n->op == OP_ASSUB || n->op == OP_ASXOR ||
+       n->op == OP_ASOR)) {
+    v->value = (int32_t)((uint32_t)v->value & width_mask(x));   // only the field's bits of the result remain
+    changed();
+    return n;
   }
   if (!is_const(v) || !is_integer(x)) return nullptr;
   uint32_t size = size_of(x);
@@ -1373,13 +1721,20 @@ static node* tree_simplify(void*, node* n, bool, bool, bool) {
   if ((r = narrow(n))) return r;
   if ((r = drop_same_size(n))) return r;
   if ((r = shifts_in_row(n))) return r;
+  if ((r = narrow_and(n))) return r;
+  if ((r = narrow_hidden(n))) return r;
+  if ((r = float_against_zero(n))) return r;
   if ((r = compare_widened(n))) return r;
+  if ((r = signed_in_unsigned_compare(n))) return r;
+  if ((r = masked_compare(n))) return r;
+  if ((r = narrow_float_compare(n))) return r;
   if (n->op == OP_GT && cls(n->left) == AK_UNSIGNED && is_const(n->right) && n->right->value == 0) {
     n->op = OP_NE;
     changed();
     return n;
   }
   if ((r = post_increment_compare(n))) return r;
+  if ((r = compare_conversions(n))) return r;
   if ((r = per_operator(n))) return r;
   return n;
 }

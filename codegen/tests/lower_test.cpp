@@ -7,6 +7,7 @@
 #include "knownbits.h"
 #include "lower.h"
 #include "msg.h"
+#include "xalloc.h"
 
 namespace {
 struct Lowering : ::testing::Test {
@@ -35,6 +36,23 @@ node* variable(const char* name, const char* t) {
 }
 
 node* conv(node* n, const char* t) { return tree_make(OP_CONV, n, type_node(type(t))); }
+
+node* fconstant(double v, const char* t) {
+  node* c = node_new(OP_FCONST);
+  c->fvalue = v;
+  c->type = type(t);
+  return c;
+}
+
+node* bitfield(node* storage, int offset, int width) {
+  node* b = node_new(OP_BITFIELD);
+  b->left = storage;
+  b->type = storage->type;
+  b->member = xnew<bit_member>();
+  b->member->offset = (uint8_t)offset;
+  b->member->width = (uint8_t)width;
+  return b;
+}
 
 std::string text(const node* n) {
   if (!n) return "?";
@@ -260,4 +278,78 @@ TEST(KnownBits, DifferentIncomingBanksLeaveTheEntryUnknown) {
   kb_record_incoming(&f, kb_state{KB_BANK, 2});
   EXPECT_EQ(f.entry.mask & 0x3, 0x0u);
   EXPECT_EQ(f.entry.mask & 0xC, 0xCu);
+}
+
+TEST_F(Lowering, BitFieldConstantsKeepOnlyTheFieldsBits) {
+  // Only the field's bits of the result remain, so the constant is cut to them.
+  for (int op : {OP_ASADD, OP_ASSUB, OP_ASAND, OP_ASOR, OP_ASXOR, OP_ASMUL}) {
+    node* n = simplify_expression(tree_make(op, bitfield(variable("_s", "uc"), 2, 3), constant(13, "uc")));
+    ASSERT_EQ(n->op, op);
+    EXPECT_EQ(n->right->value, 5) << op_name(op);
+  }
+}
+
+TEST_F(Lowering, OneBitFieldComparisons) {
+  node* n = simplify_expression(tree_make(OP_EQ, bitfield(variable("_s", "uc"), 0, 1), constant(2, "uc")));
+  EXPECT_EQ(text(n), "0");
+  EXPECT_EQ(msg_warning_count(), 1u);   // 754
+  n = simplify_expression(tree_make(OP_EQ, bitfield(variable("_s", "uc"), 0, 1), constant(1, "uc")));
+  EXPECT_EQ(text(n), "(!= (BITFIELD _s) 0)");
+}
+
+TEST_F(Lowering, ComplementAndSingleBitEqualities) {
+  node* n = simplify_expression(tree_make(OP_EQ, tree_make(OP_COMPL, variable("_x", "uc"), nullptr), constant(5, "uc")));
+  EXPECT_EQ(text(n), "(== _x 250)");
+  n = simplify_expression(
+      tree_make(OP_EQ, tree_make(OP_AND, variable("_x", "ui"), constant(8, "ui")), constant(8, "ui")));
+  EXPECT_EQ(text(n), "(!= (& _x 8) 0)");
+}
+
+TEST_F(Lowering, FloatingComparisons) {
+  // A widened float against zero is compared unwidened.
+  node* n = simplify_expression(tree_make(OP_NE, conv(variable("_f", "f"), "d"), fconstant(0, "d")));
+  ASSERT_EQ(n->left->op, OP_ID);
+  EXPECT_EQ(n->right->op, OP_FCONST);
+  EXPECT_EQ(n->right->type, n->left->type);
+  // A constant that the narrower float holds is compared in it; one it
+  // cannot hold decides an equality.
+  sym_reset();
+  sym_install_base_types(true);   // d is 4 bytes, f 3
+  n = simplify_expression(tree_make(OP_LT, conv(variable("_f", "f"), "d"), fconstant(1.5, "d")));
+  ASSERT_EQ(n->op, OP_LT);
+  EXPECT_EQ(n->left->op, OP_ID);
+  n = simplify_expression(tree_make(OP_EQ, conv(variable("_f", "f"), "d"), fconstant(0.1, "d")));
+  EXPECT_EQ(text(n), "0");
+  n = simplify_expression(tree_make(OP_NE, conv(variable("_f", "f"), "d"), fconstant(0.1, "d")));
+  EXPECT_EQ(text(n), "1");
+  n = simplify_expression(tree_make(OP_LT, conv(variable("_f", "f"), "d"), fconstant(0.1, "d")));
+  EXPECT_EQ(n->left->op, OP_CONV);   // relational: left as it is
+}
+
+TEST_F(Lowering, RotatesAndSplitAssignments) {
+  node* x = variable("_x", "uc");
+  node* v = tree_make(OP_OR, tree_make(OP_SHL, tree_copy(x), constant(3, "uc")),
+                      tree_make(OP_SHR, tree_copy(x), constant(5, "uc")));
+  node* n = simplify_expression(tree_make(OP_ASSIGN, x, v));
+  EXPECT_EQ(text(n), "(<<>= _x 3)");
+  x = variable("_y", "ui");
+  v = tree_make(OP_XOR, tree_make(OP_SHR, tree_copy(x), constant(3, "uc")),
+                tree_make(OP_SHL, tree_copy(x), constant(13, "uc")));
+  n = simplify_expression(tree_make(OP_ASSIGN, x, v));
+  EXPECT_EQ(text(n), "(>><= _y 3)");
+  // A signed value is not rotated.
+  x = variable("_z", "c");
+  v = tree_make(OP_OR, tree_make(OP_SHL, tree_copy(x), constant(3, "uc")),
+                tree_make(OP_SHR, tree_copy(x), constant(5, "uc")));
+  n = simplify_expression(tree_make(OP_ASSIGN, x, v));
+  EXPECT_EQ(n->op, OP_ASSIGN);
+  // x = y + z on longs: (x = y) ; (x += z), unless z reads x.
+  n = simplify_expression(tree_make(OP_ASSIGN, variable("_a", "l"), tree_make(OP_ADD, variable("_b", "l"), variable("_c", "l"))));
+  EXPECT_EQ(text(n), "(; (= _a _b) (=+ _a _c))");
+  n = simplify_expression(tree_make(OP_ASSIGN, variable("_a", "l"), tree_make(OP_ADD, variable("_b", "l"), variable("_a", "l"))));
+  EXPECT_EQ(text(n), "(=+ _a _b)");
+  // The operand read first may read x: it is read before x is written.
+  node* deref = tree_make(OP_DEREF, variable("_p", "*l"), nullptr);
+  n = simplify_expression(tree_make(OP_ASSIGN, variable("_a", "l"), tree_make(OP_ADD, variable("_b", "l"), deref)));
+  EXPECT_EQ(text(n), "(; (= _a (*U _p)) (=+ _a _b))");
 }
