@@ -287,8 +287,8 @@ void switch_statement(const jump_ctx* jc) {
   if (!e) e = node_leaf_int(0, B_INT);
   e = expr_value(e);
   type_desc r = type_resolve(&e->type);
-  if (!type_is_integral(&r) || r.kind == B_BIT) {
-    msg_report(MSG_SWITCH_TYPE);
+  if (!type_is_integral(&r) || r.kind == B_BIT) {   // a truth value or bit selects as an int
+    if (!type_is_integral(&r)) msg_report(MSG_SWITCH_TYPE);
     type_desc i = type_simple(B_INT);
     e = expr_convert_mode(e, &i, CV_EXPLICIT);
   }
