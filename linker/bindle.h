@@ -376,6 +376,7 @@ void output_reset();
 void records_reset();
 void placement_reset();
 void relocate_reset();
+void callgraph_reset();
 
 // Traces with -Debug.
 void trace(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));

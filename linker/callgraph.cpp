@@ -1,11 +1,171 @@
 // The call graph: FNINFO, FNCONF and ALIGNGROUP records describe each
 // function's argument and auto sizes and its calls; the end of pass 1 lays the
-// areas out in one psect so that functions never active together share space.
+// areas out in one psect (the compiled stack) so that functions never active
+// together share space, defines a symbol for each area, reports recursion and
+// functions in more than one call graph, and with a map prints the graph with
+// an estimate of the hardware call depth. With -R the graph is carried over
+// into the relocatable output instead.
+//
+// Every function has two nodes: its argument area (the ARG node) and its auto
+// area, the ARG node's first callee, so that a function's autos follow its
+// arguments. A call from the autos (FNCALL) or from the arguments makes the
+// callee's ARG node a callee of that node: the callees of one node overlay one
+// another, starting where the node's area ends. Indirect calls go through a
+// node per call number, whose callees are the functions of that signature
+// whose address was taken.
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
+#include <unordered_map>
 
 #include "bindle.h"
 #include "bindle_msg_numbers.h"
 #include "msg.h"
+
+namespace {
+
+struct cg_fn;
+
+struct cg_node {
+  cg_fn* owner = nullptr;        // null for an indirect node
+  uint32_t size = 0;
+  uint32_t offset = 0;           // the largest start reached
+  uint32_t height = 0;           // from the start to the deepest end below
+  std::vector<cg_node*> callees;
+  int root = -1;                 // the root that first reached it
+  int walked_root = -1;          // the root of its last walk
+  uint16_t number = 0;           // indirect call number
+  bool is_arg = false, is_indirect = false;
+  bool on_path = false, reported = false, done = false, reached = false, walked = false;
+  bool critical = false, expanded = false, reentrant_reported = false;
+};
+
+struct cg_fn {
+  entry* sym = nullptr;
+  cg_node arg, autos;
+  std::vector<entry*> breaks;    // FNBREAK roots
+  bool addr_taken = false;
+  bool has_size = false;
+  uint8_t first_kind = 0;        // the FNINFO kind that named it first
+  bool is_root = false;
+};
+
+struct cg_state {
+  std::vector<cg_fn*> fns;                        // in order of first appearance
+  std::unordered_map<const entry*, cg_fn*> by_sym;
+  std::vector<cg_fn*> roots;                      // in order of declaration
+  std::map<uint16_t, cg_node*> indirect;
+  std::vector<std::pair<uint16_t, uint16_t>> words;   // kind 8: first reaches what second does
+  std::vector<std::vector<cg_fn*>> groups;        // ALIGNGROUP lists
+  bool has_conf = false;
+  std::string psect, auto_prefix, arg_prefix;
+  uint16_t limit = 0;
+  // the walk
+  std::vector<cg_node*> path;
+  int cur_root = -1;
+  // the printout
+  int level = 0, max_level = 0, extra = 0;
+  bool indeterminate = false;
+};
+cg_state* S = nullptr;
+
+cg_state& state() {
+  if (!S) S = new cg_state;
+  return *S;
+}
+
+// ---------------------------------------------------------------- building
+
+int undefined_message(uint8_t kind) {
+  switch (kind) {
+    case FN_BREAK: return MSG_FN_UNDEFINED_BREAK;
+    case FN_INDIR: case FN_INDIR2: return MSG_FN_UNDEFINED_INDIR;
+    case FN_ADDR: return MSG_FN_UNDEFINED_ADDR;
+    case FN_ROOT: return MSG_FN_UNDEFINED_ROOT;
+    case FN_SIZE: return MSG_FN_UNDEFINED_SIZE;
+    default: return MSG_FN_UNDEFINED_CALL;
+  }
+}
+
+// The function of that name: a symbol of this module or a global one. A name
+// not known yet is entered as a global reference; if nothing defines it by the
+// end of pass 1 it is reported with the kind of the record that named it.
+cg_fn* function_of(const char* name, uint8_t kind) {
+  entry* e = sym_find(name, 0);
+  if (!e) e = sym_enter(name, EF_GLOBAL);
+  cg_state& s = state();
+  auto it = s.by_sym.find(e);
+  if (it != s.by_sym.end()) return it->second;
+  cg_fn* f = new cg_fn;
+  f->sym = e;
+  f->first_kind = kind;
+  f->arg.owner = f->autos.owner = f;
+  f->arg.is_arg = true;
+  f->arg.callees.push_back(&f->autos);
+  e->state |= ST_FNINFO;
+  s.fns.push_back(f);
+  s.by_sym[e] = f;
+  return f;
+}
+
+cg_node* indirect_of(uint16_t number) {
+  cg_state& s = state();
+  cg_node*& n = s.indirect[number];
+  if (!n) {
+    n = new cg_node;
+    n->is_indirect = true;
+    n->number = number;
+  }
+  return n;
+}
+
+void edge(cg_node* from, cg_node* to) {
+  if (std::find(from->callees.begin(), from->callees.end(), to) == from->callees.end()) from->callees.push_back(to);
+}
+
+void root_add(cg_fn* f) {
+  if (f->is_root) return;
+  f->is_root = true;
+  state().roots.push_back(f);
+}
+
+void fninfo_entry(const obj_fninfo& e) {
+  bool call = e.kind == FN_CALL || e.kind == FN_CALL2 || e.kind == FN_INDIR || e.kind == FN_INDIR2;
+  if (call && opt.no_calls) return;
+  if (e.kind == FN_WORDS) {
+    state().words.push_back({static_cast<uint16_t>(e.value1), static_cast<uint16_t>(e.value2)});
+    return;
+  }
+  cg_fn* f = function_of(e.name1, e.kind);
+  switch (e.kind) {
+    case FN_CALL: case FN_CALL2: {
+      cg_fn* g = function_of(e.name2, e.kind);
+      edge(e.kind == FN_CALL ? &f->autos : &f->arg, &g->arg);
+      break;
+    }
+    case FN_INDIR: case FN_INDIR2:
+      edge(e.kind == FN_INDIR ? &f->autos : &f->arg, indirect_of(static_cast<uint16_t>(e.value1)));
+      break;
+    case FN_ADDR: f->addr_taken = true; break;
+    case FN_SIZE:
+      f->has_size = true;
+      f->autos.size = std::max(f->autos.size, e.value1);
+      f->arg.size = std::max(f->arg.size, e.value2);
+      if (opt.no_calls) root_add(f);
+      break;
+    case FN_ROOT: root_add(f); break;
+    case FN_BREAK: {
+      cg_fn* r = function_of(e.name2, e.kind);
+      if (std::find(f->breaks.begin(), f->breaks.end(), r->sym) == f->breaks.end()) f->breaks.push_back(r->sym);
+      root_add(r);
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace
 
 void rec_fninfo(const obj_record* r) {
   obj_cursor c = obj_body(r);
@@ -16,10 +176,317 @@ void rec_fninfo(const obj_record* r) {
       return report_malformed(r);
     }
     L.has_fninfo = true;
+    fninfo_entry(f);
   }
 }
 
-void rec_fnconf(const obj_record*) {}
-void rec_aligngroup(const obj_record*) {}
-void callgraph_layout() {}
-void callgraph_write_relocatable() {}
+void rec_fnconf(const obj_record* r) {
+  obj_cursor c = obj_body(r);
+  std::string name[3];
+  for (std::string& n : name) n = cur_name(&c);
+  uint16_t limit = 0;
+  if (r->version > obj_version(3, 3) && obj_left(&c) >= 2) limit = cur_u16(&c);
+  if (c.bad) return report_malformed(r);
+  cg_state& s = state();
+  if (!s.has_conf) {
+    s.has_conf = true;
+    s.psect = name[0], s.auto_prefix = name[1], s.arg_prefix = name[2];
+    s.limit = limit;
+    return;
+  }
+  if (s.psect != name[0] || s.auto_prefix != name[1] || s.arg_prefix != name[2]) msg_report(MSG_FNCONF_CONFLICT);
+  if (limit && (!s.limit || limit < s.limit)) s.limit = limit;
+}
+
+void rec_aligngroup(const obj_record* r) {
+  uint16_t group;
+  obj_cursor names;
+  if (!obj_decode_aligngroup(r, &group, &names)) return report_malformed(r);
+  std::vector<cg_fn*> list;
+  while (obj_more(&names)) list.push_back(function_of(cur_name(&names), FN_SIZE));
+  if (!list.empty()) state().groups.push_back(list);
+}
+
+// ---------------------------------------------------------------- layout
+
+namespace {
+
+const char* node_name(const cg_node* n) { return n->owner ? n->owner->sym->name : ""; }
+
+// The text of error 471: the cycle from the node reached again back along
+// the current path.
+void recursion_report(cg_node* n) {
+  cg_state& s = state();
+  std::string text;
+  size_t i = 0;
+  while (i < s.path.size() && s.path[i] != n) i++;
+  for (; i < s.path.size(); i++) {
+    cg_node* p = s.path[i];
+    if (p->reported) {
+      text += "...";
+      break;
+    }
+    p->reported = true;
+    // An ARG node followed by its own auto node is one step, the function.
+    if (p->is_arg && i + 1 < s.path.size() && s.path[i + 1] == &p->owner->autos) continue;
+    char step[300];
+    if (p->is_indirect) snprintf(step, sizeof step, "indirect(%u) -> ", p->number);
+    else if (p->is_arg) snprintf(step, sizeof step, "ARG(%.250s) -> ", node_name(p));
+    else snprintf(step, sizeof step, "%.250s -> ", node_name(p));
+    text += step;
+  }
+  int kind, level;
+  const char* head = "recursive function calls: ";
+  msg_lookup(MSG_RECURSION, &kind, &level, &head);
+  msg_report_text(MSG_RECURSION, "E", "%s%s", head, text.c_str());
+}
+
+bool breaks_allow(const cg_node* n) {
+  if (!n->owner || n->owner->breaks.empty()) return true;
+  const cg_state& s = state();
+  const entry* root = s.roots[static_cast<size_t>(s.cur_root)]->sym;
+  return std::find(n->owner->breaks.begin(), n->owner->breaks.end(), root) != n->owner->breaks.end();
+}
+
+// Walks the node reached at offset; returns the deepest end below it. A node
+// already walked from this root at this offset or above gives the same
+// shape again, so it is not walked twice.
+uint32_t walk(cg_node* n, uint32_t offset) {
+  cg_state& s = state();
+  if (n->done) return offset;
+  if (!breaks_allow(n)) return offset;
+  if (n->on_path) {
+    if (!n->size) n->done = true;
+    else if (!n->reported) recursion_report(n);
+    return 0;
+  }
+  if (n->walked && n->walked_root == s.cur_root && offset <= n->offset) return offset + n->height;
+  n->offset = std::max(n->offset, offset);
+  if (n->root >= 0 && n->root != s.cur_root && n->size && !n->reentrant_reported) {
+    n->reentrant_reported = true;
+    msg_report(MSG_NON_REENTRANT, node_name(n), s.roots[static_cast<size_t>(n->root)]->sym->name,
+               s.roots[static_cast<size_t>(s.cur_root)]->sym->name);
+  }
+  if (n->root < 0) n->root = s.cur_root;
+  n->reached = true;
+  uint32_t end = offset + n->size;
+  uint32_t deep = end;
+  n->on_path = true;
+  s.path.push_back(n);
+  for (size_t i = 0; i < n->callees.size(); i++) deep = std::max(deep, walk(n->callees[i], end));
+  s.path.pop_back();
+  n->on_path = false;
+  n->height = deep - offset;
+  n->walked = true;
+  n->walked_root = s.cur_root;
+  return deep;
+}
+
+// Indirect calls reach the address-taken functions of their signature.
+void indirect_edges() {
+  cg_state& s = state();
+  for (cg_fn* f : s.fns) {
+    if (!f->addr_taken || !(f->sym->flags & EF_SIGNAT)) continue;
+    auto it = s.indirect.find(f->sym->signature);
+    if (it != s.indirect.end()) edge(it->second, &f->arg);
+  }
+  for (const auto& w : s.words) {
+    auto second = s.indirect.find(w.second);
+    if (second != s.indirect.end()) edge(indirect_of(w.first), second->second);
+  }
+}
+
+void area_symbol(const std::string& prefix, const cg_fn* f, entry* area, uint32_t offset) {
+  std::string name = prefix + f->sym->name;
+  entry* e = sym_find(name.c_str(), 0);
+  if (e && entry_kind(e) == K_UNDEF) sym_define(name.c_str(), area, offset, e->flags & EF_GLOBAL);
+}
+
+uint32_t layout(entry* area) {
+  cg_state& s = state();
+  uint32_t top = 0;
+  for (size_t r = 0; r < s.roots.size(); r++) {
+    s.cur_root = static_cast<int>(r);
+    top = std::max(top, walk(&s.roots[r]->arg, top));
+  }
+  for (const std::vector<cg_fn*>& g : s.groups) {
+    uint32_t common = 0;
+    for (const cg_fn* f : g) common = std::max(common, f->arg.offset);
+    for (cg_fn* f : g) {
+      s.cur_root = f->arg.root >= 0 ? f->arg.root : 0;
+      if (!s.roots.empty() && f->arg.offset != common) top = std::max(top, walk(&f->arg, common));
+      if (f->arg.offset != common) msg_report(MSG_FNALIGN, f->sym->name);
+    }
+  }
+  for (const cg_fn* f : s.fns) {
+    if (f->arg.reached) {
+      area_symbol(s.arg_prefix, f, area, f->arg.offset);
+      area_symbol(s.auto_prefix, f, area, f->autos.offset);
+      continue;
+    }
+    // Never called: the areas start at 0, the autos still after the arguments.
+    area_symbol(s.arg_prefix, f, area, 0);
+    area_symbol(s.auto_prefix, f, area, f->arg.size);
+    top = std::max(top, f->arg.size + f->autos.size);
+    if (!f->breaks.empty()) msg_report(MSG_NOT_AT_LEVEL, f->sym->name);
+    else if (!f->is_root) msg_report(MSG_NEVER_CALLED, f->sym->name);
+  }
+  return top;
+}
+
+// A node is critical when it lies on a path to the deepest end of its root.
+void mark_critical(cg_node* n, uint32_t deepest) {
+  if (n->critical || n->on_path || !n->walked || n->offset + n->height != deepest) return;
+  n->critical = true;
+  n->on_path = true;
+  for (cg_node* c : n->callees) mark_critical(c, deepest);
+  n->on_path = false;
+}
+
+// ---------------------------------------------------------------- the printout
+
+void print_node(cg_node* n, int indent) {
+  cg_state& s = state();
+  if (n->on_path) return;
+  bool combined = n->is_arg && n->callees.size() == 1 && n->callees[0] == &n->owner->autos;
+  cg_node* body = combined ? n->callees[0] : n;
+  if (opt.callgraph == CG_CRITICAL && !n->critical && !body->critical) return;
+  bool raises = !n->is_indirect && (!n->is_arg || combined);
+  if (raises) s.max_level = std::max(s.max_level, ++s.level);
+  map_printf("%c%*s", (n->critical || body->critical) ? '*' : ' ', 4 * indent, "");
+  if (n->is_indirect) {
+    map_printf("INDIRECT %u", n->number);
+  } else if (combined) {
+    map_printf("%s size %ld,%ld offset %ld", node_name(n), static_cast<long>(n->size), static_cast<long>(body->size),
+               static_cast<long>(n->offset));
+  } else {
+    map_printf("%s %ssize %ld offset %ld", node_name(n), n->is_arg ? "ARG " : "", static_cast<long>(n->size),
+               static_cast<long>(n->offset));
+  }
+  if (raises && s.limit && s.level + s.extra - 1 > s.limit) {
+    map_printf(" *** OVERDEEP ***");
+    msg_report(MSG_CALL_DEPTH, node_name(n));
+  }
+  map_printf("\n");
+  if (n->is_indirect && n->callees.empty()) s.indeterminate = true;
+  bool expand = opt.callgraph == CG_FULL || !body->expanded;
+  body->expanded = true;
+  if (expand) {
+    n->on_path = body->on_path = true;
+    for (cg_node* c : body->callees) print_node(c, indent + 1);
+    n->on_path = body->on_path = false;
+  }
+  if (raises) s.level--;
+}
+
+void print_graph() {
+  cg_state& s = state();
+  if (opt.callgraph == CG_NONE) {
+    map_printf("Call graph suppressed\n\n");
+    return;
+  }
+  map_printf("%s\n\n", opt.callgraph == CG_FULL       ? "Call graph: (fully expanded)"
+                       : opt.callgraph == CG_CRITICAL ? "Call graph (critical paths only):"
+                                                      : "Call graph: (short form)");
+  for (cg_fn* r : s.roots) {
+    const char* name = r->sym->name;
+    s.extra = (strcmp(name, "_main") != 0 && strncmp(name, "intlevel", 8) != 0) ? 1 : 0;
+    s.level = s.max_level = 0;
+    s.indeterminate = false;
+    print_node(&r->arg, 0);
+    map_printf("\nEstimated maximum call depth: %d\n%s\n", s.max_level + s.extra - 1,
+               s.indeterminate ? "\tindeterminate indirect call(s) detected -- this may increase call depth" : "");
+  }
+  map_printf("\n");
+}
+
+}  // namespace
+
+void callgraph_layout() {
+  if (!S || !L.has_fninfo) return;
+  cg_state& s = state();
+  if (opt.relocatable) return callgraph_write_relocatable();
+  if (!s.has_conf || s.psect.empty()) {
+    msg_report(MSG_NO_FN_PSECT);
+    return;
+  }
+  for (const cg_fn* f : s.fns)
+    if (entry_kind(f->sym) == K_UNDEF) msg_report(undefined_message(f->first_kind), f->sym->name);
+  entry* area = sym_enter(s.psect.c_str(), EF_PSECT | EF_GLOBAL);
+  indirect_edges();
+  uint32_t top = layout(area);
+  area->attr->common += top;
+  for (cg_fn* r : s.roots) mark_critical(&r->arg, r->arg.offset + r->arg.height);
+  if (map_out) print_graph();
+}
+
+// The graph again as FNCONF and FNINFO records of the relocatable output.
+void callgraph_write_relocatable() {
+  cg_state& s = state();
+  auto names = [](uint8_t type, uint8_t kind, const char* a, const char* b, const uint8_t* tail, uint16_t n_tail) {
+    size_t na = strlen(a) + 1, nb = b ? strlen(b) + 1 : 0;
+    uint16_t room = static_cast<uint16_t>((kind ? 1 : 0) + na + nb + n_tail);
+    uint8_t* p = out_open_record(type, room);
+    if (!p) return;
+    if (kind) *p++ = kind;
+    memcpy(p, a, na);
+    if (b) memcpy(p + na, b, nb);
+    if (n_tail) memcpy(p + na + nb, tail, n_tail);
+    out_advance(room);
+  };
+  if (s.has_conf) {
+    std::string body = s.psect;
+    body += '\0';
+    body += s.auto_prefix;
+    body += '\0';
+    body += s.arg_prefix;
+    body += '\0';
+    if (s.limit) {
+      uint8_t limit[2];
+      put_u16(&L.order, limit, s.limit);
+      body.append(reinterpret_cast<const char*>(limit), 2);
+    }
+    if (body.size() <= OBJ_BODY_MAX)
+      out_write_record(rec::FNCONF, reinterpret_cast<const uint8_t*>(body.data()), static_cast<uint16_t>(body.size()));
+  }
+  uint8_t tail[8];
+  for (const cg_fn* f : s.fns) {
+    const char* fn = f->sym->name;
+    if (f->arg.size || f->autos.size) {
+      put_u32(&L.order, tail, f->autos.size);
+      put_u32(&L.order, tail + 4, f->arg.size);
+      names(rec::FNINFO, FN_SIZE, fn, nullptr, tail, 8);
+    }
+    for (int side = 0; side < 2; side++) {
+      const cg_node& from = side ? f->arg : f->autos;
+      for (const cg_node* c : from.callees) {
+        if (c == &f->autos) continue;
+        if (c->is_indirect) {
+          put_u16(&L.order, tail, c->number);
+          names(rec::FNINFO, side ? FN_INDIR2 : FN_INDIR, fn, nullptr, tail, 2);
+        } else {
+          names(rec::FNINFO, side ? FN_CALL2 : FN_CALL, fn, node_name(c), nullptr, 0);
+        }
+      }
+    }
+    if (f->addr_taken) names(rec::FNINFO, FN_ADDR, fn, nullptr, nullptr, 0);
+    for (const entry* b : f->breaks) names(rec::FNINFO, FN_BREAK, fn, b->name, nullptr, 0);
+  }
+  for (const auto& w : s.words) {
+    uint8_t* p = out_open_record(rec::FNINFO, 4);
+    if (!p) continue;
+    put_u16(&L.order, p, w.first);
+    put_u16(&L.order, p + 2, w.second);
+    out_advance(4);
+  }
+  for (const cg_fn* r : s.roots) names(rec::FNINFO, FN_ROOT, r->sym->name, nullptr, nullptr, 0);
+  out_flush_open();
+}
+
+void callgraph_reset() {
+  if (!S) return;
+  for (cg_fn* f : S->fns) delete f;
+  for (auto& i : S->indirect) delete i.second;
+  delete S;
+  S = nullptr;
+}

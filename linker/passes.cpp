@@ -131,6 +131,7 @@ void link_reset() {
   records_reset();
   placement_reset();
   relocate_reset();
+  callgraph_reset();
 }
 
 void set_position() {
