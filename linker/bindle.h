@@ -333,6 +333,7 @@ bool evaluate(const uint8_t* code, uint16_t length, uint32_t offset, uint32_t* v
 bool field_relocate(uint8_t* bytes, uint8_t offset, uint8_t type, const uint8_t* code, uint16_t length,
                     uint32_t location);
 void flush_text();
+uint32_t text_location();                      // the current TEXT's location for PC-relative values
 uint32_t psect_base(const entry* ps);          // (link + module offset unless absolute) / delta
 
 // ---------------------------------------------------------------- output

@@ -52,6 +52,8 @@ void text_extent(const obj_text& t, entry* ps) {
 
 void relocate_reset() { cur = text_state{}; }
 
+uint32_t text_location() { return cur.location; }
+
 uint32_t psect_base(const entry* ps) {
   const psect_attr* a = ps->attr;
   uint32_t v = a->link + ((ps->flags & EF_ABS) ? 0 : a->offset);
