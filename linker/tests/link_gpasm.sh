@@ -66,6 +66,37 @@ ok "acc in access RAM" "grep -q '^0000:  00 0a 45 23' gpsim.txt"
 ok "results in bank 0" "grep -q '^0080:  45 23 0a fe' gpsim.txt"
 ok "stores through FSR2" "grep -q '^05f0: .* 5a a5 ' gpsim.txt"
 
+# The map as the driver reads it: the Name, Link, Load and Length columns
+# measured on the TOTAL header line, then CLASS blocks of psect lines up to
+# an empty line where a CLASS line is expected. A psect named once agrees with
+# its __L and __H symbols; the lengths of the program-memory classes add up to
+# the bytes of gpasm's image.
+awk '
+  !cols && $1 ~ /^TOTAL/ && /Name/ {
+    for (i = 2; i <= NF; i++) for (w in want) if (index($i, want[w]) == 1) col[want[w]] = i - 1
+    cols = 1; next
+  }
+  BEGIN { want[1] = "Name"; want[2] = "Link"; want[3] = "Load"; want[4] = "Length" }
+  !cols { next }
+  state == 0 && $1 == "CLASS" { class = $2; state = 1; next }
+  state == 0 { exit }
+  state == 1 && NF == 0 { state = 0; next }
+  state == 1 { print class, $col["Name"], $col["Link"], $col["Load"], $col["Length"] }
+' l.map >classes.txt
+check "map: header columns" "4" "$(awk '$1 == "CODE"' classes.txt | head -1 | awk '{ print NF - 1 }')"
+bad=$(awk 'NR == FNR { v[$1] = strtonum("0x" $2); next }
+  { n[$2]++; line[$2] = $0 }
+  END { for (p in n) if (n[p] == 1 && ("__L" p) in v) {
+          split(line[p], f, " ")
+          if (strtonum("0x" f[3]) != v["__L" p] || strtonum("0x" f[5]) != v["__H" p] - v["__L" p]) print p } }' \
+  l.sym classes.txt)
+check "map: psects agree with the symbol file" "" "$bad"
+check "map: psects in the table (names cut at 9)" "bigbss bss end_init init rbss reset_vec smallcons text" \
+  "$(awk '{ print $2 }' classes.txt | LC_ALL=C sort -u | tr '\n' ' ' | sed 's/ $//')"
+code=$(awk '$1 ~ /CODE|CONST/ { n += strtonum("0x" $5) } END { print n }' classes.txt)
+image=$(awk '/^:/ && substr($0, 8, 2) == "00" { n += strtonum("0x" substr($0, 2, 2)) } END { print n }' g.hex)
+check "map: program-memory lengths equal the image's bytes" "$image" "$code"
+
 # The final listings, written beside the objects (the records name no folder):
 # every line with an address and code words shows the image's bytes there.
 check "listings" "obj/add16.lst obj/addhigh.lst obj/main.lst obj/startup.lst" "$(echo obj/*.lst)"
