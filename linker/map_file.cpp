@@ -206,7 +206,10 @@ void unused_ranges(int D) {
       else map_printf("%25s", "");
       map_printf("%*.*lX-%*.*lX", D, D, static_cast<unsigned long>(lo), D, D, static_cast<unsigned long>(last));
       if (over) map_printf("+%*.*lX", D, D, static_cast<unsigned long>(over));
-      if (opt.delta_flag && first) map_printf(over ? " %u" : "%*s %u", D + 1, "", cls->attr->delta);
+      if (opt.delta_flag && first) {
+        if (!over) map_printf("%*s", D, "");
+        map_printf(" %u", cls->attr->delta);
+      }
       map_printf("\n");
       first = false;
       prev = r;
@@ -262,14 +265,10 @@ void symbol_table(int D) {
         if (e->psect->attr->cls == c) map_printf("        "), symbol_entry(e, N, P, D), map_printf("\n");
     }
     for (const entry* p : L.psect_list) {
-      if (!is_psect(p) || p->attr->cls) continue;
-      bool any = false;
+      if (!is_psect(p) || p->attr->cls || p->alias) continue;
+      map_printf("\nPSECT   %-9.9s\n", psect_label(p));
       for (const entry* e : list)
-        if (e->psect == p) {
-          if (!any) map_printf("\nPSECT   %-9.9s\n", psect_label(p));
-          any = true;
-          map_printf("        "), symbol_entry(e, N, P, D), map_printf("\n");
-        }
+        if (e->psect == p) map_printf("        "), symbol_entry(e, N, P, D), map_printf("\n");
     }
     return;
   }
