@@ -7,10 +7,13 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "lower.h"
 #include "msg.h"
 #include "options.h"
+#include "pointsto.h"
+#include "msg_numbers.h"
 #include "regs.h"
 #include "xalloc.h"
 
@@ -121,11 +124,38 @@ node* return_store(cg_func* f, node* ret) {
 
 // ---- leaves ----------------------------------------------------------------
 
+static void report_here(int number, const char* name) {
+  static int32_t line;
+  line = tree_line;
+  msg_set_position(tree_file ? tree_file : "", &line, nullptr, nullptr);
+  msg_report(number, name);
+}
+
+// Warnings of the whole-program lowering: given once, outside library code.
+static bool function_is_quiet() { return lc.func && (lc.func->sym->flags & SF_NO_WARNING); }
+
+static bool is_parameter_of_owner(const cg_symbol* s) {
+  return s->owner && s->owner->params && vec_find(s->owner->params, const_cast<cg_symbol*>(s)) >= 0;
+}
+
+// An automatic that nothing in the program gives a value: reported once,
+// when the functions are lowered with the whole program's uses known.
+static void check_given_value(cg_symbol* s) {
+  if (!lc.is_relowering || s->storage != SC_AUTO || s->kind != 'F' || function_is_quiet()) return;
+  if (s->flags & (SF_ASSIGNED | SF_ADDRESS_TAKEN | SF_FROM_ASM | SF_MADE | SF_REG_RESIDENT | SF_WARNED)) return;
+  if (is_parameter_of_owner(s) || (s->owner && (s->owner->flags & SF_NO_WARNING))) return;
+  cg_type* t = type_strip(s->type);
+  if (!t || t->kind == TK_ARRAY || t->kind == TK_STRUCT) return;
+  s->flags |= SF_WARNED;
+  report_here(MSG_NEVER_GIVEN_VALUE, s->name);
+}
+
 node* id_node(cg_symbol* s) {
   node* n = node_new(OP_ID);
   n->sym = s;
   n->type = s->type;
   if (s->storage == SC_EXTERN || s->storage == SC_STATIC) s->flags |= SF_USED;
+  check_given_value(s);
   return n;
 }
 
@@ -446,8 +476,21 @@ static node* make_address(node* n) {
   return n;
 }
 
+// A pointer that nothing in the program gives a value is dereferenced.
+static void check_pointer_value(node* p) {
+  if (!lc.is_relowering || !pt_is_done() || p->op != OP_ID || !p->sym || function_is_quiet()) return;
+  cg_symbol* s = p->sym;
+  cg_type* t = type_strip(p->type);
+  if (!t || t->kind != TK_POINTER || type_is_function_pointer(t) || pt_has_targets(s) || (s->flags & SF_WARNED))
+    return;
+  if (s->owner && (s->owner->flags & SF_NO_WARNING)) return;
+  s->flags |= SF_WARNED;
+  report_here(MSG_UNINITIALISED_POINTER, s->name[0] == '_' ? s->name + 1 : s->name);
+}
+
 static node* make_deref(node* n) {
   node* p = n->left;
+  check_pointer_value(p);
   if (p->op == OP_ADDR) {
     node* x = p->left;
     p->left = nullptr;
@@ -508,6 +551,78 @@ static node* make_string(node* n) {
   return a;
 }
 
+// The largest object a pointer operand may reach bounds the offsets added to
+// it: an integer wider than the index width is converted to that width.
+// Constant offsets are left to folding.
+static node* narrow_index(node* n) {
+  if (!pt_is_done() || !n->left || !n->right) return n;
+  bool left_is_pointer = type_is_pointer(n->left->type);
+  node* p = left_is_pointer ? n->left : n->right;
+  node** index = left_is_pointer ? &n->right : &n->left;
+  if (!type_is_pointer(p->type) || type_is_function_pointer(p->type) || type_is_pointer((*index)->type)) return n;
+  if (!left_is_pointer && n->op != OP_ADD) return n;
+  arith_kind a = type_arith((*index)->type);
+  if ((a != AK_SIGNED && a != AK_UNSIGNED) || (*index)->op == OP_CONST) return n;
+  uint32_t width = 0;
+  if (p->op == OP_ID && p->sym) {
+    width = pt_index_width(p->sym, a == AK_SIGNED);
+  } else if (p->op == OP_ADDR && p->left && p->left->op == OP_ID && p->left->sym) {
+    uint32_t size = type_size(p->left->sym->type);
+    width = size == 0 ? 0 : size <= 0xFF ? 1 : size <= 0xFFFF ? 2 : 3;
+    if (width && a == AK_SIGNED) width = width * 2 > 4 ? 4 : width * 2;
+  }
+  if (width == 0 || width >= type_size((*index)->type) || width == 3) return n;
+  *index = convert_to(*index, type_by_size(width, a));
+  return n;
+}
+
+// Structures are compatible when equal, when their members agree one by
+// one in size and kind, or when one begins with a structure compatible
+// with the other.
+static bool struct_compatible(cg_type* a, cg_type* b, int depth) {
+  a = type_strip(a);
+  b = type_strip(b);
+  if (a == b || depth > 8) return true;
+  if (!a || !b || a->kind != TK_STRUCT || b->kind != TK_STRUCT || !a->st || !b->st) return false;
+  if (type_equal(a, b)) return true;
+  uint32_t n = vec_size(a->st->members);
+  if (n == vec_size(b->st->members) && n > 0) {
+    bool same = true;
+    for (uint32_t i = 0; i < n && same; i++) {
+      cg_symbol* x = static_cast<cg_symbol*>(vec_get(a->st->members, i));
+      cg_symbol* y = static_cast<cg_symbol*>(vec_get(b->st->members, i));
+      cg_type* tx = type_strip(x->type);
+      cg_type* ty = type_strip(y->type);
+      same = type_equal(x->type, y->type) ||
+             (tx && ty && tx->kind == ty->kind && type_size(tx) == type_size(ty) && type_arith(tx) == type_arith(ty) &&
+              (tx->kind != TK_STRUCT || struct_compatible(tx, ty, depth + 1)));
+    }
+    if (same) return true;
+  }
+  for (cg_type* t : {a, b}) {
+    cg_type* other = t == a ? b : a;
+    if (vec_size(t->st->members) == 0) continue;
+    cg_symbol* first = static_cast<cg_symbol*>(vec_get(t->st->members, 0));
+    cg_type* ft = type_strip(first->type);
+    if (ft && ft->kind == TK_STRUCT && struct_compatible(ft, other, depth + 1)) return true;
+  }
+  return false;
+}
+
+static void check_struct_conversion(node* n) {
+  if (!lc.is_relowering || function_is_quiet()) return;
+  cg_type* to = type_strip(n->type);
+  cg_type* from = type_strip(n->left->type);
+  if (!to || !from || to->kind != TK_POINTER || from->kind != TK_POINTER) return;
+  cg_type* a = type_strip(to->sub);
+  cg_type* b = type_strip(from->sub);
+  if (!a || !b || a->kind != TK_STRUCT || b->kind != TK_STRUCT || struct_compatible(a, b, 0)) return;
+  static int32_t line;
+  line = tree_line;
+  msg_set_position(tree_file ? tree_file : "", &line, nullptr, nullptr);
+  msg_report(MSG_UNSAFE_POINTER);
+}
+
 // Operators with their own typing and lowering.
 static node* make_special(node* n) {
   switch (n->op) {
@@ -532,10 +647,15 @@ static node* make_special(node* n) {
         node_free(n->right);
         n->right = y;
       }
-      return n;
+      return narrow_index(n);
+    case OP_INC:
+    case OP_DEC:
+    case OP_ASADD:
+    case OP_ASSUB: return narrow_index(n);
     case OP_CONV:
       n->type = n->right->type;
       n->marks |= n->left->marks & NM_COMPILER_CONST;
+      check_struct_conversion(n);
       return n;
     case OP_MEMBER: return make_member(n);
     case OP_COLON: {

@@ -18,6 +18,7 @@
 #include "msg.h"
 #include "msg_numbers.h"
 #include "options.h"
+#include "pointsto.h"
 #include "xalloc.h"
 
 program_graph pg;
@@ -585,6 +586,10 @@ bool program_analyse() {
   initialiser_targets();                            // function addresses in initialisers
   asm_references();                                 // names used from assembly
   complete_graph();                                 // arcs, pointers, reentrancy, recursion
+  for (uint32_t i = 0; i < vec_size(functions()); i++) pt_scan_function(function_at(i));
+  pt_scan_program();                                // data pointers: initialisers, outside values
+  pt_solve();
+  pt_finish();                                      // classes, sizes and letters of pointers
   pg.is_complete = true;
   for (uint32_t i = 0; i < vec_size(functions()); i++) function_at(i)->sym->call_count = 0;
   walk_call_graph(count_visit, 1, false, nullptr);  // roots each function is reached from
@@ -648,6 +653,7 @@ void program_reset() {
   dag_free(pg.universe);
   if (address_taken) vec_clear(address_taken);
   pointer_reset();
+  pt_reset();
   pg = program_graph{};
 }
 

@@ -8,6 +8,7 @@
 #include "decls.h"
 #include "dump.h"
 #include "options.h"
+#include "pointsto.h"
 #include "regs.h"
 
 static void dump_tree(FILE* out, const node* n) {
@@ -180,4 +181,5 @@ void dump_run(FILE* out) {
   dump_literals(out);
   dump_classes(out);
   dump_call_graph(out);
+  pt_dump(out);
 }

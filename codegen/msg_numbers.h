@@ -67,5 +67,7 @@ enum : int {
   MSG_BAD_PATH = 1119,                  // bad string "%s" in getexpr(LRN)
   MSG_EXPRESSION_ERROR = 1121,          // expression error
   MSG_LEVEL_TOO_HIGH = 1179,            // interrupt level for function "%s" may not exceed %d
+  MSG_UNINITIALISED_POINTER = 1230,     // dereferencing uninitialized pointer "%s"
+  MSG_NEVER_GIVEN_VALUE = 1257,         // local variable "%s" is used but never given a value
   MSG_UNSAFE_POINTER = 1264,            // unsafe pointer conversion
 };

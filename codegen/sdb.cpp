@@ -10,6 +10,7 @@
 #include "decls.h"
 #include "options.h"
 #include "os.h"
+#include "pointsto.h"
 #include "regs.h"
 
 void sdb_header() {
@@ -35,11 +36,13 @@ void sdb_position() {
   }
 }
 
-// Without the whole-program pointer analysis a data pointer has no target
-// information (M); a function pointer takes the code-address width.
+// A function pointer takes the code-address width; a data pointer the
+// letter of its class once the points-to analysis has run, before that
+// none is known (M).
 static char pointer_letter(cg_type* p) {
   if (type_is_function_pointer(p)) return sym_code_width == 3 ? 'F' : 'f';
-  return 'M';
+  if (!pt_is_done() || !(p->flags & TF_CLASSED)) return 'M';
+  return pt_class_letter(p->ptr_word);
 }
 
 void sdb_type_string(cg_type* t) { write_type_string(opt.sdb, t); }

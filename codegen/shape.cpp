@@ -4,6 +4,7 @@
 // addresses, the addressing kind of an operand, the increment-by-one shape,
 // the register a parameter travels in and the register class of a variable.
 #include "lower.h"
+#include "pointsto.h"
 #include "regs.h"
 
 bool type_is_pointer(cg_type* t) {
@@ -89,10 +90,15 @@ int register_candidate(const cg_symbol* s, int position) {
 // Register classes: 58 byte registers, 55 file-select pairs, 56 word
 // registers, 57 long registers.
 int variable_register_class(const cg_symbol* s) {
-  if (!s || (s->flags & SF_ABSOLUTE)) return 0;
+  if (!s || (s->flags & SF_ABSOLUTE) || (type_quals(s->type) & Q_NEAR)) return 0;
   switch (type_size(s->type)) {
     case 1: return 58;
-    case 2: return 56;
+    case 2: {   // a data pointer into banked RAM only travels in a file-select pair
+      cg_type* t = type_strip(s->type);
+      bool banked_only = t && t->kind == TK_POINTER && !type_is_function_pointer(t) && pt_is_done() &&
+                         pt_class_word(const_cast<cg_symbol*>(s)) == PC_BANKED;
+      return banked_only ? 55 : 56;
+    }
     case 4: return 57;
     default: return 0;
   }

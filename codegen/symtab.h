@@ -47,6 +47,7 @@ enum : uint32_t {
   TF_PROGMEM = 0x4,       // objects of this type live in program memory
   TF_UNION = 0x8,         // a structure record that is a union
   TF_COMPARING = 0x10,    // a structure being compared (recursive types end as equal)
+  TF_CLASSED = 0x20,      // a pointer given a class word by the points-to analysis
 };
 
 struct cg_struct;         // member list and layout of a structure or union
@@ -59,6 +60,7 @@ struct cg_type {
   cg_type* sub = nullptr;            // pointer target, function result, array element, unqualified type
   uint8_t ptr_class = 0;             // pointer: 1, 2 or 3
   uint8_t ptr_size = 0;              // pointer: size in bytes
+  uint32_t ptr_word = 0;             // pointer: class word of its possible targets
   vec* params = nullptr;             // function: parameter types (cg_type*)
   uint32_t count = 0;                // array: element count
   uint32_t quals = 0;                // qualified: Q_* flags
@@ -125,6 +127,7 @@ enum : uint32_t {
   SF_UNUSED = 0x10000000,    // swept as unused
   SF_NEVER_READ = 0x20000000,  // assigned but never read: stores to it are dropped
   SF_EXEMPT = 0x40000000,    // takes no part in pointer-call marking
+  SF_WARNED = 0x80000000u,   // its uninitialised-use or uninitialised-pointer warning was given
 };
 
 // Declaration flags: the marks of the [v class token.
@@ -182,6 +185,7 @@ struct cg_symbol {
   uint32_t init_size = 0;            // bytes the initialiser lays out
   vec* targets = nullptr;            // pointer: functions it may point to (cg_symbol*)
   vec* flows_from = nullptr;         // pointer: pointers whose targets flow into it
+  void* points_to = nullptr;         // node of the data points-to analysis
   vec* callers = nullptr;            // functions registered as calling or referencing it
   vec* users = nullptr;              // every registered user
   vec* arg_partners = nullptr;       // functions whose arguments conflict with its own

@@ -7,6 +7,7 @@
 #include "knownbits.h"
 #include "lower.h"
 #include "msg.h"
+#include "pointsto.h"
 #include "xalloc.h"
 
 namespace {
@@ -352,4 +353,41 @@ TEST_F(Lowering, RotatesAndSplitAssignments) {
   node* deref = tree_make(OP_DEREF, variable("_p", "*l"), nullptr);
   n = simplify_expression(tree_make(OP_ASSIGN, variable("_a", "l"), tree_make(OP_ADD, variable("_b", "l"), deref)));
   EXPECT_EQ(text(n), "(; (= _a (*U _p)) (=+ _a _b))");
+}
+
+TEST_F(Lowering, PointerClassesGiveSizesAndLetters) {
+  pt_reset();
+  struct row {
+    uint32_t word, size;
+    char letter;
+  } rows[] = {
+      {PC_ACCESS, 1, 'a'},           {PC_UNKNOWN, 1, '0'},           {PC_BANKED, 2, 'b'},
+      {PC_BANKED | PC_ACCESS, 2, 'b'}, {PC_NULL | PC_BANKED, 2, 'b'}, {PC_CONST, 1, 'c'},
+      {PC_NULL, 1, 's'},             {PC_CONST | PC_BANKED, 2, 's'},  {PC_FAR, 3, 'e'},
+      {PC_FAR | PC_CONST, 3, 'M'},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(pt_class_size(r.word), r.size) << std::hex << r.word;
+    EXPECT_EQ(pt_class_letter(r.word), r.letter) << std::hex << r.word;
+  }
+  EXPECT_EQ(pt_class_size(0), 3u);   // before the analysis nothing is known
+  uint32_t width = sym_code_width;
+  sym_code_width = 3;
+  EXPECT_EQ(pt_class_letter(PC_FUNCTION), 'F');
+  EXPECT_EQ(pt_class_size(PC_FUNCTION), 3u);
+  sym_code_width = width;
+}
+
+TEST_F(Lowering, MemoryObjectsOfIntegersConvertedToPointers) {
+  pt_reset();
+  cg_type* to_char = type("uc");
+  cg_type* to_const = type("Duc");
+  EXPECT_EQ(memory_object_for(to_char, type("i"), 0), memory_object(MEM_SMALL_RAM));
+  EXPECT_EQ(memory_object_for(to_char, type("uc"), 5), memory_object(MEM_SMALL_RAM));
+  EXPECT_EQ(memory_object_for(to_char, type("i"), 5), memory_object(MEM_RAM));
+  EXPECT_EQ(memory_object_for(to_char, type("i"), 7), memory_object(MEM_RAM));   // one object for every constant
+  EXPECT_EQ(memory_object_for(to_const, type("i"), 5), memory_object(MEM_ROM));
+  EXPECT_STREQ(memory_object(MEM_ROM)->name, "ROM");
+  EXPECT_EQ(type_size(memory_object(MEM_SMALL_RAM)->type), 255u);
+  pt_reset();
 }

@@ -2,7 +2,8 @@
 # Golden lowering: each case tests/data/<case>.parsel is run with the
 # options on its first line after "#opts" in <case>.expected (none when
 # absent); the functions' lowered statements, the call graph and the
-# messages must equal <case>.expected.
+# messages must equal <case>.expected, with the points-to sets of data
+# pointers.
 set -uo pipefail
 cor=$QUIL18_STAGE/bin/coriant
 data=$(cd "$(dirname "$0")/data" && pwd)
@@ -13,7 +14,7 @@ for c in "$@"; do
   (cd "$data" && $cor $opts --dump -A "$d/$c.as" $(ls $c*.parsel | sort) >"$d/dump" 2>"$d/err")
   {
     [ -n "$opts" ] && echo "#opts $opts"
-    grep -E '^(function |  lowered |cg )' "$d/dump"
+    grep -E '^(function |  lowered |cg |pt )' "$d/dump"
     sed 's/^/msg /' "$d/err"
   } >"$d/$c.out"
   if [ "${UPDATE_GOLDEN:-}" = 1 ]; then cp "$d/$c.out" "$data/$c.expected"; fi

@@ -1,0 +1,539 @@
+// Points-to analysis of data pointers. Each object that holds pointer
+// values has a node; a node's set holds the numbers of the objects its
+// values may point to. Constraints: a node takes every object of the nodes
+// it is fed from; a load takes the contents of every object an address may
+// name; a store feeds the contents of every object an address may name.
+// The closure runs until no set grows. Objects the analysis cannot see
+// being given (values from outside the C code) point anywhere in RAM, or
+// into program memory for pointers to const.
+#include "pointsto.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "callgraph.h"
+#include "decls.h"
+#include "options.h"
+#include "xalloc.h"
+
+namespace {
+struct pt_node {
+  cg_symbol* sym = nullptr;   // the object whose contents it stands for, or null for a value
+  bitset* objects = nullptr;  // symbol numbers
+  vec* from = nullptr;        // pt_node*: nodes whose objects flow in
+  vec* loads = nullptr;       // pt_load*: contents of the objects an address names flow in
+  vec* stores = nullptr;      // pt_store*: this value flows into the contents of the objects an address names
+};
+struct pt_load {
+  pt_node* address;
+  bitset* seen;
+};
+struct pt_store {
+  pt_node* address;
+  pt_node* value;
+  bitset* seen;
+};
+
+vec* nodes = nullptr;         // every node, for the closure and the release
+bool is_done = false;
+cg_symbol* memory[3] = {};
+
+pt_node* new_node(cg_symbol* s) {
+  pt_node* n = xnew<pt_node>();
+  *n = pt_node{};
+  n->sym = s;
+  n->objects = bs_new();
+  n->from = vec_new();
+  n->loads = vec_new();
+  n->stores = vec_new();
+  if (!nodes) nodes = vec_new();
+  vec_push(nodes, n);
+  return n;
+}
+
+pt_node* contents(cg_symbol* s) {
+  if (!s->points_to) s->points_to = new_node(s);
+  return static_cast<pt_node*>(s->points_to);
+}
+
+cg_symbol* symbol_of(uint32_t number) {
+  vec* all = sym_all();
+  if (number == 0 || number > vec_size(all)) return nullptr;
+  cg_symbol* s = static_cast<cg_symbol*>(vec_get(all, number - 1));
+  return s && s->number == number ? s : nullptr;
+}
+
+bool is_function_symbol(const cg_symbol* s) {
+  cg_type* t = type_strip(s->type);
+  return t && t->kind == TK_FUNCTION;
+}
+
+bool is_array(cg_type* t) {
+  t = type_strip(t);
+  return t && t->kind == TK_ARRAY;
+}
+
+pt_node* object_value(cg_symbol* o) {
+  pt_node* n = new_node(nullptr);
+  bs_add(n->objects, o->number);
+  return n;
+}
+
+void feed(pt_node* to, pt_node* from) {
+  if (to && from && to != from) vec_push(to->from, from);
+}
+
+uint32_t program_memory_size() { return opt.code_top ? opt.code_top + 1 : 0x10000; }
+
+// ---- values of expressions ----------------------------------------------------------------
+
+pt_node* value_of(node* n, int depth);
+
+void store(node* dest, pt_node* v, int depth) {
+  if (!dest || !v) return;
+  if (dest->op == OP_BITFIELD) return;
+  if ((dest->op == OP_ID || dest->op == OP_REG) && dest->sym) {
+    feed(contents(dest->sym), v);
+    return;
+  }
+  if (dest->op == OP_DEREF) {
+    pt_node* address = value_of(dest->left, depth + 1);
+    if (!address) return;
+    pt_store* s = xnew<pt_store>();
+    s->address = address;
+    s->value = v;
+    s->seen = bs_new();
+    vec_push(address->stores, s);
+  }
+}
+
+pt_node* union_of(pt_node* a, pt_node* b) {
+  if (!a) return b;
+  if (!b) return a;
+  pt_node* n = new_node(nullptr);
+  feed(n, a);
+  feed(n, b);
+  return n;
+}
+
+bool holds_values(cg_type* t) {
+  t = type_strip(t);
+  return t && (t->kind == TK_POINTER || t->kind == TK_STRUCT || t->kind == TK_ARRAY);
+}
+
+pt_node* value_of(node* n, int depth) {
+  if (!n || depth > 200) return nullptr;
+  switch (n->op) {
+    case OP_ID:
+    case OP_REG:
+      if (!n->sym || is_function_symbol(n->sym)) return nullptr;
+      if (is_array(n->type)) return object_value(n->sym);   // an array stands for its address
+      return holds_values(n->type) ? contents(n->sym) : nullptr;
+    case OP_CONST:
+      if (!type_is_pointer(n->type) || type_is_function_pointer(n->type)) return nullptr;
+      return object_value(memory_object_for(type_target(n->type), nullptr, n->value));
+    case OP_ADDR: {
+      node* x = n->left;
+      if (x && x->op == OP_ID && x->sym) return is_function_symbol(x->sym) ? nullptr : object_value(x->sym);
+      if (x && x->op == OP_DEREF) return value_of(x->left, depth + 1);
+      return value_of(x, depth + 1);
+    }
+    case OP_DEREF: {
+      pt_node* address = value_of(n->left, depth + 1);
+      if (!address || !holds_values(n->type)) return nullptr;
+      pt_node* v = new_node(nullptr);
+      pt_load* l = xnew<pt_load>();
+      l->address = address;
+      l->seen = bs_new();
+      vec_push(v->loads, l);
+      return v;
+    }
+    case OP_ADD:
+    case OP_SUB:
+    case OP_INC:
+    case OP_DEC:
+      if (type_is_pointer(n->left->type) || is_array(n->left->type)) return value_of(n->left, depth + 1);
+      if (op_is_binary(n->op) && n->right && type_is_pointer(n->right->type)) return value_of(n->right, depth + 1);
+      return nullptr;
+    case OP_CONV: {
+      cg_type* to = n->right ? n->right->type : n->type;
+      if (!type_is_pointer(to) || type_is_function_pointer(to)) return nullptr;
+      if (type_is_pointer(n->left->type) || is_array(n->left->type)) return value_of(n->left, depth + 1);
+      int32_t v = n->left->op == OP_CONST ? n->left->value : 1;
+      return object_value(memory_object_for(type_target(to), n->left->type, v));
+    }
+    case OP_SEQ:
+    case OP_SEQ_CALL:
+    case OP_COMMA: return value_of(n->right, depth + 1);
+    case OP_QUEST: return n->right ? value_of(n->right, depth + 1) : nullptr;
+    case OP_COLON: return union_of(value_of(n->left, depth + 1), value_of(n->right, depth + 1));
+    case OP_CALL: {
+      if (!holds_values(n->type)) return nullptr;
+      cg_symbol* f = n->left && n->left->op == OP_ID ? n->left->sym : nullptr;
+      if (f && is_function_symbol(f)) return contents(parameter_block(f, false));
+      return object_value(memory_object(MEM_RAM));   // a result through a function pointer
+    }
+    default:
+      if ((op_flags(n->op) & 0xC00C) == 0x8008 && n->op != OP_CALL && n->op != OP_COMMA) {
+        if (n->op == OP_ASSIGN) {
+          pt_node* v = value_of(n->right, depth + 1);
+          store(n->left, v, depth);
+          return v;
+        }
+        return value_of(n->left, depth + 1);
+      }
+      return nullptr;
+  }
+}
+
+node* scan_visitor(void*, node* n, bool, bool, bool) {
+  if (n->op == OP_ASSIGN) value_of(n, 0);
+  return n;
+}
+
+// Values from outside the C code: anywhere in RAM, or program memory.
+void from_outside(cg_symbol* s) {
+  cg_type* t = type_strip(s->type);
+  if (!t || t->kind != TK_POINTER || type_is_function_pointer(t)) return;
+  bool to_const = (type_quals(t->sub) & Q_CONST) != 0;
+  bs_add(contents(s)->objects, memory_object(to_const ? MEM_ROM : MEM_RAM)->number);
+}
+
+uint32_t const_data_size() {
+  uint32_t total = rd.class_sizes[DC_CONST];
+  for (uint32_t i = 0; rd.literals && i < vec_size(rd.literals); i++)
+    total += static_cast<string_literal*>(vec_get(rd.literals, i))->length;
+  return total;
+}
+bool fits_smallconst() { return const_data_size() <= 253; }
+bool fits_mediumconst() { return program_memory_size() <= 0x10000; }
+
+bool in_access_memory(const cg_symbol* o) {
+  if (type_quals(o->type) & Q_NEAR) return true;
+  return (o->flags & SF_ABSOLUTE) && (o->abs_addr < 0x60 || (o->abs_addr >= 0xF60 && o->abs_addr < 0x1000));
+}
+
+uint32_t object_class(const cg_symbol* o) {
+  if (is_function_symbol(o)) return PC_FUNCTION;
+  if (o == memory[MEM_ROM]) return PC_CONST;
+  if (o == memory[MEM_SMALL_RAM]) return PC_NULL;
+  if (o == memory[MEM_RAM]) return PC_BANKED;
+  uint32_t q = type_quals(o->type);
+  if (q & Q_CONST) return q & Q_FAR ? PC_CONST_FAR : PC_CONST;
+  if (q & Q_FAR) return PC_FAR;
+  if (o->storage == SC_AUTO || o->storage == SC_PARAM || (o->flags & SF_MADE && o->owner)) return PC_UNKNOWN;
+  if (in_access_memory(o)) return PC_ACCESS;
+  return PC_BANKED;
+}
+
+uint32_t word_of_set(bitset* objects) {
+  uint32_t w = 0;
+  vec* members = bs_members(objects);
+  for (uint32_t i = 0; i < vec_size(members); i++) {
+    cg_symbol* o = symbol_of((uint32_t)(uintptr_t)vec_get(members, i));
+    if (o) w |= object_class(o);
+  }
+  vec_free(members);
+  return w;
+}
+
+// The objects that the values held in the objects of a set point to.
+bitset* next_level(bitset* objects) {
+  bitset* out = bs_new();
+  vec* members = bs_members(objects);
+  for (uint32_t i = 0; i < vec_size(members); i++) {
+    cg_symbol* o = symbol_of((uint32_t)(uintptr_t)vec_get(members, i));
+    if (o && o->points_to) bs_union(out, static_cast<pt_node*>(o->points_to)->objects);
+  }
+  vec_free(members);
+  return out;
+}
+
+vec* marked_types = nullptr;   // pointer types given a class word
+
+void mark_type(cg_type* t, bitset* objects, int depth) {
+  for (int guard = 0; t && guard < 16; guard++) {
+    t = type_strip(t);
+    if (!t) return;
+    if (t->kind == TK_ARRAY) {
+      t = t->sub;
+      continue;
+    }
+    if (t->kind == TK_STRUCT && t->st && depth < 4) {
+      for (uint32_t i = 0; i < vec_size(t->st->members); i++) {
+        cg_symbol* m = static_cast<cg_symbol*>(vec_get(t->st->members, i));
+        if (m->type != t) mark_type(m->type, objects, depth + 1);
+      }
+      return;
+    }
+    if (t->kind != TK_POINTER || type_is_function_pointer(t)) return;
+    if (!(t->flags & TF_CLASSED)) {
+      t->flags |= TF_CLASSED;
+      t->ptr_word = 0;
+      if (!marked_types) marked_types = vec_new();
+      vec_push(marked_types, t);
+    }
+    t->ptr_word |= word_of_set(objects);
+    bitset* next = next_level(objects);
+    mark_type(t->sub, next, depth + 1);
+    bs_free(next);
+    return;
+  }
+}
+}  // namespace
+
+// ---- memory objects ----------------------------------------------------------------
+
+cg_symbol* memory_object(memory_kind kind) {
+  if (memory[kind]) return memory[kind];
+  cg_symbol* s = sym_new_unlinked(kind == MEM_ROM ? "ROM" : "RAM");
+  s->kind = 'F';
+  s->storage = SC_STATIC;
+  s->flags |= SF_ABSOLUTE | SF_MADE | SF_HIDDEN | SF_KEPT;
+  s->abs_addr = 0;
+  uint32_t count = kind == MEM_ROM ? program_memory_size() : kind == MEM_SMALL_RAM ? 255 : 0x1000;
+  cg_type* a = type_array(base.uc, count);
+  s->type = kind == MEM_ROM ? type_qualify(a, Q_CONST) : a;
+  memory[kind] = s;
+  return s;
+}
+
+cg_symbol* memory_object_for(cg_type* target, cg_type* source, int32_t value) {
+  if (type_quals(target) & Q_CONST) return memory_object(MEM_ROM);
+  if (value == 0 || (source && type_size(source) == 1)) return memory_object(MEM_SMALL_RAM);
+  return memory_object(MEM_RAM);
+}
+
+// ---- building and solving ----------------------------------------------------------------
+
+void pt_scan_function(cg_func* f) {
+  for (uint32_t i = 0; i < vec_size(f->stmts); i++)
+    tree_walk(WALK_NLR, nullptr, static_cast<node*>(vec_get(f->stmts, i)), scan_visitor);
+  // Parameters take the values stored into the parameter block.
+  pt_node* block = contents(parameter_block(f->sym, false));
+  for (uint32_t i = 0; i < vcount(f->sym->params); i++) {
+    cg_symbol* p = static_cast<cg_symbol*>(vec_get(f->sym->params, i));
+    if (holds_values(p->type)) feed(contents(p), block);
+  }
+  for (uint32_t i = 0; i < vcount(f->sym->autos); i++) {   // parameters that became register autos
+    cg_symbol* a = static_cast<cg_symbol*>(vec_get(f->sym->autos, i));
+    if ((a->flags & SF_REG_RESIDENT) && holds_values(a->type)) feed(contents(a), block);
+  }
+}
+
+void pt_scan_program() {
+  for (uint32_t i = 0; i < vcount(rd.variables); i++) {
+    cg_symbol* v = static_cast<cg_symbol*>(vec_get(rd.variables, i));
+    if (!holds_values(v->type)) continue;
+    for (uint32_t k = 0; k < vcount(v->init_items); k++) feed(contents(v), value_of(static_cast<node*>(vec_get(v->init_items, k)), 0));
+    bool outside = (v->flags & (SF_ABSOLUTE | SF_VOLATILE | SF_FROM_ASM | SF_NO_STORAGE)) ||
+                   (type_quals(v->type) & Q_VOLATILE);
+    if (outside) from_outside(v);
+  }
+  // A called function without a body returns a pointer into the small RAM
+  // object, or program memory for a pointer to const.
+  for (uint32_t i = 0; i < vcount(pg.bodiless); i++) {
+    cg_symbol* f = static_cast<cg_symbol*>(vec_get(pg.bodiless, i));
+    cg_type* ft = type_strip(f->type);
+    cg_type* r = ft && ft->kind == TK_FUNCTION ? type_strip(ft->sub) : nullptr;
+    if (!r || r->kind != TK_POINTER || type_is_function_pointer(r)) continue;
+    bs_add(contents(parameter_block(f, false))->objects, memory_object_for(r->sub, nullptr, 0)->number);
+  }
+}
+
+bool pt_solve() {
+  bool grew = false;
+  for (bool again = true; again;) {
+    again = false;
+    for (uint32_t i = 0; nodes && i < vec_size(nodes); i++) {
+      pt_node* n = static_cast<pt_node*>(vec_get(nodes, i));
+      for (uint32_t k = 0; k < vec_size(n->loads); k++) {
+        pt_load* l = static_cast<pt_load*>(vec_get(n->loads, k));
+        if (!bs_not_subset(l->address->objects, l->seen)) continue;
+        bitset* fresh = bs_subtract_new(l->address->objects, l->seen);
+        bs_union(l->seen, fresh);
+        vec* members = bs_members(fresh);
+        for (uint32_t j = 0; j < vec_size(members); j++) {
+          cg_symbol* o = symbol_of((uint32_t)(uintptr_t)vec_get(members, j));
+          if (o) feed(n, contents(o));
+        }
+        vec_free(members);
+        bs_free(fresh);
+      }
+      for (uint32_t k = 0; k < vec_size(n->stores); k++) {
+        pt_store* s = static_cast<pt_store*>(vec_get(n->stores, k));
+        if (!bs_not_subset(s->address->objects, s->seen)) continue;
+        bitset* fresh = bs_subtract_new(s->address->objects, s->seen);
+        bs_union(s->seen, fresh);
+        vec* members = bs_members(fresh);
+        for (uint32_t j = 0; j < vec_size(members); j++) {
+          cg_symbol* o = symbol_of((uint32_t)(uintptr_t)vec_get(members, j));
+          if (o) feed(contents(o), s->value);
+        }
+        vec_free(members);
+        bs_free(fresh);
+        again = true;
+      }
+      for (uint32_t k = 0; k < vec_size(n->from); k++) {
+        pt_node* f = static_cast<pt_node*>(vec_get(n->from, k));
+        if (bs_not_subset(f->objects, n->objects)) {
+          bs_union(n->objects, f->objects);
+          again = grew = true;
+        }
+      }
+    }
+  }
+  return grew;
+}
+
+void pt_finish() {
+  // Pointer parameters that nothing in the program gives a value but that
+  // are reached from outside point anywhere.
+  for (uint32_t i = 0; i < vcount(rd.functions); i++) {
+    cg_symbol* f = static_cast<cg_func*>(vec_get(rd.functions, i))->sym;
+    if (!(f->flags & (SF_FROM_ASM | SF_CALLED_PTR)) && f != pg.root && !(type_quals(f->type) & Q_INTERRUPT)) continue;
+    for (uint32_t k = 0; k < vcount(f->params); k++) {
+      cg_symbol* p = static_cast<cg_symbol*>(vec_get(f->params, k));
+      if (!pt_has_targets(p)) from_outside(p);
+    }
+  }
+  pt_solve();
+  is_done = true;
+  sym_pointer_analysis_done = true;
+  vec* all = sym_all();
+  for (uint32_t i = 0; i < vec_size(all); i++) {
+    cg_symbol* s = static_cast<cg_symbol*>(vec_get(all, i));
+    if (s->kind != 'F' || (s->flags & SF_MEMBER) || !holds_values(s->type) || is_function_symbol(s)) continue;
+    bitset* objects = s->points_to ? static_cast<pt_node*>(s->points_to)->objects : nullptr;
+    bitset* empty = objects ? nullptr : bs_new();
+    mark_type(s->type, objects ? objects : empty, 0);
+    if (empty) bs_free(empty);
+  }
+  for (uint32_t i = 0; i < vcount(marked_types); i++) {
+    cg_type* t = static_cast<cg_type*>(vec_get(marked_types, i));
+    t->ptr_size = (uint8_t)pt_class_size(t->ptr_word);
+  }
+  // Sizes changed: structures and parameter blocks are laid out again.
+  for (uint32_t i = 0; i < vec_size(all); i++) {
+    cg_symbol* s = static_cast<cg_symbol*>(vec_get(all, i));
+    cg_type* t = s->kind == 'D' ? type_strip(s->type) : nullptr;
+    if (t && t->kind == TK_STRUCT && t->st && t->st->is_laid_out) {
+      t->st->is_laid_out = false;
+      struct_layout(t);
+    }
+  }
+  for (uint32_t i = 0; i < vcount(rd.functions); i++) layout_parameters(static_cast<cg_func*>(vec_get(rd.functions, i))->sym);
+}
+
+void pt_reset() {
+  for (uint32_t i = 0; nodes && i < vec_size(nodes); i++) {
+    pt_node* n = static_cast<pt_node*>(vec_get(nodes, i));
+    if (n->sym) n->sym->points_to = nullptr;
+    for (uint32_t k = 0; k < vec_size(n->loads); k++) {
+      pt_load* l = static_cast<pt_load*>(vec_get(n->loads, k));
+      bs_free(l->seen);
+      free(l);
+    }
+    for (uint32_t k = 0; k < vec_size(n->stores); k++) {
+      pt_store* s = static_cast<pt_store*>(vec_get(n->stores, k));
+      bs_free(s->seen);
+      free(s);
+    }
+    bs_free(n->objects);
+    vec_free(n->from);
+    vec_free(n->loads);
+    vec_free(n->stores);
+    free(n);
+  }
+  if (nodes) vec_clear(nodes);
+  if (marked_types) vec_clear(marked_types);
+  for (cg_symbol*& m : memory) m = nullptr;
+  is_done = false;
+}
+
+// ---- results ----------------------------------------------------------------
+
+bool pt_is_done() { return is_done; }
+
+uint32_t pt_class_word(cg_symbol* s) {
+  if (!s || !s->points_to) return 0;
+  return word_of_set(static_cast<pt_node*>(s->points_to)->objects);
+}
+
+uint32_t pt_class_size(uint32_t w) {
+  if (w & PC_FUNCTION) return sym_code_width;
+  if (w & PC_NULL) w = (w & ~PC_NULL) | PC_ACCESS;
+  if (w == 0) return is_done ? 1 : 3;
+  if (w == PC_UNKNOWN || w == PC_ACCESS) return 1;
+  if (!(w & ~(PC_UNKNOWN | PC_ACCESS | PC_BANKED))) return 2;
+  bool has_far = (w & PC_FAR) != 0;
+  bool has_const = (w & PC_CONST) != 0;
+  if (w == PC_CONST && fits_smallconst()) return 1;
+  if (!has_far) return fits_mediumconst() ? 2 : 3;
+  (void)has_const;
+  return 3;   // far data is never known to lie below 64 KiB
+}
+
+char pt_class_letter(uint32_t w) {
+  if (w & PC_FUNCTION) return sym_code_width == 3 ? 'F' : 'f';
+  if (w == 0 || w == PC_NULL) return fits_smallconst() ? 's' : fits_mediumconst() ? 'm' : 'M';
+  if (w == PC_UNKNOWN) return '0';
+  uint32_t v = w & PC_NULL ? (w & ~PC_NULL) | PC_ACCESS : w;
+  if (v == PC_ACCESS) return 'a';
+  if (!(v & ~(PC_UNKNOWN | PC_ACCESS | PC_BANKED))) return 'b';
+  if (v == PC_CONST) return fits_smallconst() ? 'c' : fits_mediumconst() ? 'd' : 'e';
+  if (v == PC_FAR) return 'e';
+  if (!(v & PC_FAR)) return pt_class_size(w) == 3 ? 'M' : fits_smallconst() ? 's' : 'm';
+  return 'M';
+}
+
+uint32_t pt_largest_object(cg_symbol* s) {
+  if (!s || !s->points_to) return 0;
+  uint32_t largest = 0;
+  vec* members = bs_members(static_cast<pt_node*>(s->points_to)->objects);
+  for (uint32_t i = 0; i < vec_size(members); i++) {
+    cg_symbol* o = symbol_of((uint32_t)(uintptr_t)vec_get(members, i));
+    uint32_t size = o ? type_size(o->type) : 0;
+    if (size == 0) {   // an object of unknown size: no bound
+      largest = 0;
+      break;
+    }
+    if (size > largest) largest = size;
+  }
+  vec_free(members);
+  return largest;
+}
+
+// Bytes that index every offset from 0 to the largest object's size (one
+// past its end included), doubled for signed indexes.
+uint32_t pt_index_width(cg_symbol* s, bool is_signed) {
+  uint32_t largest = pt_largest_object(s);
+  if (largest == 0) return 0;
+  uint32_t width = largest <= 0xFF ? 1 : largest <= 0xFFFF ? 2 : largest <= 0xFFFFFF ? 3 : 4;
+  if (is_signed) width *= 2;
+  return width > 4 ? 4 : width;
+}
+
+uint32_t pt_target_count(cg_symbol* s) {
+  return s && s->points_to ? bs_count(static_cast<pt_node*>(s->points_to)->objects) : 0;
+}
+
+bool pt_has_targets(cg_symbol* s) { return pt_target_count(s) > 0; }
+
+void pt_dump(FILE* out) {
+  vec* all = sym_all();
+  for (uint32_t i = 0; i < vec_size(all); i++) {
+    cg_symbol* s = static_cast<cg_symbol*>(vec_get(all, i));
+    if (!s->points_to || !type_is_pointer(s->type) || type_is_function_pointer(s->type)) continue;
+    uint32_t w = pt_class_word(s);
+    fprintf(out, "pt %s class %05X size %u letter %c targets", s->name, (unsigned)w, pt_class_size(w),
+            pt_class_letter(w));
+    vec* members = bs_members(static_cast<pt_node*>(s->points_to)->objects);
+    for (uint32_t k = 0; k < vec_size(members); k++) {
+      cg_symbol* o = symbol_of((uint32_t)(uintptr_t)vec_get(members, k));
+      fprintf(out, " %s", o ? o->name : "?");
+    }
+    vec_free(members);
+    fputc('\n', out);
+  }
+}
