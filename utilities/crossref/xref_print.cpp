@@ -81,23 +81,23 @@ bool is_listed(const xref* x, const xref_name* e) {
 
 // One file's line of an identifier block (with its continuation lines).
 // Equal numbers are printed once, marked '#' when any of them is a definition.
+// The width is checked before every number, the first included: names too
+// wide for the page leave their numbers to the continuation lines.
 void file_refs(pager* p, const char* ident, const xref_ref* r, size_t n) {
   size_t name_width = p->x->longest_name + 2, numbers = name_width + p->x->longest_file + 2;
   line_start(p);
   put_padded(p, ident, name_width);
   put_padded(p, file_name(r[0]), p->x->longest_file + 2);
-  bool any = false;
   for (size_t i = 0; i < n; i++) {
     uint8_t flags = r[i].flags;
     while (i + 1 < n && r[i + 1].line == r[i].line) flags |= r[++i].flags;
-    if (any && p->column + 8 > static_cast<size_t>(p->x->page_width)) {
+    if (p->column + 8 > static_cast<size_t>(p->x->page_width)) {
       line_end(p);
       line_start(p);
       put_padded(p, "", numbers);
     }
     fprintf(p->out, NUMBER, r[i].line, flags & XREF_DEFINITION ? '#' : ' ');
     p->column += 6;
-    any = true;
   }
   line_end(p);
 }

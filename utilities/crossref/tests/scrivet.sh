@@ -26,6 +26,13 @@ check "merged mentions" "f.c  f.c      1
 
 v    f.c      2#    3 " "$("$scrivet" "$dir/one.xrf" | sed -n '6,8p')"
 
+# A page too narrow for even one number after the names: every number goes
+# to a continuation line of its own.
+printf '~f.c\nlongident 1\nlongident 2\n' >"$dir/narrow.xrf"
+check "narrow page" "longident  f.c  
+                    1 
+                    2 " "$("$scrivet" -P20 "$dir/narrow.xrf" | sed -n '6,8p')"
+
 # Long lines and 32-bit line numbers.
 long=$(printf 'n%.0s' $(seq 1 400))
 printf '~f.c\n%s 100000\n%s 2147483647\n' "$long" "$long" >"$dir/long.xrf"
