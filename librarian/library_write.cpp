@@ -24,7 +24,28 @@ static bool is_pcode_library(const char* path) {
   return n >= 4 && os_stricmp(path + n - 4, ".lpp") == 0;
 }
 
+bool library_dump = false;
+
+// The directory as --dump shows it: per module its name, length and symbol
+// count, then each symbol with "defines" (flag 0) or "uses".
+static void dump_directory(const char* library, const lib_entry* entries, size_t n) {
+  printf("library %s: %zu modules\n", library, n);
+  for (size_t i = 0; i < n; i++) {
+    const lib_entry* e = &entries[i];
+    printf("module %s: length %u, %u symbols\n", e->name, (unsigned)e->length, (unsigned)e->n_symbols);
+    const uint8_t* p = e->symbols.data;
+    const uint8_t* end = p + e->symbols.n;
+    while (p + 1 < end) {
+      const char* name = reinterpret_cast<const char*>(p + 1);
+      size_t len = strnlen(name, static_cast<size_t>(end - p - 1));
+      printf("    %s %.*s\n", *p == LIB_DEFINED ? "defines" : "uses", static_cast<int>(len), name);
+      p += 2 + len;
+    }
+  }
+}
+
 static void write_library(const char* library, const lib_entry* entries, size_t n) {
+  if (library_dump) dump_directory(library, entries, n);
   obj_bytes bytes;
   if (lib_build(&bytes, entries, n) != LIB_WRITE_OK) msg_report(MSG_LIBRARY_TOO_LARGE, library);
   if (!os_out_open(&the_output, library, true)) msg_report(MSG_CANT_CREATE, "library", library);

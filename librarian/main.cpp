@@ -1,12 +1,13 @@
 // shelvan: the librarian.
 //
-//   shelvan [-W<level>] [common options] r <library> <file>...
-//   shelvan [-W<level>] [common options] o <library> <module>...
+//   shelvan [-W<level>[!]] [--dump] [common options] r <library> <file>...
+//   shelvan [-W<level>[!]] [--dump] [common options] o <library> <module>...
 //
 // r writes the library anew: an object library from objects, or, when the
 // library's name ends in .lpp, a p-code library from intermediate-code files.
 // o rewrites a library with its modules in the order named. The driver puts
-// the common pass options (-W, --edf=, --msgdisable=, --emax=) first.
+// the common pass options (-W, --edf=, --msgdisable=, --emax=) first. The
+// hidden --dump prints the directory of the library as it is written.
 #include <cstdlib>
 #include <cstring>
 
@@ -25,9 +26,12 @@ void prog_exit(int status) {
 static int parse_options(int argc, char** argv) {
   int i = 1;
   for (; i < argc && argv[i][0] == '-'; i++) {
-    if (argv[i][1] == 'W' || argv[i][1] == 'w')
+    if (argv[i][1] == 'W' || argv[i][1] == 'w') {
       msg_set_warn_level(atoi(argv[i] + 2));
-    else
+      if (strchr(argv[i], '!')) msg_set_warnings_fail(true);
+    } else if (strcmp(argv[i], "--dump") == 0) {
+      library_dump = true;
+    } else
       msg_report(MSG_UNKNOWN_OPTION, argv[i]);
   }
   return i;
@@ -35,7 +39,7 @@ static int parse_options(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   prog_start(&argc, &argv, "shelvan", "shelvan", 0);
-  int cmd = parse_options(argc, argv);                        // -W and unknown options
+  int cmd = parse_options(argc, argv);                        // -W, --dump and unknown options
   if (msg_failed()) return 1;
   if (argc - cmd < 2 || strlen(argv[cmd]) != 1 || !strchr("rRoO", argv[cmd][0])) msg_report(MSG_USAGE);
   const char* library = argv[cmd + 1];

@@ -31,5 +31,7 @@ void pcode_symbols(const uint8_t* data, size_t size, module_symbols* out);
 // order of the module names given.
 void library_build(const char* library, char** files, int n_files);
 void library_reorder(const char* library, char** names, int n_names);
+// --dump: the directory of the library written goes to standard output.
+extern bool library_dump;
 // The library file while it is being written (removed by a fatal exit).
 extern struct os_out_file* library_output;

@@ -63,6 +63,20 @@ check "o: size" "$(stat -c %s x.orig)" "$(stat -c %s x.lib)"
 "$bin/shelvan" o x.lib a.obj b.obj c.obj
 cmp -s x.orig x.lib || { echo "FAIL o: back to the first order is not byte-identical"; fail=1; }
 
+# --dump prints the directory as it is written.
+"$bin/shelvan" --dump o x.lib c.obj >dump.txt
+check "--dump" "library x.lib: 3 modules
+module c.obj: length $(stat -c %s c.obj), 1 symbols
+    defines _c
+module a.obj: length $(stat -c %s a.obj), 2 symbols
+    defines _a
+    uses _b
+module b.obj: length $(stat -c %s b.obj), 3 symbols
+    defines _b
+    defines _b2
+    uses _c" "$(cat dump.txt)"
+"$bin/shelvan" o x.lib a.obj b.obj c.obj
+
 # An empty library, and the options the driver puts first.
 "$bin/shelvan" -W3 --edf="$QUIL18_STAGE/dat/en_msgs.txt" --msgdisable=1 --emax=10 r e.lib; rc=$?
 check "empty library: status" 0 "$rc"
