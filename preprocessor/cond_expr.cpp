@@ -284,8 +284,11 @@ static cx_value size_of(cx_state* st) {
     const type_word* w = nullptr;
     for (const auto& tw : TYPE_WORDS)
       if (text_is(&t, tw.name)) w = &tw;
-    if (!w) fail(st, MSG_SIZEOF_UNKNOWN_TYPE, pp_narrow(t.text, t.len));
-    else if (clash(mask, w->bit)) fail(st, MSG_SIZEOF_COMBINATION);
+    if (!w) {
+      char* word = pp_narrow(t.text, t.len);
+      fail(st, MSG_SIZEOF_UNKNOWN_TYPE, word);
+      free(word);
+    } else if (clash(mask, w->bit)) fail(st, MSG_SIZEOF_COMBINATION);
     else mask |= w->bit;
   }
   if (st->error) return r;

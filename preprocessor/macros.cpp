@@ -6,8 +6,10 @@
 // stay and open their argument as a stream when read, so arguments are scanned
 // (and expanded) in place. A macro being expanded is not expanded again, except
 // from text that was its own argument (so F(F(x)) expands both).
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "msg.h"
 #include "msg_numbers.h"
@@ -99,7 +101,11 @@ static void store(const pp_char* name, uint32_t len, int n_params, const pp_buf*
   bool existed = mac_lookup(name, len) != nullptr;
   pp_macro* m = enter(name, len);
   if (existed && same_body(m, n_params, body)) return;
-  if (existed) msg_report(MSG_REDEFINING, pp_narrow(name, len));
+  if (existed) {
+    char* text = pp_narrow(name, len);
+    msg_report(MSG_REDEFINING, text);
+    free(text);
+  }
   free(m->body);
   m->body = nullptr;
   m->body_len = body->len;
@@ -116,6 +122,50 @@ void mac_define_builtin(const char* name, int kind) {
   pp_macro* m = enter(w, len);
   m->n_params = kind;
   free(w);
+}
+
+// ---- the dump of --dump --------------------------------------------------------------
+
+// One line per macro: the name, "()" with the parameter count for a
+// function-like macro or the built-in's kind, " = " and the body with its
+// codes spelled out: {0} parameter 0, {#} stringize, {##} paste, {!} no
+// expansion, {sep} separator.
+static void dump_body(FILE* f, const pp_macro* m) {
+  for (uint32_t i = 0; i < m->body_len; i++) {
+    int c = m->body[i];
+    if (pp_is_param(c)) fprintf(f, "{%d}", c - PP_PARAM);
+    else if (c == PP_STRINGIZE) fputs("{#}", f);
+    else if (c == PP_PASTE) fputs("{##}", f);
+    else if (c == PP_NOEXPAND) fputs("{!}", f);
+    else if (c == PP_SEP) fputs("{sep}", f);
+    else fputc(c & 0xFF, f);
+  }
+}
+
+static bool name_before(const pp_macro* a, const pp_macro* b) {
+  uint32_t n = std::min(a->name_len, b->name_len);
+  for (uint32_t i = 0; i < n; i++)
+    if (a->name[i] != b->name[i]) return a->name[i] < b->name[i];
+  return a->name_len < b->name_len;
+}
+
+void mac_dump(FILE* f) {
+  std::vector<const pp_macro*> all;
+  for (pp_macro* chain : table)
+    for (const pp_macro* m = chain; m; m = m->next) all.push_back(m);
+  std::sort(all.begin(), all.end(), name_before);
+  fprintf(f, "macros: %zu\n", all.size());
+  for (const pp_macro* m : all) {
+    char* name = pp_narrow(m->name, m->name_len);
+    fputs(name, f);
+    free(name);
+    if (m->n_params == MAC_LINE) fputs(" [line]", f);
+    else if (m->n_params == MAC_FILE) fputs(" [file]", f);
+    else if (m->n_params >= 0) fprintf(f, "(%d)", m->n_params);
+    fputs(" = ", f);
+    dump_body(f, m);
+    fputc('\n', f);
+  }
 }
 
 // ---- #define ------------------------------------------------------------------------------
@@ -368,7 +418,8 @@ static bool read_arguments(pp_macro* m, call* k, uint32_t start) {
 }
 
 // "#x": the argument in double quotes; inside its string and character
-// literals each backslash and double quote gets a backslash.
+// literals each backslash and double quote gets a backslash. A backslash
+// outside them stays single, so that str(: @\n) gives ": @\n" as in C.
 static void stringize(pp_buf* out, const pp_buf* arg) {
   buf_put(out, '"');
   int quote = 0;
@@ -423,8 +474,11 @@ static bool expand_call(pp_macro* m, uint32_t start, uint32_t same_stream) {
     free_call(&k);
     return true;
   }
-  if (k.n_args != m->n_params)
-    msg_report(MSG_WRONG_ARG_COUNT, pp_narrow(m->name, m->name_len), k.n_args, m->n_params);
+  if (k.n_args != m->n_params) {
+    char* name = pp_narrow(m->name, m->name_len);
+    msg_report(MSG_WRONG_ARG_COUNT, name, k.n_args, m->n_params);
+    free(name);
+  }
   for (int i = 0; i < m->n_params; i++) buf_put(&k.args[i], 0), k.args[i].len--;
   pp_buf out;
   substitute(m, &k, &out);
@@ -448,7 +502,11 @@ bool mac_try_expand(const pp_token* t) {
   }
   if (++pp_mac.depth >= PP_MAX_DEPTH) {
     pp_macro* first = pp_mac.outermost ? pp_mac.outermost : m;
-    msg_report(MSG_RECURSIVE_MACRO, pp_narrow(m->name, m->name_len), pp_narrow(first->name, first->name_len));
+    char* name = pp_narrow(m->name, m->name_len);
+    char* outer = pp_narrow(first->name, first->name_len);
+    msg_report(MSG_RECURSIVE_MACRO, name, outer);
+    free(name);
+    free(outer);
     in_drop_to_file();
     pp_mac.depth = 0;
     return true;

@@ -20,6 +20,7 @@ const char* output_path = nullptr;    // null or "-": standard output
 const char* reported_name = nullptr;  // -F
 int n_bare = 0;                       // bare -N options
 bool flag_e = false;                  // bare -E (accepted, changes nothing)
+bool dump_macros = false;             // --dump: the macro table to standard error at the end
 os_out_file output;                   // the output file while it is written
 bool output_open = false;
 char stderr_buffer[512];
@@ -46,14 +47,22 @@ static void opt_comments(const char* a) {
   else pp_in.keep_comments = true;
 }
 
+// -E<digit> switches the message shapes on (any digit but 0) and picks the
+// form of the source echo. The echo belongs to the fixed form only, so with
+// the shapes on a message is one line, as an IDE reading -E1 output wants.
+// -E<file> appends the messages to the file; one that cannot be opened is
+// reported while standard error still goes somewhere.
 static void opt_errors(const char* a) {
   if (!a[2]) {
     flag_e = true;
   } else if (isdigit((unsigned char)a[2]) && !a[3]) {
     pp_in.echo_mode = a[2] - '0';
     msg_use_formats(a[2] != '0');
-  } else if (freopen(a + 2, "a", stderr)) {
-    setvbuf(stderr, stderr_buffer, _IOFBF, sizeof stderr_buffer);
+  } else {
+    FILE* probe = fopen(a + 2, "a");
+    if (!probe) msg_report(MSG_CANT_OPEN_FILE, "error", a + 2);
+    fclose(probe);
+    if (freopen(a + 2, "a", stderr)) setvbuf(stderr, stderr_buffer, _IOFBF, sizeof stderr_buffer);
   }
 }
 
@@ -112,6 +121,7 @@ static void read_options(int argc, char** argv) {
       positional(a);
     } else if (a[1] == '-') {
       if (strncmp(a, "--disl=", 7) == 0) msg_disable(a + 7);
+      else if (strcmp(a, "--dump") == 0) dump_macros = true;
       else msg_report(MSG_UNKNOWN_OPTION, a);
     } else {
       const option_row* row = nullptr;
@@ -212,5 +222,6 @@ int main(int argc, char** argv) {
   pp_process();                   // directives, expansion, output
   close_output();
   out_list_files();               // -L, -L<file>, -LM-<file>
+  if (dump_macros) mac_dump(stderr);   // --dump: the macro table as it stands at the end
   return msg_failed() ? 1 : 0;
 }

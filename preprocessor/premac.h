@@ -151,6 +151,7 @@ void mac_define_text(const char* text);   // -D text "name[=value]"
 bool mac_undef(const pp_char* name, uint32_t len);
 bool mac_try_expand(const pp_token* t);   // true when an expansion was pushed
 void mac_define_builtin(const char* name, int kind);
+void mac_dump(FILE* f);              // --dump: every macro, sorted by name, bodies decoded
 pp_char* pp_wide(const char* s, uint32_t* len);   // new 16-bit copy
 char* pp_narrow(const pp_char* s, uint32_t len);  // new 8-bit copy (low bytes)
 

@@ -150,19 +150,27 @@ bool tok_is_single(const pp_char* s, uint32_t len) {
 
 // The current token is followed by the paste marker: join it with the next
 // token and push the result back to be read again. An empty argument on the
-// right stands as a separator; the do-not-expand mark leads a non-empty one.
+// right stands as a separator; the do-not-expand mark leads a non-empty one,
+// whose first token is joined as written. Any other right operand that names
+// a macro is expanded first and joined with the first token of its expansion.
 static void paste(const pp_token* left) {
   pp_buf joined;
   buf_put_n(&joined, left->text, left->len);
   for (;;) {
     in_rd();   // the marker
     int c = in_rd();
-    while (c == PP_NOEXPAND) c = in_rd();
+    bool as_written = false;
+    while (c == PP_NOEXPAND) c = in_rd(), as_written = true;
     if (c == PP_SEP && in_peek_raw() == PP_PASTE) continue;   // a ## <empty> ## b
     if (c != PP_SEP) in_unget(c);
     if (c == PP_SEP || c == PP_PASTE || pp_is_blank(c) || c == '\n' || c < 0) break;
     pp_token right;
-    tok_next(&right);
+    as_written ? tok_next(&right) : tok_expanded(&right);
+    if (right.kind < TK_IDENT) {   // a macro that expanded to nothing: the left stands alone
+      if (right.kind == TK_WS) in_push_text(SK_TEXT, u" ", 1, nullptr);
+      else tok_unget_end(&right);
+      break;
+    }
     uint32_t keep = joined.len;
     buf_put_n(&joined, right.text, right.len);
     if (!tok_is_single(joined.s, joined.len)) {

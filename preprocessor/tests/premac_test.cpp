@@ -2,7 +2,9 @@
 // each row is fed to the library as the rest of a directive line.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "msg.h"
 #include "premac.h"
@@ -74,21 +76,50 @@ TEST(cond_expr, table_of_expressions) {
   }
 }
 
-TEST(cond_expr, errors_give_false) {
-  const char* bad[] = {"1 +", "(1", "1)", "1 2", "\"s\"", "1 = 1", "1 \\ 2", "1 @ 2", "defined",
-                       "defined(", "sizeof(int", "sizeof(x)", "sizeof(char int)", "1 : 2", "1 ? 2",
-                       "sizeof()", "sizeof(long double)", "09"};
-  for (const char* text : bad) EXPECT_FALSE(eval(text).ok) << text;
+// The number of the last message printed ("(%u) " prefix of the fixed form).
+int last_number = 0;
+void keep_number(const char* line) {
+  const char* p = strchr(line, '(');
+  if (p) last_number = atoi(p + 1);
+}
+
+struct error_row {
+  const char* text;
+  int number;
+};
+
+const error_row ERRORS[] = {
+    {"1 +", 120},          {"1 ~ 2", 120},        {"(1", 122},          {"1)", 122},
+    {"1 2", 117},          {"\"s\"", 126},        {"1 = 1", 128},       {"1 >>= 1", 128},
+    {"1 \\ 2", 129},       {"1 @ 2", 124},        {"1 \x01 2", 125},    {"defined", 127},
+    {"defined(", 127},     {"defined(X", 127},    {"defined 1", 127},   {"sizeof(int", 134},
+    {"sizeof int", 134},   {"sizeof(int *", 134}, {"sizeof(x)", 130},   {"sizeof(char int)", 131},
+    {"sizeof(signed unsigned)", 131},             {"sizeof()", 132},    {"sizeof(long double)", 133},
+    {"1 : 2", 123},        {"1 ? 2", 135},        {"09", 119},          {"1.5", 119},
+};
+
+TEST(cond_expr, errors_give_false_with_their_number) {
+  msg_set_sink(keep_number);
+  for (const auto& row : ERRORS) {
+    last_number = 0;
+    EXPECT_FALSE(eval(row.text).ok) << row.text;
+    EXPECT_EQ(last_number, row.number) << row.text;
+  }
+  msg_set_sink(nullptr);
 }
 
 TEST(cond_expr, deep_nesting_is_an_error_not_a_crash) {
+  msg_set_sink(keep_number);
   std::string deep(200, '(');
   deep += "1";
   deep += std::string(200, ')');
   EXPECT_FALSE(eval(deep.c_str()).ok);
+  EXPECT_EQ(last_number, 121);
   std::string unary(300, '~');
   unary += "1";
   EXPECT_FALSE(eval(unary.c_str()).ok);
+  EXPECT_EQ(last_number, 121);
+  msg_set_sink(nullptr);
 }
 
 TEST(cond_expr, sizes_option_rows) {

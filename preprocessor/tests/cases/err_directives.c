@@ -25,3 +25,8 @@ f(1,2,3)
 #define h(x) # y
 #define q "open
 int end;
+#if 1
+#else
+#elif 1
+skipped after #else
+#endif

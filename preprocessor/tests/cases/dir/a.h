@@ -1,1 +1,2 @@
 #include "sub/b.h"
+char *name = __FILE__;
