@@ -57,18 +57,20 @@ void out_flush_open() {
     return;
   }
   uint8_t type = open_type;
-  open_type = 0;
   if (opt.symbols_only && type != rec::SYM && type != rec::XSYM && type != rec::SIGNAT) {
-    open_n = 0;
+    open_type = 0, open_n = 0;
     return;
   }
+  // The TEXT bytes a RELOC record refers to go first.
   if (type == rec::RELOC) flush_text();
   if (output_on() && !opt.is_binary) write_raw_record(type, open_body, open_n);
-  open_n = 0;
+  open_type = 0, open_n = 0;
 }
 
 void out_write_record(uint8_t type, const uint8_t* body, uint16_t n) {
-  out_flush_open();
+  // A TEXT record goes out before the open RELOC record of its fields, which
+  // stays open; any other open record is written first.
+  if (!(type == rec::TEXT && open_type == rec::RELOC)) out_flush_open();
   if (!output_on() || opt.is_binary) return;
   if (opt.symbols_only && type != rec::SYM && type != rec::XSYM && type != rec::SIGNAT) return;
   write_raw_record(type, body, n);

@@ -514,7 +514,7 @@ void symbols_relocate() {
                                       : (one ? MSG_UNDEFINED_SYMBOL : MSG_UNDEFINED_SYMBOLS);
       msg_report(number);
       for (entry* e : undefined) {
-        msg_print("\t%s (%s)", e->name, module_name(e));
+        msg_append_line(1, "%s (%s)", e->name, module_name(e));
         e->psect = L.abs_psect;
       }
     }
