@@ -91,7 +91,7 @@ struct pattern_range {
 struct find_spec {
   int width = 0;                   // code width in bytes, 1-8 (compared in 32 bits)
   uint32_t code = 0;               // find code
-  uint32_t mask = 0xFFFFFFFF;      // find mask
+  uint32_t mask = 0xFFFFFFFF;      // find mask (all ones unless M gives one)
   uint32_t hits = 0;               // matches found
   uint32_t start = 0, end = 0;     // search range
   bool warn = false;               // 'w': a warning per hit

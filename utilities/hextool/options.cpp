@@ -239,7 +239,6 @@ static void find_option(const char* p) {
   int digits = 0, n = 0;
   f->code = read_code(&p, "-FIND", &digits, ROW_FIND);
   f->width = digits / 2;
-  if (f->width < 4) f->mask = (1u << (8 * f->width)) - 1;
   for (;;) {
     char c = static_cast<char>(tolower(static_cast<unsigned char>(*p)));
     if (c == 'm') {

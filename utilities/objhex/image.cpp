@@ -107,6 +107,8 @@ void sort_pages(image* img) {
   }
 }
 
+uint32_t start_address() { return P.start != 0xFFFFFFFF ? P.start : lowest_written(); }
+
 uint32_t lowest_written() {
   uint32_t low = 0xFFFFFFFF;
   for (uint32_t i = 0; i < P.img.n_pages; i++)

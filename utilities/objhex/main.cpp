@@ -26,8 +26,9 @@ void prog_exit(int status) {
   os_exit(status);
 }
 
+// The -S file; with -P (not -N) the symbols go into the output instead.
 static void open_symbol_file() {
-  if (!P.set.symbol_file) return;
+  if (!P.set.symbol_file || (P.set.header601a && !P.set.header32)) return;
   if (!os_out_open(&the_symbols, P.set.symbol_file, false)) {
     msg_report(MSG_CANT_OPEN, "symbol", P.set.symbol_file);
     msg_exit(1);
@@ -35,22 +36,25 @@ static void open_symbol_file() {
   P.symfile = the_symbols.stream;
 }
 
-// -R/-L: the count and the items go into the image at the -R symbol's value.
+// The low 16 bits of v into the image at *a, low byte first.
+static void store_word_le(uint32_t* a, uint32_t v) {
+  uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+  store_bytes(b, *a, 2);
+  *a += 2;
+}
+
+// -R/-L: the count and the items go into the image at the -R symbol's
+// value, each a 16-bit word low byte first (long ones followed by their high
+// word).
 static void place_relocation_table() {
   const settings* s = &P.set;
   if (!s->relocate || s->segmented || s->header601a || s->header32 || (s->group && s->long_relocs)) return;
-  if (s->mz && s->long_relocs && !P.reloc_placed) return;   // the "MZ" header carries it
+  if (s->mz && dos_header_table()) return;   // the "MZ" header carries it
   uint32_t a = P.reloc_place;
-  uint8_t b[2] = {static_cast<uint8_t>(P.n_relocs), static_cast<uint8_t>(P.n_relocs >> 8)};
-  store_bytes(b, a, 2);
-  a += 2;
+  store_word_le(&a, P.n_relocs);
   for (uint32_t i = 0; i < P.n_relocs; i++) {
-    uint32_t item = P.relocs[i];
-    uint8_t w[4] = {static_cast<uint8_t>(item >> 16), static_cast<uint8_t>(item >> 24), static_cast<uint8_t>(item),
-                    static_cast<uint8_t>(item >> 8)};
-    store_bytes(s->long_relocs ? w + 2 : w + 2, a, 2);
-    a += 2;
-    if (s->long_relocs) store_bytes(w, a, 2), a += 2;
+    store_word_le(&a, P.relocs[i]);
+    if (s->long_relocs) store_word_le(&a, P.relocs[i] >> 16);
   }
 }
 

@@ -21,7 +21,8 @@ const char* const WELL_KNOWN_NAMES[N_WELL_KNOWN] = {
   msg_exit(1);
 }
 
-// Symbols are read only when some output uses them.
+// Symbols are read only when some output uses them. The -P and -N headers
+// take their sizes from the well-known symbols, so they read them always.
 bool symbols_needed() {
   const settings* s = &P.set;
   return s->symbol_file || s->ubrof || s->relocate || s->motorola_symbols || s->group || s->mz ||
@@ -87,12 +88,12 @@ static void reloc_record(const obj_record* r, uint32_t text_address) {
 
 // ---- symbols ---------------------------------------------------------------
 
-static void keep_symbol(const obj_sym* sym) {
-  if (P.n_symbols == P.cap_symbols) {
-    P.cap_symbols = P.cap_symbols ? 2 * P.cap_symbols : 64;
-    P.symbols = static_cast<symbol*>(xrealloc(P.symbols, P.cap_symbols * sizeof(symbol)));
+static void keep_symbol(symbol_list* list, const obj_sym* sym) {
+  if (list->n == list->cap) {
+    list->cap = list->cap ? 2 * list->cap : 64;
+    list->items = static_cast<symbol*>(xrealloc(list->items, list->cap * sizeof(symbol)));
   }
-  symbol* s = &P.symbols[P.n_symbols++];
+  symbol* s = &list->items[list->n++];
   *s = symbol();
   s->value = sym->value;
   s->flags = sym->flags;
@@ -108,9 +109,15 @@ static void add_text_line(const char* line) {
   P.n_text_lines += n;
 }
 
-static void take_symbol(const obj_sym* sym) {
+static void well_known(const obj_sym* sym) {
   for (int i = 0; i < N_WELL_KNOWN; i++)
     if (strcmp(sym->name, WELL_KNOWN_NAMES[i]) == 0) P.well_known[i] = sym->value;
+}
+
+// A SYM entry: the well-known values, the place of the relocation table, the
+// -MA line, the symbol file, and the list the -U, -UB and -P layouts write.
+static void take_symbol(const obj_sym* sym) {
+  well_known(sym);
   if (P.set.relocate && strcmp(sym->name, P.set.reloc_symbol) == 0) {
     P.reloc_place = sym->value;
     P.reloc_placed = true;
@@ -121,14 +128,21 @@ static void take_symbol(const obj_sym* sym) {
     free(line);
   }
   if (P.symfile) fprintf(P.symfile, "%04lx %s\n", static_cast<unsigned long>(sym->value), sym->name);
-  keep_symbol(sym);
+  keep_symbol(&P.symbols, sym);
+}
+
+// An XSYM entry (with a segment table): the well-known values, and the
+// symbols of the segmented layouts.
+static void take_xsymbol(const obj_sym* sym) {
+  well_known(sym);
+  if (P.set.segmented || P.set.x_machine) keep_symbol(&P.xsymbols, sym);
 }
 
 static void sym_record(const obj_record* r, bool xsym) {
-  if (!symbols_needed()) return;
+  if (xsym ? !P.set.keep_segments : !symbols_needed()) return;
   obj_cursor c = obj_body(r);
   obj_sym sym;
-  while (obj_next_sym(&c, &sym, xsym)) take_symbol(&sym);
+  while (obj_next_sym(&c, &sym, xsym)) xsym ? take_xsymbol(&sym) : take_symbol(&sym);
   if (c.bad) fatal(MSG_INCOMPLETE_RECORD);
 }
 

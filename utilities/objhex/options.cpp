@@ -7,6 +7,7 @@
 
 #include "msg.h"
 #include "msg_numbers.h"
+#include "os.h"
 #include "purlow.h"
 
 static int hex_value(char c) {
@@ -97,7 +98,10 @@ static void e_option(const char* text) {
     P.set.base = v;
     return;
   }
-  if (!freopen(text, "a", stderr)) fatal(MSG_BAD_E, text);
+  FILE* f = fopen(text, "a");   // tried first, so that a failure can still be reported
+  if (!f) fatal(MSG_BAD_E, text);
+  fclose(f);
+  if (!freopen(text, "a", stderr)) os_exit(1);
   setvbuf(stderr, nullptr, _IOFBF, 512);
 }
 
@@ -189,7 +193,7 @@ static void option(const char* arg) {
 static void check_combinations() {
   const settings* s = &P.set;
   bool executable = s->segmented || s->header601a || s->header32 || s->coff;
-  bool bad = s->symbol_file && (s->motorola_symbols || s->segmented || s->coff || (s->header601a && !s->header32));
+  bool bad = s->symbol_file && (s->motorola_symbols || s->segmented || s->coff);
   bad |= executable && (s->linear || s->group || s->mz || (s->segmented && (s->header601a || s->header32)));
   if (bad) fatal(MSG_BAD_COMBINATION);
   if (s->header601a && s->relocate) P.set.long_relocs = true;

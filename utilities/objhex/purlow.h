@@ -103,6 +103,12 @@ struct symbol {
   char* name = nullptr;
 };
 
+// Symbols in the order read.
+struct symbol_list {
+  symbol* items = nullptr;
+  uint32_t n = 0, cap = 0;
+};
+
 // A segment of the segment table (-A, -x, -g).
 struct segment {
   uint32_t size = 0;
@@ -131,8 +137,8 @@ struct purlow_run {
   uint32_t* relocs = nullptr;  // relocation items (addresses)
   uint16_t* reloc_groups = nullptr;  // -8 with -L: 1 code, 2 data per item
   uint32_t n_relocs = 0, cap_relocs = 0;
-  symbol* symbols = nullptr;   // symbols kept for the layouts that carry them
-  uint32_t n_symbols = 0, cap_symbols = 0;
+  symbol_list symbols;         // SYM entries: -U, -UB and -P -S carry them
+  symbol_list xsymbols;        // XSYM entries: the -A and -x layouts carry them
   segment segments[MAX_SEGMENTS];
   int n_segments = 0;
   char* text_lines = nullptr;  // -MA symbol lines, written before the records
@@ -157,6 +163,7 @@ void sort_pages(image* img);
 uint32_t lowest_written();                // low-water mark of the lowest page
 void put_word(uint8_t* p, uint16_t v);    // numbers in the output's order
 void put_long(uint8_t* p, uint32_t v);
+uint32_t start_address();                 // START's address, else the lowest written address
 
 // ---- object_reader.cpp, checksum_list.cpp ----------------------------------
 void read_object(const char* path);
@@ -184,6 +191,7 @@ void write_ubrof();
 void write_601a();
 void write_header32();
 void write_mz();
+bool dos_header_table();                   // -E -LDos_hdr: the relocations go into the header
 void write_group();
 void write_coff();
 void write_segmented();

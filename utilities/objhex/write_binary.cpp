@@ -40,25 +40,13 @@ void run(const page* p, uint32_t from, uint32_t to) {
 }  // namespace
 
 // Writes the image with address a at file offset a - base, from file offset
-// `from` on (what lies before it the caller has written).
+// `from` on (what lies before it the caller has written): each page from its
+// lowest to its highest written byte (unwritten bytes there hold the fill
+// pattern, zero without -F), the gaps between pages in the fill pattern.
 uint64_t write_binary_from(int64_t base, uint64_t from, bool pad_to_fill_end) {
   file_base = base;
   file_at = from;
-  for (uint32_t i = 0; i < P.img.n_pages; i++) {
-    const page* p = P.img.pages[i];
-    uint32_t base_address = p->number * PAGE_SIZE, end = base_address + PAGE_SIZE;
-    if (P.set.has_fill) {
-      run(p, base_address, end);
-      continue;
-    }
-    for (uint32_t a = p->low; a < p->high;) {
-      while (a < p->high && !p->written[a - base_address]) a++;
-      uint32_t b = a;
-      while (b < p->high && p->written[b - base_address]) b++;
-      if (b > a) run(p, a, b);
-      a = b;
-    }
-  }
+  for (uint32_t i = 0; i < P.img.n_pages; i++) run(P.img.pages[i], P.img.pages[i]->low, P.img.pages[i]->high);
   if (pad_to_fill_end && P.set.has_fill && P.set.has_fill_end) gap_to(P.set.fill_end);
   return file_at;
 }
@@ -67,9 +55,7 @@ void write_binary(int64_t base, bool pad_to_fill_end) { write_binary_from(base, 
 
 // -B: the file begins at the -B address, else at the lowest written address.
 void write_plain_binary() {
-  int64_t base = P.set.has_binary_base ? P.set.binary_base
-                 : P.img.n_pages ? (P.set.has_fill ? P.img.pages[0]->number * PAGE_SIZE : lowest_written())
-                                 : 0;
+  int64_t base = P.set.has_binary_base ? P.set.binary_base : lowest_written();
   write_binary(base, true);
 }
 

@@ -193,12 +193,12 @@ void write_ubrof() {
   uint8_t module[] = {1, 4, static_cast<uint8_t>(P.order.order2[0] == 0 ? 3 : 2), 16, day, month, year};
   ub_bytes(module, sizeof module);
   ub_module_name();
-  for (uint32_t i = 0; i < P.n_symbols; i++) ub_symbol(&P.symbols[i]);
+  for (uint32_t i = 0; i < P.symbols.n; i++) ub_symbol(&P.symbols.items[i]);
   uint32_t max = P.set.max_record ? static_cast<uint32_t>(P.set.max_record) : 255;
   walk_records(max, ub_data);
   ub_byte('=');
   ub_byte(0), ub_byte(0);
-  ub_long(P.start != 0xFFFFFFFF ? P.start : lowest_written());
+  ub_long(start_address());
   ub_crc();
   out_bytes("\xFF", 1);
 }

@@ -8,6 +8,7 @@
 
 #include "msg.h"
 #include "msg_numbers.h"
+#include "os.h"
 #include "purlow.h"
 #include "xalloc.h"
 
@@ -25,20 +26,29 @@ static void text_at_zero() {
 
 // ---- -P: the 28-byte header beginning 0x601A -------------------------------
 
+static int by_address(const void* a, const void* b) {
+  uint32_t x = *static_cast<const uint32_t*>(a), y = *static_cast<const uint32_t*>(b);
+  return x < y ? -1 : x > y;
+}
+
 // The relocation list after the symbols: the first address, then the
 // distances as bytes (1 for each 254 skipped), a 0 byte, padded to even.
+// Distances only go upward, so the addresses are taken in ascending order,
+// each once (a 0 distance would end the list). No relocations: a zero long.
 static void relocation_bytes() {
   if (P.n_relocs == 0) {
     uint8_t zero[4] = {};
     out_bytes(zero, 4);
     return;
   }
+  os_qsort(P.relocs, P.n_relocs, sizeof P.relocs[0], by_address);
   uint8_t first[4];
   put_long(first, P.relocs[0]);
   out_bytes(first, 4);
   size_t n = 4;
   for (uint32_t i = 1; i < P.n_relocs; i++) {
     uint32_t d = P.relocs[i] - P.relocs[i - 1];
+    if (d == 0) continue;
     for (; d > 254; d -= 254, n++) out_bytes("\1", 1);
     uint8_t b = static_cast<uint8_t>(d);
     out_bytes(&b, 1);
@@ -71,15 +81,16 @@ void write_601a() {
   put_long(h + 2, wk(WK_HTEXT));
   put_long(h + 6, wk(WK_LBSS) - wk(WK_HTEXT));
   put_long(h + 10, wk(WK_HBSS) - wk(WK_LBSS));
-  put_long(h + 14, with_symbols ? 14 * P.n_symbols : 0);
+  put_long(h + 14, with_symbols ? 14 * P.symbols.n : 0);
   out_bytes(h, sizeof h);
   write_binary_from(-28, 28, false);
   if (!with_symbols) return;
-  for (uint32_t i = 0; i < P.n_symbols; i++) {
+  for (uint32_t i = 0; i < P.symbols.n; i++) {
+    const symbol* s = &P.symbols.items[i];
     uint8_t e[14] = {};
-    strncpy(reinterpret_cast<char*>(e), P.symbols[i].name, 8);
-    put_long(e + 8, P.symbols[i].value);
-    put_word(e + 12, p_symbol_type(P.symbols[i].psect));
+    strncpy(reinterpret_cast<char*>(e), s->name, 8);
+    put_long(e + 8, s->value);
+    put_word(e + 12, p_symbol_type(s->psect));
     out_bytes(e, sizeof e);
   }
   relocation_bytes();
@@ -124,13 +135,13 @@ static load_sizes sizes(uint32_t header) {
 
 // ---- -E: the "MZ" executable -----------------------------------------------
 
-static bool dos_table() {
+bool dos_header_table() {
   return P.set.relocate && P.set.long_relocs && !P.reloc_placed && strcmp(P.set.reloc_symbol, "Dos_hdr") == 0;
 }
 
 void write_mz() {
   text_at_zero();
-  bool table = dos_table();
+  bool table = dos_header_table();
   uint32_t header = 256;
   if (table && (P.n_relocs + 3) / 4 * 16 + 64 > 255) header = (P.n_relocs + 3) / 4 * 16 + 64;
   load_sizes s = sizes(header);
@@ -144,7 +155,7 @@ void write_mz() {
   put_word(h + 12, s.max_extra);
   put_word(h + 14, static_cast<uint16_t>((wk(WK_BSTACK) ? wk(WK_BSTACK) : wk(WK_BDATA)) / 16));
   put_word(h + 16, static_cast<uint16_t>(wk(WK_BSTACK) ? wk(WK_HSTACK) : wk(WK_HBSS) + 0x800));
-  put_word(h + 20, static_cast<uint16_t>(P.start != 0xFFFFFFFF ? P.start : 0));
+  put_word(h + 20, static_cast<uint16_t>(start_address()));
   put_word(h + 24, table ? 64 : 0);
   for (uint32_t i = 0; table && i < P.n_relocs; i++) {
     put_word(h + 64 + 4 * i, static_cast<uint16_t>(P.relocs[i] & 0xF));

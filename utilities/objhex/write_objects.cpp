@@ -80,7 +80,7 @@ void write_coff() {
   put_word(f + 2, 3);
   put_long(f + 4, run_time());
   put_long(f + 8, symtab);
-  put_long(f + 12, P.n_symbols);
+  put_long(f + 12, P.symbols.n);
   put_word(f + 16, 28);
   put_word(f + 18, 0x207);
   put(f, sizeof f);
@@ -88,7 +88,7 @@ void write_coff() {
   put_long(o + 4, text);
   put_long(o + 8, data);
   put_long(o + 12, bss);
-  put_long(o + 16, P.start != 0xFFFFFFFF ? P.start : 0);
+  put_long(o + 16, start_address());
   put_long(o + 20, wk(WK_LTEXT));
   put_long(o + 24, wk(WK_LDATA));
   put(o, sizeof o);
@@ -101,8 +101,8 @@ void write_coff() {
   image_bytes(wk(WK_LDATA), data);
   pad_to(symtab);
   uint32_t strings = 4;
-  for (uint32_t i = 0; i < P.n_symbols; i++) {
-    const symbol* s = &P.symbols[i];
+  for (uint32_t i = 0; i < P.symbols.n; i++) {
+    const symbol* s = &P.symbols.items[i];
     uint8_t e[18] = {};
     put_long(e + 4, strings);
     put_long(e + 8, s->value);
@@ -114,7 +114,7 @@ void write_coff() {
   uint8_t total[4];
   put_long(total, strings);
   put(total, 4);
-  for (uint32_t i = 0; i < P.n_symbols; i++) put(P.symbols[i].name, strlen(P.symbols[i].name) + 1);
+  for (uint32_t i = 0; i < P.symbols.n; i++) put(P.symbols.items[i].name, strlen(P.symbols.items[i].name) + 1);
 }
 
 // ---- the segmented executables ---------------------------------------------
@@ -129,24 +129,26 @@ static uint32_t present(const segment* s) {
 static uint16_t first_code_value() {
   for (int i = 0; i < P.n_segments; i++)
     if (P.segments[i].kind == 1) return P.segments[i].value16;
-  return static_cast<uint16_t>((P.start != 0xFFFFFFFF ? P.start : 0) >> 16);
+  return static_cast<uint16_t>(start_address() >> 16);
 }
 
-// The symbols of the -A and -x layouts: 8-byte entries and their names.
+// The symbols of the -A and -x layouts (from XSYM): an 8-byte entry {value,
+// flags, selector} and the name with its NUL, one after another.
 static uint32_t symbol_bytes() {
   uint32_t n = 0;
-  for (uint32_t i = 0; i < P.n_symbols; i++) n += 8 + static_cast<uint32_t>(strlen(P.symbols[i].name)) + 1;
+  for (uint32_t i = 0; i < P.xsymbols.n; i++) n += 8 + static_cast<uint32_t>(strlen(P.xsymbols.items[i].name)) + 1;
   return n;
 }
 
 static void put_symbols() {
-  for (uint32_t i = 0; i < P.n_symbols; i++) {
+  for (uint32_t i = 0; i < P.xsymbols.n; i++) {
+    const symbol* s = &P.xsymbols.items[i];
     uint8_t e[8];
-    put_long(e, P.symbols[i].value);
-    put_word(e + 4, P.symbols[i].flags);
-    put_word(e + 6, P.symbols[i].selector);
+    put_long(e, s->value);
+    put_word(e + 4, s->flags);
+    put_word(e + 6, s->selector);
     put(e, sizeof e);
-    put(P.symbols[i].name, strlen(P.symbols[i].name) + 1);
+    put(s->name, strlen(s->name) + 1);
   }
 }
 
@@ -162,12 +164,12 @@ void write_segmented() {
   uint8_t h[32] = {'Q', '8'};
   put_word(h + 2, static_cast<uint16_t>(header));
   put_word(h + 4, static_cast<uint16_t>(P.n_segments));
-  put_word(h + 8, static_cast<uint16_t>(P.start != 0xFFFFFFFF ? P.start : 0));
+  put_word(h + 8, static_cast<uint16_t>(start_address()));
   put_word(h + 10, first_code_value());
   put_word(h + 12, static_cast<uint16_t>((wk(WK_IS386) ? 8 : 4) | (wk(WK_LARGE_CODE) ? 2 : 0) | (wk(WK_LARGE_DATA) ? 1 : 0)));
   put_word(h + 14, static_cast<uint16_t>(P.set.base));
   put_long(h + 16, length);
-  put_long(h + 20, P.n_symbols);
+  put_long(h + 20, P.xsymbols.n);
   put(h, sizeof h);
   for (int i = 0; i < P.n_segments; i++) {
     const segment* s = &P.segments[i];

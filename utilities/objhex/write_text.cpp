@@ -1,6 +1,8 @@
 // The text layouts: Intel HEX, Motorola S-records, Tektronix and extended
-// Tektronix. Each writes records of consecutive written bytes, page by page;
-// a record never crosses a page and ends at the first unwritten byte. With
+// Tektronix. Each writes records of consecutive written bytes, page by page
+// from the page's lowest to its highest written byte; a record never crosses
+// a page and ends at the first unwritten byte (with -F every byte between
+// counts as written, holding the fill pattern). With
 // -<n>,<m> records start at multiples of m and their length is rounded up to
 // a multiple of m: bytes the rounding adds take the fill pattern with -F,
 // else 0xFF (erased flash).
@@ -31,8 +33,8 @@ void walk_records(uint32_t max_length, void (*emit)(const span* s)) {
   for (uint32_t i = 0; i < P.img.n_pages; i++) {
     const page* p = P.img.pages[i];
     uint32_t base = p->number * PAGE_SIZE;
-    uint32_t to = P.set.has_fill ? base + PAGE_SIZE : p->high;
-    uint32_t cursor = round_down(P.set.has_fill ? base : p->low, m);
+    uint32_t to = p->high;
+    uint32_t cursor = round_down(p->low, m);
     while (cursor < to) {
       uint32_t first = cursor;
       while (first < to && !P.set.has_fill && !p->written[first - base]) first++;
@@ -73,8 +75,6 @@ static uint32_t max_length(uint32_t own, uint32_t limit) {
   uint32_t n = P.set.max_record ? static_cast<uint32_t>(P.set.max_record) : own;
   return n < limit ? n : limit;
 }
-
-static uint32_t start_address() { return P.start != 0xFFFFFFFF ? P.start : lowest_written(); }
 
 // ---- Intel HEX -------------------------------------------------------------
 

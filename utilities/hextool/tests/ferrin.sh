@@ -122,6 +122,7 @@ check "chained checksums: report" "$(printf '### Checksum Reports ###\n Checksum
   "$(grep -A2 '^### Checksum' chain.hxl)"
 run "own result in range" 1 "(945) checksum range (0h to 100h) contained an indeterminate value" five.hex -CK=0-100@100
 run "voids" 0 "(963) checksum range includes voids or unspecified memory locations (warning)" five.hex -CK=0-10@100
+check "  ... and the result is stored" ":020100000500F8" "$(grep '^:020100' out.txt)"
 run "width 5" 1 "(948) checksum result width must be between 1 and 4 bytes" five.hex -CK=0-4@100w5
 run "inverted range" 1 "(949) start of checksum range must be less than end of range" five.hex -CK=4-0@100
 run "unknown algorithm" 1 "(1240) unknown checksum algorithm type (9)" five.hex -CK=0-4@100g9
@@ -161,11 +162,11 @@ check "packed string of 3" "$(rec 20 E2308031)" "$("$ferrin" a.hex -strpack@20=a
 "$ferrin" code.hex '-find=0F01@0-0x7FFF/2wt"Movlb_15"' -Ofound.hex -logfile=find.hxl 2>err.txt ||
   { echo "FAIL find: status"; fail=1; }
 check "find warning" "(1212) Found       Movlb_15 (0F01h) at address 4h (warning)" "$(cat err.txt)"
-check "find log" "$(printf '### OP Code find / replace / delete results ###\n Search results for       Movlb_15 (0F01h & FFFFh):\n  found (0F01h) at address 4h\n\n### Memory Usage ###')" \
+check "find log" "$(printf '### OP Code find / replace / delete results ###\n Search results for       Movlb_15 (0F01h & FFFFFFFFh):\n  found (0F01h) at address 4h\n\n### Memory Usage ###')" \
   "$(sed -n 2,6p find.hxl)"
 "$ferrin" code.hex -find=0F01@0-5,REPLACE=AB00MFF00 -find=01F0@0-5,DELETE -Oedited.hex -logfile=edit.hxl
 check "replace and delete" "$(rec 2 0000AB01; echo :00000001FF)" "$(cat edited.hex)"
-check "replace and delete: log" "$(printf ' Search results for OPCode (01F0h & FFFFh):\n  found (01F0h) at address 0h and deleted\n Search results for OPCode (0F01h & FFFFh):\n  found (0F01h) at address 4h, replaced with (AB01h)\n\n### Memory Usage ###')" \
+check "replace and delete: log" "$(printf ' Search results for OPCode (01F0h & FFFFFFFFh):\n  found (01F0h) at address 0h and deleted\n Search results for OPCode (0F01h & FFFFFFFFh):\n  found (0F01h) at address 4h, replaced with (AB01h)\n\n### Memory Usage ###')" \
   "$(sed -n 3,8p edit.hxl)"
 "$ferrin" code.hex -find=FFFF@0-5 -Onone.hex -logfile=none.hxl
 check "no hit" "  No occurances found." "$(sed -n 4p none.hxl)"
@@ -175,6 +176,21 @@ run "find align 0" 1 "(1245) value greater than zero required for -FIND /align" 
 # ---- -SIZE counts the cells that hold data ----------------------------------
 check "-SIZE" "Total data: 16 (10h) bytes" "$("$ferrin" a.hex a.hex -SIZE -O)"
 check "-SIZE after a delete" "Total data: 4 (4h) bytes" "$("$ferrin" code.hex -find=0F01@0-5,DELETE -SIZE -O)"
+
+# ---- the log's usage ranges around blocks that do not follow each other ---------
+legend=$(sed -n '/^ Legend:/,/^  X = /p' "$here/log_example.hxl")
+{ rec 1000 A5; echo :00000001FF; } > hi.hex
+"$ferrin" hi.hex -SIZE -O -logfile=hi.hxl >/dev/null
+check "data only at 0x1000: the log" "$(printf '%s\n' '### Memory Usage ###' ' Unused memory ranges:' '  0h - FFFh' '  1001h - 103Fh' '  ' \
+  ' hi.hex ranges:' '  1000h - 1000h' '  ' 'Total data: 1 (1h) bytes' '' '### Hex Memory Map ###' "$legend" '  1 = hi.hex'
+  echo "00000000: $(printf '%064d' 0 | tr 0 -)"; echo "00001000: 1$(printf '%063d' 0 | tr 0 -)")" "$(sed 1d hi.hxl)"
+# A gap after a block without unused cells is a range of its own, under its heading.
+gen low.hex 0 0x40 0x11
+{ grep -v ':00000001FF' low.hex; cat hi.hex; } >full.hex
+"$ferrin" full.hex -O -logfile=full.hxl
+check "a gap with no unused run open" "$(printf '%s\n' '### Memory Usage ###' ' Unused memory ranges:' '  40h - FFFh' \
+  '  1001h - 103Fh' '  ' ' full.hex ranges:' '  0h - 3Fh' '  1000h - 1000h' '  ' '### Hex Memory Map ###')" \
+  "$(sed -n '2,11{/^$/d;p}' full.hxl)"
 
 # ---- bad input -----------------------------------------------------------------
 printf ':0100000000FF\n' > noend.hex
@@ -195,6 +211,29 @@ run "unknown -HELP" 1 "(953) unknown -HELP sub-option: NOPE" -HELP=NOPE
 run "two -ADDRESSING" 1 '(1198) too many "-ADDRESSING" specifications; 1 maximum' a.hex -addressing=1 -addressing=2
 run "-ADDRESSING 5" 1 '(928) bad "-ADDRESSING" option value' a.hex -addressing=5
 run "bad input spec" 1 '(941) bad "file.hex" assignment; USAGE: [r[start]-[end]][sOffset],file.hex' q1,a.hex
+# Limits and syntax of the options: name | status | message | arguments.
+while IFS='|' read -r name status message args; do
+  run "$name" "$status" "$message" a.hex $args
+done <<'EOF'
+eleven -BREAK addresses|1|(1198) too many "-BREAK" specifications; 10 maximum|-break=1,2,3,4,5,6,7,8,9,A,B
+seven -FILL|1|(1198) too many "-FILL" specifications; 6 maximum|-fill=01@0-1 -fill=01@0-1 -fill=01@0-1 -fill=01@0-1 -fill=01@0-1 -fill=01@0-1 -fill=01@0-1
+seven -MASK|1|(1198) too many "-MASK" specifications; 6 maximum|-mask=FF@0-1 -mask=FF@0-1 -mask=FF@0-1 -mask=FF@0-1 -mask=FF@0-1 -mask=FF@0-1 -mask=FF@0-1
+four -FIND|1|(1198) too many "-FIND" specifications; 3 maximum|-find=01@0-1 -find=01@0-1 -find=01@0-1 -find=01@0-1
+five -SERIAL|1|(1198) too many "-SERIAL" specifications; 4 maximum|-serial=1@20 -serial=1@21 -serial=1@22 -serial=1@23 -serial=1@24
+five strings|1|(1198) too many "-STRING/-STRPACK" specifications; 4 maximum|-string@20=a -strpack@30=a -string@40=a -string@50=a -strpack@60=a
+-BREAK item not hex|1|(941) bad "-BREAK" assignment; USAGE: -BREAK=addr1[,addr2,...,addr10]|-break=x
+-LOGFILE without a name|1|(941) bad "-LOGFILE" assignment; USAGE: -LOGFILE=filename|-logfile=
+-SERIAL without an address|1|(941) bad "-SERIAL" assignment; USAGE: -SERIAL=value[+/-incr]@address[+/-interval][r<repetitions>]|-serial=12
+-SERIAL repeated no times|1|(1245) value greater than zero required for -SERIAL r<repetitions>|-serial=12@20r0
+-STRING without an address|1|(941) bad "-STRING" assignment; USAGE: -STRING@address[tCode]="Some string"|-string=abc
+-MASK with ,data|1|(941) bad "-MASK" assignment; USAGE: -MASK=hexcode@start-end|-mask=FF@0-1,data
+-FIND with no code|1|(1204) -FIND value must be between 1 and 8 bytes long|-find=@0-1
+-FIND code with an odd nibble|0|(1203) unpaired nibble in -FIND value will be truncated (warning)|-find=123@0-1 -O
+-FIND mask of another width|1|(1201) all FIND/REPLACE code specifications must be of equal width|-find=0102M0F@0-1
+-FIND inverted range|1|(951) start of fill range must be less than end of range|-find=01@5-1
+-FIND junk after DELETE|1|(941) bad ",DELETE" assignment; USAGE: ,DELETE|-find=01@0-1,DELETEX
+unknown long option|1|(168) unknown option "--nothing"|--nothing
+EOF
 run "log not creatable" 1 "(378) can't create logfile file \"no/such/x.hxl\"" a.hex -logfile=no/such/x.hxl
 run "output not creatable" 1 "(378) can't create output file \"no/such/x.hex\"" a.hex -Ono/such/x.hex
 
@@ -204,5 +243,9 @@ check "help of one option" "$(printf ' -SIZE : Calculate the total data size of 
 check "help of the input row" "  Example: r0-1FFs1F00,file.hex" "$("$ferrin" -HELP=file.hex | tail -1)"
 check "help list" "  -W        : Adjust the sensitivity of warnings, add '!' to stop on warnings" "$("$ferrin" -HELP 2>/dev/null | grep '^  -W ')"
 check "help list rows" "19" "$("$ferrin" -HELP 2>/dev/null | grep -c '^  [-+,f]')"
+check "help list heading" "$(printf '%s\n' 'FERRIN - Intel hex editing utility (Build 1.128)' \
+  'USAGE: ferrin [input1.hex] [input2.hex]... [inputN.hex] [options]' \
+  'use --HELP=<option> for usage of these command line options' 'available command-line options:')" "$("$ferrin" -HELP 2>&1 >/dev/null)"
+check "help of +" "  USAGE: +<argument>" "$("$ferrin" -HELP=+ | sed -n 2p)"
 "$ferrin" --ver | grep -q "^Component:	ferrin$" || { echo "FAIL --ver"; fail=1; }
 exit $fail

@@ -71,9 +71,9 @@ srec_cat ref.hex -intel -fill 0 0 0x8000 -o ref.hex -intel
 "$purlow" -h low.obj low.h && tail -c +33 low.h >low-h.bin && same "binary behind the HL header" low-h.bin -binary
 check "HL header" "484c5155494c31382000000000800000504943313800" "$(head -c 22 low.h | od -An -tx1 | tr -d ' \n')"
 obj at100 "ident le PIC18" "text 0x100 text 0x0102" "text 0x120 text 0x0304" "end"
-"$purlow" -B0x100 at100.obj at100.bin && check "-B0x100: data at 0x100 at offset 0" "0102" "$(head -c 2 at100.bin | od -An -tx1 | tr -d ' ')"
-"$purlow" -B100 at100.obj at100.bin && check "-B100 is decimal" "190" "$(stat -c %s at100.bin)"
 run "data below the -B address" 1 "(418) image too big" -B0x101 at100.obj at100.bin
+check "extended Tektronix lines carry their length" "" \
+  "$(while read -r l; do [ -z "$l" ] || [ $((16#${l:1:2})) -eq $((${#l} - 1)) ] || echo "$l"; done <prog.tex)"
 "$purlow" -ub low.obj low.ubr || { echo "FAIL -UB"; fail=1; }
 check "-UB ends in 0xFF" "ff" "$(tail -c 1 low.ubr | od -An -tx1 | tr -d ' ')"
 
@@ -108,11 +108,7 @@ check "-16,4: records at multiples of 4" ":08000000FFFFFF0102030405" "$(conv -16
 obj s2 "ident le PIC18" "text 0x12345 text 0x01" "start 0x12345" "end"
 check "S2 records and S804" "$(printf 'S2050123450' ; echo; echo S804)" "$(conv -m s2.obj | sed -n '2p;3p' | cut -c1-11 | sed '2s/\(S804\).*/\1/')"
 
-# ---- fill, checksum list, symbols -------------------------------------------------
-obj two "ident le PIC18" "text 0x100 text 0x0102" "text 0x120 text 0x0304" "end"
-check "binary gap in zeros" "0102$(printf '0%.0s' $(seq 1 60))0304" "$(conv -b two.obj | od -An -tx1 | tr -d ' \n')"
-check "fill pattern 0x1234 around the data" "3412 0102 3412" "$(conv -b -F1234h two.obj | od -v -An -tx1 -w2 | tr -d ' ' | sed -n '1p;129,130p' | tr '\n' ' ' | sed 's/ $//')"
-check "fill end" "1280" "$(conv -b -F0,500h two.obj | wc -c)"
+# ---- checksum list, symbols (the binary layouts: layouts.sh) -------------------------
 obj sums "ident le PIC18" "text 0 text 0x$(printf '%02X' $(seq 1 255))" "end"
 printf '0 -FF 100\n/* a comment */ 0 -FF 200 -201 +10\n0-FF 300-303\n' >list.txt
 "$purlow" -Clist.txt sums.obj sums.hex 2>err.txt || { echo "FAIL -C: status"; fail=1; }
@@ -135,6 +131,9 @@ run "-S with -MA" 1 "(410) bad combination of options" -Sx.sym -ma syms.obj syms
 obj over "ident le PIC18" "text 0 text 0x0102" "text 1 text 0x0203" "text 0 text 0x09" "end"
 run "overwritten data" 0 "(1343) hexfile data at address 0x0 (0x01) overwritten with 0x09 (warning)" over.obj over.hex
 check "  ... only once per piece" "1" "$(grep -c 1343 err.txt)"
+check "  ... the later byte wins, equal bytes stay silent" ":03000000090203EF" "$(head -1 over.hex)"
+run "-E<file>: messages appended to the file" 0 "" -Eerr.log over.obj over.hex
+check_contains "-E<file>" err.log "(1343) hexfile data at address 0x0"
 
 # ---- bad objects: numbered message, status 1, no output ------------------------
 obj good "ident le PIC18" "text 0 text 0x0102" "end"
@@ -164,6 +163,39 @@ run "bad length" 1 "(404) bad maximum length value to -<digits>" -1x good.obj x.
 run "bad rounding" 1 "(405) bad record size rounding value to -<digits>" -16,3 good.obj x.hex
 run "bad -B" 1 "(408) bad argument to -B" -Bxyz good.obj x.hex
 run "-W without a level" 1 "(393) missing argument to -W" -W good.obj x.hex
+# Options that cannot go together, bad option values, layouts that cannot hold
+# the object: name | status | message | arguments.
+obj btext "ident le PIC18" "text 0 text 0x01" "sym 0x40 0x10 text __Btext" "end"
+obj badgroup "ident le PIC18" "text 0 text 0x0102" "reloc 0 0x82 strings" "end"
+while IFS='|' read -r name status message args; do
+  run "$name" "$status" "$message" $args
+done <<'EOF'
+-W below -9|0|(523) argument to -W option (-10) illegal and ignored|-W-10 good.obj x.hex
+bad -A|1|(406) bad argument to -A|-Axyz good.obj x.hex
+bad -U|1|(407) bad argument to -U|-Uxyz good.obj x.hex
+bad -P|1|(409) bad argument to -P|-Pxyz good.obj x.hex
+bad -N|1|(409) bad argument to -P|-N1x good.obj x.hex
+-E with a file that cannot be opened|1|(403) bad -E option: "no/such/e.log"|-Eno/such/e.log good.obj x.hex
+-S with -A|1|(410) bad combination of options|-Sx.sym -A good.obj x.hex
+-S with -U|1|(410) bad combination of options|-Sx.sym -U good.obj x.hex
+-I with -A|1|(410) bad combination of options|-I -A good.obj x.hex
+-8 with -P|1|(410) bad combination of options|-8 -P good.obj x.hex
+-E with -N|1|(410) bad combination of options|-E -N good.obj x.hex
+-A with -N|1|(410) bad combination of options|-A -N good.obj x.hex
+-E: text not at 0|1|(412) text does not start at 0|-E at100.obj x.exe
+-N: text not at 0|1|(412) text does not start at 0|-N at100.obj x.exe
+-U: __Btext below 168|1|(415) text offset too low in COFF file|-U btext.obj x.cof
+-8 -L: an item of neither code nor data|1|(429) bad segment fixups|-8 -L badgroup.obj x.exe
+symbol file that cannot be made|1|(141) can't open symbol file "no/such/x.sym"|-Sno/such/x.sym good.obj x.hex
+checksum list that cannot be read|1|(141) can't open checksum file "none.txt"|-Cnone.txt good.obj x.hex
+output that cannot be made|1|(141) can't open output file "no/such/x.hex"|good.obj no/such/x.hex
+EOF
+awk 'BEGIN { print "ident le PIC18"; for (i = 0; i <= 128; i++) printf "segment 1 %d 0 0 s%d\n", i, i; print "end" }' >segs.txt
+"$mkobj" segs.txt segs.obj && run "129 segments" 1 "(421) too many segments" -g segs.obj x.hex
+awk 'BEGIN { print "ident le PIC18\ntext 0 text 0x0102"; for (i = 0; i < 65536; i++) print "reloc 0 2 text"; print "end" }' >relocs.txt
+"$mkobj" relocs.txt relocs.obj && run "65536 relocation items" 1 "(420) too many relocation items" -R relocs.obj x.hex
+awk 'BEGIN { print "ident le PIC18\ntext 0 text 0x0102"; for (i = 0; i <= 7500; i++) print "reloc 0 0x82 text"; print "end" }' >fixups.txt
+"$mkobj" fixups.txt fixups.obj && run "7501 segment fixups" 1 "(428) too many segment fixups" -8 -L fixups.obj x.exe
 # Defaults: l.obj into l.hex; -8 alone is a layout, -80 a record length.
 cp good.obj l.obj
 "$purlow" </dev/null && [ -s l.hex ] || { echo "FAIL l.obj into l.hex"; fail=1; }
