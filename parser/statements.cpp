@@ -467,11 +467,9 @@ bool block_items(const jump_ctx* jc) {
 }
 
 void compound(const jump_ctx* jc) {
-  if (++body.nesting > MAX_NESTING) msg_report(MSG_EXPR_TOO_COMPLEX);   // fatal
   sym_open_scope(true);
   block_items(jc);
   sym_close_scope(true);
-  body.nesting--;
 }
 
 bool no_warning_statement(int t) {
@@ -485,7 +483,16 @@ bool statement_due_declaration(int t) {
   return decl_starts_declaration(t) || (t == T_IDENT && g_tok.sym && g_tok.sym->kind == S_TYPEDEF);
 }
 
+void one_statement(const jump_ctx* jc);
+
+// Statements nest (compounds, bodies of if, loops, labels) up to a limit.
 void statement(const jump_ctx* jc) {
+  if (++body.nesting > MAX_NESTING) msg_report(MSG_EXPR_TOO_COMPLEX);   // fatal
+  one_statement(jc);
+  body.nesting--;
+}
+
+void one_statement(const jump_ctx* jc) {
   lex_flush_echo();
   int t = lex_next();
   if (body.jumped && !no_warning_statement(t)) {
