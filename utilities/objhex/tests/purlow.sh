@@ -200,6 +200,8 @@ awk 'BEGIN { print "ident le PIC18\ntext 0 text 0x0102"; for (i = 0; i <= 7500; 
 cp good.obj l.obj
 "$purlow" </dev/null && [ -s l.hex ] || { echo "FAIL l.obj into l.hex"; fail=1; }
 check "-80 is a record length" ":020000000102FB" "$(conv -80 good.obj | head -1)"
+check "-B with 7 digits is ignored" ":020000000102FB" "$(conv -B1234567 good.obj | head -1)"
+"$purlow" -N -Sn.sym syms.obj x.exe && check "-N -S still writes the symbol file" "$(printf '0000 _main\n001f _x')" "$(cat n.sym)"
 
 # ---- a program through an object: gpdasm and gpsim agree ------------------------
 cat >prog.asm <<'EOF'
