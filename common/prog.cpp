@@ -51,6 +51,7 @@ static void read_argument_words(int* argc, char*** argv, const char* file) {
     msg_exit(1);
   }
   char** words = getargs(nullptr, the_name);
+  free(words[0]);
   words[0] = (*argv)[0];
   *argv = words;
   *argc = getargs_count;
