@@ -21,6 +21,7 @@ pp_macros_state pp_mac;
 namespace {
 constexpr uint32_t TABLE_SIZE = 4096;
 pp_macro* table[TABLE_SIZE];
+pp_macro* retired = nullptr;   // undefined macros, freed with the table
 constexpr uint32_t ARG_SPACE = 16 * PP_EXPANSION_SIZE;   // all arguments of one call
 }  // namespace
 
@@ -66,16 +67,33 @@ static pp_macro** find_slot(const pp_char* name, uint32_t len) {
 
 pp_macro* mac_lookup(const pp_char* name, uint32_t len) { return *find_slot(name, len); }
 
+static void free_macros(pp_macro* m) {
+  while (m) {
+    pp_macro* next = m->next;
+    free(m->name);
+    free(m->body);
+    free(m);
+    m = next;
+  }
+}
+
+// A fresh, empty table; the records of a previous run are freed.
 void mac_init() {
-  memset(table, 0, sizeof table);
+  for (pp_macro*& chain : table) free_macros(chain), chain = nullptr;
+  free_macros(retired);
+  retired = nullptr;
   pp_mac = pp_macros_state();
 }
 
-// Records are never freed: a stream may still name the macro.
+// An undefined macro's record is kept until the table is reset: a stream
+// may still name the macro.
 bool mac_undef(const pp_char* name, uint32_t len) {
   pp_macro** p = find_slot(name, len);
   if (!*p) return false;
-  *p = (*p)->next;
+  pp_macro* m = *p;
+  *p = m->next;
+  m->next = retired;
+  retired = m;
   return true;
 }
 

@@ -1,6 +1,8 @@
 // The main loop: a '#' at the start of a line runs a control line, lines of a
 // skipped group are passed over, and every other line is read token by token
 // with macros expanded and written as one output line.
+#include <cstdlib>
+
 #include "premac.h"
 
 // One line of text; inside #asm each leading blank stays as one blank.
@@ -74,8 +76,12 @@ void pp_process() {
 void pp_reset() {
   while (pp_in.top) in_pop();
   pp_in = pp_input();
+  free(pp_out.last_name);
   pp_out = pp_output();
   pp_dir = pp_directives_state();
+  free(pp_list.list_file);
+  free(pp_list.dep_file);
+  free(pp_list.input_name);
   pp_list = pp_lists();
   mac_init();
   cond_sizes_default();
