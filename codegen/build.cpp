@@ -551,11 +551,23 @@ static node* make_string(node* n) {
   return a;
 }
 
+// The width of the offsets a pointer operand needs: from the objects a
+// pointer variable may reach, or from the object whose address is taken.
+// 0 when unknown, and always before the points-to analysis is done.
+static uint32_t index_width_of(const node* p, bool is_signed) {
+  if (!pt_is_done()) return 0;
+  if (p->op == OP_ID && p->sym) return pt_index_width(p->sym, is_signed);
+  if (p->op == OP_ADDR && p->left && p->left->op == OP_ID && p->left->sym)
+    return index_width_for(type_size(p->left->sym->type), is_signed);
+  return 0;
+}
+
 // The largest object a pointer operand may reach bounds the offsets added to
-// it: an integer wider than the index width is converted to that width.
-// Constant offsets are left to folding.
+// it: an integer wider than the index width is converted to that width; an
+// integer taken from a pointer that is wider than the pointer is converted
+// to the pointer's size. Constant offsets are left to folding.
 static node* narrow_index(node* n) {
-  if (!pt_is_done() || !n->left || !n->right) return n;
+  if (!n->left || !n->right) return n;
   bool left_is_pointer = type_is_pointer(n->left->type);
   node* p = left_is_pointer ? n->left : n->right;
   node** index = left_is_pointer ? &n->right : &n->left;
@@ -563,17 +575,53 @@ static node* narrow_index(node* n) {
   if (!left_is_pointer && n->op != OP_ADD) return n;
   arith_kind a = type_arith((*index)->type);
   if ((a != AK_SIGNED && a != AK_UNSIGNED) || (*index)->op == OP_CONST) return n;
-  uint32_t width = 0;
-  if (p->op == OP_ID && p->sym) {
-    width = pt_index_width(p->sym, a == AK_SIGNED);
-  } else if (p->op == OP_ADDR && p->left && p->left->op == OP_ID && p->left->sym) {
-    uint32_t size = type_size(p->left->sym->type);
-    width = size == 0 ? 0 : size <= 0xFF ? 1 : size <= 0xFFFF ? 2 : 3;
-    if (width && a == AK_SIGNED) width = width * 2 > 4 ? 4 : width * 2;
-  }
+  uint32_t width = index_width_of(p, a == AK_SIGNED);
+  uint32_t pointer_size = type_size(p->type);
+  if (n->op == OP_SUB && pointer_size > 0 && (width == 0 || width > pointer_size)) width = pointer_size;
   if (width == 0 || width >= type_size((*index)->type) || width == 3) return n;
   *index = convert_to(*index, type_by_size(width, a));
+  if ((*index)->op == OP_CONV) (*index)->marks |= NM_COMPILER_CONST;   // no shorter-type warning
   return n;
+}
+
+// The pointer that an operand of a pointer difference stands for: a data
+// pointer, or a data pointer converted to an integer (the form in which
+// differences are written); null for anything else.
+static node* difference_pointer(node* n) {
+  if (type_is_pointer(n->type)) return type_is_function_pointer(n->type) ? nullptr : n;
+  if (n->op != OP_CONV || !n->left || !type_is_pointer(n->left->type) || type_is_function_pointer(n->left->type))
+    return nullptr;
+  arith_kind a = type_arith(n->type);
+  return a == AK_SIGNED || a == AK_UNSIGNED ? n->left : nullptr;
+}
+
+// An operand of a pointer difference as its pointer converted to t.
+static node* difference_operand(node* operand, node* pointer, cg_type* t) {
+  if (operand != pointer) {
+    operand->left = nullptr;
+    tree_free(operand);
+  }
+  return tree_make(OP_CONV, pointer, type_node(t));
+}
+
+// A difference of two pointers is an index: it is computed in the width of
+// the signed offsets the two pointers need, and converted to "x" when that
+// is narrower. Without a known width, pointers are subtracted as "x".
+static node* pointer_difference(node* n) {
+  node* a = difference_pointer(n->left);
+  node* b = difference_pointer(n->right);
+  if (!a || !b) return n;
+  bool is_raw = n->left == a || n->right == b;
+  cg_type* result = is_raw ? base.x : n->type;
+  uint32_t wa = index_width_of(a, true), wb = index_width_of(b, true);
+  uint32_t width = wa > wb ? wa : wb;
+  bool is_narrow = wa && wb && width < type_size(result);
+  if (!is_narrow && !is_raw) return n;
+  cg_type* t = is_narrow ? type_by_size(width, AK_SIGNED) : result;
+  n->left = difference_operand(n->left, a, t);
+  n->right = difference_operand(n->right, b, t);
+  n->type = t;
+  return is_narrow ? convert_to(n, result) : n;
 }
 
 // Structures are compatible when equal, when their members agree one by
@@ -647,6 +695,7 @@ static node* make_special(node* n) {
         node_free(n->right);
         n->right = y;
       }
+      if (n->op == OP_SUB && difference_pointer(n->left) && difference_pointer(n->right)) return pointer_difference(n);
       return narrow_index(n);
     case OP_INC:
     case OP_DEC:

@@ -1,6 +1,8 @@
 // The hidden --dump option: symbols, types, function bodies as trees,
 // string literals, initialiser layouts and data classes of a run, in a
 // stable text form that the tests compare.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -11,15 +13,40 @@
 #include "pointsto.h"
 #include "regs.h"
 
+// ":" and the node's type string after a lowered node, under --dump=types.
+static bool show_types = false;
+
+static void dump_node_type(FILE* out, const node* n) {
+  if (!show_types || !n->type || n->type == base.v) return;
+  char* text = nullptr;
+  size_t length = 0;
+  FILE* m = open_memstream(&text, &length);
+  if (!m) return;
+  write_type_string(m, n->type);
+  fclose(m);
+  if (length > 1 && text[length - 1] == ' ') text[length - 1] = 0;
+  fprintf(out, ":%s", text + 1);
+  free(text);
+}
+
 static void dump_tree(FILE* out, const node* n) {
   if (!n) {
     fputs("?", out);
     return;
   }
   switch (n->op) {
-    case OP_ID: fputs(n->sym ? n->sym->name : "?", out); return;
-    case OP_CONST: fprintf(out, "%ld", (long)n->value); return;
-    case OP_FCONST: fprintf(out, "%g", n->fvalue); return;
+    case OP_ID:
+      fputs(n->sym ? n->sym->name : "?", out);
+      dump_node_type(out, n);
+      return;
+    case OP_CONST:
+      fprintf(out, "%ld", (long)n->value);
+      dump_node_type(out, n);
+      return;
+    case OP_FCONST:
+      fprintf(out, "%g", n->fvalue);
+      dump_node_type(out, n);
+      return;
     case OP_TYPE: {
       write_type_string(out, n->type);
       return;
@@ -41,7 +68,9 @@ static void dump_tree(FILE* out, const node* n) {
     fputc(')', out);
     return;
   }
-  fprintf(out, "(%s ", op_name(n->op));
+  fprintf(out, "(%s", op_name(n->op));
+  dump_node_type(out, n);
+  fputc(' ', out);
   if (n->op == OP_BITFIELD && n->member) fprintf(out, "%u:%u ", n->member->offset, n->member->width);
   dump_tree(out, n->left);
   if (op_is_binary(n->op)) {
@@ -121,11 +150,13 @@ static void dump_function(FILE* out, const cg_func* f) {
     dump_tree(out, static_cast<node*>(vec_get(f->as_read, i)));
     fputc('\n', out);
   }
+  show_types = opt.is_dump_types;
   for (uint32_t i = 0; i < vec_size(f->stmts); i++) {
     fputs("  lowered ", out);
     dump_tree(out, static_cast<node*>(vec_get(f->stmts, i)));
     fputc('\n', out);
   }
+  show_types = false;
 }
 
 static void dump_initialiser(FILE* out, const cg_symbol* s) {

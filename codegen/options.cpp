@@ -242,8 +242,9 @@ int options_read(int argc, char** argv) {
   int i = 1;
   for (; i < argc && argv[i][0] == '-'; i++) {
     const char* arg = argv[i];
-    if (strcmp(arg, "--dump") == 0) {
+    if (strcmp(arg, "--dump") == 0 || strcmp(arg, "--dump=types") == 0) {
       opt.is_dump = true;
+      if (arg[6] == '=') opt.is_dump_types = true;
       continue;
     }
     const option_row* row = arg[1] && arg[1] != '-' ? find_option(arg[1]) : nullptr;

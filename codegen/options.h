@@ -56,6 +56,7 @@ struct cg_options {
   vec* edges = nullptr;               // -Q (edge_option*)
   hash_table* wanted = nullptr;       // names that pull library modules (128 buckets)
   bool is_dump = false;               // --dump: print symbols, types and trees of the run
+  bool is_dump_types = false;         // --dump=types: lowered nodes also show their types
 };
 
 extern cg_options opt;

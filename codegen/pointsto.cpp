@@ -504,15 +504,17 @@ uint32_t pt_largest_object(cg_symbol* s) {
   return largest;
 }
 
-// Bytes that index every offset from 0 to the largest object's size (one
-// past its end included), doubled for signed indexes.
-uint32_t pt_index_width(cg_symbol* s, bool is_signed) {
-  uint32_t largest = pt_largest_object(s);
-  if (largest == 0) return 0;
-  uint32_t width = largest <= 0xFF ? 1 : largest <= 0xFFFF ? 2 : largest <= 0xFFFFFF ? 3 : 4;
-  if (is_signed) width *= 2;
-  return width > 4 ? 4 : width;
+// Bytes that hold every offset within an object of the size given: 0 to
+// the size (one past the end included) for an unsigned index; minus the
+// size to the size for a signed one, which needs the range of twice the
+// size. 0 for an unknown size.
+uint32_t index_width_for(uint32_t size, bool is_signed) {
+  if (size == 0) return 0;
+  uint64_t range = is_signed ? 2 * (uint64_t)size : size;
+  return range <= 0xFF ? 1 : range <= 0xFFFF ? 2 : range <= 0xFFFFFF ? 3 : 4;
 }
+
+uint32_t pt_index_width(cg_symbol* s, bool is_signed) { return index_width_for(pt_largest_object(s), is_signed); }
 
 uint32_t pt_target_count(cg_symbol* s) {
   return s && s->points_to ? bs_count(static_cast<pt_node*>(s->points_to)->objects) : 0;

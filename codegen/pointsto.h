@@ -37,6 +37,7 @@ uint32_t pt_class_size(uint32_t word);
 char pt_class_letter(uint32_t word);
 uint32_t pt_largest_object(cg_symbol* s); // largest object its values may reach (0: unknown)
 uint32_t pt_index_width(cg_symbol* s, bool is_signed);   // 0: no limit known
+uint32_t index_width_for(uint32_t size, bool is_signed); // of an object of that size (0: unknown)
 uint32_t pt_target_count(cg_symbol* s);
 bool pt_has_targets(cg_symbol* s);
 void pt_dump(FILE* out);

@@ -121,6 +121,7 @@ node* read_expression(input_source* src);     // null at the end of input
 void reader_finish();                          // share string tails and sort the data classes
 void share_string_tails();
 void sort_data_classes();
+void drop_initialisers(vec* variables);   // from the initialised class to the uninitialised one
 void read_initialiser(input_source* src);
 void read_string_literal(input_source* src);
 vec* layout_initialiser(cg_symbol* s, vec* items, uint32_t* size);

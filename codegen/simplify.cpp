@@ -1586,7 +1586,7 @@ node* conversion_rules(node* n) {
     return keep_left(n);
   }
   if ((a->op == OP_ID && !(a->sym && (a->sym->flags & SF_REG_RESIDENT))) || a->op == OP_DEREF) {
-    pend(MSG_SHORTER_TYPE);
+    if (!(n->marks & NM_COMPILER_CONST)) pend(MSG_SHORTER_TYPE);   // the compiler's own narrowing is silent
     node* k = keep_left(n);
     k->type = t;
     return k;

@@ -30,7 +30,7 @@ struct node_chain {
 
 // Node marks.
 enum : uint32_t {
-  NM_COMPILER_CONST = 0x40,   // constant made by the compiler itself (silences constant-condition warnings)
+  NM_COMPILER_CONST = 0x40,   // constant or conversion made by the compiler itself (silences constant-condition and shorter-type warnings)
   NM_LIVE = 0x2000,           // set on creation, cleared on free
   NM_EFFECT = 0x4000,         // subtree reads a volatile object or has an effect
   NM_LEFT_FIRST = 0x8000,     // code selection evaluates the left child first

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # The dump of a set of declarations, structures, unions, enumerations,
 # functions, initialisers and string literals matches its golden file.
-set -euo pipefail
+source "$QUIL18_SOURCE/tests/testlib.sh"
 cor=$QUIL18_STAGE/bin/coriant
-data=$(cd "$(dirname "$0")/data" && pwd)
-d=$(mktemp -d); trap 'rm -rf "$d"' EXIT
+data=$QUIL18_SOURCE/codegen/tests/data
+cp "$data/decls.parsel" "$dir/"
 # Every variable is named a root, so that none is swept as unused.
 keep="-B_ci -B_cp -B_pc -B_vp -B_arr -B_bank -B_pt -B_un -B_col -B_zero -B_init -B_czero -B_msg -B_str -B_pinit -BF12"
-(cd "$data" && $cor $keep --dump decls.parsel >"$d/dump" 2>"$d/err")
-diff -u "$data/decls.dump" "$d/dump"
+(cd "$dir" && $cor $keep --dump decls.parsel >dump 2>err)
+diff -u "$data/decls.dump" "$dir/dump" || { echo "FAIL dump differs from decls.dump"; fail=1; }
 # The two uninitialised const objects are reported at their declarations.
-[ "$(grep -c '(746)' "$d/err")" = 2 ] || { cat "$d/err"; exit 1; }
-grep -q 'decls.c: 3: (746) object "_ci"' "$d/err"
-echo ok
+check "746 count" 2 "$(grep -c '(746)' "$dir/err")"
+check_contains "746 position" "$dir/err" 'decls.c: 3: (746) object "_ci"'
+exit $fail

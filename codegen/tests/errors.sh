@@ -1,21 +1,16 @@
 #!/usr/bin/env bash
 # Malformed intermediate code gives its numbered message and a failing exit
 # status, never a crash, and leaves no output file behind.
-set -uo pipefail
+source "$QUIL18_SOURCE/tests/testlib.sh"
 cor=$QUIL18_STAGE/bin/coriant
-d=$(mktemp -d); trap 'rm -rf "$d"' EXIT
+d=$dir
 V='Version 3.2 MOR-VEL Software Intermediate Code'
-failed=0
 # case name | body after the version line | expected message | expected status
 while IFS='|' read -r name body number status; do
   [ -z "$name" ] && continue
   printf '%s\n%b' "$V" "$body" >"$d/in.parsel"
-  $cor -A "$d/out.as" "$d/in.parsel" >"$d/stdout" 2>"$d/err"
-  rc=$?
-  if [ "$rc" != "$status" ] || ! grep -q "($number)" "$d/err"; then
-    echo "FAIL $name: status $rc, messages:"; cat "$d/err"; failed=1
-  fi
-  if [ "$status" != 0 ] && [ -e "$d/out.as" ]; then echo "FAIL $name: output left"; failed=1; fi
+  expect_status "$name" "$status" "($number)" $cor -A "$d/out.as" "$d/in.parsel"
+  if [ "$status" != 0 ] && [ -e "$d/out.as" ]; then echo "FAIL $name: output left"; fail=1; fi
   rm -f "$d/out.as"
 done <<'CASES'
 unknown record|[x 1 ]\n|714|1
@@ -47,19 +42,16 @@ CASES
 # Versions: 3.5 is read, 3.1 and 4.0 are not (and the file is still read).
 for v in 3.1 4.0; do
   printf 'Version %s MOR-VEL Software Intermediate Code\n[x ]\n' "$v" >"$d/in.parsel"
-  out=$($cor "$d/in.parsel" 2>&1 >/dev/null)
-  echo "$out" | grep -q '(718) incompatible intermediate code version; should be 3.2' || { echo "FAIL version $v: $out"; failed=1; }
-  echo "$out" | grep -q '(714)' || { echo "FAIL version $v not read on"; failed=1; }
+  expect_status "version $v" 1 '(718) incompatible intermediate code version; should be 3.2' $cor "$d/in.parsel"
+  check_contains "version $v read on" "$d/err.txt" '(714)'
 done
 printf 'Version 3.5 MOR-VEL Software Intermediate Code\n[v _x `i 1 e ]\n' >"$d/in.parsel"
-$cor "$d/in.parsel" >/dev/null 2>"$d/err" || { echo "FAIL version 3.5"; cat "$d/err"; failed=1; }
+expect_status "version 3.5 is read" 0 '(1090) variable "_x" is not used' $cor "$d/in.parsel"
 # Nesting deeper than the reader follows is an expression error, not a crash.
 { echo "$V"; echo '[v _f `(v 1 e ]'; echo '{'; echo '[f ]'; printf '[e '
   for i in $(seq 5000); do printf -- '-U '; done; echo '1 ]'; echo '}'; } >"$d/in.parsel"
-$cor "$d/in.parsel" >/dev/null 2>"$d/err"; rc=$?
-[ $rc = 1 ] && grep -q '(1121)' "$d/err" || { echo "FAIL deep nesting: $rc"; failed=1; }
+expect_status "deep nesting" 1 '(1121)' $cor "$d/in.parsel"
 # An empty file has no version line.
 : >"$d/in.parsel"
-$cor "$d/in.parsel" >/dev/null 2>"$d/err"; grep -q '(718)' "$d/err" || { echo "FAIL empty file"; failed=1; }
-[ $failed = 0 ] && echo ok
-exit $failed
+expect_status "empty file" 1 '(718)' $cor "$d/in.parsel"
+exit $fail

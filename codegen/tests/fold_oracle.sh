@@ -4,22 +4,22 @@
 # computes with fixed-width casts. Over-wide and undefined operations never
 # reach the host: divisors are non-zero constants, shift counts lie below
 # the width.
-set -euo pipefail
+source "$QUIL18_SOURCE/tests/testlib.sh"
 cor=$QUIL18_STAGE/bin/coriant
 gen=$1
-d=$(mktemp -d); trap 'rm -rf "$d"' EXIT
+d=$dir
 export ASAN_OPTIONS=detect_leaks=0
 for seed in 1 2 3; do
   "$gen" "$d/fold.parsel" "$d/fold.c" 700 $seed
-  cc -O0 -w -o "$d/fold" "$d/fold.c"
+  cc -O0 -w -o "$d/fold" "$d/fold.c" || { echo "FAIL seed $seed: host compile"; fail=1; continue; }
   "$d/fold" >"$d/host"
-  (cd "$d" && $cor --dump fold.parsel >dump 2>err) || { cat "$d/err"; exit 1; }
+  (cd "$d" && $cor --dump fold.parsel >dump 2>err) || { echo "FAIL seed $seed: coriant"; cat "$d/err"; fail=1; continue; }
   sed -n 's/^  lowered (= _r \(.*\))$/\1/p' "$d/dump" >"$d/folded"
   if ! diff "$d/host" "$d/folded" >"$d/diff"; then
-    echo "seed $seed: folded constants differ from the host's"
+    echo "FAIL seed $seed: folded constants differ from the host's"
     head -20 "$d/diff"
-    exit 1
+    fail=1
   fi
-  [ "$(wc -l <"$d/host")" -ge 700 ]
+  [ "$(wc -l <"$d/host")" -ge 700 ] || { echo "FAIL seed $seed: too few expressions"; fail=1; }
 done
-echo ok
+exit $fail

@@ -391,3 +391,17 @@ TEST_F(Lowering, MemoryObjectsOfIntegersConvertedToPointers) {
   EXPECT_EQ(type_size(memory_object(MEM_SMALL_RAM)->type), 255u);
   pt_reset();
 }
+
+TEST_F(Lowering, IndexWidthsCoverEveryOffsetOfTheObject) {
+  struct row {
+    uint32_t size;
+    bool is_signed;
+    uint32_t width;
+  } rows[] = {
+      {0, false, 0},     {10, false, 1},     {255, false, 1},  {256, false, 2},   {0xFFFF, false, 2},
+      {0x10000, false, 3}, {127, true, 1},   {128, true, 2},   {0x7FFF, true, 2}, {0x8000, true, 3},
+      {0x1000000, false, 4},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(index_width_for(r.size, r.is_signed), r.width) << r.size << (r.is_signed ? " signed" : "");
+}

@@ -1,23 +1,22 @@
 #!/usr/bin/env bash
-# Golden lowering: each case tests/data/<case>.parsel is run with the
-# options on its first line after "#opts" in <case>.expected (none when
-# absent); the functions' lowered statements, the call graph and the
-# messages must equal <case>.expected, with the points-to sets of data
-# pointers.
-set -uo pipefail
+# Golden lowering: each case tests/data/<case>.parsel (with the modules
+# <case>_*.parsel) is run with the options on the first line of
+# <case>.expected after "#opts" (none when absent); the functions' lowered
+# statements, the data classes, the call graph, the points-to sets of data
+# pointers and the messages must equal <case>.expected. UPDATE_GOLDEN=1
+# rewrites the expected files.
+source "$QUIL18_SOURCE/tests/testlib.sh"
 cor=$QUIL18_STAGE/bin/coriant
-data=$(cd "$(dirname "$0")/data" && pwd)
-d=$(mktemp -d); trap 'rm -rf "$d"' EXIT
-fail=0
+data=$QUIL18_SOURCE/codegen/tests/data
 for c in "$@"; do
   opts=$(sed -n '1s/^#opts //p' "$data/$c.expected")
-  (cd "$data" && $cor $opts --dump -A "$d/$c.as" $(ls $c*.parsel | sort) >"$d/dump" 2>"$d/err")
+  (cd "$data" && $cor $opts --dump -A "$dir/$c.as" $(ls $c.parsel ${c}_*.parsel 2>/dev/null | sort) >"$dir/dump" 2>"$dir/err")
   {
     [ -n "$opts" ] && echo "#opts $opts"
-    grep -E '^(function |  lowered |cg |pt )' "$d/dump"
-    sed 's/^/msg /' "$d/err"
-  } >"$d/$c.out"
-  if [ "${UPDATE_GOLDEN:-}" = 1 ]; then cp "$d/$c.out" "$data/$c.expected"; fi
-  diff -u "$data/$c.expected" "$d/$c.out" || { echo "FAIL $c"; fail=1; }
+    grep -E '^(function |  lowered |class |cg |pt )' "$dir/dump"
+    sed 's/^/msg /' "$dir/err"
+  } >"$dir/$c.out"
+  if [ "${UPDATE_GOLDEN:-}" = 1 ]; then cp "$dir/$c.out" "$data/$c.expected"; fi
+  diff -u "$data/$c.expected" "$dir/$c.out" || { echo "FAIL $c"; fail=1; }
 done
 exit $fail
