@@ -67,6 +67,8 @@ struct cg_state {
   // the printout
   int level = 0, max_level = 0, extra = 0;
   bool indeterminate = false;
+  uint32_t lines = 0;             // lines of the printout so far
+  bool too_deep = false;          // a line was left out for its depth
 };
 cg_state* S = nullptr;
 
@@ -181,21 +183,18 @@ void rec_fninfo(const obj_record* r) {
 }
 
 void rec_fnconf(const obj_record* r) {
-  obj_cursor c = obj_body(r);
-  std::string name[3];
-  for (std::string& n : name) n = cur_name(&c);
-  uint16_t limit = 0;
-  if (r->version > obj_version(3, 3) && obj_left(&c) >= 2) limit = cur_u16(&c);
-  if (c.bad) return report_malformed(r);
+  obj_fnconf f;
+  if (!obj_decode_fnconf(r, &f)) return report_malformed(r);
   cg_state& s = state();
   if (!s.has_conf) {
     s.has_conf = true;
-    s.psect = name[0], s.auto_prefix = name[1], s.arg_prefix = name[2];
-    s.limit = limit;
+    s.psect = f.psect, s.auto_prefix = f.auto_prefix, s.arg_prefix = f.arg_prefix;
+    s.limit = f.limit;
     return;
   }
-  if (s.psect != name[0] || s.auto_prefix != name[1] || s.arg_prefix != name[2]) msg_report(MSG_FNCONF_CONFLICT);
-  if (limit && (!s.limit || limit < s.limit)) s.limit = limit;
+  if (s.psect != f.psect || s.auto_prefix != f.auto_prefix || s.arg_prefix != f.arg_prefix)
+    msg_report(MSG_FNCONF_CONFLICT);
+  if (f.limit && (!s.limit || f.limit < s.limit)) s.limit = f.limit;
 }
 
 void rec_aligngroup(const obj_record* r) {
@@ -248,19 +247,35 @@ bool breaks_allow(const cg_node* n) {
   return std::find(n->owner->breaks.begin(), n->owner->breaks.end(), root) != n->owner->breaks.end();
 }
 
-// Walks the node reached at offset; returns the deepest end below it. A node
-// already walked from this root at this offset or above gives the same
-// shape again, so it is not walked twice.
-uint32_t walk(cg_node* n, uint32_t offset) {
+// The walks below keep their own stack, so that however deep a call chain
+// the records describe, the program's stack does not grow with it.
+
+// One node of the layout walk: where it was reached, where its area ends, the
+// deepest end below it so far and the next callee to walk.
+struct walk_frame {
+  cg_node* n;
+  uint32_t offset, end, deep;
+  size_t next;
+};
+
+// The start of walking a node reached at offset: true with *value when the
+// node needs no walk of its own (done, left out by FNBREAK, recursion, or
+// already walked from this root at this offset or above, which gives the same
+// shape again); otherwise the node goes on the stack.
+bool walk_enter(std::vector<walk_frame>* stack, cg_node* n, uint32_t offset, uint32_t* value) {
   cg_state& s = state();
-  if (n->done) return offset;
-  if (!breaks_allow(n)) return offset;
+  *value = offset;
+  if (n->done || !breaks_allow(n)) return true;
   if (n->on_path) {
     if (!n->size) n->done = true;
     else if (!n->reported) recursion_report(n);
-    return 0;
+    *value = 0;
+    return true;
   }
-  if (n->walked && n->walked_root == s.cur_root && offset <= n->offset) return offset + n->height;
+  if (n->walked && n->walked_root == s.cur_root && offset <= n->offset) {
+    *value = offset + n->height;
+    return true;
+  }
   n->offset = std::max(n->offset, offset);
   if (n->root >= 0 && n->root != s.cur_root && n->size && !n->reentrant_reported) {
     n->reentrant_reported = true;
@@ -269,17 +284,39 @@ uint32_t walk(cg_node* n, uint32_t offset) {
   }
   if (n->root < 0) n->root = s.cur_root;
   n->reached = true;
-  uint32_t end = offset + n->size;
-  uint32_t deep = end;
   n->on_path = true;
   s.path.push_back(n);
-  for (size_t i = 0; i < n->callees.size(); i++) deep = std::max(deep, walk(n->callees[i], end));
-  s.path.pop_back();
-  n->on_path = false;
-  n->height = deep - offset;
-  n->walked = true;
-  n->walked_root = s.cur_root;
-  return deep;
+  stack->push_back({n, offset, offset + n->size, offset + n->size, 0});
+  return false;
+}
+
+// Walks the node reached at offset; returns the deepest end below it. The
+// callees of a node are walked where its area ends, so they overlay one
+// another.
+uint32_t walk(cg_node* start, uint32_t offset) {
+  cg_state& s = state();
+  std::vector<walk_frame> stack;
+  uint32_t value;
+  if (walk_enter(&stack, start, offset, &value)) return value;
+  while (!stack.empty()) {
+    walk_frame& f = stack.back();
+    if (f.next < f.n->callees.size()) {
+      cg_node* c = f.n->callees[f.next++];
+      size_t at = stack.size() - 1;
+      if (walk_enter(&stack, c, f.end, &value)) stack[at].deep = std::max(stack[at].deep, value);
+      continue;
+    }
+    cg_node* n = f.n;
+    value = f.deep;
+    n->height = f.deep - f.offset;
+    n->walked = true;
+    n->walked_root = s.cur_root;
+    n->on_path = false;
+    s.path.pop_back();
+    stack.pop_back();
+    if (!stack.empty()) stack.back().deep = std::max(stack.back().deep, value);
+  }
+  return value;
 }
 
 // Indirect calls reach the address-taken functions of their signature.
@@ -335,48 +372,109 @@ uint32_t layout(entry* area) {
 }
 
 // A node is critical when it lies on a path to the deepest end of its root.
-void mark_critical(cg_node* n, uint32_t deepest) {
-  if (n->critical || n->on_path || !n->walked || n->offset + n->height != deepest) return;
-  n->critical = true;
-  n->on_path = true;
-  for (cg_node* c : n->callees) mark_critical(c, deepest);
-  n->on_path = false;
+void mark_critical(cg_node* root, uint32_t deepest) {
+  auto is_next = [deepest](const cg_node* n) {
+    return !n->critical && !n->on_path && n->walked && n->offset + n->height == deepest;
+  };
+  if (!is_next(root)) return;
+  std::vector<std::pair<cg_node*, size_t>> stack;   // node, next callee
+  root->critical = root->on_path = true;
+  stack.push_back({root, 0});
+  while (!stack.empty()) {
+    cg_node* n = stack.back().first;
+    size_t& next = stack.back().second;
+    if (next == n->callees.size()) {
+      n->on_path = false;
+      stack.pop_back();
+      continue;
+    }
+    cg_node* c = n->callees[next++];
+    if (!is_next(c)) continue;
+    c->critical = c->on_path = true;
+    stack.push_back({c, 0});
+  }
 }
 
 // ---------------------------------------------------------------- the printout
 
-void print_node(cg_node* n, int indent) {
+// The printout is bounded: a tree line deeper than PRINT_DEPTH_MAX levels is
+// not printed (its indentation alone would make the map grow with the square
+// of the depth; deeper calls still count in the estimate), and the fully
+// expanded form, which repeats shared subtrees and so may grow exponentially
+// with the graph, stops after PRINT_LINES_MAX lines.
+constexpr int PRINT_DEPTH_MAX = 100;
+constexpr uint32_t PRINT_LINES_MAX = 100000;
+
+// One node of the printed tree: the node, the node whose callees follow (its
+// auto node when the two print as one line), and the next callee to print.
+struct print_frame {
+  cg_node* n;
+  cg_node* body;
+  int indent;
+  bool raises, expand;
+  size_t next;
+};
+
+// The line of a node reached at indent, and its frame when its callees are
+// to follow; false when it is not printed at all.
+bool print_enter(std::vector<print_frame>* stack, cg_node* n, int indent) {
   cg_state& s = state();
-  if (n->on_path) return;
+  bool full = opt.callgraph == CG_FULL;
+  if (n->on_path || (full && s.lines >= PRINT_LINES_MAX)) return false;
   bool combined = n->is_arg && n->callees.size() == 1 && n->callees[0] == &n->owner->autos;
   cg_node* body = combined ? n->callees[0] : n;
-  if (opt.callgraph == CG_CRITICAL && !n->critical && !body->critical) return;
+  if (opt.callgraph == CG_CRITICAL && !n->critical && !body->critical) return false;
   bool raises = !n->is_indirect && (!n->is_arg || combined);
   if (raises) s.max_level = std::max(s.max_level, ++s.level);
-  map_printf("%c%*s", (n->critical || body->critical) ? '*' : ' ', 4 * indent, "");
-  if (n->is_indirect) {
-    map_printf("INDIRECT %u", n->number);
-  } else if (combined) {
-    map_printf("%s size %ld,%ld offset %ld", node_name(n), static_cast<long>(n->size), static_cast<long>(body->size),
-               static_cast<long>(n->offset));
-  } else {
-    map_printf("%s %ssize %ld offset %ld", node_name(n), n->is_arg ? "ARG " : "", static_cast<long>(n->size),
-               static_cast<long>(n->offset));
+  bool shown = indent <= PRINT_DEPTH_MAX;
+  if (!shown && !s.too_deep) {
+    s.too_deep = true;
+    msg_report(MSG_CALLGRAPH_TOO_DEEP, PRINT_DEPTH_MAX);
+  }
+  if (shown) {
+    map_printf("%c%*s", (n->critical || body->critical) ? '*' : ' ', 4 * indent, "");
+    if (n->is_indirect) {
+      map_printf("INDIRECT %u", n->number);
+    } else if (combined) {
+      map_printf("%s size %ld,%ld offset %ld", node_name(n), static_cast<long>(n->size),
+                 static_cast<long>(body->size), static_cast<long>(n->offset));
+    } else {
+      map_printf("%s %ssize %ld offset %ld", node_name(n), n->is_arg ? "ARG " : "", static_cast<long>(n->size),
+                 static_cast<long>(n->offset));
+    }
   }
   if (raises && s.limit && s.level + s.extra - 1 > s.limit) {
-    map_printf(" *** OVERDEEP ***");
+    if (shown) map_printf(" *** OVERDEEP ***");
     msg_report(MSG_CALL_DEPTH, node_name(n));
   }
-  map_printf("\n");
+  if (shown) map_printf("\n");
+  if (++s.lines == PRINT_LINES_MAX && full) msg_report(MSG_CALLGRAPH_TOO_LONG, PRINT_LINES_MAX);
   if (n->is_indirect && n->callees.empty()) s.indeterminate = true;
-  bool expand = opt.callgraph == CG_FULL || !body->expanded;
+  bool expand = full || !body->expanded;
   body->expanded = true;
-  if (expand) {
-    n->on_path = body->on_path = true;
-    for (cg_node* c : body->callees) print_node(c, indent + 1);
-    n->on_path = body->on_path = false;
+  if (expand) n->on_path = body->on_path = true;
+  stack->push_back({n, body, indent, raises, expand, 0});
+  return true;
+}
+
+// A node's line, then in the short form the callees of a node at its first
+// appearance only; in the fully expanded form at every appearance. A node on
+// the current path is not printed again.
+void print_tree(cg_node* root) {
+  cg_state& s = state();
+  std::vector<print_frame> stack;
+  print_enter(&stack, root, 0);
+  while (!stack.empty()) {
+    print_frame& f = stack.back();
+    if (f.expand && f.next < f.body->callees.size()) {
+      cg_node* c = f.body->callees[f.next++];
+      print_enter(&stack, c, f.indent + 1);
+      continue;
+    }
+    if (f.expand) f.n->on_path = f.body->on_path = false;
+    if (f.raises) s.level--;
+    stack.pop_back();
   }
-  if (raises) s.level--;
 }
 
 void print_graph() {
@@ -393,7 +491,7 @@ void print_graph() {
     s.extra = (strcmp(name, "_main") != 0 && strncmp(name, "intlevel", 8) != 0) ? 1 : 0;
     s.level = s.max_level = 0;
     s.indeterminate = false;
-    print_node(&r->arg, 0);
+    print_tree(&r->arg);
     map_printf("\nEstimated maximum call depth: %d\n%s\n", s.max_level + s.extra - 1,
                s.indeterminate ? "\tindeterminate indirect call(s) detected -- this may increase call depth" : "");
   }

@@ -360,6 +360,16 @@ bool obj_next_fninfo(obj_cursor* c, obj_fninfo* out) {
   return !c->bad;
 }
 
+bool obj_decode_fnconf(const obj_record* r, obj_fnconf* out) {
+  obj_cursor c = obj_body(r);
+  out->psect = cur_name(&c);
+  out->auto_prefix = cur_name(&c);
+  out->arg_prefix = cur_name(&c);
+  out->has_limit = r->version > obj_version(3, 3) && obj_left(&c) >= 2;
+  out->limit = out->has_limit ? cur_u16(&c) : 0;
+  return !c.bad;
+}
+
 bool obj_decode_names2(const obj_record* r, obj_names2* out) {
   obj_cursor c = obj_body(r);
   out->first = cur_name(&c);
@@ -456,7 +466,8 @@ bool obj_check_body(const obj_record* r) {
     case rec::SEGMENT: return walk_entries<obj_segment>(r, obj_next_segment);
     case rec::SIGNAT: return walk_entries<obj_signat>(r, obj_next_signat);
     case rec::FNINFO: return walk_entries<obj_fninfo>(r, obj_next_fninfo);
-    case rec::FNCONF: case rec::LISTRELOC: { obj_names2 n; return obj_decode_names2(r, &n); }
+    case rec::FNCONF: { obj_fnconf f; return obj_decode_fnconf(r, &f); }
+    case rec::LISTRELOC: { obj_names2 n; return obj_decode_names2(r, &n); }
     case rec::PSECTLIM: { obj_psectlim p; return obj_decode_psectlim(r, &p); }
     case rec::CONDEXPR: return true;
     case rec::LISTFIELD: { obj_listfield f; return obj_decode_listfield(r, &f); }
@@ -780,12 +791,14 @@ void obj_add_fninfo(obj_writer* w, const obj_fninfo* f) {
   obj_append_entry(w, rec::FNINFO, &b);
 }
 
-void obj_add_fnconf(obj_writer* w, const char* first, const char* second) {
+void obj_write_fnconf(obj_writer* w, const obj_fnconf* f) {
   obj_body_buf b;
   obj_body_init(&b, w);
-  body_name(&b, first);
-  body_name(&b, second);
-  obj_append_entry(w, rec::FNCONF, &b);
+  body_name(&b, f->psect);
+  body_name(&b, f->auto_prefix);
+  body_name(&b, f->arg_prefix);
+  if (f->has_limit) body_u16(&b, f->limit);
+  obj_write_body(w, rec::FNCONF, &b);
 }
 
 void obj_write_psectlim(obj_writer* w, uint32_t limit, const char* name) {

@@ -13,7 +13,7 @@
 //
 // Writing: an obj_writer appends records in the byte orders it was given,
 // either to a FILE or to a growing byte buffer. Records of the types that
-// come in entries (PSECT, RELOC, SYM, XSYM, SEGMENT, SIGNAT, FNINFO, FNCONF) go
+// come in entries (PSECT, RELOC, SYM, XSYM, SEGMENT, SIGNAT, FNINFO) go
 // through one buffered open record that is flushed when another type comes or
 // when it would pass the body limit.
 #pragma once
@@ -266,7 +266,19 @@ struct obj_fninfo {
 // kind (out->kind holds it, outside 1..9, and the cursor is bad).
 bool obj_next_fninfo(obj_cursor* c, obj_fninfo* out);
 
-// Two names: FNCONF and LISTRELOC.
+// FNCONF: the psect of the argument and auto areas, the auto-area and the
+// argument-area symbol prefixes, then (objects above version 3.3, when two
+// more bytes follow) the hardware call-depth limit.
+struct obj_fnconf {
+  const char* psect = "";
+  const char* auto_prefix = "";
+  const char* arg_prefix = "";
+  bool has_limit = false;
+  uint16_t limit = 0;          // 0 = none
+};
+bool obj_decode_fnconf(const obj_record* r, obj_fnconf* out);
+
+// Two names: LISTRELOC.
 struct obj_names2 {
   const char* first = "";
   const char* second = "";
@@ -398,7 +410,8 @@ void obj_write_xpsect(obj_writer* w, const obj_xpsect* x);
 void obj_add_segment(obj_writer* w, const obj_segment* s);
 void obj_add_signat(obj_writer* w, uint16_t signature, const char* name);
 void obj_add_fninfo(obj_writer* w, const obj_fninfo* f);
-void obj_add_fnconf(obj_writer* w, const char* first, const char* second);
+// The limit is written when has_limit is set (objects above version 3.3).
+void obj_write_fnconf(obj_writer* w, const obj_fnconf* f);
 void obj_write_segstart(obj_writer* w, uint32_t address, const char* psect);
 void obj_write_psectlim(obj_writer* w, uint32_t limit, const char* name);
 void obj_write_listreloc(obj_writer* w, const char* records_file, const char* listing_file);

@@ -69,7 +69,10 @@ obj_bytes write_module(const obj_order* order) {
   fn.kind = FN_ROOT;
   fn.name1 = "_h";
   obj_add_fninfo(&w, &fn);
-  obj_add_fnconf(&w, "rbss", "rdata");
+  obj_fnconf conf;
+  conf.psect = "cstack", conf.auto_prefix = "??", conf.arg_prefix = "?a";
+  conf.has_limit = true, conf.limit = 0x1F;
+  obj_write_fnconf(&w, &conf);
   obj_write_segstart(&w, 0x400, "vectors");
   obj_write_psectlim(&w, 0xFFFF, "text");
   obj_write_listreloc(&w, "a.rlf", "a.lst");
@@ -236,10 +239,20 @@ TEST_P(objrec_round_trip, every_record_type_reads_back) {
   EXPECT_FALSE(obj_next_fninfo(&c, &fn));
   EXPECT_FALSE(c.bad);
 
+  obj_fnconf conf;
+  ASSERT_TRUE(obj_decode_fnconf(&recs[11], &conf));
+  EXPECT_STREQ(conf.psect, "cstack");
+  EXPECT_STREQ(conf.auto_prefix, "??");
+  EXPECT_STREQ(conf.arg_prefix, "?a");
+  EXPECT_TRUE(conf.has_limit);
+  EXPECT_EQ(conf.limit, 0x1F);
+  obj_record old = recs[11];    // up to version 3.3 no limit is read
+  old.version = obj_version(3, 3);
+  ASSERT_TRUE(obj_decode_fnconf(&old, &conf));
+  EXPECT_FALSE(conf.has_limit);
+  old.length = 7;               // a name cut short
+  EXPECT_FALSE(obj_decode_fnconf(&old, &conf));
   obj_names2 n2;
-  ASSERT_TRUE(obj_decode_names2(&recs[11], &n2));
-  EXPECT_STREQ(n2.first, "rbss");
-  EXPECT_STREQ(n2.second, "rdata");
   ASSERT_TRUE(obj_decode_start(&recs[12], &st));
   EXPECT_EQ(st.address, 0x400u);
   obj_psectlim pl;

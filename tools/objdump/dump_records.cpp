@@ -176,6 +176,17 @@ bool dump_fninfo(FILE* out, const obj_record* r, const char* indent) {
   return ok;
 }
 
+bool dump_fnconf(FILE* out, const obj_record* r, const char*) {
+  obj_fnconf f;
+  if (!obj_decode_fnconf(r, &f)) return false;
+  put_name(out, "psect", f.psect);
+  put_name(out, "auto", f.auto_prefix);
+  put_name(out, "arg", f.arg_prefix);
+  if (f.has_limit) fprintf(out, " limit %u", f.limit);
+  putc('\n', out);
+  return true;
+}
+
 bool dump_names2(FILE* out, const obj_record* r, const char*) {
   obj_names2 n;
   if (!obj_decode_names2(r, &n)) return false;
@@ -258,7 +269,7 @@ using dump_fn = bool (*)(FILE*, const obj_record*, const char*);
 const dump_fn PRINTERS[OBJ_TYPE_MAX + 1] = {
     nullptr,        dump_text,      dump_psect,      dump_reloc,     dump_sym,        dump_start,
     dump_end,       dump_ident,     dump_xpsect,     dump_segment,   dump_xsym,       dump_signat,
-    dump_fninfo,    dump_names2,    dump_start,      dump_psectlim,  dump_names2,     dump_condexpr,
+    dump_fninfo,    dump_fnconf,    dump_start,      dump_psectlim,  dump_names2,     dump_condexpr,
     dump_listfield, dump_condition, dump_spaceused,  dump_spacelimit, dump_aligngroup, dump_psectbound,
 };
 

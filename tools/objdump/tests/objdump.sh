@@ -13,6 +13,11 @@ printf 'Version 3.2 MOR-VEL Software Intermediate Code\n[v _f `(i 1 e ]\n' >m.pa
 grep -q '^@000000 IDENT      n=14 order4 0 1 2 3 order2 0 1 machine "PIC18" version 3.10$' out || { echo "FAIL IDENT line"; fail=1; }
 grep -q '^    \| \[v _f `(i 1 e \]$' out || { echo "FAIL p-code text"; fail=1; }
 
+# FNCONF: the area psect, both prefixes, and (above version 3.3) the depth limit.
+printf 'ident le PIC18 3 10\nraw 13 0x63737461636B00 0x3F3F00 0x3F6100 0x1F 0\nend\n' >c.desc
+"$mkobj" c.desc c.obj && "$bin/objdump18" c.obj >out || { echo "FAIL FNCONF object"; fail=1; }
+grep -q '^@000011 FNCONF     n=15 psect "cstack" auto "??" arg "?a" limit 31$' out || { echo "FAIL FNCONF line"; cat out; fail=1; }
+
 head -c 30 a.obj >cut.obj
 printf 'ident le PIC18\nraw 24\nend\n' >t.desc && "$mkobj" t.desc type.obj
 printf 'ident le PIC18\nrawlen 600 1 0\n' >l.desc && "$mkobj" l.desc long.obj
