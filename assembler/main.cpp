@@ -174,18 +174,32 @@ void write_text(const char* path) {
   if (!os_out_commit(&f)) msg_report(MSG_WRITE_ERROR, path);
 }
 
-// The object's default name: the input's with extension ".obj".
+// The object's default name: the input's with extension ".obj". It lives
+// until the program ends (prog_exit may come from any message on the way).
+char* default_name = nullptr;
+
 const char* default_output() {
   const char* base = os_basename(asm_opt.input);
   const char* dot = strrchr(base, '.');
   size_t n = dot ? static_cast<size_t>(dot - asm_opt.input) : strlen(asm_opt.input);
-  return xsprintf("%.*s.obj", static_cast<int>(n), asm_opt.input);
+  free(default_name);
+  default_name = xsprintf("%.*s.obj", static_cast<int>(n), asm_opt.input);
+  return default_name;
+}
+
+// The end of a run that main returns from.
+int finish(int status) {
+  free(default_name);
+  default_name = nullptr;
+  return status;
 }
 
 }  // namespace
 
 void prog_exit(int status) {
   os_remove_temps();
+  free(default_name);
+  default_name = nullptr;
   os_exit(status);
 }
 
@@ -201,11 +215,11 @@ int main(int argc, char** argv) {
   const char* out = asm_opt.output ? asm_opt.output : default_output();
   if (!assemble()) {                                              // the passes
     remove(out);                                                  // no stale output after a failure
-    return 1;
+    return finish(1);
   }
   if (asm_opt.dump) dump_tables();
   if (asm_opt.hex) hex_write(asm_opt.hex);
   if (asm_opt.write_asm) write_text(out);                         // -a: the assembly text
   else object_write(out);                                        // the object (and listing records)
-  return msg_failed() ? 1 : 0;
+  return finish(msg_failed() ? 1 : 0);
 }

@@ -59,6 +59,12 @@ grep -q 'name "l30002"' "$dir/x.dump" && { echo "FAIL -x kept a local"; fail=1; 
 grep -q 'name "_main"' "$dir/x.dump" || { echo "FAIL -x lost a global"; fail=1; }
 "$asteron" -a -o"$dir/out.as" tests/codegen.as && cmp -s "$dir/out.as" tests/codegen.as || { echo "FAIL -a text"; fail=1; }
 
+# Without -o the object is the input's name with ".obj", in the input's folder
+# (and the run leaks nothing: the sanitizers would fail it).
+cp tests/codegen.as "$dir/plain.source.as"
+expect_status "default name" 0 "" "$asteron" "$dir/plain.source.as"
+[ -s "$dir/plain.source.obj" ] || { echo "FAIL default name: no plain.source.obj"; fail=1; }
+
 # -l: the listing-record file beside the listing, named by LISTRELOC; its text
 # and fields for the linker to fill, ended by END.
 "$asteron" -l"$dir/c.lst" -o"$dir/l.obj" tests/codegen.as && "$objdump" "$dir/l.obj" >"$dir/l.dump" &&
