@@ -53,7 +53,7 @@ static void module_psect_line(const entry* ps, uint32_t offset, uint32_t length,
   uint32_t link = off + (opt.relocatable ? 0 : a->link);
   uint32_t load = (off + a->scale - 1) / a->scale + (opt.relocatable ? 0 : a->load);
   if (!first) map_printf("%s", INDENT);
-  map_printf("%-9.9s %8lX %8lX %8lX", psect_label(ps), static_cast<unsigned long>(link / d),
+  map_printf("%-9s %8lX %8lX %8lX", psect_label(ps), static_cast<unsigned long>(link / d),
              static_cast<unsigned long>(load / d), static_cast<unsigned long>(length / d));
   map_printf("%8lX  %4X", static_cast<unsigned long>(a->selector), a->space);
   if (a->scale != 1) map_printf(" %4X", a->scale);
@@ -93,7 +93,7 @@ namespace {
 void class_psect_line(const entry* ps) {
   const psect_attr* a = ps->attr;
   uint32_t d = delta_of(a);
-  map_printf("%s%-9.9s ", INDENT, psect_label(ps));
+  map_printf("%s%-9s ", INDENT, psect_label(ps));
   if (opt.relocatable) map_printf("        ");
   else map_printf("%8lX", static_cast<unsigned long>(a->link / d));
   map_printf(" %8lX %8lX %5d\n", static_cast<unsigned long>(a->load / d), static_cast<unsigned long>(a->size / d),
@@ -124,7 +124,7 @@ void class_table() {
   map_printf("\n%s", CLASS_HEADER);
   for (entry* cls : L.psect_list) {
     if (!is_class(cls)) continue;
-    map_printf("        CLASS   %-15.15s", cls->name);
+    map_printf("        CLASS   %-15s", cls->name);
     const psect_attr* c = cls->attr;
     if (opt.debug && c->low <= c->high)
       map_printf(" Bounds: %lX-%lX", static_cast<unsigned long>(c->low), static_cast<unsigned long>(c->high - 1));
@@ -150,7 +150,7 @@ void segment_table() {
   std::stable_sort(list.begin(), list.end(), [](const segment* a, const segment* b) { return a->load < b->load; });
   map_printf("\n\n%s%s\n\n", SEGMENT_HEADER, opt.delta_flag ? " Delta" : "");
   for (const segment* s : list) {
-    map_printf("%s%-15.15s %6.6lX  %6.6lX  %6.6lX  %8lX     %3d  %-8.8s", INDENT, s->name,
+    map_printf("%s%-15s %6.6lX  %6.6lX  %6.6lX  %8lX     %3d  %-8s", INDENT, s->name,
                static_cast<unsigned long>(s->load), static_cast<unsigned long>(s->length),
                static_cast<unsigned long>(s->load + s->length), static_cast<unsigned long>(s->selector), s->space,
                s->cls);
@@ -202,7 +202,7 @@ void unused_ranges(int D) {
         over = list[i]->overrun;
         prev = list[i++];
       }
-      if (first) map_printf("        %-16.16s ", cls->name);
+      if (first) map_printf("        %-16s ", cls->name);
       else map_printf("%25s", "");
       map_printf("%*.*lX-%*.*lX", D, D, static_cast<unsigned long>(lo), D, D, static_cast<unsigned long>(last));
       if (over) map_printf("+%*.*lX", D, D, static_cast<unsigned long>(over));
@@ -260,13 +260,13 @@ void symbol_table(int D) {
   if (opt.order == MO_CLASS) {
     for (const entry* c : L.psect_list) {
       if (!is_class(c)) continue;
-      map_printf("\nCLASS   %-15.15s\n", c->name);
+      map_printf("\nCLASS   %-15s\n", c->name);
       for (const entry* e : list)
         if (e->psect->attr->cls == c) map_printf("        "), symbol_entry(e, N, P, D), map_printf("\n");
     }
     for (const entry* p : L.psect_list) {
       if (!is_psect(p) || p->attr->cls || p->alias) continue;
-      map_printf("\nPSECT   %-9.9s\n", psect_label(p));
+      map_printf("\nPSECT   %-9s\n", psect_label(p));
       for (const entry* e : list)
         if (e->psect == p) map_printf("        "), symbol_entry(e, N, P, D), map_printf("\n");
     }

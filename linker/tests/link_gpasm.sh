@@ -91,7 +91,7 @@ bad=$(awk 'NR == FNR { v[$1] = strtonum("0x" $2); next }
           if (strtonum("0x" f[3]) != v["__L" p] || strtonum("0x" f[5]) != v["__H" p] - v["__L" p]) print p } }' \
   l.sym classes.txt)
 check "map: psects agree with the symbol file" "" "$bad"
-check "map: psects in the table (names cut at 9)" "bigbss bss end_init init rbss reset_vec smallcons text" \
+check "map: psects in the table (names whole)" "bigbss bss end_init init rbss reset_vec smallconst text" \
   "$(awk '{ print $2 }' classes.txt | LC_ALL=C sort -u | tr '\n' ' ' | sed 's/ $//')"
 code=$(awk '$1 ~ /CODE|CONST/ { n += strtonum("0x" $5) } END { print n }' classes.txt)
 image=$(awk '/^:/ && substr($0, 8, 2) == "00" { n += strtonum("0x" substr($0, 2, 2)) } END { print n }' g.hex)
