@@ -730,7 +730,37 @@ static node* make_special(node* n) {
   }
 }
 
+// The variable a store's target lies in: through bit-fields, members and
+// "*U" of ("&U" x + offset) to x; null for anything else.
+static cg_symbol* stored_variable(const node* t) {
+  for (int guard = 0; t && guard < 100; guard++) {
+    if (t->op == OP_ID) return t->sym;
+    if (t->op == OP_BITFIELD || t->op == OP_MEMBER) {
+      t = t->left;
+      continue;
+    }
+    if (t->op != OP_DEREF || !t->left) return nullptr;
+    const node* a = t->left->op == OP_ADD ? t->left->left : t->left;
+    if (!a || a->op != OP_ADDR || (t->left->op == OP_ADD && t->left->right->op != OP_CONST)) return nullptr;
+    t = a->left;
+  }
+  return nullptr;
+}
+
+// A store into a variable that is never read has no effect but its value:
+// the right operand stands alone. (Stores whose value is used count as
+// reads of their target, so the value is the right operand's.)
+static bool stores_unread(int op, const node* l) {
+  if ((op_flags(op) & 0xC00C) != 0x8008 || !l) return false;
+  cg_symbol* s = stored_variable(l);
+  return s && (s->flags & SF_NEVER_READ);
+}
+
 node* tree_make(int op, node* l, node* r) {
+  if (stores_unread(op, l) && r) {
+    tree_free(l);
+    return r;
+  }
   if (op == OP_CONV && l && l->op == OP_CONST && r && r->op == OP_TYPE) {
     cg_type* t = r->type;
     arith_kind a = type_arith(t);

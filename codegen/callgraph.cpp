@@ -87,7 +87,7 @@ uint16_t add_to_level_group(cg_symbol* f) {
   uint32_t m = f->level_mask ? f->level_mask : 1;
   if (m == 1) m = 2;
   m &= ~1u;
-  bool is_interrupt = (type_quals(f->type) & Q_INTERRUPT) != 0;
+  bool is_interrupt = (function_quals(f->type) & Q_INTERRUPT) != 0;
   if (m & (m - 1)) {
     at_symbol(f);
     msg_report(MSG_ONE_LEVEL, f->name);
@@ -130,7 +130,7 @@ void new_func(cg_func* f) {
   cg_symbol* s = f->sym;
   s->level_mask = (uint16_t)rd.level_mask;
   graph_record(s);
-  if (type_quals(s->type) & Q_INTERRUPT) add_to_level_group(s);
+  if (function_quals(s->type) & Q_INTERRUPT) add_to_level_group(s);
   else if (s->storage == SC_EXTERN && is_root_name(s->name)) add_to_level_group(s);
   f->level_bits |= (uint16_t)pg.walk_mask;
   if (rd.in_library) s->flags |= SF_NO_WARNING;
@@ -173,6 +173,7 @@ namespace {
 // Functions whose address is taken: the targets of calls through pointers
 // whose own targets are unknown.
 vec* address_taken = nullptr;
+bool is_address_taken_called = false;   // some call's targets are all the functions whose address is taken
 
 void note_function_value(cg_symbol* f) {
   if (!address_taken) address_taken = vec_new();
@@ -224,6 +225,7 @@ void arcs_of_call(cg_symbol* f, node* call) {
     add_call_arc(f, p, false);
   }
   vec* targets = p && p->targets && vec_size(p->targets) ? p->targets : address_taken;
+  if (targets && targets == address_taken) is_address_taken_called = true;
   for (uint32_t i = 0; targets && i < vec_size(targets); i++) {
     cg_symbol* t = static_cast<cg_symbol*>(vec_get(targets, i));
     if (p) add_call_arc(p, t, true);
@@ -254,44 +256,60 @@ void scan_arcs(cg_func* f) {
 // ---- use counting ----------------------------------------------------------------
 
 namespace {
-void count_tree(node* n);
+void count_tree(node* n, bool is_used);
 
-void count_destination(node* d) {
+bool is_store(const node* n) { return (op_flags(n->op) & 0xC00C) == 0x8008; }
+
+void count_symbol(cg_symbol* s) {
+  if (pg.current) register_caller(s, pg.current->sym);
+  s->use_count++;
+  s->flags |= SF_USED;
+}
+
+// The destination of a store is written, not read: a variable only ever
+// stored to is never read. The value of "x op= v" and "x++" is x's own,
+// so such a store whose value is used reads its destination too.
+void count_destination(node* d, bool is_read) {
   if (d && d->op == OP_BITFIELD) d = d->left;
   if (!d) return;
   if (d->op == OP_ID && d->sym) {
     d->sym->flags |= SF_ASSIGNED;
+    if (is_read) count_symbol(d->sym);
     return;
   }
   if (d->op == OP_REG) return;
-  count_tree(d);
+  count_tree(d, true);
 }
 
-void count_tree(node* n) {
+// is_used: the value of n is used (false for a statement and for the left
+// part of a sequence).
+void count_tree(node* n, bool is_used) {
   for (int guard = 0; n && guard < 100000; guard++) {
-    uint32_t f = op_flags(n->op);
-    if ((f & 0xC00C) == 0x8008 && n->op != OP_CALL && n->op != OP_COMMA) {
-      count_destination(n->left);
+    if (is_store(n)) {
+      count_destination(n->left, is_used && n->op != OP_ASSIGN);
+      n = n->right;
+      is_used = true;
+      continue;
+    }
+    if (n->op == OP_ID && n->sym) count_symbol(n->sym);
+    for (uint32_t i = 0; n->operands && i < vec_size(n->operands); i++)
+      count_tree(static_cast<node*>(vec_get(n->operands, i)), true);
+    if (op_is_leaf(n->op)) return;
+    if (n->op == OP_SEQ || n->op == OP_SEQ_CALL || n->op == OP_COMMA) {
+      count_tree(n->left, false);
       n = n->right;
       continue;
     }
-    if (n->op == OP_ID && n->sym) {
-      if (pg.current) register_caller(n->sym, pg.current->sym);
-      n->sym->use_count++;
-      n->sym->flags |= SF_USED;
-    }
-    for (uint32_t i = 0; n->operands && i < vec_size(n->operands); i++)
-      count_tree(static_cast<node*>(vec_get(n->operands, i)));
-    if (op_is_leaf(n->op)) return;
-    if (op_is_binary(n->op)) count_tree(n->right);
+    if (op_is_binary(n->op)) count_tree(n->right, true);
     n = n->left;
+    is_used = true;
   }
 }
 }  // namespace
 
 void count_uses(cg_func* f) {
   pg.current = f;
-  for (uint32_t i = 0; i < vec_size(f->stmts); i++) count_tree(static_cast<node*>(vec_get(f->stmts, i)));
+  for (uint32_t i = 0; i < vec_size(f->stmts); i++) count_tree(static_cast<node*>(vec_get(f->stmts, i)), false);
   pg.current = nullptr;
 }
 
@@ -505,23 +523,30 @@ void scan_main_leading_statements() {
   vec_free(scan.observed);
 }
 
-// A pointer and its target are both reentrant or both not.
+}  // namespace
+
+// A pointer and its targets are all reentrant or all not.
 bool match_reentrancy() {
   bool changed = false;
-  for (uint32_t i = 0; pg.records && i < vec_size(pg.records); i++) {
-    cg_graph* g = static_cast<cg_graph*>(vec_get(pg.records, i));
-    cg_symbol* p = g->sym;
-    if (!(g->kind & GK_POINTER) || !p->targets) continue;
-    for (uint32_t k = 0; k < vec_size(p->targets); k++) {
-      cg_symbol* t = static_cast<cg_symbol*>(vec_get(p->targets, k));
-      if (((p->flags ^ t->flags) & SF_REENTRANT) == 0) continue;
-      p->flags |= SF_REENTRANT;
-      t->flags |= SF_REENTRANT;
-      changed = true;
+  for (bool again = true; again;) {
+    again = false;
+    for (uint32_t i = 0; pg.records && i < vec_size(pg.records); i++) {
+      cg_graph* g = static_cast<cg_graph*>(vec_get(pg.records, i));
+      cg_symbol* p = g->sym;
+      if (!(g->kind & GK_POINTER) || !p->targets) continue;
+      for (uint32_t k = 0; k < vec_size(p->targets); k++) {
+        cg_symbol* t = static_cast<cg_symbol*>(vec_get(p->targets, k));
+        if (((p->flags ^ t->flags) & SF_REENTRANT) == 0) continue;
+        p->flags |= SF_REENTRANT;
+        t->flags |= SF_REENTRANT;
+        again = changed = true;
+      }
     }
   }
   return changed;
 }
+
+namespace {
 
 void report_recursion(cg_symbol* s, uint32_t, void*) {
   cg_graph* g = graph_record(s);
@@ -586,9 +611,7 @@ void count_initialisers() {
   for (uint32_t i = 0; i < vec_size(rd.variables); i++) {
     cg_symbol* v = static_cast<cg_symbol*>(vec_get(rd.variables, i));
     for (uint32_t k = 0; k < vcount(v->init_items); k++) {
-      node* item = static_cast<node*>(vec_get(v->init_items, k));
-      count_tree(item);
-      if (item && item->op == OP_ADDR) {}
+      count_tree(static_cast<node*>(vec_get(v->init_items, k)), true);
     }
   }
 }
@@ -700,6 +723,63 @@ bool program_analyse() {
   return true;
 }
 
+// ---- alignment groups ----------------------------------------------------------------
+
+uint32_t parameter_block_size(const cg_symbol* f) {
+  uint32_t size = f->param_size > f->call_sizes[1] ? f->param_size : f->call_sizes[1];
+  cg_type* ft = type_strip(f->type);
+  uint32_t result = ft && ft->kind == TK_FUNCTION ? type_size(ft->sub) : 0;
+  return result >= 2 && result > size ? result : size;
+}
+
+void fnalign_chain(FILE* out, vec* names) {
+  const char* remembered = nullptr;
+  int line = 0;   // characters on the open line; 0 when none is open
+  for (uint32_t i = 0; i < vcount(names); i++) {
+    const char* name = static_cast<const char*>(vec_get(names, i));
+    if (!remembered) {
+      remembered = name;
+      continue;
+    }
+    if (line == 0) line = fprintf(out, "\tFNALIGN\t%s", remembered);
+    line += fprintf(out, ",%s", name);
+    if (line > 128) {
+      fputc('\n', out);
+      line = 0;
+      remembered = name;
+    }
+  }
+  if (line > 0) fputc('\n', out);
+}
+
+namespace {
+// Members of a target group whose parameter blocks take part in alignment.
+vec* qualifying_members(vec* targets) {
+  vec* names = vec_new();
+  for (uint32_t i = 0; i < vcount(targets); i++) {
+    cg_symbol* f = static_cast<cg_symbol*>(vec_get(targets, i));
+    if (f->call_count && is_function(f) && !(f->flags & (SF_EXEMPT | SF_REENTRANT)) && parameter_block_size(f))
+      vec_push(names, const_cast<char*>(f->asm_name ? f->asm_name : f->name));
+  }
+  return names;
+}
+
+void align_group(FILE* out, vec* targets) {
+  if (vcount(targets) < 2) return;
+  vec* names = qualifying_members(targets);
+  fnalign_chain(out, names);
+  vec_free(names);
+}
+}  // namespace
+
+void write_alignment_groups(FILE* out) {
+  for (uint32_t i = 0; pg.records && i < vec_size(pg.records); i++) {
+    cg_graph* g = static_cast<cg_graph*>(vec_get(pg.records, i));
+    if ((g->kind & GK_POINTER) && !(g->sym->flags & SF_UNUSED)) align_group(out, g->sym->targets);
+  }
+  if (is_address_taken_called) align_group(out, address_taken);
+}
+
 void program_reset() {
   for (uint32_t i = 0; pg.records && i < vec_size(pg.records); i++) {
     cg_graph* g = static_cast<cg_graph*>(vec_get(pg.records, i));
@@ -725,6 +805,7 @@ void program_reset() {
   }
   dag_free(pg.universe);
   if (address_taken) vec_clear(address_taken);
+  is_address_taken_called = false;
   pointer_reset();
   pt_reset();
   pg = program_graph{};
@@ -766,4 +847,5 @@ void dump_call_graph(FILE* out) {
     fputc('\n', out);
   }
   fprintf(out, "cg depths main %u levels %u\n", pg.main_depth, pg.level_depth);
+  write_alignment_groups(out);
 }

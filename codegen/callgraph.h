@@ -5,6 +5,7 @@
 // _main and the level groups and reports what is never called or never used.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 #include "dag.h"
 #include "reader.h"
@@ -56,6 +57,7 @@ void count_uses(cg_func* f);
 void record_arg_conflict(cg_symbol* a, cg_symbol* b);
 bool arg_blocks_overlap(cg_symbol* a, cg_symbol* b, uint32_t offset);
 bool has_no_root();
+bool match_reentrancy();   // a pointer and its targets made all reentrant when one is; true on a change
 
 // Visits the functions reachable from _main, then those of each level group;
 // the walk level mask is set for each part. order 1: ascending depth.
@@ -65,5 +67,12 @@ void walk_call_graph(graph_visitor visit, int order, bool pointers_too, void* co
 // The call-graph part of the whole-program phase; false in a feature-list
 // run once the never-called warnings are given.
 bool program_analyse();
+
+// Function-pointer targets share the layout of their parameter blocks: the
+// "FNALIGN" lines of every target group of a used pointer (and of the
+// functions whose address is taken, when a call may reach any of them).
+void write_alignment_groups(FILE* out);
+void fnalign_chain(FILE* out, vec* names);          // the lines of one group's names
+uint32_t parameter_block_size(const cg_symbol* f);  // parameters, or a wider result returned there
 void program_reset();
 void dump_call_graph(FILE* out);

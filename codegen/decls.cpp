@@ -190,7 +190,7 @@ void start_function_lists(cg_symbol* s) {
   if (!s->params) s->params = vec_new();
   if (!s->autos) s->autos = vec_new();
   if (!s->reg_vars) s->reg_vars = vec_new();
-  if (type_quals(s->type) & Q_INTERRUPT) s->flags |= SF_INTERRUPT;
+  if (function_quals(s->type) & Q_INTERRUPT) s->flags |= SF_INTERRUPT;
 }
 
 // A parameter symbol made from a declared function's type.
@@ -320,7 +320,7 @@ void apply_class(cg_symbol* s, const class_token& c, node* count) {
   }
   cg_type* ft = type_strip(s->type);
   if (ft && ft->kind == TK_FUNCTION && c.param_types) ft->params = c.param_types;
-  if (ft && ft->kind == TK_FUNCTION && !(c.decl_flags & DF_F_MARK) && !(type_quals(s->type) & Q_INTERRUPT)) {
+  if (ft && ft->kind == TK_FUNCTION && !(c.decl_flags & DF_F_MARK) && !(function_quals(s->type) & Q_INTERRUPT)) {
     s->level_masks[0] |= (uint16_t)(rd.level_mask & ~1u);
     s->level_masks[1] |= (uint16_t)(rd.level_mask & ~1u);
   }

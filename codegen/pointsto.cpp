@@ -391,7 +391,7 @@ void pt_finish() {
   // are reached from outside point anywhere.
   for (uint32_t i = 0; i < vcount(rd.functions); i++) {
     cg_symbol* f = static_cast<cg_func*>(vec_get(rd.functions, i))->sym;
-    if (!(f->flags & (SF_FROM_ASM | SF_CALLED_PTR)) && f != pg.root && !(type_quals(f->type) & Q_INTERRUPT)) continue;
+    if (!(f->flags & (SF_FROM_ASM | SF_CALLED_PTR)) && f != pg.root && !(function_quals(f->type) & Q_INTERRUPT)) continue;
     for (uint32_t k = 0; k < vcount(f->params); k++) {
       cg_symbol* p = static_cast<cg_symbol*>(vec_get(f->params, k));
       if (!pt_has_targets(p)) from_outside(p);

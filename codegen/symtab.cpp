@@ -251,6 +251,12 @@ cg_type* type_strip(cg_type* t) {
 
 uint32_t type_quals(const cg_type* t) { return t && t->kind == TK_QUALIFIED ? t->quals : 0; }
 
+uint32_t function_quals(const cg_type* t) {
+  const cg_type* f = type_strip(const_cast<cg_type*>(t));
+  uint32_t q = type_quals(t);
+  return f && f->kind == TK_FUNCTION ? q | type_quals(f->sub) : q;
+}
+
 cg_type* type_qualify(cg_type* t, uint32_t flags) {
   if (!flags || (type_quals(t) & flags) == flags) return t;
   cg_type* q = new_type(TK_QUALIFIED);

@@ -243,6 +243,9 @@ cg_type* type_qualify(cg_type* t, uint32_t flags);
 cg_type* type_unqualify(cg_type* t, uint32_t flags);   // remove flags
 cg_type* type_strip(cg_type* t);                    // the unqualified type
 uint32_t type_quals(const cg_type* t);              // qualifier flags at the top level
+// Qualifiers of a function: those of its type and those written on its
+// result type (where type strings put "interrupt" and "low_priority").
+uint32_t function_quals(const cg_type* t);
 cg_type* type_copy_chain(cg_type* t);
 cg_type* type_target(cg_type* t);
 uint32_t type_size(cg_type* t);

@@ -36,6 +36,7 @@ bitfield too large|[s S1 :9 `uc 1 ]\n|741|1
 too many initializers|[v _a `c 2 e ]\n[i _a :U ..\n-> 1 `c\n-> 2 `c\n-> 3 `c\n..\n]\n|240|1
 unknown register in pragma|[p v fsr0,bsr ]\n|749|0
 enum value truncated|[c E1 -> 70000 `l .. ]\n|700|0
+two interrupt levels|[p l 1 ]\n[p l 2 ]\n[v _i `(Iv 1 e ]\n{\n[e :U _i ]\n[f ]\n[e :UE 1 ]\n}\n|692|1
 persistent initialised|[v _p `Si 1 e ]\n[i _p -> 1 `i\n]\n|1081|0
 
 CASES

@@ -13,7 +13,7 @@ for c in "$@"; do
   (cd "$data" && $cor $opts --dump -A "$dir/$c.as" $(ls $c.parsel ${c}_*.parsel 2>/dev/null | sort) >"$dir/dump" 2>"$dir/err")
   {
     [ -n "$opts" ] && echo "#opts $opts"
-    grep -E '^(function |  lowered |class |cg |pt )' "$dir/dump"
+    grep -E $'^(function |  lowered |class |cg |pt |\tFNALIGN)' "$dir/dump"
     sed 's/^/msg /' "$dir/err"
   } >"$dir/$c.out"
   if [ "${UPDATE_GOLDEN:-}" = 1 ]; then cp "$dir/$c.out" "$data/$c.expected"; fi
