@@ -8,6 +8,7 @@
 #include "lower.h"
 #include "msg.h"
 #include "pointsto.h"
+#include "regs.h"
 #include "xalloc.h"
 
 namespace {
@@ -128,6 +129,9 @@ TEST_F(Lowering, WidenedByteAgainstAnOutOfRangeConstantIsDecided) {
 TEST_F(Lowering, UnsignedBelowZeroIsFalse) {
   node* n = simplify_expression(tree_make(OP_LT, variable("_u", "ui"), constant(0, "ui")));
   EXPECT_EQ(text(n), "0");
+  EXPECT_EQ(msg_warning_count(), 1u);   // 765: both sides of one type
+  n = simplify_expression(tree_make(OP_GE, variable("_u", "ui"), constant(0, "ui")));
+  EXPECT_EQ(text(n), "1");
 }
 
 TEST_F(Lowering, PostIncrementComparedForEqualityBecomesAnIncrement) {
@@ -185,12 +189,36 @@ TEST_F(Lowering, ComparisonSwap) {
 TEST_F(Lowering, ShapeTests) {
   EXPECT_TRUE(operand_chain(tree_make(OP_ADD, variable("_a", "l"), variable("_b", "l"))));
   EXPECT_FALSE(operand_chain(tree_make(OP_ADD, variable("_c", "c"), variable("_d", "c"))));
-  node* x = variable("_t", "m");
-  EXPECT_EQ(variable_register_class(x->sym), 0);
-  EXPECT_EQ(variable_register_class(variable("_w", "i")->sym), 56);
-  EXPECT_EQ(variable_register_class(variable("_b1", "uc")->sym), 58);
+  EXPECT_FALSE(operand_chain(tree_make(OP_MUL, variable("_a", "l"), variable("_b", "l"))));
   EXPECT_TRUE(increment_by_one(tree_make(OP_ASADD, variable("_a", "i"), constant(1, "i"))));
+  EXPECT_FALSE(increment_by_one(tree_make(OP_ASADD, variable("_a", "i"), constant(2, "i"))));
   EXPECT_EQ(addressing_kind(tree_make(OP_ADDR, variable("_a", "i"), nullptr)), 12);
+  EXPECT_EQ(addressing_kind(constant(5, "i")), 0);
+  EXPECT_EQ(addressing_kind(variable("_a", "i")), 1);
+  EXPECT_TRUE(constant_address(tree_make(OP_ADDR, variable("_a", "i"), nullptr)));
+  EXPECT_FALSE(constant_address(variable("_a", "i")));
+}
+
+TEST_F(Lowering, RegisterClassesOfVariables) {
+  struct row {
+    const char* type;
+    uint32_t flags;
+    int cls;
+  } rows[] = {
+      {"uc", 0, 58}, {"c", 0, 58},          {"i", 0, 56},  {"*uc", 0, 56}, {"l", 0, 57},
+      {"m", 0, 0},   {"um", 0, 0},          {"uc", SF_ABSOLUTE, 0},        {"Nuc", 0, 0},
+  };
+  int k = 0;
+  for (const row& r : rows) {
+    std::string name = "_v" + std::to_string(k++);
+    node* v = variable(name.c_str(), r.type);
+    v->sym->flags |= r.flags;
+    EXPECT_EQ(variable_register_class(v->sym), r.cls) << r.type << " " << r.flags;
+  }
+  // Only the first parameter, of one byte, travels in wreg.
+  EXPECT_EQ(register_candidate(variable("_p0", "uc")->sym, 0), REG_WREG);
+  EXPECT_EQ(register_candidate(variable("_p1", "uc")->sym, 1), REG_NONE);
+  EXPECT_EQ(register_candidate(variable("_p2", "i")->sym, 0), REG_NONE);
 }
 
 TEST_F(Lowering, StatementLabelsShareTheBaseAndDifferInNumber) {
@@ -404,4 +432,27 @@ TEST_F(Lowering, IndexWidthsCoverEveryOffsetOfTheObject) {
   };
   for (const row& r : rows)
     EXPECT_EQ(index_width_for(r.size, r.is_signed), r.width) << r.size << (r.is_signed ? " signed" : "");
+}
+
+TEST_F(Lowering, ConditionalValueTakesTheSimpleFormOnlyWhenItIsSafe) {
+  // x = c ? a : b: the simple form stores b first, so b must be free of
+  // effects and x must occur in none of c, a and b.
+  struct row {
+    const char* b;   // "g" a variable, "x" the target itself, "call" a store
+    bool is_simple;
+  } rows[] = {{"g", true}, {"x", false}, {"store", false}};
+  for (const row& r : rows) {
+    label_reset();
+    vec* list = vec_new();
+    node* b = std::string(r.b) == "g"   ? variable("_g", "i")
+              : std::string(r.b) == "x" ? variable("_x", "i")
+                                        : tree_make(OP_ASSIGN, variable("_h", "i"), constant(2, "i"));
+    node* arms = tree_make(OP_COLON, variable("_a", "i"), b);
+    node* cond = tree_make(OP_LT, variable("_c", "i"), variable("_d", "i"));
+    tree_rewrite(tree_make(OP_ASSIGN, variable("_x", "i"), tree_make(OP_QUEST, cond, arms)), list);
+    ASSERT_GT(vec_size(list), 0u);
+    const node* first = static_cast<node*>(vec_get(list, 0));
+    EXPECT_EQ(first->op == OP_ASSIGN, r.is_simple) << r.b;
+    vec_free(list);
+  }
 }

@@ -19,4 +19,8 @@ for c in "$@"; do
   if [ "${UPDATE_GOLDEN:-}" = 1 ]; then cp "$dir/$c.out" "$data/$c.expected"; fi
   diff -u "$data/$c.expected" "$dir/$c.out" || { echo "FAIL $c"; fail=1; }
 done
+# A feature-list run stops after the never-called check and gives no
+# never-called warnings.
+(cd "$data" && $cor -W-3 -F -A "$dir/features" calls_a.parsel calls_b.parsel calls_c.parsel >/dev/null 2>"$dir/err")
+if grep -q '(520)\|(1090)' "$dir/err"; then echo "FAIL feature run warned:"; cat "$dir/err"; fail=1; fi
 exit $fail
