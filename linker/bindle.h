@@ -336,6 +336,16 @@ void flush_text();
 uint32_t text_location();                      // the current TEXT's location for PC-relative values
 uint32_t psect_base(const entry* ps);          // (link + module offset unless absolute) / delta
 
+// ---------------------------------------------------------------- message positions
+
+// A line-number entry read in pass 1: line is its name (decimal), file the
+// source file named before it.
+void lines_add(entry* ps, uint32_t value, const char* line, const char* file);
+void lines_finish();                           // end of pass 1: link addresses added, sorted
+// The message position for a field at address in psect ps of the current
+// module: its source file and line, else "module(psect)".
+void lines_position(const entry* ps, uint32_t address);
+
 // ---------------------------------------------------------------- output
 
 void output_open();
@@ -378,6 +388,7 @@ void records_reset();
 void placement_reset();
 void relocate_reset();
 void callgraph_reset();
+void lines_reset();
 
 // Traces with -Debug.
 void trace(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -132,6 +132,7 @@ void link_reset() {
   placement_reset();
   relocate_reset();
   callgraph_reset();
+  lines_reset();
 }
 
 void set_position() {

@@ -611,6 +611,7 @@ void end_of_pass_1() {
   symbols_relocate();                                   // 11
   write_global_symbols();                               // 12
   if (opt.relocatable || opt.symbols_only) write_signatures();
+  lines_finish();                                       // 13: message positions
   segments_write();                                     // 14, 15
   segments_check();                                     // 16
   if (map_out) map_module_header();                     // 17

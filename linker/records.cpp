@@ -265,6 +265,7 @@ void rec_sym_1(const obj_record* r) {
   while (obj_next_sym(&c, &s, false)) {
     uint8_t kind = static_cast<uint8_t>(s.flags & EF_KIND);
     if (kind == K_FILE) current_file = s.name;
+    if (kind == K_LINE && current_file) lines_add(psect_named(s.psect), s.value, s.name, current_file);
     if (kind == K_UNDEF || kind == K_FILE || kind == K_LINE) continue;
     sym_entry_define(s);
   }

@@ -95,7 +95,10 @@ void flush_text() {
   if (!cur.is_set || opt.symbols_only || L.is_suppressed || cur.start >= cur.count) return;
   uint16_t n = static_cast<uint16_t>(cur.count - cur.start);
   if (opt.is_binary) {
-    if (cur.address < opt.binary_base) msg_report(MSG_BELOW_BASE, static_cast<unsigned long>(opt.binary_base));
+    if (cur.address < opt.binary_base) {
+      lines_position(cur.ps, cur.location + cur.start);
+      msg_report(MSG_BELOW_BASE, static_cast<unsigned long>(opt.binary_base));
+    }
     out_raw(cur.address - opt.binary_base, cur.data + cur.start, n);
   } else {
     uint8_t body[OBJ_BODY_MAX];
@@ -461,9 +464,11 @@ void rec_reloc_2(const obj_record* r) {
   obj_cursor c = obj_body(r);
   obj_reloc e;
   while (obj_next_reloc(&c, &e)) {
+    lines_position(cur.ps, cur.location + e.offset);   // messages name the field's source line
     if (opt.relocatable) reloc_relocatable(e);
     else reloc_absolute(e);
   }
+  set_position();
 }
 
 // ---------------------------------------------------------------- START, SEGSTART, CONDITION
