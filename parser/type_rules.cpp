@@ -251,9 +251,14 @@ node* expr_value(node* n) {
 
 // A conversion as by assignment (CV_ASSIGN), cast (CV_EXPLICIT) or the usual
 // arithmetic conversions (CV_USUAL).
-node* expr_convert_mode(node* n, const type_desc* t, int mode) {
+node* expr_convert_mode(node* n, const type_desc* target, int mode) {
   if (!n) return n;
   n = expr_value(n);
+  // A value has no qualifiers of its own: those of a target object go.
+  type_desc value_type = type_resolve(target);
+  if (plain(&value_type)) value_type.quals = 0;
+  else value_type = *target;
+  const type_desc* t = &value_type;
   type_desc from = type_resolve(&n->type), to = type_resolve(t);
   if (type_is_void(&to)) return type_is_void(&from) ? n : conversion_node(n, t, mode == CV_EXPLICIT);
   if (same_type(&from, &to)) return n;
