@@ -3,7 +3,8 @@
 # to the same symbols as the little-endian one (the output keeps the first
 # module's byte orders); the plain symbol file (-D); segment selectors with
 # SEGMENT and XSYM records (-G); relocations kept in the output (-L);
-# relocatable output (-R) that links again to the same addresses; and the
+# relocatable output (-R) that links again to the same addresses, also from
+# asteron's objects, and 510 for what cannot stay relocatable; and the
 # address-space form of the symbol file (-H with -V).
 source "$QUIL18_SOURCE/tests/testlib.sh"
 bin=$QUIL18_STAGE/bin
@@ -60,6 +61,26 @@ expect_status "relocatable" 0 "" "$bin/bindle" -R -or.obj le.obj
 "$bin/bindle" "${place[@]}" -H+r.sym -C0 -or.bin r.obj 2>/dev/null
 check "relinked: symbols" "$(grep -E '^(_main|v) ' le.sym)" "$(grep -E '^(_main|v) ' r.sym)"
 check "relinked: image" "$(od -An -tx1 le.bin)" "$(od -An -tx1 r.bin)"
+
+# Objects from asteron: a table of label addresses (plain psect relocations)
+# goes through -R and links again to the image of one link. The target of a
+# call or goto (bits 1-8 of its byte address in the first word, bits 9-20 in
+# the second) can only be written as an expression, and an expression cannot
+# stay relocatable: 510 for each field, and no output.
+printf '\tpsect\ttext,class=CODE,reloc=2\n\tpsect\ttable,class=CODE,reloc=2\n\tpsect\ttext\n' >table.as
+printf '_main:\tnop\n_sub:\treturn\n\tpsect\ttable\n_tab:\tdw\t_main,_sub,_tab+2\n\tend\t_main\n' >>table.as
+printf '\tpsect\ttext,class=CODE,reloc=2\n\tpsect\ttext\n_main:\tcall\t_sub\n_sub:\tgoto\t_main\n' >call.as
+"$bin/asteron" -otable.obj table.as && "$bin/asteron" -ocall.obj call.as || { echo "FAIL: asteron"; fail=1; }
+expect_status "asteron object -R" 0 "" "$bin/bindle" -R -or.obj table.obj
+expect_status "one link" 0 "" "$bin/bindle" -Ptext=100h,table=200h -C0 -oone.bin table.obj
+expect_status "two links" 0 "" "$bin/bindle" -Ptext=100h,table=200h -C0 -otwo.bin r.obj
+check "two links: image" "$(od -An -tx1 one.bin)" "$(od -An -tx1 two.bin)"
+check "two links: table" "00 01 02 01 02 02" "$(od -An -tx1 -j512 two.bin | xargs)"
+rm -f r.obj
+expect_status "call -R" 1 "call.obj(text): (510) complex relocation not supported for -R or -L options" \
+  "$bin/bindle" -R -or.obj call.obj
+check "call -R: every field" 4 "$(grep -c '(510)' err.txt)"
+check "call -R: no output" "" "$(ls r.obj 2>/dev/null)"
 
 # The address-space form: every symbol and segment with its space's name.
 cat >spaces.map <<'EOF2'
