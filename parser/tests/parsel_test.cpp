@@ -163,3 +163,39 @@ TEST(Checker, RejectsMalformedFiles) {
   std::string error;
   EXPECT_FALSE(icode_check("Version 4.0 x\n", 14, &error));
 }
+
+// The usual arithmetic conversions with a 2-byte int and a 4-byte long.
+TEST(TypeRules, CommonTypeOfOperands) {
+  struct { int a, b, common; } const cases[] = {
+      {B_CHAR, B_CHAR, B_INT},          {B_CHAR + 1, B_INT, B_INT},       {B_SHORT + 1, B_INT, B_INT + 1},
+      {B_INT, B_INT + 1, B_INT + 1},    {B_INT + 1, B_LONG, B_LONG},      {B_LONG, B_LONG + 1, B_LONG + 1},
+      {B_ENUM, B_CHAR, B_INT},          {B_BIT, B_BIT, B_INT},            {B_FLOAT, B_LONG + 1, B_FLOAT},
+      {B_DOUBLE, B_FLOAT, B_DOUBLE},    {B_INT24 + 1, B_INT, B_INT24 + 1},
+  };
+  for (const auto& c : cases) {
+    type_desc a = type_simple(c.a), b = type_simple(c.b);
+    EXPECT_EQ(expr_common_type(&a, &b).kind, c.common) << c.a << " " << c.b;
+  }
+}
+
+// A negated truth value: comparisons inverted, && and || exchanged.
+TEST(TypeRules, NegationInvertsComparisons) {
+  const int pairs[][2] = {{T_LT, T_GE}, {T_GT, T_LE}, {T_EQ, T_NE}, {T_GE, T_LT}};
+  for (const auto& p : pairs) {
+    node* c = node_binary(p[0], node_leaf_int(1, B_INT), node_leaf_int(2, B_INT));
+    c->type = type_simple(B_BIT);
+    c = expr_negate(c);
+    EXPECT_EQ(c->op, p[1]);
+    tree_free(c);
+  }
+  node* a = node_binary(T_LT, node_leaf_int(1, B_INT), node_leaf_int(2, B_INT));
+  node* b = node_binary(T_EQ, node_leaf_int(1, B_INT), node_leaf_int(2, B_INT));
+  a->type = b->type = type_simple(B_BIT);
+  node* both = node_binary(T_ANDAND, a, b);
+  both->type = type_simple(B_BIT);
+  both = expr_negate(both);
+  EXPECT_EQ(both->op, T_OROR);
+  EXPECT_EQ(both->left->op, T_GE);
+  EXPECT_EQ(both->right->op, T_NE);
+  tree_free(both);
+}
