@@ -287,6 +287,7 @@ bool place_in_class(entry* cls, entry* ps, uint32_t lower, bool forced, uint32_t
 void default_catenate(entry* ps);
 uint32_t selector_for(size_t segment_index, const psect_attr* p, uint32_t load, uint32_t link);
 void end_of_pass_1();
+void chains_check();                          // end of pass 0: "with" chains placement can walk
 const char* psect_label(const entry* ps);     // "(abs)" for the unnamed psect
 
 // ---------------------------------------------------------------- passes and records

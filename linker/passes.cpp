@@ -192,6 +192,7 @@ void passes_run() {
     L.cur_input = -1;
     L.module = nullptr;
     set_position();
+    if (L.pass == 0) chains_check();
     if (msg_failed() && L.pass < 2) return;
     if (L.pass == 1) end_of_pass_1();
     if (L.pass == 2) end_of_pass_2();

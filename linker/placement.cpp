@@ -5,6 +5,7 @@
 // catenated at the running positions. Then the bound symbols are defined, the
 // symbols relocated, undefined ones reported, and the symbol file written.
 #include <algorithm>
+#include <unordered_map>
 #include <cstdlib>
 #include <cstring>
 
@@ -221,6 +222,56 @@ void finish_chain(entry* ps) {
 }
 
 }  // namespace
+
+// Chains of "with" psects are walked recursively by placement, each level
+// trying its members forward and then backward: a circular chain would never
+// end, and a very deep or widely shared one would take the program's stack or
+// time. Every chain is checked once, before placement: circular, deeper than
+// CHAIN_DEPTH_MAX or with more than CHAIN_PSECTS_MAX psects when its shared
+// members are counted at each place is error 1462, which ends the link.
+constexpr uint32_t CHAIN_DEPTH_MAX = 16;
+constexpr uint32_t CHAIN_PSECTS_MAX = 4096;
+
+void chains_check() {
+  enum : uint8_t { NEW, OPEN, DONE };
+  struct mark {
+    uint8_t state = NEW;
+    uint32_t depth = 0, count = 1;     // levels and psects of its chain, itself included
+  };
+  std::unordered_map<const entry*, mark> marks;
+  struct frame { entry* ps; size_t next; };
+  for (entry* top : L.psect_list) {
+    if (top->attr->with.empty() || marks[top].state != NEW) continue;
+    std::vector<frame> stack{{top, 0}};
+    marks[top].state = OPEN;
+    while (!stack.empty()) {
+      frame& f = stack.back();
+      std::vector<entry*>& with = f.ps->attr->with;
+      if (f.next < with.size()) {
+        entry* m = with[f.next];
+        mark& mm = marks[m];
+        if (mm.state == NEW) {
+          mm.state = OPEN;
+          stack.push_back({m, 0});
+          continue;
+        }
+        f.next++;
+        mark& fm = marks[f.ps];
+        if (mm.state == OPEN || mm.depth + 1 > CHAIN_DEPTH_MAX || fm.count + mm.count > CHAIN_PSECTS_MAX) {
+          msg_report(MSG_BAD_CHAIN, f.ps->name, static_cast<int>(CHAIN_DEPTH_MAX), static_cast<int>(CHAIN_PSECTS_MAX));
+          with.erase(with.begin() + static_cast<std::ptrdiff_t>(f.next - 1));   // never walked again
+          f.next--;
+          continue;
+        }
+        fm.depth = std::max(fm.depth, mm.depth + 1);
+        fm.count += mm.count;
+        continue;
+      }
+      marks[f.ps].state = DONE;
+      stack.pop_back();
+    }
+  }
+}
 
 void placement_reset() {
   segments.clear();

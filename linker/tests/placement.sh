@@ -143,6 +143,27 @@ refuse binary-with-r 616 -- -C0 -R ab.obj
 refuse no-input 397 --
 refuse output-is-input 398 -- -oab.obj ab.obj
 refuse missing-input 141 -- nothing.obj
+# "with" chains: p<k> goes with p<k-1>; a chain of 17 levels is one too
+# deep, and two psects each with the other are circular (1462, before any
+# placement walks them). A chain of 16 levels is placed.
+# xpsect <name> <with>: the XPSECT record of a CODE psect.
+hexname() { printf '0x%s00' "$(printf '%s' "$1" | od -An -tx1 | tr -d ' \n')"; }
+xpsect() { echo "raw 8 0 0 0 0 2 0 0 0 0 1 0 0 $(hexname $1) $(hexname CODE) $(hexname $2)"; }
+chain() {   # chain <levels>: p0 ... p<levels>, each 1 byte
+  echo "ident le PIC18 3 5"
+  for k in $(seq 0 $1); do echo "psect 0x10 p$k"; done
+  echo "$(xpsect p0 '')" | sed 's/ 0x00$//'
+  for k in $(seq 1 $1); do xpsect p$k p$((k - 1)); done
+  for k in $(seq 0 $1); do echo "text 0 p$k $k"; done
+  echo end
+}
+chain 16 >chain16.txt && $mkobj chain16.txt chain16.obj && chain 17 >chain17.txt && $mkobj chain17.txt chain17.obj ||
+  { echo "FAIL: mkobj chains"; fail=1; }
+printf 'ident le PIC18 3 5\npsect 0x10 a\npsect 0x10 b\n%s\n%s\ntext 0 a 1\nend\n' "$(xpsect a b)" "$(xpsect b a)" >circle.txt
+$mkobj circle.txt circle.obj || { echo "FAIL: mkobj circle"; fail=1; }
+expect chain-of-16 p16=0 -- -ACODE=0-0FFh -Pp16=CODE chain16.obj
+refuse chain-of-17 1462 -- -ACODE=0-0FFh -Pp17=CODE chain17.obj
+refuse circular-chain 1462 -- -ACODE=0-0FFh -Pa=CODE,b=CODE circle.obj
 warn not-positioned 526 -- ab.obj
 warn no-start 528 -- -Pa=0,b,c ab.obj
 expect symbols-only _main=100 -- -F -I -ACODE=100h-7FFFh -Uundefined_one start.obj
