@@ -449,8 +449,11 @@ bool msg_open(const char* path) {
   if (!os_file_exists(path)) return false;
   // Malformed lines are reported while loading: the search for a file that
   // a first report would start is not wanted any more.
-  if (S.state == 0) S.opened_early = true;
-  return msg_load(S.table, path);
+  bool early = S.state == 0;
+  if (early) S.opened_early = true;
+  bool loaded = msg_load(S.table, path);
+  if (early && !loaded) S.opened_early = false;
+  return loaded;
 }
 
 static bool open_in_dat(const char* name) {
