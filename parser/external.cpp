@@ -289,6 +289,15 @@ void decl_local(int default_class) {
       bool const_auto = g_opt.other_r && ds.sclass == K_AUTO && !type_is_pointer(&t) &&
                         (type_resolve(&t).quals & 1);
       if (const_auto && !type_is_scalar(&t)) kind = S_STATIC;
+      // A block-scope extern array without a dimension takes the one the
+      // object was declared with outside.
+      if (kind == S_EXTERN && t.deriv == D_ARRAY && t.count <= 0) {
+        symbol* outer = sym_lookup_declared(name->name, L_ORDINARY);
+        if (outer && outer->kind == S_EXTERN && outer->type.deriv == D_ARRAY && outer->type.count > 0) {
+          t.count = outer->type.count;
+          t.dim = outer->type.dim;
+        }
+      }
       symbol* s = sym_declare(name, kind, &t, nullptr);
       if (const_auto && kind == S_AUTO) s->flags |= SF_CONST_AUTO;
       if (ds.is_register) s->flags |= SF_REGISTER;
