@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "libarchive.h"
@@ -151,6 +153,7 @@ struct psect_attr {
   uint32_t link_offset = 0;      // offset inside the psect it is an alias of
   uint32_t common = 0;           // area added for common symbols and the call graph
   int32_t first_module = -1;     // first module that named it
+  uint32_t list_index = 0;       // its place in the psect list
   // class only
   std::vector<range>* ranges = nullptr;   // address ranges in -A order
   uint32_t class_limit = 0;      // -S limit
@@ -180,6 +183,8 @@ struct module_rec {
   const char* name = nullptr;    // input path, or the member's module name
   std::vector<entry*> psects;    // local psects
   std::vector<entry*> symbols;   // local symbols, in the order entered
+  std::unordered_map<std::string_view, entry*> psect_index;    // the two lists by name
+  std::unordered_map<std::string_view, entry*> symbol_index;
   uint16_t version = 0;
 };
 
@@ -202,6 +207,7 @@ struct link_state {
   bool is_suppressed = false;    // a psect exceeded its maximum size: no more output records
   uint32_t n_undefined = 0;
   std::vector<entry*> psect_list;      // every psect and class attribute owner, in creation order
+  std::vector<entry*> extended;        // psects with an extent in the current module
   std::vector<entry*> classes_ranged;  // classes with ranges, in order of their first -A
   entry* abs_psect = nullptr;    // the unnamed absolute psect
   bool seen_start = false;
@@ -218,12 +224,13 @@ entry* sym_find(const char* name, uint32_t flags);
 entry* sym_lookup_symbol(const char* name);      // a symbol, module table first; null if unknown
 entry* sym_define(const char* name, entry* psect, uint32_t value, uint32_t flags);
 entry* sym_define_if_undefined(const char* name, entry* psect, uint32_t value, uint32_t flags);
-void sym_resolve_indirect(entry* e);
+void sym_resolve_indirect_all();                  // every indirect symbol, in table order
 const char* module_name(const entry* e);
 bool is_generated_label(const char* name);
 entry* psect_global(const char* name);            // a global psect, or null
 entry* class_global(const char* name);            // a class, or null
 entry* psect_new_local(const char* name, const entry* global);
+entry* psect_local(const char* name);             // the current module's local psect, or null
 // Every global entry in slot order.
 extern entry** symtab_slots;
 const std::vector<uint32_t>& symtab_used_slots();   // the slots in use, ascending

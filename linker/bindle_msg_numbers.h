@@ -111,6 +111,7 @@ enum : int {
   MSG_FIXUP_SYMBOL = 1267,          // fixup overflow referencing %s %s (0x%lX) into %d byte%s at 0x%lX (...)
   MSG_FIXUP_EXPR = 1268,            // fixup overflow storing 0x%lX in %d byte%s at 0x%lX (...)
   MSG_CALLGRAPH_TOO_DEEP = 1460,    // call graph deeper than %d levels: deeper calls are left out of the map
-  MSG_CALLGRAPH_TOO_LONG = 1461,
-  MSG_BAD_CHAIN = 1462,             // psect "%s": its "with" chain is circular, deeper than %d or over %d psects    // call graph printout stopped after %u lines; the depth estimate may be low
+  MSG_CALLGRAPH_TOO_LONG = 1461,    // call graph printout stopped after %u lines; the depth estimate may be low
+  MSG_BAD_CHAIN = 1462,             // psect "%s": its "with" chain is circular, deeper than %d or over %d psects
+  MSG_CHAIN_GAVE_UP = 1463,         // psect "%s": placement of its "with" chain gave up after %u attempts
 };

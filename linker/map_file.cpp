@@ -4,6 +4,8 @@
 // table. Numbers are upper-case hexadecimal, divided by the psect's delta.
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "bindle.h"
 #include "msg.h"
@@ -68,7 +70,10 @@ static void module_name_field(const char* name) {
 void map_module(const module_rec* m) {
   module_name_field(L.inputs[static_cast<size_t>(m->input)].kind == IN_LIBRARY ? m->name : m->name);
   bool first = true;
-  for (entry* e : L.psect_list) {
+  // The module's psects in table order.
+  std::sort(L.extended.begin(), L.extended.end(),
+            [](const entry* x, const entry* y) { return x->attr->list_index < y->attr->list_index; });
+  for (entry* e : L.extended) {
     if (!is_psect(e) || !e->attr->extent) continue;
     module_psect_line(e, e->attr->offset, e->attr->extent, first);
     first = false;
@@ -258,17 +263,27 @@ void symbol_table(int D) {
   if (opt.width > 12) map_printf("%*s", (opt.width - 12) / 2, "");
   map_printf("Symbol Table\n\n");
   if (opt.order == MO_CLASS) {
+    // The sorted symbols of each class, and of each psect without a class,
+    // gathered in one pass.
+    std::unordered_map<const entry*, std::vector<const entry*>> of_class, of_psect;
+    for (const entry* e : list) {
+      if (e->psect->attr->cls) of_class[e->psect->attr->cls].push_back(e);
+      else of_psect[e->psect].push_back(e);
+    }
+    auto rows = [&](const std::unordered_map<const entry*, std::vector<const entry*>>& of, const entry* key) {
+      auto it = of.find(key);
+      if (it == of.end()) return;
+      for (const entry* e : it->second) map_printf("        "), symbol_entry(e, N, P, D), map_printf("\n");
+    };
     for (const entry* c : L.psect_list) {
       if (!is_class(c)) continue;
       map_printf("\nCLASS   %-15s\n", c->name);
-      for (const entry* e : list)
-        if (e->psect->attr->cls == c) map_printf("        "), symbol_entry(e, N, P, D), map_printf("\n");
+      rows(of_class, c);
     }
     for (const entry* p : L.psect_list) {
       if (!is_psect(p) || p->attr->cls || p->alias) continue;
       map_printf("\nPSECT   %-9s\n", psect_label(p));
-      for (const entry* e : list)
-        if (e->psect == p) map_printf("        "), symbol_entry(e, N, P, D), map_printf("\n");
+      rows(of_psect, p);
     }
     return;
   }

@@ -5,6 +5,8 @@
 // catenated at the running positions. Then the bound symbols are defined, the
 // symbols relocated, undefined ones reported, and the symbol file written.
 #include <algorithm>
+#include <climits>
+#include <string>
 #include <unordered_map>
 #include <cstdlib>
 #include <cstring>
@@ -131,7 +133,23 @@ bool fit_in_range(const range& r, const psect_attr* a, uint32_t t, uint64_t m, u
   return true;
 }
 
+// Backtracking over a chain's members can try exponentially many layouts on
+// hostile input (each level tries its members forward, then backward): the
+// attempts for one chain are counted, and past CHAIN_ATTEMPTS_MAX placement
+// of that chain gives up with error 1463.
+constexpr uint32_t CHAIN_ATTEMPTS_MAX = 100000;
+uint32_t chain_attempts = 0;
+
+bool alloc_top(std::vector<range>* free_list, entry* ps, uint32_t lo, bool forced, bool* gave_up) {
+  chain_attempts = 0;
+  bool ok = alloc_chain(free_list, ps, lo, 0xFFFFFFFF, forced);
+  *gave_up = !ok && chain_attempts > CHAIN_ATTEMPTS_MAX;
+  if (*gave_up) msg_report(MSG_CHAIN_GAVE_UP, ps->name, static_cast<unsigned>(CHAIN_ATTEMPTS_MAX));
+  return ok;
+}
+
 bool alloc_chain(std::vector<range>* free_list, entry* ps, uint32_t lo, uint32_t hi, bool forced) {
+  if (++chain_attempts > CHAIN_ATTEMPTS_MAX) return false;
   psect_attr* a = ps->attr;
   if (a->state == PS_PLACED || a->state == PS_FINAL) return alloc_placed(free_list, ps, lo, hi, forced);
   uint32_t units = units_of(a);
@@ -283,11 +301,12 @@ bool place_in_class(entry* cls, entry* ps, uint32_t lower, bool forced, uint32_t
   psect_attr* a = ps->attr;
   entry* own = a->cls;
   a->cls = cls;
-  bool ok = alloc_chain(&free_ranges, ps, lower, 0xFFFFFFFF, forced);
+  bool gave_up = false;
+  bool ok = alloc_top(&free_ranges, ps, lower, forced, &gave_up);
   if (ok) {
     finish_chain(ps);
   } else {
-    msg_report(MSG_CANT_FIND_WORDS, static_cast<unsigned>(a->size / delta_of(a)), ps->name, cls->name);
+    if (!gave_up) msg_report(MSG_CANT_FIND_WORDS, static_cast<unsigned>(a->size / delta_of(a)), ps->name, cls->name);
     a->is_failed = true;
     ps->state |= ST_FAILED;
   }
@@ -379,10 +398,45 @@ void place_commons() {
   }
 }
 
+// Leftmost-fit over a growing list of groups: the first group whose room is
+// at least a size, found in logarithmic time through a tree of maxima.
+struct first_fit {
+  std::vector<int64_t> tree;   // leaves at cap + i; unused leaves INT64_MIN
+  size_t cap = 0, n = 0;
+  void set(size_t i, int64_t room) {
+    i += cap;
+    tree[i] = room;
+    for (i /= 2; i; i /= 2) tree[i] = std::max(tree[2 * i], tree[2 * i + 1]);
+  }
+  void push(int64_t room) {
+    if (n == cap) {
+      size_t old = cap;
+      cap = cap ? 2 * cap : 1;
+      std::vector<int64_t> t(2 * cap, INT64_MIN);
+      for (size_t i = 0; i < n; i++) t[cap + i] = tree[old + i];
+      for (size_t i = cap - 1; i; i--) t[i] = std::max(t[2 * i], t[2 * i + 1]);
+      tree.swap(t);
+    }
+    set(n++, room);
+  }
+  size_t find(int64_t need) const {   // n when none has the room
+    if (!n || tree[1] < need) return n;
+    size_t i = 1;
+    while (i < cap) i = tree[2 * i] >= need ? 2 * i : 2 * i + 1;
+    return i - cap;
+  }
+};
+
 // Step 4: deltas, limits, and local psects of classes without ranges merged
-// into groups of the same name.
+// into groups of the same name. A psect joins the first group (in creation
+// order) of its name, class, maximum size and alignment that has room for it;
+// the groups of one such key are found through an index.
 void merge_locals() {
-  std::vector<entry*> groups;
+  struct group_list {
+    std::vector<entry*> groups;
+    first_fit room;              // max_size - size of each group (with a maximum size)
+  };
+  std::unordered_map<std::string, group_list> keyed;
   for (entry* e : L.psect_list) {
     psect_attr* a = e->attr;
     if (!a->delta) a->delta = 1;
@@ -390,20 +444,21 @@ void merge_locals() {
     if (sl && (!a->limit || sl < a->limit)) a->limit = sl;
     if (!e->is_local || is_class(e) || e->alias) continue;
     if (a->cls && (a->cls->flags & EF_RANGES)) continue;
-    entry* group = nullptr;
-    for (entry* g : groups) {
-      psect_attr* ga = g->attr;
-      if (strcmp(g->name, e->name) || ga->cls != a->cls || ga->max_size != a->max_size || ga->align != a->align) continue;
-      if (a->max_size && static_cast<uint64_t>(ga->size) + a->size > a->max_size) continue;
-      group = g;
-      break;
-    }
-    if (!group) {
-      groups.push_back(e);
+    char tail[64];
+    snprintf(tail, sizeof tail, "%c%p %x %x", 0, static_cast<const void*>(a->cls), a->max_size, a->align);
+    std::string key = e->name;
+    key.append(tail, 1 + strlen(tail + 1));
+    group_list& k = keyed[key];
+    size_t at = k.groups.empty() ? 0 : a->max_size ? k.room.find(a->size) : 0;
+    if (at >= k.groups.size()) {
+      k.groups.push_back(e);
+      k.room.push(static_cast<int64_t>(a->max_size) - a->size);
       continue;
     }
+    entry* group = k.groups[at];
     a->link_offset = group->attr->size;
     group->attr->size += a->size;
+    k.room.set(at, static_cast<int64_t>(a->max_size) - group->attr->size);
     e->alias = group;
     a->state = PS_PLACED;
   }
@@ -457,25 +512,32 @@ void allocate_automatic() {
     psect_attr* a = e->attr;
     if ((a->state == PS_PLACED && a->with.empty()) || a->state == PS_FINAL) continue;
     if (!a->cls) continue;
-    if (alloc_chain(&free_ranges, e, 0, 0xFFFFFFFF, false)) {
+    bool gave_up = false;
+    if (alloc_top(&free_ranges, e, 0, false, &gave_up)) {
       finish_chain(e);
       continue;
     }
-    msg_report(MSG_CANT_FIND_WITHTOTAL, static_cast<unsigned>(a->size / delta_of(a)),
+    if (!gave_up) msg_report(MSG_CANT_FIND_WITHTOTAL, static_cast<unsigned>(a->size / delta_of(a)),
                static_cast<unsigned>(a->chain_total / delta_of(a)), e->name, a->cls->name);
     a->is_failed = true;
     e->state |= ST_FAILED;
   }
 }
 
-// Step 9.3: everything not placed yet is catenated.
+// Step 9.3: everything not placed yet is catenated. The psects of each class
+// are gathered once, in table order.
 void catenate_rest() {
+  std::unordered_map<const entry*, std::vector<entry*>> of_class;
+  for (entry* p : L.psect_list)
+    if (is_psect(p) && p->attr->cls) of_class[p->attr->cls].push_back(p);
   for (entry* e : L.psect_list) {
     psect_attr* a = e->attr;
     if (is_class(e)) {
       if (e->flags & EF_RANGES) continue;
-      for (entry* p : L.psect_list)
-        if (is_psect(p) && p->attr->cls == e && p->attr->state == PS_UNPLACED && !p->alias) default_catenate(p);
+      auto it = of_class.find(e);
+      if (it == of_class.end()) continue;
+      for (entry* p : it->second)
+        if (p->attr->cls == e && p->attr->state == PS_UNPLACED && !p->alias) default_catenate(p);
       continue;
     }
     if (a->state != PS_UNPLACED || e->alias) continue;
@@ -575,9 +637,7 @@ void symbols_relocate() {
     entry* ps = e->psect;
     if (ps && ps->attr && !(ps->flags & EF_ABS_ADDR) && !opt.relocatable) e->value += ps->attr->link;
   });
-  symtab_each([](entry* e) {
-    if (is_symbol(e)) sym_resolve_indirect(e);
-  });
+  sym_resolve_indirect_all();
 }
 
 void segments_write() {

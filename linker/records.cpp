@@ -6,6 +6,7 @@
 #include <cctype>
 #include <string>
 #include <cstring>
+#include <unordered_set>
 
 #include "bindle.h"
 #include "bindle_msg_numbers.h"
@@ -23,6 +24,14 @@ bool named_in_positions(const char* name);
 // be in a name. Sorted for lookup.
 std::vector<std::string>* position_names = nullptr;
 const char* current_file = nullptr;   // the module's source file (SYM kind 5)
+
+// Each "with" pairing (head, member) once, however many modules repeat it.
+struct with_pair_hash {
+  size_t operator()(const std::pair<const entry*, const entry*>& p) const {
+    return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
+  }
+};
+std::unordered_set<std::pair<const entry*, const entry*>, with_pair_hash>* with_pairs = nullptr;
 
 void position_names_make() {
   position_names = new std::vector<std::string>;
@@ -95,6 +104,8 @@ void xpsect_attributes(entry* ps, const obj_xpsect& x, uint16_t version, uint16_
 void records_reset() {
   delete position_names;
   position_names = nullptr;
+  delete with_pairs;
+  with_pairs = nullptr;
   current_file = nullptr;
 }
 
@@ -145,9 +156,7 @@ void rec_xpsect(const obj_record* r) {
   entry* cls = (x.class_name && *x.class_name) ? class_enter(x.class_name) : nullptr;
   if (cls && (cls->flags & EF_RANGES) && !ps->is_local && (ps->flags & EF_GLOBAL) && !(ps->flags & EF_ABS) &&
       !named_in_positions(x.name)) {
-    entry* local = nullptr;
-    for (entry* e : L.module->psects)
-      if (strcmp(e->name, x.name) == 0) local = e;
+    entry* local = psect_local(x.name);
     if (!local) local = psect_new_local(x.name, ps);
     ps = local;
   }
@@ -155,8 +164,10 @@ void rec_xpsect(const obj_record* r) {
   if (x.with && *x.with) {
     entry* head = sym_find(x.with, EF_PSECT);
     if (!head || !head->attr) msg_report(MSG_UNKNOWN_WITH, x.name);
-    else if (head != ps && std::find(head->attr->with.begin(), head->attr->with.end(), ps) == head->attr->with.end())
-      head->attr->with.push_back(ps);
+    else if (head != ps) {
+      if (!with_pairs) with_pairs = new std::unordered_set<std::pair<const entry*, const entry*>, with_pair_hash>;
+      if (with_pairs->insert({head, ps}).second) head->attr->with.push_back(ps);
+    }
   }
   xpsect_attributes(ps, x, version, static_cast<uint16_t>(ps->flags));
   if (ps->attr->cls) psect_inherit_class(ps->attr, x, version);
@@ -309,13 +320,14 @@ void module_start_2() {
 // ---------------------------------------------------------------- END
 
 void rec_end_1(const obj_record*) {
-  for (entry* e : L.psect_list) {
+  for (entry* e : L.extended) {
     psect_attr* a = e->attr;
     if (!a->extent) continue;
     if (e->flags & EF_ABS) a->offset = std::max(a->offset, a->extent);
     else a->offset += a->extent;
     a->extent = 0;
   }
+  L.extended.clear();
   current_file = nullptr;
 }
 

@@ -45,7 +45,10 @@ void text_extent(const obj_text& t, entry* ps) {
   psect_attr* a = ps->attr;
   uint64_t end = static_cast<uint64_t>(t.address) + t.n_data;
   if (ps->flags & EF_ABS_ADDR) end -= std::min<uint64_t>(end, a->link);
-  if (end > a->extent) a->extent = static_cast<uint32_t>(end);
+  if (end > a->extent) {
+    if (!a->extent) L.extended.push_back(ps);
+    a->extent = static_cast<uint32_t>(end);
+  }
 }
 
 }  // namespace

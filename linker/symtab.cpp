@@ -79,6 +79,7 @@ psect_attr* attr_new(entry* e) {
   a->sym = e;
   a->scale = (e->flags & EF_BIT) ? 8 : 1;
   e->attr = a;
+  a->list_index = static_cast<uint32_t>(L.psect_list.size());
   L.psect_list.push_back(e);
   return a;
 }
@@ -100,14 +101,14 @@ void undefined_less(entry* e) {
   if (opt.debug >= 3) msg_print("nundef-- == %u: %s", L.n_undefined, e->name);
 }
 
-// The current module's local entry of that name space.
+// The current module's local entry of that name space, through the module's
+// index of each list (a module may hold many thousands of local names).
 entry* module_find(const char* name, uint32_t space) {
   module_rec* m = L.module;
   if (!m) return nullptr;
-  std::vector<entry*>& list = space == EF_PSECT ? m->psects : m->symbols;
-  for (entry* e : list)
-    if (strcmp(e->name, name) == 0) return e;
-  return nullptr;
+  const auto& index = space == EF_PSECT ? m->psect_index : m->symbol_index;
+  auto it = index.find(name);
+  return it == index.end() ? nullptr : it->second;
 }
 
 bool locals_in_module() { return L.module && L.module->version >= obj_version(3, 0); }
@@ -155,8 +156,11 @@ entry* psect_new_local(const char* name, const entry* global) {
   if (global) a->scale = global->attr->scale;
   a->first_module = L.n_module - 1;
   L.module->psects.push_back(e);
+  L.module->psect_index.emplace(e->name, e);
   return e;
 }
+
+entry* psect_local(const char* name) { return module_find(name, EF_PSECT); }
 
 entry* sym_find(const char* name, uint32_t flags) {
   uint32_t space = space_of_flags(flags);
@@ -183,6 +187,7 @@ entry* sym_enter(const char* name, uint32_t flags) {
       e = entry_new(name, (flags & ~EF_KIND) | K_UNDEF);
       e->is_local = true;
       L.module->symbols.push_back(e);
+      L.module->symbol_index.emplace(e->name, e);
       undefined_more(e);
     }
     return e;
@@ -263,23 +268,45 @@ entry* sym_define_if_undefined(const char* name, entry* ps, uint32_t value, uint
   return e;
 }
 
-void sym_resolve_indirect(entry* e) {
-  if (entry_kind(e) != K_INDIRECT) return;
-  uint32_t value = e->value;
-  entry* t = e->alias;
-  size_t steps = 0;
-  while (t && entry_kind(t) == K_INDIRECT) {
-    if (t == e || ++steps > L.n_undefined + SYMTAB_SLOTS) {
-      msg_report(MSG_CIRCULAR_INDIRECT, e->name);
-      return;
+// Each indirect symbol takes the value and psect at the end of its chain,
+// plus the values of the indirect symbols on the way. Every chain is walked
+// once: the outcome of each indirect symbol met is kept, so that symbols
+// sharing a tail (or a cycle) do not walk it again.
+void sym_resolve_indirect_all() {
+  enum : uint8_t { WALKING, RESOLVED, CIRCULAR, DANGLING };
+  struct outcome {
+    uint8_t state = WALKING;
+    uint32_t value = 0;
+    entry* psect = nullptr;
+  };
+  std::unordered_map<const entry*, outcome> known;
+  std::vector<entry*> path;
+  symtab_each([&](entry* e) {
+    if (!is_symbol(e) || entry_kind(e) != K_INDIRECT) return;
+    path.clear();
+    entry* t = e;
+    while (t && entry_kind(t) == K_INDIRECT && known.find(t) == known.end()) {
+      known[t] = outcome{};
+      path.push_back(t);
+      t = t->alias;
     }
-    value += t->value;
-    t = t->alias;
-  }
-  if (!t) return;
-  e->value = value + t->value;
-  e->psect = t->psect;
-  e->flags = (e->flags & ~EF_KIND) | K_LABEL;
+    outcome end;
+    if (!t) end.state = DANGLING;
+    else if (entry_kind(t) != K_INDIRECT) end.state = RESOLVED, end.value = t->value, end.psect = t->psect;
+    else end = known[t].state == WALKING ? outcome{CIRCULAR, 0, nullptr} : known[t];
+    for (size_t k = path.size(); k-- > 0;) {
+      if (end.state == RESOLVED) end.value += path[k]->value;
+      known[path[k]] = end;
+    }
+    const outcome& o = known[e];
+    if (o.state == CIRCULAR) {
+      msg_report(MSG_CIRCULAR_INDIRECT, e->name);
+    } else if (o.state == RESOLVED) {
+      e->value = o.value;
+      e->psect = o.psect;
+      e->flags = (e->flags & ~EF_KIND) | K_LABEL;
+    }
+  });
 }
 
 // A local name whose first character is one of "klfLSuh" and whose other
