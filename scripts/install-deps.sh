@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need from Debian's packages, when it
 # is missing: the compilers and build tools, GoogleTest, zlib and OpenSSL, and
-# the outside references the tests compare against (gputils, gpsim, srecord).
+# the outside references the tests compare against (gputils, gpsim, srecord,
+# and gcc-avr, a compiler whose int is 16 bits like the target's).
 set -euo pipefail
-packages=(cmake ninja-build g++ clang libgtest-dev zlib1g-dev libssl-dev gputils gpsim srecord)
+packages=(cmake ninja-build g++ clang libgtest-dev zlib1g-dev libssl-dev gputils gpsim srecord gcc-avr)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
