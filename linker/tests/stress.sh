@@ -3,8 +3,10 @@
 # one module with 50,000 local labels; 5,000 local psects merged into groups
 # of at most 4 bytes, first fit; a -Nc map of 2,000 classes and 20,000
 # symbols; a chain of 20,000 indirect symbols, and circular ones; 4,000
-# psects "with" one head, each pairing named twice. Each output is checked
-# in full. (Speed is measured by hand with bench/stress_bench.sh.)
+# psects "with" one head, each pairing named twice; a hostile "with" chain
+# whose placement is given up; 20,000 local names of one module that are
+# undefined before their definitions; a library of 3,000 modules in reverse
+# order of need. Each output is checked in full. (Speed is measured by hand with bench/stress_bench.sh.)
 source "$QUIL18_SOURCE/tests/testlib.sh"
 bin=$QUIL18_STAGE/bin
 make=$1
@@ -57,4 +59,36 @@ check "circular symbols" "d c0 c1" "$(sed -n 's/^(479) circular indirect definit
 expect_status "with link" 0 "no start record" "$bin/bindle" -ACODE=0-3FFFFh -H+l.sym -ol.obj with.obj
 check "with members" 0 "$(awk '/^v[0-9]+ / { n++; if (strtonum("0x" $2) != 2 + 2 * substr($1, 2)) bad++ }
   END { print (n == 4000 ? 0 : "count " n) + bad }' l.sym)"
+# A "with" chain p0 <- p1 <- ... <- p6 over ten 2-byte ranges, where p6 fits
+# nowhere: backtracking would try every layout of p0..p5, so placement of the
+# chain gives up (1463) for the heads whose layouts pass the attempt limit,
+# and reports the psects it could not place.
+"$make" hostile 6 . || { echo "FAIL: stress_objects hostile"; exit 1; }
+rm -f l.obj
+ranges=$(seq 0 16 144 | awk '{ printf "%s%d-%d", (NR > 1 ? "," : ""), $1, $1 + 1 }')
+"$bin/bindle" -ACODE=$ranges -ol.obj hostile.obj >out.txt 2>&1
+check "hostile status" 1 "$?"
+check "hostile output" "" "$(ls l.obj 2>/dev/null)"
+check "hostile messages" "$(printf '%s\n' \
+  '(1463) psect "p0": placement of its "with" chain gave up after 100000 attempts' \
+  '(1463) psect "p1": placement of its "with" chain gave up after 100000 attempts')" \
+  "$(grep -o '(146[23]).*' out.txt)"
+
+# Local names met undefined: each enters the module's own table, and its
+# later local definition is written to the symbol file at its address.
+"$make" undef 20000 . || { echo "FAIL: stress_objects undef"; exit 1; }
+expect_status "undef link" 0 "no start record" "$bin/bindle" -ACODE=0-3FFFFh -H+l.sym -ol.obj undef.obj
+check "undef locals" 0 "$(awk '/^u[0-9]+ / { n++; if (strtonum("0x" $2) != 2 * substr($1, 2)) bad++ }
+  END { print (n == 20000 ? 0 : "count " n) + bad }' l.sym)"
+
+# A library of 3,000 modules, each needing the one before it, with main.obj
+# needing the last: one module is taken per scan, every one of them, and the
+# modules are linked in library order.
+"$make" library 3000 . || { echo "FAIL: stress_objects library"; exit 1; }
+"$bin/bindle" -H+l.sym -ol.obj main.obj chain.lib >out.txt 2>&1
+check "library status" 0 "$?"
+check "library message" '(522) library "chain.lib" is badly ordered (warning)' "$(grep -o '(522).*' out.txt)"
+check "library symbols" 0 "$(awk 'NR == FNR { want[$1] = $2; next }
+  ($1 in want) { n++; if (strtonum("0x" $2) != strtonum("0x" want[$1])) bad++ }
+  END { print (n == 3000 ? 0 : "count " n) + bad }' chain.expect l.sym)"
 exit $fail

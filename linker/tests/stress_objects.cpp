@@ -11,9 +11,22 @@
 //                                         cycle.obj: c0 -> c1 -> c0 and d -> c0
 //   stress_objects with <n> <folder>      with.obj: psects w<i> of 2 bytes "with" hd (each
 //                                         pairing named twice), all of class CODE, v<i> in w<i>
+//   stress_objects hostile <n> <folder>   hostile.obj: psects p0..p<n> of class CODE, p<i+1>
+//                                         "with" p<i>, 2 bytes each but p<n> of 64 bytes
+//   stress_objects undef <n> <folder>     undef.obj: n local undefined names u<k>, then each
+//                                         defined locally at 2k in text (2n bytes)
+//   stress_objects library <n> <folder>   chain.lib of n modules, module k defining the
+//                                         two-character name of k at 0 in its 2 bytes of
+//                                         text and referring to that of k - 1; main.obj
+//                                         refers to that of n - 1; chain.expect lists
+//                                         every name with its address 2k (hex)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "libarchive.h"
 
 #include "objrec.h"
 #include "os.h"
@@ -140,6 +153,92 @@ void with(int n) {
   }
 }
 
+void hostile(int n) {
+  out_file o("hostile.obj");
+  char name[32], prev[32];
+  static const uint8_t big[64] = {};
+  for (int i = 0; i <= n; i++) {
+    snprintf(name, sizeof name, "p%d", i);
+    obj_add_psect(&o.w, 0x10, name);
+    xpsect(&o.w, name, "CODE", 0, i ? prev : nullptr);
+    snprintf(prev, sizeof prev, "%s", name);
+  }
+  for (int i = 0; i <= n; i++) {
+    snprintf(name, sizeof name, "p%d", i);
+    obj_write_text(&o.w, 0, name, big, i < n ? 2 : sizeof big);
+  }
+}
+
+void undef(int n) {
+  out_file o("undef.obj");
+  obj_add_psect(&o.w, 0x10, "text");
+  xpsect(&o.w, "text", "CODE", 0, nullptr);
+  obj_write_text(&o.w, static_cast<uint32_t>(2 * n), "text", ZERO, 2);
+  char name[32];
+  for (int k = 0; k < n; k++) {
+    snprintf(name, sizeof name, "u%d", k);
+    obj_add_sym(&o.w, 0, 0x06, "", name);
+  }
+  for (int k = 0; k < n; k++) {
+    snprintf(name, sizeof name, "u%d", k);
+    obj_add_sym(&o.w, static_cast<uint32_t>(2 * k), 0x07, "text", name);
+  }
+}
+
+// Two characters for k < 62 * 62: a directory of 3,000 modules must stay
+// within 65,535 bytes.
+std::string short_name(int k) {
+  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  return std::string{digits[k / 62 % 62], digits[k % 62]};
+}
+
+void library(int n) {
+  std::vector<obj_bytes> bodies(static_cast<size_t>(n));
+  std::vector<lib_entry> entries(static_cast<size_t>(n));
+  char path[4096];
+  snprintf(path, sizeof path, "%s/chain.expect", folder);
+  FILE* expect = fopen(path, "w");
+  if (!expect) failed = true;
+  for (int k = 0; k < n; k++) {
+    std::string own = short_name(k);
+    obj_writer w;
+    obj_writer_init(&w, &OBJ_LITTLE_ENDIAN);
+    obj_write_ident(&w, "PIC18", true, 3, 5);
+    obj_add_psect(&w, 0x10, "text");
+    xpsect(&w, "text", "CODE", 0, nullptr);
+    obj_write_text(&w, 0, "text", ZERO, 2);
+    obj_add_sym(&w, 0, 0x10, "text", own.c_str());
+    lib_entry& e = entries[static_cast<size_t>(k)];
+    lib_entry_add_symbol(&e, LIB_DEFINED, own.c_str());
+    if (k) {
+      std::string before = short_name(k - 1);
+      obj_add_sym(&w, 0, 0x16, "", before.c_str());
+      lib_entry_add_symbol(&e, LIB_REFERENCED, before.c_str());
+    }
+    obj_flush(&w);
+    obj_write_end(&w);
+    obj_writer_finish(&w);
+    if (w.overflow) failed = true;
+    bodies[static_cast<size_t>(k)] = w.bytes;
+    e.name = "";
+    e.body = w.bytes.data;
+    e.length = static_cast<uint32_t>(w.bytes.n);
+    if (expect) fprintf(expect, "%s %X\n", own.c_str(), 2 * k);
+  }
+  if (expect && fclose(expect) != 0) failed = true;
+  obj_bytes out;
+  if (lib_build(&out, entries.data(), entries.size()) != LIB_WRITE_OK) failed = true;
+  snprintf(path, sizeof path, "%s/chain.lib", folder);
+  FILE* f = fopen(path, "wb");
+  if (!f || fwrite(out.data, 1, out.n, f) != out.n) failed = true;
+  if (f && fclose(f) != 0) failed = true;
+  obj_bytes_free(&out);
+  for (obj_bytes& b : bodies) obj_bytes_free(&b);
+  for (lib_entry& e : entries) obj_bytes_free(&e.symbols);
+  out_file o("main.obj");
+  obj_add_sym(&o.w, 0, 0x16, "", short_name(n - 1).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,6 +250,9 @@ int main(int argc, char** argv) {
   else if (!strcmp(argv[1], "classes")) classes(n);
   else if (!strcmp(argv[1], "indirect")) indirect(n);
   else if (!strcmp(argv[1], "with")) with(n);
+  else if (!strcmp(argv[1], "hostile")) hostile(n);
+  else if (!strcmp(argv[1], "undef")) undef(n);
+  else if (!strcmp(argv[1], "library") && n > 0 && n <= 62 * 62) library(n);
   else return 2;
   return failed ? 1 : 0;
 }
