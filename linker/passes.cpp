@@ -4,6 +4,11 @@
 // Libraries give the modules that pass 0 took from them, in directory order.
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <queue>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "bindle.h"
 #include "bindle_msg_numbers.h"
@@ -204,12 +209,36 @@ void passes_run() {
 
 // Scans the directory while the last scan took a module: a module is taken
 // for the first symbol it defines that is still undefined and unclaimed.
+//
+// Only a name the linker had not met before can make a module worth taking
+// that an earlier scan passed over (selection defines nothing, and claims are
+// never withdrawn). So the first scan looks at every module, and later ones
+// only at the modules that define a name a taken module brought in: those
+// after the taking module in this scan, the others in the next one. The
+// modules taken, their order and the number of scans are those of a full
+// rescan, but each module is looked at a bounded number of times.
 void library_select(input_rec* in) {
+  uint16_t n = in->lib.n_modules;
+  std::unordered_map<std::string_view, std::vector<uint16_t>> definers;   // name -> modules defining it
+  for (uint16_t k = 0; k < n; k++) {
+    lib_symbol_cursor c = lib_symbols(&in->lib.modules[k]);
+    lib_symbol s;
+    while (lib_next_symbol(&c, &s))
+      if (s.flag == LIB_DEFINED) {
+        std::vector<uint16_t>& d = definers[s.name];
+        if (d.empty() || d.back() != k) d.push_back(k);
+      }
+  }
+  std::vector<int> queued(n, 1);                 // the scan whose queue a module was last put in
+  std::priority_queue<uint16_t, std::vector<uint16_t>, std::greater<uint16_t>> now, next;
+  for (uint16_t k = 0; k < n; k++) now.push(k);
   int scans = 0;
   for (bool took = true; took;) {
     took = false;
     scans++;
-    for (uint16_t k = 0; k < in->lib.n_modules; k++) {
+    while (!now.empty()) {
+      uint16_t k = now.top();
+      now.pop();
       if (in->taken[k]) continue;
       const lib_module& m = in->lib.modules[k];
       lib_symbol_cursor c = lib_symbols(&m);
@@ -225,10 +254,22 @@ void library_select(input_rec* in) {
       took = true;
       c = lib_symbols(&m);
       while (lib_next_symbol(&c, &s)) {
+        bool is_new = sym_find(s.name, 0) == nullptr;
         entry* e = sym_enter(s.name, EF_GLOBAL);
         if (s.flag == LIB_DEFINED) e->is_claimed = true;
+        if (!is_new || e->is_claimed) continue;
+        auto it = definers.find(s.name);
+        if (it == definers.end()) continue;
+        for (uint16_t d : it->second) {
+          if (in->taken[d]) continue;
+          int scan = d > k ? scans : scans + 1;
+          if (queued[d] == scan) continue;
+          queued[d] = scan;
+          (d > k ? now : next).push(d);
+        }
       }
     }
+    std::swap(now, next);
   }
   if (scans > 10) msg_report(MSG_BADLY_ORDERED, in->path);
 }
