@@ -41,7 +41,9 @@ cg_symbol* lower_temp(cg_type* t) {
   free(name);
   s->kind = 'F';
   s->storage = SC_AUTO;
-  s->type = t;
+  // A temporary holds a value, not the object it came from: no const and
+  // no volatile (a volatile one would be lowered into a temporary again).
+  s->type = type_unqualify(t, Q_CONST | Q_VOLATILE);
   s->flags |= SF_MADE | SF_ASSIGNED;
   s->owner = f;
   s->regs = bs_copy(reg_set(REG_ALLREG));
@@ -391,9 +393,56 @@ static node* lower_call(node* n) {
 
 // ---- members ----------------------------------------------------------------
 
-static cg_symbol* find_member(cg_type* st, node* which) {
+// An unnamed member: no C name, or "." for a missing one.
+static bool is_unnamed(const cg_symbol* m) { return !m->c_name || strcmp(m->c_name, ".") == 0; }
+
+static bool is_aggregate(cg_type* t) {
+  t = type_strip(t);
+  return t && t->kind == TK_STRUCT && t->st;
+}
+
+// The member with this C name, also one inside unnamed members (whose
+// offsets are added to *offset).
+static cg_symbol* member_named(cg_type* st, const char* name, uint32_t* offset, int depth) {
   cg_type* t = type_strip(st);
-  if (!t || t->kind != TK_STRUCT || !t->st) return nullptr;
+  if (!is_aggregate(t) || depth > 64) return nullptr;
+  struct_layout(t);
+  vec* members = t->st->members;
+  for (uint32_t i = 0; i < vec_size(members); i++) {
+    cg_symbol* m = static_cast<cg_symbol*>(vec_get(members, i));
+    if (m->c_name && !is_unnamed(m) && strcmp(m->c_name, name) == 0) return m;
+  }
+  for (uint32_t i = 0; i < vec_size(members); i++) {
+    cg_symbol* m = static_cast<cg_symbol*>(vec_get(members, i));
+    if (!is_unnamed(m) || !is_aggregate(m->type)) continue;
+    uint32_t inner = 0;
+    cg_symbol* found = member_named(m->type, name, &inner, depth + 1);
+    if (found) {
+      *offset += m->member_offset + inner;
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+// "F%d": the parser's own name of an unnamed member.
+static bool is_made_name(const char* name) {
+  if (name[0] != 'F' || !isdigit((unsigned char)name[1])) return false;
+  for (const char* p = name + 1; *p; p++)
+    if (!isdigit((unsigned char)*p)) return false;
+  return true;
+}
+
+// The member a "." leaf selects: a number, or a C name within the
+// structure (through unnamed members; *offset gets their offsets). An
+// unnamed member named by the parser is found when the structure has only
+// one unnamed aggregate member.
+static cg_symbol* find_member(cg_type* st, node* which, uint32_t* offset = nullptr) {
+  uint32_t ignored = 0;
+  if (!offset) offset = &ignored;
+  *offset = 0;
+  cg_type* t = type_strip(st);
+  if (!is_aggregate(t)) return nullptr;
   vec* members = t->st->members;
   if (which->op == OP_CONST) {
     uint32_t i = (uint32_t)which->value;
@@ -401,18 +450,39 @@ static cg_symbol* find_member(cg_type* st, node* which) {
   }
   if (which->op != OP_ID || !which->sym) return nullptr;
   const char* name = which->sym->name;
-  if (name[0] == '_') name++;
-  for (uint32_t i = 0; i < vec_size(members); i++) {
-    cg_symbol* m = static_cast<cg_symbol*>(vec_get(members, i));
-    if (m->c_name && strcmp(m->c_name, name) == 0) return m;
+  if (is_made_name(name)) {
+    cg_symbol* only = nullptr;
+    for (uint32_t i = 0; i < vec_size(members); i++) {
+      cg_symbol* m = static_cast<cg_symbol*>(vec_get(members, i));
+      if (!is_unnamed(m) || !is_aggregate(m->type)) continue;
+      if (only) return nullptr;
+      only = m;
+    }
+    return only;
   }
-  return nullptr;
+  if (name[0] == '_') name++;
+  return member_named(t, name, offset, 0);
+}
+
+// A "." whose unnamed member could not be told from others: its left
+// operand, the structure whose members are then searched through the
+// unnamed ones.
+static bool is_unresolved_unnamed(const node* n) {
+  return n->op == OP_MEMBER && n->right && n->right->op == OP_ID && n->right->sym &&
+         is_made_name(n->right->sym->name) && n->left && is_aggregate(n->left->type);
 }
 
 // s.m becomes *( &s + offset ), a bit-field member wrapped in BITFIELD.
 node* member_to_address(node* n) {
   node* s = n->left;
-  cg_symbol* m = find_member(s->type, n->right);
+  if (is_unresolved_unnamed(s)) {
+    n->left = s->left;
+    s->left = nullptr;
+    tree_free(s);
+    s = n->left;
+  }
+  uint32_t through = 0;
+  cg_symbol* m = find_member(s->type, n->right, &through);
   if (!m) return n;
   struct_layout(type_strip(s->type));
   uint32_t quals = type_quals(s->type);
@@ -420,7 +490,7 @@ node* member_to_address(node* n) {
   n->left = nullptr;
   tree_free(n);
   node* address = tree_make(OP_ADDR, s, nullptr);
-  node* c = const_node((int32_t)m->member_offset);
+  node* c = const_node((int32_t)(m->member_offset + through));
   c->type = base.ux;
   node* sum = tree_make(OP_ADD, address, c);
   cg_type* unit = m->flags & SF_BITFIELD ? type_qualify(type_by_size(type_size(m->type) ? type_size(m->type) : 1,
@@ -512,8 +582,9 @@ static node* make_member(node* n) {
       c = const_node(n->right->value);
       c->type = n->left->type;
     } else {
-      cg_symbol* m = find_member(n->left->type, n->right);
-      c = const_node(m ? (int32_t)m->member_offset : 0);
+      uint32_t through = 0;
+      cg_symbol* m = find_member(n->left->type, n->right, &through);
+      c = const_node(m ? (int32_t)(m->member_offset + through) : 0);
       c->type = base.x;
     }
     c->marks |= NM_COMPILER_CONST;

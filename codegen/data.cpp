@@ -132,12 +132,19 @@ void layout_bitfield(layout_state& st, cg_symbol* m, uint32_t offset) {
   st.pos++;
   uint32_t mask = m->bit_width >= 32 ? 0xFFFFFFFFu : (1u << m->bit_width) - 1;
   uint32_t bits = (v && v->op == OP_CONST ? (uint32_t)v->value & mask : 0) << m->bit_offset;
+  uint32_t at = offset + m->member_offset;
+  uint32_t size = (m->bit_offset + m->bit_width + 7u) / 8u;
+  if (size == 0) size = 1;
+  // A field that starts inside the unit before it (a wide field's last
+  // byte) joins that unit.
   init_datum* last = vec_size(st.out) ? static_cast<init_datum*>(vec_top(st.out)) : nullptr;
-  if (last && last->is_bit_unit && last->offset == offset + m->member_offset) {
-    last->bits |= bits;
+  if (last && last->is_bit_unit && at >= last->offset && at < last->offset + last->size) {
+    uint32_t shift = 8 * (at - last->offset);
+    last->bits |= shift < 32 ? bits << shift : 0;
+    if (at + size > last->offset + last->size) last->size = at + size - last->offset;
     return;
   }
-  push_datum(st, offset + m->member_offset, 1, nullptr);
+  push_datum(st, at, size, nullptr);
   init_datum* d = static_cast<init_datum*>(vec_top(st.out));
   d->is_bit_unit = true;
   d->bits = bits;

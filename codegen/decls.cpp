@@ -174,8 +174,20 @@ void report_conflict(cg_symbol* old) {
   msg_report(MSG_CONFLICTING_DECL, old->name, old->file ? old->file : "", (int)old->line);
 }
 
+// A function declared without a parameter list (no number, no parameter
+// types) agrees with any list.
+bool is_listless(cg_symbol* f) {
+  cg_type* t = type_strip(f->type);
+  return !(f->decl_flags & DF_NUMBERED) && t && t->kind == TK_FUNCTION && vcount(t->params) == 0;
+}
+
 bool conflicts_with(cg_symbol* old, cg_symbol* s) {
   if (old->storage != s->storage && !(old->storage == SC_EXTERN && s->storage == SC_STATIC)) return true;
+  if (is_function(old) && is_function(s) && (is_listless(old) || is_listless(s))) {
+    cg_type* a = type_strip(old->type);
+    cg_type* b = type_strip(s->type);
+    return function_quals(old->type) != function_quals(s->type) || !type_equal(a->sub, b->sub);
+  }
   if (is_function(old) && old->func_number != s->func_number) return true;
   return !type_equal(old->type, s->type);
 }
@@ -246,6 +258,17 @@ void existing_declaration(cg_symbol* old, cg_symbol* s, node* count) {
   if (s->flags & SF_ABSOLUTE) {
     old->flags |= SF_ABSOLUTE;
     old->abs_addr = s->abs_addr;
+  }
+  bool undefined = (old->flags & SF_INCOMPLETE) != 0;
+  if (is_function(old) && is_function(s) && is_listless(old) && !is_listless(s) && (undefined || count->value != 0)) {
+    // The first declaration with a list gives the function its number.
+    old->type = s->type;
+    old->func_number = s->func_number;
+    old->decl_flags |= s->decl_flags & (DF_NUMBERED | DF_VARARGS);
+    if (count->value == 0 && old->params) {
+      params_from_type(old);
+      layout_parameters(old);
+    }
   }
   if (count->value != 0) {
     old->flags &= ~(SF_INCOMPLETE | SF_NO_STORAGE);

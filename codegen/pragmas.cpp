@@ -62,7 +62,11 @@ void pragma_stack_size(input_source* src) {
   if (!t) return;
   size_t n = strcspn(t, " ,\r\t()");
   if (!t[n]) {
-    msg_report(MSG_BAD_STACK_PRAGMA, t);
+    // A plain size: the stack under its own name.
+    if (isdigit((unsigned char)t[0]))
+      write_stack_size("stack_size", t);
+    else
+      msg_report(MSG_BAD_STACK_PRAGMA, t);
     return;
   }
   char* name = xstrndup(t, n);

@@ -33,6 +33,8 @@ return offset too large|[p r 300 ]\n|738|1
 stack size without separator|[p b USR_MODE ]\n|735|1
 both stack modes|[p b USR_MODE,10 ]\n[p b SYS_MODE,10 ]\n|736|1
 bitfield too large|[s S1 :9 `uc 1 ]\n|741|1
+bitfield wider than its int|[s S1 :17 `ui 1 ]\n|741|1
+stack size neither size nor name|[p b stack ]\n|735|1
 too many initializers|[v _a `c 2 e ]\n[i _a :U ..\n-> 1 `c\n-> 2 `c\n-> 3 `c\n..\n]\n|240|1
 unknown register in pragma|[p v fsr0,bsr ]\n|749|0
 enum value truncated|[c E1 -> 70000 `l .. ]\n|700|0

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# What parsel writes, coriant reads: small C sources go through the staged
+# parsel and then coriant, whose dump shows how each form was taken.
+source "$QUIL18_SOURCE/tests/testlib.sh"
+parsel=$QUIL18_STAGE/bin/parsel
+cor=$QUIL18_STAGE/bin/coriant
+export ASAN_OPTIONS=detect_leaks=0
+# through <case>: $dir/<case>.c (already written) parsed and read; the dump
+# in $dir/<case>.dump, coriant's messages in $dir/<case>.err.
+through() {
+  cp "$dir/$1.c" "$dir/$1.pre"
+  if ! (cd "$dir" && $parsel "$1.pre" "$1.parsel" 2>"$1.perr"); then
+    echo "FAIL $1: parsel"; cat "$dir/$1.perr"; fail=1; return
+  fi
+  (cd "$dir" && $cor --dump "$1.parsel" >"$1.dump" 2>"$1.err")
+  check "$1: coriant status" 0 "$?"
+  if grep -q '(7[0-9][0-9])\|(1098)\|(1121)' "$dir/$1.err"; then echo "FAIL $1: errors"; cat "$dir/$1.err"; fail=1; fi
+}
+
+# A plain stack size is written under the name stack_size; a name and a
+# size under that name.
+cat >"$dir/stack.c" <<'EOF'
+#pragma stack_size 40
+#pragma stack_size USR_MODE 80
+int main(void) { return 0; }
+EOF
+through stack
+check_contains "plain stack size" "$dir/stack.dump" $'\tGLOBAL __stack_size' $'\t__stack_size\tEQU 040h' \
+  $'\tGLOBAL __USR_MODE' $'\t__USR_MODE\tEQU 080h'
+
+# A bit-field as wide as its 16-bit storage type starts a byte and runs
+# into the next; the field after it takes the free bits of that byte.
+cat >"$dir/bits.c" <<'EOF'
+struct S { unsigned a : 3; unsigned b : 9; unsigned c : 4; unsigned d : 16; } s = {5, 0x1FF, 3, 0xABCD};
+union U { unsigned w : 12; char c; } u;
+int main(void) { s.b = 0x101; return s.b + s.d + u.w; }
+EOF
+through bits
+check_contains "wide bit-fields" "$dir/bits.dump" 'struct S1 S size 5' '  a offset 0 bits 0:3 ' \
+  '  b offset 1 bits 0:9 ' '  c offset 2 bits 1:4 ' '  d offset 3 bits 0:16 ' 'union S2 U size 2' \
+  '(BITFIELD 0:9 (*U (+ (&U _s) 1)))' '(BITFIELD 0:16 (*U (+ (&U _s) 3)))'
+check_contains "wide bit-field initialiser" "$dir/bits.dump" '  0+1 bits 0x5' '  1+2 bits 0x7ff' \
+  '  3+2 bits 0xabcd'
+
+# A function declared without a prototype and defined with one.
+cat >"$dir/proto.c" <<'EOF'
+int f();
+int g(int, int);
+int main(void) { return f(1) + g(2, 3); }
+int f(int a) { return a; }
+int g(int a, int b) { return a - b; }
+EOF
+through proto
+check_contains "list-less declaration" "$dir/proto.dump" 'function _f asm _f params 2' 'cg function _main count 1 depth 0/0 calls _f _g'
+
+# Members of unnamed members, and arrays and structures assigned whole.
+cat >"$dir/members.c" <<'EOF'
+struct T { int x; struct { int y; char z; }; union { char p; int q; }; int w; } t;
+struct V { char a; struct { char b; }; } v;
+int main(void) {
+  int arr[3] = {1, 2, 3};
+  struct { char c[2]; } st = {{4, 5}};
+  return t.y + t.z + t.q + t.w + v.b + arr[2] + st.c[1];
+}
+EOF
+through members
+check_contains "unnamed members" "$dir/members.dump" '(*U (+ (&U _t) 2))' '(*U (+ (&U _t) 4))' \
+  '(*U (+ (&U _t) 5))' '(*U (+ (&U _t) 7))' '(*U (+ (&U _v) 1))'
+if grep '^  lowered' "$dir/members.dump" | grep -q '(\. '; then echo "FAIL unnamed members: a member left unresolved"; fail=1; fi
+check_contains "whole copies" "$dir/members.dump" 'lowered (= _arr F' 'lowered (= _st F'
+
+# A logical or conditional value stored into a volatile object goes through
+# a plain temporary (once through a volatile conversion type, it was lowered
+# into a volatile temporary again and again).
+cat >"$dir/volatile.parsel" <<'EOF'
+Version 3.2 MOR-VEL Software Intermediate Code
+[v _b `Vi 1 e ]
+[v _e `i 1 e ]
+[v _c `i 1 e ]
+[v _main `(i 1 e ]
+{
+[e :U _main ]
+[f ]
+[e = _b -> && != _e -> 0 `i != _c -> 0 `i `Vi ]
+[e = _b -> || _e _c `Vi ]
+[e = _b -> ? _e : _c -> 2 `i `Vi ]
+[e ) -> 0 `i ]
+[e $UE 1 ]
+[e :UE 1 ]
+}
+EOF
+(cd "$dir" && timeout 60 $cor --dump volatile.parsel >volatile.dump 2>volatile.err)
+check "volatile target: status" 0 "$?"
+check "volatile target: stores" 3 "$(grep -c 'lowered (= _b _main\$[0-9]*)' "$dir/volatile.dump")"
+if grep -q "auto .*type \`V" "$dir/volatile.dump"; then echo "FAIL volatile target: a volatile temporary"; fail=1; fi
+exit $fail
