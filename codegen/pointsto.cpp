@@ -176,7 +176,13 @@ pt_node* value_of(node* n, int depth) {
     default:
       if ((op_flags(n->op) & 0xC00C) == 0x8008 && n->op != OP_CALL && n->op != OP_COMMA) {
         if (n->op == OP_ASSIGN) {
-          pt_node* v = value_of(n->right, depth + 1);
+          // An array assigned whole (an initialised automatic array is
+          // copied from a static one) passes on its contents, like a
+          // structure, not its address.
+          node* r = n->right;
+          bool is_whole = is_array(n->left->type) && r && (r->op == OP_ID || r->op == OP_REG) && r->sym &&
+                          is_array(r->type);
+          pt_node* v = is_whole ? contents(r->sym) : value_of(r, depth + 1);
           store(n->left, v, depth);
           return v;
         }

@@ -69,6 +69,16 @@ check_contains "unnamed members" "$dir/members.dump" '(*U (+ (&U _t) 2))' '(*U (
 if grep '^  lowered' "$dir/members.dump" | grep -q '(\. '; then echo "FAIL unnamed members: a member left unresolved"; fail=1; fi
 check_contains "whole copies" "$dir/members.dump" 'lowered (= _arr F' 'lowered (= _st F'
 
+# An array of pointers copied whole passes on the pointers, not its own
+# address.
+cat >"$dir/copy.c" <<'EOF'
+char x, y;
+char *q;
+int main(void) { char *p[2] = {&x, &y}; q = p[1]; return *q; }
+EOF
+through copy
+check_contains "whole array copy" "$dir/copy.dump" 'pt _q class 20000 size 2 letter b targets _x _y'
+
 # A logical or conditional value stored into a volatile object goes through
 # a plain temporary (once through a volatile conversion type, it was lowered
 # into a volatile temporary again and again).
