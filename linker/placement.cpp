@@ -6,7 +6,9 @@
 // symbols relocated, undefined ones reported, and the symbol file written.
 #include <algorithm>
 #include <climits>
+#include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +81,11 @@ bool alloc_placed(std::vector<range>* free_list, entry* ps, uint32_t lo, uint32_
   psect_attr* a = ps->attr;
   uint64_t last = static_cast<uint64_t>(a->load) + units_of(a) - (units_of(a) ? 1 : 0);
   if (a->load < lo || last > hi) return false;
+  if (a->with.empty()) {   // no members: nothing to try, nothing to take back
+    trace(1, "%*s  %d:Already %s: %lX/%lX", depth * 4, "", depth, ps->name, static_cast<unsigned long>(a->link),
+          static_cast<unsigned long>(a->load));
+    return true;
+  }
   uint32_t G = a->max_size;
   uint32_t block = G ? a->load / delta_of(a) / G * G : 0;
   std::vector<range> copy = *free_list;
@@ -171,15 +178,20 @@ bool alloc_chain(std::vector<range>* free_list, entry* ps, uint32_t lo, uint32_t
           r.is_top ? " TOP" : "", forced ? " TOP (forced)" : "");
     uint64_t v, B;
     if (!fit_in_range(r, a, t, m, o, forced, &v, &B)) continue;
-    std::vector<range> copy = *free_list;
+    // A psect with members works on a copy of the free ranges, which stays
+    // unused when its members do not fit; one without goes straight in.
+    bool leaf = a->with.empty();
+    std::vector<range> copy;
+    if (!leaf) copy = *free_list;
+    std::vector<range>* list = leaf ? free_list : &copy;
     uint32_t mult = opt.delta_flag ? d : 1;
-    subtract_range(&copy, static_cast<uint32_t>(B * mult), static_cast<uint32_t>((B + t) * mult), r.cls->attr->space);
+    subtract_range(list, static_cast<uint32_t>(B * mult), static_cast<uint32_t>((B + t) * mult), r.cls->attr->space);
     space_mark_raise(r.cls->attr->space, static_cast<uint32_t>(B + t));
     a->state = PS_TENTATIVE;
     uint32_t G = a->max_size;
     uint32_t block = G ? static_cast<uint32_t>(B / G * G) : 0;
     depth++;
-    bool ok = alloc_members(&copy, ps, block, forced, false);
+    bool ok = leaf || alloc_members(&copy, ps, block, forced, false);
     if (!ok) {
       unroll(ps);
       trace(1, "%*s%s: UNROLL", depth * 4, "", ps->name);
@@ -199,10 +211,51 @@ bool alloc_chain(std::vector<range>* free_list, entry* ps, uint32_t lo, uint32_t
     a->placed_words = t;
     trace(1, "%*s  %d:Alloced %s: %lX/%lX", depth * 4, "", depth, ps->name, static_cast<unsigned long>(a->link),
           static_cast<unsigned long>(a->load));
-    *free_list = copy;
+    if (!leaf) *free_list = std::move(copy);
     return true;
   }
   return false;
+}
+
+// The segments by space, delta, class and end load address, so that a
+// psect finds the segment it continues without a search of the list. The
+// -P options add segments and extend the last one, so the segments added since
+// the last look and the last one are indexed again before each look; an
+// entry whose segment no longer ends there is dropped when met.
+struct segment_key {
+  uint8_t space, delta;
+  std::string_view cls;
+  uint32_t end;
+  bool operator==(const segment_key&) const = default;
+};
+struct segment_key_hash {
+  size_t operator()(const segment_key& k) const {
+    return std::hash<std::string_view>()(k.cls) ^ (static_cast<size_t>(k.end) * 0x9E3779B97F4A7C15u) ^
+           (static_cast<size_t>(k.space) << 8 | k.delta);
+  }
+};
+std::unordered_map<segment_key, std::set<size_t>, segment_key_hash> segment_index;
+size_t segments_indexed = 0;
+
+segment_key key_of(const segment& s) { return {s.space, s.delta, s.cls, s.load + s.length}; }
+
+void segment_index_add(size_t i) { segment_index[key_of(segments[i])].insert(i); }
+
+// The first segment of that space, delta and class that ends at load, else
+// segments.size().
+size_t segment_ending(uint8_t space, uint8_t delta, const char* cls, uint32_t load) {
+  for (; segments_indexed < segments.size(); segments_indexed++) segment_index_add(segments_indexed);
+  if (!segments.empty()) segment_index_add(segments.size() - 1);
+  segment_key key{space, delta, cls, load};
+  auto it = segment_index.find(key);
+  if (it == segment_index.end()) return segments.size();
+  std::set<size_t>& at = it->second;
+  while (!at.empty()) {
+    size_t i = *at.begin();
+    if (i < segments.size() && key_of(segments[i]) == key) return i;
+    at.erase(at.begin());
+  }
+  return segments.size();
 }
 
 void finish_chain(entry* ps) {
@@ -217,23 +270,18 @@ void finish_chain(entry* ps) {
   a->state = PS_FINAL;
   uint8_t space = class_space(a);
   uint32_t units = units_of(a);
-  size_t found = segments.size();
-  for (size_t i = 0; i < segments.size(); i++) {
-    segment& s = segments[i];
-    if (s.space == space && s.delta == a->delta && strcmp(s.cls, a->cls ? a->cls->name : "") == 0 &&
-        s.load + s.length == a->load) {
-      found = i;
-      break;
-    }
-  }
+  const char* cls = a->cls ? a->cls->name : "";
+  size_t found = segment_ending(space, a->delta, cls, a->load);
   if (found < segments.size()) {
     segments[found].length += units;
+    segment_index_add(found);
   } else {
     segment s;
     s.length = units, s.load = a->load, s.link = a->link, s.name = ps->name, s.space = space, s.delta = a->delta;
     s.cls = a->cls ? a->cls->name : "";
     s.selector = selector_for(segments.size(), a, a->load, a->link);
     segments.push_back(s);
+    segment_index_add(segments.size() - 1);
   }
   if (!a->selector) a->selector = segments[found < segments.size() ? found : segments.size() - 1].selector;
   for (entry* m : a->with) finish_chain(m);
@@ -293,6 +341,8 @@ void chains_check() {
 
 void placement_reset() {
   segments.clear();
+  segment_index.clear();
+  segments_indexed = 0;
   space_table.clear();
   pos = place_position{};
 }

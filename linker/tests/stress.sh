@@ -6,7 +6,8 @@
 # psects "with" one head, each pairing named twice; a hostile "with" chain
 # whose placement is given up; 20,000 local names of one module that are
 # undefined before their definitions; a library of 3,000 modules in reverse
-# order of need. Each output is checked in full. (Speed is measured by hand with bench/stress_bench.sh.)
+# order of need; 5,000 psects placed in a range, each leaving a gap, so that
+# every one is a segment of its own and the free ranges grow with each. Each output is checked in full. (Speed is measured by hand with bench/stress_bench.sh.)
 source "$QUIL18_SOURCE/tests/testlib.sh"
 bin=$QUIL18_STAGE/bin
 make=$1
@@ -91,4 +92,20 @@ check "library message" '(522) library "chain.lib" is badly ordered (warning)' "
 check "library symbols" 0 "$(awk 'NR == FNR { want[$1] = $2; next }
   ($1 in want) { n++; if (strtonum("0x" $2) != strtonum("0x" want[$1])) bad++ }
   END { print (n == 3000 ? 0 : "count " n) + bad }' chain.expect l.sym)"
+# Gaps: q<i> of 1 byte aligned to 2 are each a segment starting at their own
+# even address below 10,000, every address taken once.
+"$make" segments 5000 . || { echo "FAIL: stress_objects segments"; exit 1; }
+expect_status "segments link" 0 "no start record" "$bin/bindle" -ACODE=0-3FFFFh -H+l.sym -ol.obj gaps.obj
+check "segments" 0 "$(awk '
+  /^%segments/ { seg = 1; next }
+  /^%/ { seg = 0; next }
+  seg { at[substr($1, 2)] = $2; ns++; next }
+  /^g[0-9]+ / { g[substr($1, 2)] = $2 }
+  END {
+    for (i = 0; i < 5000; i++) {
+      v = strtonum("0x" g[i])
+      if (!(i in g) || v % 2 || v >= 10000 || seen[v]++ || at[i] != g[i]) bad++
+    }
+    print (ns == 5000 ? 0 : "count " ns) + bad
+  }' l.sym)"
 exit $fail

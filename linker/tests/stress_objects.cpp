@@ -15,6 +15,8 @@
 //                                         "with" p<i>, 2 bytes each but p<n> of 64 bytes
 //   stress_objects undef <n> <folder>     undef.obj: n local undefined names u<k>, then each
 //                                         defined locally at 2k in text (2n bytes)
+//   stress_objects segments <n> <folder> gaps.obj: psects q<i> of class CODE aligned to 2, of
+//                                         1 byte each, g<i> in q<i>
 //   stress_objects library <n> <folder>   chain.lib of n modules, module k defining the
 //                                         two-character name of k at 0 in its 2 bytes of
 //                                         text and referring to that of k - 1; main.obj
@@ -60,9 +62,10 @@ struct out_file {
   }
 };
 
-void xpsect(obj_writer* w, const char* name, const char* cls, uint32_t max_size, const char* with) {
+void xpsect(obj_writer* w, const char* name, const char* cls, uint32_t max_size, const char* with,
+            uint32_t alignment = 1) {
   obj_xpsect x;
-  x.alignment = 1, x.max_size = max_size, x.name = name, x.class_name = cls, x.with = with;
+  x.alignment = alignment, x.max_size = max_size, x.name = name, x.class_name = cls, x.with = with;
   obj_write_xpsect(w, &x);
 }
 
@@ -169,6 +172,22 @@ void hostile(int n) {
   }
 }
 
+void segments(int n) {
+  out_file o("gaps.obj");
+  char name[32], sym[32];
+  for (int i = 0; i < n; i++) {
+    snprintf(name, sizeof name, "q%d", i);
+    obj_add_psect(&o.w, 0x10, name);
+    xpsect(&o.w, name, "CODE", 0, nullptr, 2);
+  }
+  for (int i = 0; i < n; i++) {
+    snprintf(name, sizeof name, "q%d", i);
+    obj_write_text(&o.w, 0, name, ZERO, 1);
+    snprintf(sym, sizeof sym, "g%d", i);
+    obj_add_sym(&o.w, 0, 0x10, name, sym);
+  }
+}
+
 void undef(int n) {
   out_file o("undef.obj");
   obj_add_psect(&o.w, 0x10, "text");
@@ -252,6 +271,7 @@ int main(int argc, char** argv) {
   else if (!strcmp(argv[1], "with")) with(n);
   else if (!strcmp(argv[1], "hostile")) hostile(n);
   else if (!strcmp(argv[1], "undef")) undef(n);
+  else if (!strcmp(argv[1], "segments")) segments(n);
   else if (!strcmp(argv[1], "library") && n > 0 && n <= 62 * 62) library(n);
   else return 2;
   return failed ? 1 : 0;
