@@ -118,7 +118,7 @@ uint16_t add_to_level_group(cg_symbol* f) {
 }
 
 static bool is_root_name(const char* name) {
-  for (uint32_t i = 0; i < vcount(opt.roots); i++) {
+  for (uint32_t i = 0; i < vec_size(opt.roots); i++) {
     root_option* r = static_cast<root_option*>(vec_get(opt.roots, i));
     if (strcmp(r->name, name) == 0) return true;
   }
@@ -387,7 +387,7 @@ cg_func* function_at(uint32_t i) { return static_cast<cg_func*>(vec_get(rd.funct
 
 // -Q a:b: an arc a calls b.
 void option_edges() {
-  for (uint32_t i = 0; i < vcount(opt.edges); i++) {
+  for (uint32_t i = 0; i < vec_size(opt.edges); i++) {
     edge_option* e = static_cast<edge_option*>(vec_get(opt.edges, i));
     cg_symbol* a = sym_find_or_make(e->caller);
     cg_symbol* b = sym_find_or_make(e->callee);
@@ -399,7 +399,7 @@ void option_edges() {
 }
 
 void option_call_sizes() {
-  for (uint32_t i = 0; i < vcount(opt.call_sizes); i++) {
+  for (uint32_t i = 0; i < vec_size(opt.call_sizes); i++) {
     call_size_option* c = static_cast<call_size_option*>(vec_get(opt.call_sizes, i));
     cg_symbol* s = sym_find(c->name);
     if (!s) continue;
@@ -438,7 +438,7 @@ void asm_references() {
 void initialiser_targets() {
   for (uint32_t i = 0; i < vec_size(rd.variables); i++) {
     cg_symbol* v = static_cast<cg_symbol*>(vec_get(rd.variables, i));
-    for (uint32_t k = 0; k < vcount(v->init_items); k++) {
+    for (uint32_t k = 0; k < vec_size(v->init_items); k++) {
       node* item = static_cast<node*>(vec_get(v->init_items, k));
       cg_symbol* f = pointer_base(item);
       if (f && is_function(f)) {
@@ -597,7 +597,7 @@ bool is_kept(const cg_symbol* s) {
 // Stores to variables that are assigned and never read are dropped when
 // the functions are lowered again.
 void mark_never_read(vec* list) {
-  for (uint32_t i = 0; i < vcount(list); i++) {
+  for (uint32_t i = 0; i < vec_size(list); i++) {
     cg_symbol* s = static_cast<cg_symbol*>(vec_get(list, i));
     if ((s->flags & SF_ASSIGNED) && s->use_count == 0 && !is_kept(s)) s->flags |= SF_NEVER_READ;
   }
@@ -610,7 +610,7 @@ void count_initialisers() {
       static_cast<cg_symbol*>(vec_get(rd.classes[c], i))->use_count = 0;
   for (uint32_t i = 0; i < vec_size(rd.variables); i++) {
     cg_symbol* v = static_cast<cg_symbol*>(vec_get(rd.variables, i));
-    for (uint32_t k = 0; k < vcount(v->init_items); k++) {
+    for (uint32_t k = 0; k < vec_size(v->init_items); k++) {
       count_tree(static_cast<node*>(vec_get(v->init_items, k)), true);
     }
   }
@@ -618,7 +618,7 @@ void count_initialisers() {
 
 // Variables with no use are swept (and reported); parameters are only reported.
 void sweep_unused(vec* list, bool remove) {
-  for (uint32_t i = 0; i < vcount(list);) {
+  for (uint32_t i = 0; i < vec_size(list);) {
     cg_symbol* s = static_cast<cg_symbol*>(vec_get(list, i));
     if (s->use_count == 0 && !is_kept(s)) {
       s->flags |= SF_UNUSED;
@@ -700,14 +700,14 @@ bool program_analyse() {
   for (uint32_t i = 0; i < vec_size(functions()); i++) {   // reachable functions lowered again
     cg_func* f = function_at(i);
     if (!f->sym->call_count) continue;
-    for (uint32_t k = 0; k < vcount(f->sym->autos); k++) static_cast<cg_symbol*>(vec_get(f->sym->autos, k))->use_count = 0;
-    for (uint32_t k = 0; k < vcount(f->sym->params); k++) static_cast<cg_symbol*>(vec_get(f->sym->params, k))->use_count = 0;
+    for (uint32_t k = 0; k < vec_size(f->sym->autos); k++) static_cast<cg_symbol*>(vec_get(f->sym->autos, k))->use_count = 0;
+    for (uint32_t k = 0; k < vec_size(f->sym->params); k++) static_cast<cg_symbol*>(vec_get(f->sym->params, k))->use_count = 0;
     lower_function(f);
     count_uses(f);
   }
   lc.uses_known = false;
   lc.is_relowering = false;
-  for (uint32_t i = 0; i < vcount(opt.roots); i++) {   // -B counts
+  for (uint32_t i = 0; i < vec_size(opt.roots); i++) {   // -B counts
     root_option* r = static_cast<root_option*>(vec_get(opt.roots, i));
     cg_symbol* s = sym_find(r->name);
     if (s) s->call_count = (uint16_t)(s->call_count + r->count);
@@ -735,7 +735,7 @@ uint32_t parameter_block_size(const cg_symbol* f) {
 void fnalign_chain(FILE* out, vec* names) {
   const char* remembered = nullptr;
   int line = 0;   // characters on the open line; 0 when none is open
-  for (uint32_t i = 0; i < vcount(names); i++) {
+  for (uint32_t i = 0; i < vec_size(names); i++) {
     const char* name = static_cast<const char*>(vec_get(names, i));
     if (!remembered) {
       remembered = name;
@@ -756,7 +756,7 @@ namespace {
 // Members of a target group whose parameter blocks take part in alignment.
 vec* qualifying_members(vec* targets) {
   vec* names = vec_new();
-  for (uint32_t i = 0; i < vcount(targets); i++) {
+  for (uint32_t i = 0; i < vec_size(targets); i++) {
     cg_symbol* f = static_cast<cg_symbol*>(vec_get(targets, i));
     if (f->call_count && is_function(f) && !(f->flags & (SF_EXEMPT | SF_REENTRANT)) && parameter_block_size(f))
       vec_push(names, const_cast<char*>(f->asm_name ? f->asm_name : f->name));
@@ -765,7 +765,7 @@ vec* qualifying_members(vec* targets) {
 }
 
 void align_group(FILE* out, vec* targets) {
-  if (vcount(targets) < 2) return;
+  if (vec_size(targets) < 2) return;
   vec* names = qualifying_members(targets);
   fnalign_chain(out, names);
   vec_free(names);
@@ -814,7 +814,7 @@ void program_reset() {
 // ---- the dump ----------------------------------------------------------------
 
 static void dump_names(FILE* out, const char* label, vec* v) {
-  if (!vcount(v)) return;
+  if (!vec_size(v)) return;
   fprintf(out, " %s", label);
   for (uint32_t i = 0; i < vec_size(v); i++) fprintf(out, " %s", static_cast<cg_symbol*>(vec_get(v, i))->name);
 }

@@ -333,16 +333,16 @@ void sort_data_classes() {
 // Initialised variables whose initial values can never be seen lose their
 // initialisers and join the uninitialised class, which keeps its order.
 void drop_initialisers(vec* variables) {
-  for (uint32_t i = 0; i < vcount(variables); i++) {
+  for (uint32_t i = 0; i < vec_size(variables); i++) {
     cg_symbol* s = static_cast<cg_symbol*>(vec_get(variables, i));
     int32_t k = vec_find(rd.classes[DC_INIT], s);
     if (k < 0) continue;
     vec_remove_at(rd.classes[DC_INIT], (uint32_t)k);
     rd.class_sizes[DC_INIT] -= type_size(s->type);
-    for (uint32_t j = 0; j < vcount(s->init_items); j++) tree_free(static_cast<node*>(vec_get(s->init_items, j)));
+    for (uint32_t j = 0; j < vec_size(s->init_items); j++) tree_free(static_cast<node*>(vec_get(s->init_items, j)));
     if (s->init_items) vec_free(s->init_items);
     s->init_items = nullptr;
-    for (uint32_t j = 0; j < vcount(s->init_layout); j++) free(vec_get(s->init_layout, j));
+    for (uint32_t j = 0; j < vec_size(s->init_layout); j++) free(vec_get(s->init_layout, j));
     if (s->init_layout) vec_free(s->init_layout);
     s->init_layout = nullptr;
     s->init_size = 0;

@@ -178,7 +178,7 @@ void report_conflict(cg_symbol* old) {
 // types) agrees with any list.
 bool is_listless(cg_symbol* f) {
   cg_type* t = type_strip(f->type);
-  return !(f->decl_flags & DF_NUMBERED) && t && t->kind == TK_FUNCTION && vcount(t->params) == 0;
+  return !(f->decl_flags & DF_NUMBERED) && t && t->kind == TK_FUNCTION && vec_size(t->params) == 0;
 }
 
 bool conflicts_with(cg_symbol* old, cg_symbol* s) {

@@ -317,28 +317,28 @@ void pt_scan_function(cg_func* f) {
     tree_walk(WALK_NLR, nullptr, static_cast<node*>(vec_get(f->stmts, i)), scan_visitor);
   // Parameters take the values stored into the parameter block.
   pt_node* block = contents(parameter_block(f->sym, false));
-  for (uint32_t i = 0; i < vcount(f->sym->params); i++) {
+  for (uint32_t i = 0; i < vec_size(f->sym->params); i++) {
     cg_symbol* p = static_cast<cg_symbol*>(vec_get(f->sym->params, i));
     if (holds_values(p->type)) feed(contents(p), block);
   }
-  for (uint32_t i = 0; i < vcount(f->sym->autos); i++) {   // parameters that became register autos
+  for (uint32_t i = 0; i < vec_size(f->sym->autos); i++) {   // parameters that became register autos
     cg_symbol* a = static_cast<cg_symbol*>(vec_get(f->sym->autos, i));
     if ((a->flags & SF_REG_RESIDENT) && holds_values(a->type)) feed(contents(a), block);
   }
 }
 
 void pt_scan_program() {
-  for (uint32_t i = 0; i < vcount(rd.variables); i++) {
+  for (uint32_t i = 0; i < vec_size(rd.variables); i++) {
     cg_symbol* v = static_cast<cg_symbol*>(vec_get(rd.variables, i));
     if (!holds_values(v->type)) continue;
-    for (uint32_t k = 0; k < vcount(v->init_items); k++) feed(contents(v), value_of(static_cast<node*>(vec_get(v->init_items, k)), 0));
+    for (uint32_t k = 0; k < vec_size(v->init_items); k++) feed(contents(v), value_of(static_cast<node*>(vec_get(v->init_items, k)), 0));
     bool outside = (v->flags & (SF_ABSOLUTE | SF_VOLATILE | SF_FROM_ASM | SF_NO_STORAGE)) ||
                    (type_quals(v->type) & Q_VOLATILE);
     if (outside) from_outside(v);
   }
   // A called function without a body returns a pointer into the small RAM
   // object, or program memory for a pointer to const.
-  for (uint32_t i = 0; i < vcount(pg.bodiless); i++) {
+  for (uint32_t i = 0; i < vec_size(pg.bodiless); i++) {
     cg_symbol* f = static_cast<cg_symbol*>(vec_get(pg.bodiless, i));
     cg_type* ft = type_strip(f->type);
     cg_type* r = ft && ft->kind == TK_FUNCTION ? type_strip(ft->sub) : nullptr;
@@ -395,10 +395,10 @@ bool pt_solve() {
 void pt_finish() {
   // Pointer parameters that nothing in the program gives a value but that
   // are reached from outside point anywhere.
-  for (uint32_t i = 0; i < vcount(rd.functions); i++) {
+  for (uint32_t i = 0; i < vec_size(rd.functions); i++) {
     cg_symbol* f = static_cast<cg_func*>(vec_get(rd.functions, i))->sym;
     if (!(f->flags & (SF_FROM_ASM | SF_CALLED_PTR)) && f != pg.root && !(function_quals(f->type) & Q_INTERRUPT)) continue;
-    for (uint32_t k = 0; k < vcount(f->params); k++) {
+    for (uint32_t k = 0; k < vec_size(f->params); k++) {
       cg_symbol* p = static_cast<cg_symbol*>(vec_get(f->params, k));
       if (!pt_has_targets(p)) from_outside(p);
     }
@@ -415,7 +415,7 @@ void pt_finish() {
     mark_type(s->type, objects ? objects : empty, 0);
     if (empty) bs_free(empty);
   }
-  for (uint32_t i = 0; i < vcount(marked_types); i++) {
+  for (uint32_t i = 0; i < vec_size(marked_types); i++) {
     cg_type* t = static_cast<cg_type*>(vec_get(marked_types, i));
     t->ptr_size = (uint8_t)pt_class_size(t->ptr_word);
   }
@@ -428,7 +428,7 @@ void pt_finish() {
       struct_layout(t);
     }
   }
-  for (uint32_t i = 0; i < vcount(rd.functions); i++) layout_parameters(static_cast<cg_func*>(vec_get(rd.functions, i))->sym);
+  for (uint32_t i = 0; i < vec_size(rd.functions); i++) layout_parameters(static_cast<cg_func*>(vec_get(rd.functions, i))->sym);
 }
 
 void pt_reset() {

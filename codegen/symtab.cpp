@@ -498,7 +498,7 @@ void struct_layout(cg_type* t) {
 // ---- equality ------------------------------------------------------------------
 
 static bool params_equal(cg_type* a, cg_type* b) {
-  uint32_t na = vcount(a->params), nb = vcount(b->params);
+  uint32_t na = vec_size(a->params), nb = vec_size(b->params);
   if (na != nb) return false;
   for (uint32_t i = 0; i < na; i++)
     if (!type_equal(static_cast<cg_type*>(vec_get(a->params, i)), static_cast<cg_type*>(vec_get(b->params, i))))

@@ -13,8 +13,6 @@
 struct cg_symbol;
 struct cg_func;
 
-// Items of a vector that may be absent.
-inline uint32_t vcount(const vec* v) { return v ? vec_size(v) : 0; }
 struct node;
 
 // ---- types ---------------------------------------------------------------------

@@ -180,8 +180,8 @@ static bool leaves_equal(const node* a, const node* b) {
 bool tree_equal(const node* a, const node* b) {
   while (a && b) {
     if (a->op != b->op) return false;
-    uint32_t na = vcount(a->operands);
-    if (na != vcount(b->operands)) return false;
+    uint32_t na = vec_size(a->operands);
+    if (na != vec_size(b->operands)) return false;
     for (uint32_t i = 0; i < na; i++)
       if (!tree_equal(static_cast<node*>(vec_get(a->operands, i)), static_cast<node*>(vec_get(b->operands, i))))
         return false;

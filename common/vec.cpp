@@ -69,9 +69,9 @@ void* vec_pop(vec* p) {
   return x;
 }
 
-uint32_t vec_size(const vec* v) { return v->count; }
+uint32_t vec_size(const vec* v) { return v ? v->count : 0; }
 
-void* vec_get(const vec* v, uint32_t i) { return i < v->count ? v->items[i] : nullptr; }
+void* vec_get(const vec* v, uint32_t i) { return v && i < v->count ? v->items[i] : nullptr; }
 
 int vec_find(const vec* v, const void* x) {
   for (uint32_t i = 0; i < v->count; i++)

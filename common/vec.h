@@ -19,8 +19,8 @@ vec* vec_copy(const vec* v);
 int vec_push(vec* v, void* x);
 void* vec_top(const vec* v);
 void* vec_pop(vec* v);
-uint32_t vec_size(const vec* v);
-void* vec_get(const vec* v, uint32_t i);
+uint32_t vec_size(const vec* v);                 // 0 for no vector
+void* vec_get(const vec* v, uint32_t i);         // null for no vector
 int vec_find(const vec* v, const void* x);
 int vec_push_unique(vec* v, void* x);
 int vec_insert(vec* v, void* x, uint32_t i);

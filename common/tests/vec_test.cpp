@@ -230,3 +230,10 @@ TEST(VecDeathTest, MisuseStopsWithTheCondition) {
 }
 
 }  // namespace
+
+// Counting and reading an absent vector is answered, not a crash: records
+// often hold a vector only once they have items.
+TEST(Vec, AbsentVectorHasNoItems) {
+  EXPECT_EQ(vec_size(nullptr), 0u);
+  EXPECT_EQ(vec_get(nullptr, 0), nullptr);
+}
