@@ -250,7 +250,27 @@ struct range {
   entry* cls = nullptr;
   bool is_top = false;           // allocate from the top end
 };
-extern std::vector<range> free_ranges;
+// The free ranges: a list in first-fit order (a split range's upper part goes
+// before its lower part), kept as links between ranges that never move, with
+// an interval index of the ranges that still have room, one per space and
+// delta, so that taking a span out looks only at the ranges it meets.
+struct range_list {
+  static constexpr uint32_t NONE = UINT32_MAX;
+  std::vector<range> items;                  // by id
+  std::vector<uint32_t> next, prev;          // the list order
+  uint32_t head = NONE, tail = NONE;
+  struct node {                              // index entry of a range: a treap keyed by (low, id)
+    uint64_t low = 0, high = 0, max_high = 0;   // load, load + length + overrun
+    uint32_t left = NONE, right = NONE, group = NONE;
+    bool indexed = false;
+  };
+  std::vector<node> nodes;                   // by id
+  struct group { uint8_t space; uint32_t delta; uint32_t root; };
+  std::vector<group> groups;
+  bool empty() const { return head == NONE; }
+  uint32_t first() const { return head; }
+};
+extern range_list free_ranges;
 
 void class_option_a(const char* text);   // -A<class>=<ranges>
 void class_option_s(const char* text);   // -S<class>=...
@@ -260,6 +280,8 @@ const char* class_for_psect(const char* psect);   // the -C pairing, or null
 void add_range(std::vector<range>* list, entry* cls, uint32_t low, uint32_t length, uint32_t overrun,
                uint32_t load, bool insert_before, size_t after);
 void subtract_range(std::vector<range>* list, uint32_t start, uint32_t end, uint8_t space);
+void subtract_range(range_list* list, uint32_t start, uint32_t end, uint8_t space);   // the same result
+void range_list_assign(range_list* list, const std::vector<range>& ranges);
 void subtract_psect(const psect_attr* p);
 void build_master_list();
 uint32_t space_limit(uint8_t space);

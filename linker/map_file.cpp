@@ -185,8 +185,8 @@ bool is_abs_class(const entry* cls) {
 void unused_ranges(int D) {
   if (free_ranges.empty()) return;
   std::vector<const range*> list;
-  for (const range& r : free_ranges)
-    if (r.length && !(is_abs_class(r.cls) && !spaces_used.empty())) list.push_back(&r);
+  for (uint32_t id = free_ranges.first(); id != range_list::NONE; id = free_ranges.next[id])
+    if (const range& r = free_ranges.items[id]; r.length && !(is_abs_class(r.cls) && !spaces_used.empty())) list.push_back(&r);
   std::stable_sort(list.begin(), list.end(), [](const range* a, const range* b) {
     int c = strcmp(a->cls->name, b->cls->name);
     return c ? c < 0 : a->load < b->load;

@@ -60,10 +60,10 @@ void unroll(entry* ps) {
   for (entry* m : a->with) unroll(m);
 }
 
-bool alloc_chain(std::vector<range>* free_list, entry* ps, uint32_t lo, uint32_t hi, bool forced);
+bool alloc_chain(range_list* free_list, entry* ps, uint32_t lo, uint32_t hi, bool forced);
 
 // The members of a chain inside the block of the head's load address.
-bool alloc_members(std::vector<range>* copy, entry* head, uint32_t block_start, bool forced, bool reverse) {
+bool alloc_members(range_list* copy, entry* head, uint32_t block_start, bool forced, bool reverse) {
   psect_attr* h = head->attr;
   uint32_t G = h->max_size, H = delta_of(h);
   uint32_t lo = G ? block_start * H : 0;
@@ -77,7 +77,7 @@ bool alloc_members(std::vector<range>* copy, entry* head, uint32_t block_start, 
 }
 
 // A psect placed before: its span must lie in the bounds, and its members fit.
-bool alloc_placed(std::vector<range>* free_list, entry* ps, uint32_t lo, uint32_t hi, bool forced) {
+bool alloc_placed(range_list* free_list, entry* ps, uint32_t lo, uint32_t hi, bool forced) {
   psect_attr* a = ps->attr;
   uint64_t last = static_cast<uint64_t>(a->load) + units_of(a) - (units_of(a) ? 1 : 0);
   if (a->load < lo || last > hi) return false;
@@ -88,7 +88,7 @@ bool alloc_placed(std::vector<range>* free_list, entry* ps, uint32_t lo, uint32_
   }
   uint32_t G = a->max_size;
   uint32_t block = G ? a->load / delta_of(a) / G * G : 0;
-  std::vector<range> copy = *free_list;
+  range_list copy = *free_list;
   if (!alloc_members(&copy, ps, block, forced, false)) {
     unroll(ps);
     trace(1, "%*s%s: UNROLL", depth * 4, "", ps->name);
@@ -147,7 +147,7 @@ bool fit_in_range(const range& r, const psect_attr* a, uint32_t t, uint64_t m, u
 constexpr uint32_t CHAIN_ATTEMPTS_MAX = 100000;
 uint32_t chain_attempts = 0;
 
-bool alloc_top(std::vector<range>* free_list, entry* ps, uint32_t lo, bool forced, bool* gave_up) {
+bool alloc_top(range_list* free_list, entry* ps, uint32_t lo, bool forced, bool* gave_up) {
   chain_attempts = 0;
   bool ok = alloc_chain(free_list, ps, lo, 0xFFFFFFFF, forced);
   *gave_up = !ok && chain_attempts > CHAIN_ATTEMPTS_MAX;
@@ -155,7 +155,7 @@ bool alloc_top(std::vector<range>* free_list, entry* ps, uint32_t lo, bool force
   return ok;
 }
 
-bool alloc_chain(std::vector<range>* free_list, entry* ps, uint32_t lo, uint32_t hi, bool forced) {
+bool alloc_chain(range_list* free_list, entry* ps, uint32_t lo, uint32_t hi, bool forced) {
   if (++chain_attempts > CHAIN_ATTEMPTS_MAX) return false;
   psect_attr* a = ps->attr;
   if (a->state == PS_PLACED || a->state == PS_FINAL) return alloc_placed(free_list, ps, lo, hi, forced);
@@ -165,8 +165,8 @@ bool alloc_chain(std::vector<range>* free_list, entry* ps, uint32_t lo, uint32_t
         a->cls ? a->cls->name : "", static_cast<unsigned long>(lo), static_cast<unsigned long>(hi));
   if (static_cast<uint64_t>(hi) < static_cast<uint64_t>(lo) + units) return false;
   uint32_t d = delta_of(a);
-  for (size_t i = 0; i < free_list->size(); i++) {
-    const range r = (*free_list)[i];
+  for (uint32_t i = free_list->first(); i != range_list::NONE; i = free_list->next[i]) {
+    const range r = free_list->items[i];
     if (opt.delta_flag) d = r.cls->attr->delta ? r.cls->attr->delta : 1;
     uint64_t m = lo / d, o = m + (static_cast<uint64_t>(hi) - lo) / d;
     uint32_t t = (units + d - 1) / d;
@@ -181,9 +181,9 @@ bool alloc_chain(std::vector<range>* free_list, entry* ps, uint32_t lo, uint32_t
     // A psect with members works on a copy of the free ranges, which stays
     // unused when its members do not fit; one without goes straight in.
     bool leaf = a->with.empty();
-    std::vector<range> copy;
+    range_list copy;
     if (!leaf) copy = *free_list;
-    std::vector<range>* list = leaf ? free_list : &copy;
+    range_list* list = leaf ? free_list : &copy;
     uint32_t mult = opt.delta_flag ? d : 1;
     subtract_range(list, static_cast<uint32_t>(B * mult), static_cast<uint32_t>((B + t) * mult), r.cls->attr->space);
     space_mark_raise(r.cls->attr->space, static_cast<uint32_t>(B + t));

@@ -1,6 +1,7 @@
 // Memory classes and address ranges: the class options (-A, -S, -D, -C), each
 // class's list of ranges, and the free-range list that placement carves
 // occupied spans out of. Range numbers are in the class's address units.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,7 +10,7 @@
 #include "msg.h"
 #include "xalloc.h"
 
-std::vector<range> free_ranges;
+range_list free_ranges;
 std::vector<space_used> spaces_used;
 
 namespace {
@@ -137,7 +138,7 @@ const char* class_for_psect(const char* psect) {
 }
 
 void ranges_reset() {
-  free_ranges.clear();
+  free_ranges = range_list{};
   spaces_used.clear();
   space_limits.clear();
   psect_classes.clear();
@@ -186,34 +187,218 @@ void add_range(std::vector<range>* list, entry* cls, uint32_t low, uint32_t leng
   list->push_back(r);
 }
 
+namespace {
+
+// Takes the span [start, end) out of range r. True when r is split in two: it
+// keeps its lower part, and *upper is the part above the span.
+bool subtract_one(range& r, uint32_t start, uint32_t end, range* upper) {
+  uint64_t s = start, t = end;
+  if (opt.delta_flag) {
+    uint8_t d = r.cls->attr->delta ? r.cls->attr->delta : 1;
+    s /= d, t /= d;
+  }
+  uint64_t e = r.load, h = static_cast<uint64_t>(r.load) + r.length, o = r.overrun;
+  if (s <= e && t >= h) {
+    r.length = 0, r.overrun = 0;
+  } else if (s <= e && e < t && t < h) {
+    uint32_t moved = static_cast<uint32_t>(t - e);
+    r.low += moved, r.load += moved, r.length = static_cast<uint32_t>(h - t);
+  } else if (e < s && s < h && h <= t) {
+    r.length = static_cast<uint32_t>(s - e), r.overrun = 0;
+  } else if (e < s && t < h) {
+    uint32_t moved = static_cast<uint32_t>(t - e);
+    *upper = r;
+    upper->low += moved, upper->load += moved, upper->length = static_cast<uint32_t>(h - t);
+    r.length = static_cast<uint32_t>(s - e), r.overrun = 0;
+    return true;
+  } else if (h <= s && s < h + o) {
+    r.overrun = static_cast<uint32_t>(s - h);
+  }
+  return false;
+}
+
+}  // namespace
+
 void subtract_range(std::vector<range>* list, uint32_t start, uint32_t end, uint8_t space) {
   for (size_t i = 0; i < list->size(); i++) {
     range& r = (*list)[i];
     if (range_space(r) != space) continue;
-    uint64_t s = start, t = end;
-    if (opt.delta_flag) {
-      uint8_t d = r.cls->attr->delta ? r.cls->attr->delta : 1;
-      s /= d, t /= d;
-    }
-    uint64_t e = r.load, h = static_cast<uint64_t>(r.load) + r.length, o = r.overrun;
-    if (s <= e && t >= h) {
-      r.length = 0, r.overrun = 0;
-    } else if (s <= e && e < t && t < h) {
-      uint32_t moved = static_cast<uint32_t>(t - e);
-      r.low += moved, r.load += moved, r.length = static_cast<uint32_t>(h - t);
-    } else if (e < s && s < h && h <= t) {
-      r.length = static_cast<uint32_t>(s - e), r.overrun = 0;
-    } else if (e < s && t < h) {
-      uint32_t moved = static_cast<uint32_t>(t - e);
-      range upper = r;
-      upper.low += moved, upper.load += moved, upper.length = static_cast<uint32_t>(h - t);
-      r.length = static_cast<uint32_t>(s - e), r.overrun = 0;
-      add_range(list, upper.cls, upper.low, upper.length, upper.overrun, upper.load, true, i);
-      (*list)[i].is_top = upper.is_top;
-      i++;
-    } else if (h <= s && s < h + o) {
-      r.overrun = static_cast<uint32_t>(s - h);
-    }
+    range upper;
+    if (!subtract_one(r, start, end, &upper)) continue;
+    add_range(list, upper.cls, upper.low, upper.length, upper.overrun, upper.load, true, i);
+    (*list)[i].is_top = upper.is_top;
+    i++;
+  }
+}
+
+// ---------------------------------------------------------------- the free-range list
+
+// The index of a space and delta is a treap keyed by (load, id) whose nodes
+// also hold the highest end (load + length + overrun) below them. A range
+// with neither length nor overrun left is never changed again and leaves the
+// index. For start <= end a range is changed only when its load is at most
+// end and its end at least start (both divided by its delta), so only those
+// are looked at.
+namespace {
+
+using rnode = range_list::node;
+constexpr uint32_t NONE = range_list::NONE;
+
+uint32_t priority(uint32_t id) {
+  uint32_t x = (id + 1) * 0x9E3779B1u;
+  x ^= x >> 15, x *= 0x85EBCA77u, x ^= x >> 13;
+  return x;
+}
+
+bool key_less(const range_list* l, uint32_t a, uint32_t b) {
+  const rnode& x = l->nodes[a];
+  const rnode& y = l->nodes[b];
+  return x.low != y.low ? x.low < y.low : a < b;
+}
+
+void pull(range_list* l, uint32_t t) {
+  rnode& n = l->nodes[t];
+  n.max_high = n.high;
+  if (n.left != NONE) n.max_high = std::max(n.max_high, l->nodes[n.left].max_high);
+  if (n.right != NONE) n.max_high = std::max(n.max_high, l->nodes[n.right].max_high);
+}
+
+// Splits tree t into the keys below id's (*a) and the rest (*b).
+void tree_split(range_list* l, uint32_t t, uint32_t id, uint32_t* a, uint32_t* b) {
+  if (t == NONE) {
+    *a = *b = NONE;
+    return;
+  }
+  if (key_less(l, t, id)) {
+    tree_split(l, l->nodes[t].right, id, &l->nodes[t].right, b);
+    *a = t;
+  } else {
+    tree_split(l, l->nodes[t].left, id, a, &l->nodes[t].left);
+    *b = t;
+  }
+  pull(l, t);
+}
+
+uint32_t tree_merge(range_list* l, uint32_t a, uint32_t b) {   // every key of a below those of b
+  if (a == NONE) return b;
+  if (b == NONE) return a;
+  if (priority(a) > priority(b)) {
+    l->nodes[a].right = tree_merge(l, l->nodes[a].right, b);
+    pull(l, a);
+    return a;
+  }
+  l->nodes[b].left = tree_merge(l, a, l->nodes[b].left);
+  pull(l, b);
+  return b;
+}
+
+uint32_t tree_insert(range_list* l, uint32_t t, uint32_t id) {
+  if (t == NONE) return id;
+  if (priority(id) > priority(t)) {
+    tree_split(l, t, id, &l->nodes[id].left, &l->nodes[id].right);
+    pull(l, id);
+    return id;
+  }
+  if (key_less(l, id, t)) l->nodes[t].left = tree_insert(l, l->nodes[t].left, id);
+  else l->nodes[t].right = tree_insert(l, l->nodes[t].right, id);
+  pull(l, t);
+  return t;
+}
+
+uint32_t tree_erase(range_list* l, uint32_t t, uint32_t id) {
+  if (t == NONE) return NONE;
+  if (t == id) return tree_merge(l, l->nodes[t].left, l->nodes[t].right);
+  if (key_less(l, id, t)) l->nodes[t].left = tree_erase(l, l->nodes[t].left, id);
+  else l->nodes[t].right = tree_erase(l, l->nodes[t].right, id);
+  pull(l, t);
+  return t;
+}
+
+// The ranges of tree t whose load is at most t_end and whose end is at least s.
+void tree_collect(const range_list* l, uint32_t t, uint64_t s, uint64_t t_end, std::vector<uint32_t>* out) {
+  while (t != NONE) {
+    const rnode& n = l->nodes[t];
+    if (n.max_high < s) return;
+    tree_collect(l, n.left, s, t_end, out);
+    if (n.low > t_end) return;
+    if (n.high >= s) out->push_back(t);
+    t = n.right;
+  }
+}
+
+uint32_t range_delta(const range& r) {
+  return opt.delta_flag && r.cls->attr->delta ? r.cls->attr->delta : 1;
+}
+
+void index_add(range_list* l, uint32_t id) {
+  const range& r = l->items[id];
+  if (!r.length && !r.overrun) return;
+  uint8_t space = range_space(r);
+  uint32_t d = range_delta(r);
+  uint32_t g = 0;
+  while (g < l->groups.size() && (l->groups[g].space != space || l->groups[g].delta != d)) g++;
+  if (g == l->groups.size()) l->groups.push_back({space, d, NONE});
+  rnode& n = l->nodes[id];
+  n.low = r.load;
+  n.high = n.max_high = static_cast<uint64_t>(r.load) + r.length + r.overrun;
+  n.left = n.right = NONE;
+  n.group = g;
+  n.indexed = true;
+  l->groups[g].root = tree_insert(l, l->groups[g].root, id);
+}
+
+void index_remove(range_list* l, uint32_t id) {
+  rnode& n = l->nodes[id];
+  if (!n.indexed) return;
+  n.indexed = false;
+  l->groups[n.group].root = tree_erase(l, l->groups[n.group].root, id);
+}
+
+uint32_t list_append(range_list* l, const range& r) {
+  uint32_t id = static_cast<uint32_t>(l->items.size());
+  l->items.push_back(r);
+  l->next.push_back(NONE);
+  l->prev.push_back(NONE);
+  l->nodes.emplace_back();
+  return id;
+}
+
+}  // namespace
+
+void range_list_assign(range_list* list, const std::vector<range>& ranges) {
+  *list = range_list{};
+  for (const range& r : ranges) {
+    uint32_t id = list_append(list, r);
+    list->prev[id] = list->tail;
+    if (list->tail != NONE) list->next[list->tail] = id;
+    else list->head = id;
+    list->tail = id;
+    index_add(list, id);
+  }
+}
+
+void subtract_range(range_list* list, uint32_t start, uint32_t end, uint8_t space) {
+  std::vector<uint32_t> hit;
+  if (start <= end) {
+    for (const range_list::group& g : list->groups)
+      if (g.space == space) tree_collect(list, g.root, start / g.delta, end / g.delta, &hit);
+  } else {   // a reversed span: every range of the space, as the plain walk does
+    for (uint32_t id = list->head; id != NONE; id = list->next[id])
+      if (range_space(list->items[id]) == space) hit.push_back(id);
+  }
+  for (uint32_t id : hit) {
+    range upper;
+    index_remove(list, id);
+    bool split = subtract_one(list->items[id], start, end, &upper);
+    index_add(list, id);
+    if (!split) continue;
+    uint32_t u = list_append(list, upper);   // goes just before the lower part
+    list->prev[u] = list->prev[id];
+    list->next[u] = id;
+    if (list->prev[id] != NONE) list->next[list->prev[id]] = u;
+    else list->head = u;
+    list->prev[id] = u;
+    index_add(list, u);
   }
 }
 
@@ -226,13 +411,14 @@ void subtract_psect(const psect_attr* p) {
 
 void build_master_list() {
   trace(1, "Building master list");
+  std::vector<range> master;
   for (entry* cls : L.classes_ranged)
     for (const range& r : *cls->attr->ranges)
-      add_range(&free_ranges, cls, r.low, r.length, r.overrun, r.load, false, 0);
-  for (size_t i = 0; i < free_ranges.size(); i++)
-    for (size_t j = i + 1; j < free_ranges.size(); j++) {
-      range& p = free_ranges[i];
-      range& q = free_ranges[j];
+      add_range(&master, cls, r.low, r.length, r.overrun, r.load, false, 0);
+  for (size_t i = 0; i < master.size(); i++)
+    for (size_t j = i + 1; j < master.size(); j++) {
+      range& p = master[i];
+      range& q = master[j];
       if (range_space(p) != range_space(q)) continue;
       uint64_t pe = static_cast<uint64_t>(p.load) + p.length, qe = static_cast<uint64_t>(q.load) + q.length;
       if (q.load < pe && pe < qe) {
@@ -243,6 +429,7 @@ void build_master_list() {
         trace(1, "Set TOP on %s - inside %s", p.cls->name, q.cls->name);
       }
     }
+  range_list_assign(&free_ranges, master);
   for (const space_used& u : spaces_used)
     subtract_range(&free_ranges, u.start, u.start + u.length, u.space);
 }

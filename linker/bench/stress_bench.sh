@@ -23,10 +23,10 @@ best() {
   echo $b
 }
 
-for mode in locals merge classes indirect with; do
+for mode in locals merge classes indirect with segments; do
   case $mode in
     locals) n=$((50000 * scale)) ;; merge) n=$((5000 * scale)) ;; classes) n=$((2000 * scale)) ;;
-    indirect) n=$((20000 * scale)) ;; with) n=4000 ;;
+    indirect) n=$((20000 * scale)) ;; with) n=4000 ;; segments) n=$((15000 * scale)) ;;
   esac
   line="$mode:"
   for m in $((n / 2)) $n; do
@@ -37,6 +37,7 @@ for mode in locals merge classes indirect with; do
       classes) t=$(best "$bindle" -Md/l.map -Nc -od/l.obj d/cls.obj) ;;
       indirect) t=$(best "$bindle" -H+d/l.sym -od/l.obj d/chain.obj) ;;
       with) t=$(best "$bindle" -ACODE=0-3FFFFh -H+d/l.sym -od/l.obj d/with.obj) ;;
+      segments) t=$(best "$bindle" -ACODE=0-3FFFFh -H+d/l.sym -od/l.obj d/gaps.obj) ;;
     esac
     line="$line n=$m ${t} ms;"
   done

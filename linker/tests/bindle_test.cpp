@@ -77,6 +77,58 @@ TEST(BindleRanges, SubtractMiddleKeepsOffset) {
   EXPECT_EQ(r[1].length, 0x40u);
 }
 
+// The free-range list, which looks up the ranges a span meets through its
+// index, gives the same ranges in the same order as the plain walk over a
+// vector, for random spans (reversed and empty ones too) over classes that
+// share addresses, with overruns, two spaces and a class delta.
+void expect_same(const range_list& l, const std::vector<range>& v, int step) {
+  std::vector<range> got;
+  for (uint32_t id = l.first(); id != range_list::NONE; id = l.next[id]) got.push_back(l.items[id]);
+  ASSERT_EQ(got.size(), v.size()) << "step " << step;
+  for (size_t i = 0; i < v.size(); i++) {
+    EXPECT_EQ(got[i].low, v[i].low) << "step " << step << " range " << i;
+    EXPECT_EQ(got[i].load, v[i].load) << "step " << step << " range " << i;
+    EXPECT_EQ(got[i].length, v[i].length) << "step " << step << " range " << i;
+    EXPECT_EQ(got[i].overrun, v[i].overrun) << "step " << step << " range " << i;
+    EXPECT_EQ(got[i].cls, v[i].cls) << "step " << step << " range " << i;
+    EXPECT_EQ(got[i].is_top, v[i].is_top) << "step " << step << " range " << i;
+  }
+}
+
+TEST(BindleRanges, IndexedListMatchesWalk) {
+  for (int with_delta = 0; with_delta < 2; with_delta++) {
+    link_reset();
+    class_option_a("CODE=0-3FFh-4FFh,400h-7FFh,1000h-10FFh/800h");
+    class_option_a("CONST=200h-5FFh,700h-8FFh-9FFh");
+    class_option_a("BANK=0-FFh*4");
+    class_option_a("OTHER=0-7FFh");
+    class_global("OTHER")->attr->space = 1;
+    if (with_delta) class_option_d("CONST=2");
+    std::vector<range> v;
+    for (const char* c : {"CODE", "CONST", "BANK", "OTHER"})
+      for (const range& r : *class_global(c)->attr->ranges)
+        add_range(&v, r.cls, r.low, r.length, r.overrun, r.load, false, 0);
+    v[1].is_top = true;
+    const std::vector<range> fresh = v;
+    range_list l;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 3000; step++) {
+      if (step % 150 == 0) v = fresh, range_list_assign(&l, v);   // a fresh list now and then
+      uint32_t start = next(0xA00), len = next(8) ? next(24) : next(0x200);
+      uint32_t end = next(40) ? start + len : start - len;   // sometimes reversed
+      uint8_t space = next(5) ? 0 : 1;
+      subtract_range(&v, start, end, space);
+      subtract_range(&l, start, end, space);
+      expect_same(l, v, step);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
 uint32_t eval(std::vector<uint8_t> code, bool* ok) {
   bool failed;
   uint32_t v = 0;
