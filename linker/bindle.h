@@ -283,6 +283,9 @@ void subtract_range(std::vector<range>* list, uint32_t start, uint32_t end, uint
 void subtract_range(range_list* list, uint32_t start, uint32_t end, uint8_t space);   // the same result
 void range_list_assign(range_list* list, const std::vector<range>& ranges);
 void subtract_psect(const psect_attr* p);
+// Sets is_top on each range that the load end of another range of its space
+// lies strictly inside.
+void mark_top_ranges(std::vector<range>* master);
 void build_master_list();
 uint32_t space_limit(uint8_t space);
 void space_limit_add(uint8_t space, uint32_t limit);

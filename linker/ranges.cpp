@@ -409,26 +409,51 @@ void subtract_psect(const psect_attr* p) {
   subtract_range(&free_ranges, p->load / d, static_cast<uint32_t>((static_cast<uint64_t>(p->load) + units) / d), space);
 }
 
+// TOP marking: a range is allocated from its top end when the load end of
+// another range of its space lies strictly inside it. With the ends of each
+// space sorted, each range looks up the first end above its load.
+void mark_top_ranges(std::vector<range>* master) {
+  std::vector<range>& m = *master;
+  if (opt.debug >= 1) {   // the trace names every pair that sets a mark
+    for (size_t i = 0; i < m.size(); i++)
+      for (size_t j = i + 1; j < m.size(); j++) {
+        range& p = m[i];
+        range& q = m[j];
+        if (range_space(p) != range_space(q)) continue;
+        uint64_t pe = static_cast<uint64_t>(p.load) + p.length, qe = static_cast<uint64_t>(q.load) + q.length;
+        if (q.load < pe && pe < qe) {
+          q.is_top = true;
+          trace(1, "Set TOP on %s - inside %s", q.cls->name, p.cls->name);
+        } else if (p.load < qe && qe < pe) {
+          p.is_top = true;
+          trace(1, "Set TOP on %s - inside %s", p.cls->name, q.cls->name);
+        }
+      }
+    return;
+  }
+  struct space_end {
+    uint8_t space;
+    uint64_t end;
+    bool operator<(const space_end& o) const { return space != o.space ? space < o.space : end < o.end; }
+  };
+  std::vector<space_end> ends;
+  ends.reserve(m.size());
+  for (const range& r : m) ends.push_back({range_space(r), static_cast<uint64_t>(r.load) + r.length});
+  std::sort(ends.begin(), ends.end());
+  for (range& r : m) {
+    uint8_t space = range_space(r);
+    auto it = std::upper_bound(ends.begin(), ends.end(), space_end{space, r.load});
+    if (it != ends.end() && it->space == space && it->end < static_cast<uint64_t>(r.load) + r.length) r.is_top = true;
+  }
+}
+
 void build_master_list() {
   trace(1, "Building master list");
   std::vector<range> master;
   for (entry* cls : L.classes_ranged)
     for (const range& r : *cls->attr->ranges)
       add_range(&master, cls, r.low, r.length, r.overrun, r.load, false, 0);
-  for (size_t i = 0; i < master.size(); i++)
-    for (size_t j = i + 1; j < master.size(); j++) {
-      range& p = master[i];
-      range& q = master[j];
-      if (range_space(p) != range_space(q)) continue;
-      uint64_t pe = static_cast<uint64_t>(p.load) + p.length, qe = static_cast<uint64_t>(q.load) + q.length;
-      if (q.load < pe && pe < qe) {
-        q.is_top = true;
-        trace(1, "Set TOP on %s - inside %s", q.cls->name, p.cls->name);
-      } else if (p.load < qe && qe < pe) {
-        p.is_top = true;
-        trace(1, "Set TOP on %s - inside %s", p.cls->name, q.cls->name);
-      }
-    }
+  mark_top_ranges(&master);
   range_list_assign(&free_ranges, master);
   for (const space_used& u : spaces_used)
     subtract_range(&free_ranges, u.start, u.start + u.length, u.space);

@@ -129,6 +129,45 @@ TEST(BindleRanges, IndexedListMatchesWalk) {
   }
 }
 
+// TOP marking through sorted ends sets the same marks as comparing every
+// pair of ranges: random ranges of three classes in two spaces, small enough to share
+// ends and loads, empty ones and ones reaching the top of the address space.
+TEST(BindleRanges, TopMarksMatchPairs) {
+  link_reset();
+  class_option_a("A=0-1");
+  class_option_a("B=0-1");
+  class_option_a("C=0-1");
+  class_global("C")->attr->space = 1;
+  entry* classes[] = {class_global("A"), class_global("B"), class_global("C")};
+  uint32_t seed = 777;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 2000; round++) {
+    std::vector<range> v(next(12));
+    uint32_t span = next(3) ? 64 : 8;
+    for (range& r : v) {
+      r.cls = classes[next(3)];
+      r.load = next(4) ? next(span) : 0xFFFFFFF0u + next(16);
+      r.length = next(8) ? next(span) : 0xFFFFFFFFu - next(4);
+      r.low = r.load;
+    }
+    std::vector<bool> want(v.size(), false);   // each pair once, as the linker once did
+    for (size_t i = 0; i < v.size(); i++)
+      for (size_t j = i + 1; j < v.size(); j++) {
+        const range& p = v[i];
+        const range& q = v[j];
+        if (p.cls->attr->space != q.cls->attr->space) continue;
+        uint64_t pe = static_cast<uint64_t>(p.load) + p.length, qe = static_cast<uint64_t>(q.load) + q.length;
+        if (q.load < pe && pe < qe) want[j] = true;
+        else if (p.load < qe && qe < pe) want[i] = true;
+      }
+    mark_top_ranges(&v);
+    for (size_t i = 0; i < v.size(); i++) ASSERT_EQ(v[i].is_top, want[i]) << "round " << round << " range " << i;
+  }
+}
+
 uint32_t eval(std::vector<uint8_t> code, bool* ok) {
   bool failed;
   uint32_t v = 0;
