@@ -476,6 +476,17 @@ void rec_reloc_2(const obj_record* r) {
 
 // ---------------------------------------------------------------- START, SEGSTART, CONDITION
 
+// A START or SEGSTART record of the output: the pending text first, then
+// the address and the psect name.
+static void write_start(uint8_t type, uint32_t address, const char* psect) {
+  flush_text();
+  uint8_t body[OBJ_BODY_MAX];
+  size_t n = strlen(psect);
+  put_u32(&L.order, body, address);
+  memcpy(body + 4, psect, n + 1);
+  out_write_record(type, body, static_cast<uint16_t>(5 + n));
+}
+
 void rec_start_2(const obj_record* r) {
   obj_start s;
   obj_decode_start(r, &s);
@@ -489,12 +500,7 @@ void rec_start_2(const obj_record* r) {
     address += ((ps->flags & EF_ABS) ? 0 : ps->attr->offset) / d;
     if (!opt.relocatable) address += ps->attr->link / d;
   }
-  flush_text();
-  uint8_t body[OBJ_BODY_MAX];
-  size_t n = strlen(s.psect);
-  put_u32(&L.order, body, address);
-  memcpy(body + 4, s.psect, n + 1);
-  out_write_record(rec::START, body, static_cast<uint16_t>(5 + n));
+  write_start(rec::START, address, s.psect);
 }
 
 void rec_segstart_2(const obj_record* r) {
@@ -509,12 +515,7 @@ void rec_segstart_2(const obj_record* r) {
     address += ps->attr->selector;
     ps->flags |= EF_SIGNAT;
   }
-  flush_text();
-  uint8_t body[OBJ_BODY_MAX];
-  size_t n = strlen(s.psect);
-  put_u32(&L.order, body, address);
-  memcpy(body + 4, s.psect, n + 1);
-  out_write_record(rec::SEGSTART, body, static_cast<uint16_t>(5 + n));
+  write_start(rec::SEGSTART, address, s.psect);
 }
 
 void rec_condition(const obj_record* r) {

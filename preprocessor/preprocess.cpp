@@ -5,21 +5,27 @@
 
 #include "premac.h"
 
+// The next token of the line with macros expanded; false at its end (the end
+// of a file is left for the caller's reader). White space only asks for a
+// blank before the next token.
+static bool next_line_token(pp_token* t) {
+  for (;;) {
+    tok_expanded(t);
+    if (t->kind == TK_NL) return false;
+    if (t->kind == TK_EOF || t->kind == TK_FEND) {
+      tok_unget_end(t);
+      return false;
+    }
+    if (t->kind != TK_WS) return true;
+    pp_out.pending_blank = true;
+  }
+}
+
 // One line of text; inside #asm each leading blank stays as one blank.
 static void text_line(int leading_blanks) {
   pp_token t;
   pp_out.pending_blank = pp_out.line_has_text && leading_blanks > 0;   // after a kept comment
-  for (;;) {
-    tok_expanded(&t);
-    if (t.kind == TK_NL) break;
-    if (t.kind == TK_EOF || t.kind == TK_FEND) {
-      tok_unget_end(&t);
-      break;
-    }
-    if (t.kind == TK_WS) {
-      pp_out.pending_blank = true;
-      continue;
-    }
+  while (next_line_token(&t)) {
     if (!pp_out.line_has_text) {
       out_begin_line(t.line);
       if (pp_out.in_asm)
@@ -34,17 +40,7 @@ static void text_line(int leading_blanks) {
 void pp_text_rest() {
   pp_token t;
   pp_out.pending_blank = false;
-  for (;;) {
-    tok_expanded(&t);
-    if (t.kind == TK_NL) break;
-    if (t.kind == TK_EOF || t.kind == TK_FEND) {
-      tok_unget_end(&t);
-      break;
-    }
-    if (t.kind == TK_WS) {
-      pp_out.pending_blank = true;
-      continue;
-    }
+  while (next_line_token(&t)) {
     out_begin_line(t.line);
     out_token(&t);
   }
