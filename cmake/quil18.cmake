@@ -44,13 +44,14 @@ function(quil18_unit_test name)
 endfunction()
 
 # quil18_script_test(name script [args...]): a shell test of the staged programs.
+# A script whose outside tool is missing ends with status 77: reported skipped.
 function(quil18_script_test name script)
   if(NOT QUIL18_TESTS)
     return()
   endif()
   add_test(NAME ${name} COMMAND bash ${script} ${ARGN}
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${QUIL18_TEST_ENV}" TIMEOUT 300)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${QUIL18_TEST_ENV}" TIMEOUT 300 SKIP_RETURN_CODE 77)
 endfunction()
 
 # quil18_fuzz_target(name source LIBS...): a libFuzzer target, built only with QUIL18_FUZZ.

@@ -20,6 +20,12 @@
 #                                   its messages in $dir/err.txt: the exit
 #                                   status is <status>, and <message> stands in
 #                                   the messages (an empty one: no messages)
+#   need <tool>...                  ends the script with status 77, which the
+#                                   test's SKIP_RETURN_CODE makes CTest report
+#                                   as skipped, when a tool is missing
+#   $awk_hex                        a POSIX awk function hex(s): the value of
+#                                   the hexadecimal digits s; put it in front of
+#                                   an awk program: awk "$awk_hex"'...'
 set -uo pipefail
 dir=$(mktemp -d)
 if [ -n "${KEEP:-}" ]; then echo "keeping $dir"; else trap 'rm -rf "$dir"' EXIT; fi
@@ -51,3 +57,15 @@ expect_status() {
     printf 'FAIL %s: unexpected messages\n' "$name"; cat "$dir/err.txt"; fail=1
   fi
 }
+
+need() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "$tool missing: skipped"; exit 77; }
+  done
+}
+
+awk_hex='function hex(s,  i, n) { n = 0; s = toupper(s)
+  for (i = 1; i <= length(s); i++) n = n * 16 + index("0123456789ABCDEF", substr(s, i, 1)) - 1
+  return n }
+'

@@ -18,8 +18,8 @@ check "RAM bytes in the symbol file" 500 "$(grep -c '^v[0-9]* [0-9A-F]* 0 RAM$' 
 # Each function's address from the symbol file; then each call's target from
 # the image (call k: EC kk F0|k19..16 k15..8, in words).
 od -An -v -tu1 -w4 l.bin >image.txt
-bad=$(awk '
-  NR == FNR { if ($1 ~ /^f[0-9]+_[0-9]+$/) addr[$1] = strtonum("0x" $2); next }
+bad=$(awk "$awk_hex"'
+  NR == FNR { if ($1 ~ /^f[0-9]+_[0-9]+$/) addr[$1] = hex($2); next }
   { word[FNR - 1] = $0 }
   END {
     n = 0

@@ -84,27 +84,27 @@ awk '
   state == 1 { print class, $col["Name"], $col["Link"], $col["Load"], $col["Length"] }
 ' l.map >classes.txt
 check "map: header columns" "4" "$(awk '$1 == "CODE"' classes.txt | head -1 | awk '{ print NF - 1 }')"
-bad=$(awk 'NR == FNR { v[$1] = strtonum("0x" $2); next }
+bad=$(awk "$awk_hex"'NR == FNR { v[$1] = hex($2); next }
   { n[$2]++; line[$2] = $0 }
   END { for (p in n) if (n[p] == 1 && ("__L" p) in v) {
           split(line[p], f, " ")
-          if (strtonum("0x" f[3]) != v["__L" p] || strtonum("0x" f[5]) != v["__H" p] - v["__L" p]) print p } }' \
+          if (hex(f[3]) != v["__L" p] || hex(f[5]) != v["__H" p] - v["__L" p]) print p } }' \
   l.sym classes.txt)
 check "map: psects agree with the symbol file" "" "$bad"
 check "map: psects in the table (names whole)" "bigbss bss end_init init rbss reset_vec smallconst text" \
   "$(awk '{ print $2 }' classes.txt | LC_ALL=C sort -u | tr '\n' ' ' | sed 's/ $//')"
-code=$(awk '$1 ~ /CODE|CONST/ { n += strtonum("0x" $5) } END { print n }' classes.txt)
-image=$(awk '/^:/ && substr($0, 8, 2) == "00" { n += strtonum("0x" substr($0, 2, 2)) } END { print n }' g.hex)
+code=$(awk "$awk_hex"'$1 ~ /CODE|CONST/ { n += hex($5) } END { print n }' classes.txt)
+image=$(awk "$awk_hex"'/^:/ && substr($0, 8, 2) == "00" { n += hex(substr($0, 2, 2)) } END { print n }' g.hex)
 check "map: program-memory lengths equal the image's bytes" "$image" "$code"
 
 # The final listings, written beside the objects (the records name no folder):
 # every line with an address and code words shows the image's bytes there.
 check "listings" "obj/add16.lst obj/addhigh.lst obj/main.lst obj/startup.lst" "$(echo obj/*.lst)"
 od -An -v -tx1 -w1 l.bin | tr -d ' ' | tr a-f A-F >image.txt
-checked=$(awk '
+checked=$(awk "$awk_hex"'
   NR == FNR { byte[NR - 1] = $1; next }
   /^[0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F] [0-9A-F][0-9A-F][0-9A-F][0-9A-F] / {
-    at = strtonum("0x" substr($0, 1, 6)); n = split(substr($0, 8, 20), w, " ")
+    at = hex(substr($0, 1, 6)); n = split(substr($0, 8, 20), w, " ")
     for (i = 1; i <= n; i++) {
       if (length(w[i]) != 4) next
       if (byte[at] != substr(w[i], 3, 2) || byte[at + 1] != substr(w[i], 1, 2)) { print "bad: " $0; exit }

@@ -16,7 +16,7 @@ cd "$dir"
 # Local labels: every one in the symbol file at its own address.
 "$make" locals 50000 . || { echo "FAIL: stress_objects locals"; exit 1; }
 expect_status "locals link" 0 "no start record" "$bin/bindle" -ACODE=0-3FFFFh -H+l.sym -ol.obj loc.obj
-check "local labels" 0 "$(awk '/^l[0-9]+ / { n++; if (strtonum("0x" $2) != 2 * substr($1, 2)) bad++ }
+check "local labels" 0 "$(awk "$awk_hex"'/^l[0-9]+ / { n++; if (hex($2) != 2 * substr($1, 2)) bad++ }
   END { print (n == 50000 ? 0 : "count " n) + bad }' l.sym)"
 
 # Merged local psects: g<i> at its group's address plus its offset, the
@@ -24,7 +24,7 @@ check "local labels" 0 "$(awk '/^l[0-9]+ / { n++; if (strtonum("0x" $2) != 2 * s
 "$make" merge 5000 . || { echo "FAIL: stress_objects merge"; exit 1; }
 "$bin/bindle" -H+l.sym -ol.obj $(seq -f "m%g.obj" 0 4999) >out.txt 2>&1
 check "merge link" 1 "$([ -s l.sym ] && echo 1)"
-check "merge addresses" 0 "$(awk '
+check "merge addresses" 0 "$(awk "$awk_hex"'
   BEGIN {
     for (i = 0; i < 5000; i++) {
       s = 1 + (7 * i) % 4; g = -1
@@ -34,7 +34,7 @@ check "merge addresses" 0 "$(awk '
     }
     for (k = 0; k < ng; k++) { base[k] = pos; pos += used[k] }
   }
-  /^g[0-9]+ / { i = substr($1, 2); n++; if (strtonum("0x" $2) != base[grp[i]] + at[i]) bad++ }
+  /^g[0-9]+ / { i = substr($1, 2); n++; if (hex($2) != base[grp[i]] + at[i]) bad++ }
   END { print (n == 5000 ? 0 : "count " n) + bad }' l.sym)"
 
 # -Nc: each class block lists exactly its own symbols, sorted by value.
@@ -49,7 +49,7 @@ check "classes map" 0 "$(awk '
 # Indirect symbols: s<k> = 100h + 20000 - k; c0, c1 and d are circular.
 "$make" indirect 20000 . || { echo "FAIL: stress_objects indirect"; exit 1; }
 expect_status "indirect link" 0 "no start record" "$bin/bindle" -H+l.sym -ol.obj chain.obj
-check "indirect chain" 0 "$(awk '/^s[0-9]+ / { n++; if (strtonum("0x" $2) != 256 + 20000 - substr($1, 2)) bad++ }
+check "indirect chain" 0 "$(awk "$awk_hex"'/^s[0-9]+ / { n++; if (hex($2) != 256 + 20000 - substr($1, 2)) bad++ }
   END { print (n == 20000 ? 0 : "count " n) + bad }' l.sym)"
 "$bin/bindle" -H+l.sym -ol.obj cycle.obj >out.txt 2>&1
 check "circular status" 1 "$?"
@@ -58,7 +58,7 @@ check "circular symbols" "d c0 c1" "$(sed -n 's/^(479) circular indirect definit
 # "with": every pairing once, so the 4,000 members follow the head 2 bytes apart.
 "$make" with 4000 . || { echo "FAIL: stress_objects with"; exit 1; }
 expect_status "with link" 0 "no start record" "$bin/bindle" -ACODE=0-3FFFFh -H+l.sym -ol.obj with.obj
-check "with members" 0 "$(awk '/^v[0-9]+ / { n++; if (strtonum("0x" $2) != 2 + 2 * substr($1, 2)) bad++ }
+check "with members" 0 "$(awk "$awk_hex"'/^v[0-9]+ / { n++; if (hex($2) != 2 + 2 * substr($1, 2)) bad++ }
   END { print (n == 4000 ? 0 : "count " n) + bad }' l.sym)"
 # A "with" chain p0 <- p1 <- ... <- p6 over ten 2-byte ranges, where p6 fits
 # nowhere: backtracking would try every layout of p0..p5, so placement of the
@@ -79,7 +79,7 @@ check "hostile messages" "$(printf '%s\n' \
 # later local definition is written to the symbol file at its address.
 "$make" undef 20000 . || { echo "FAIL: stress_objects undef"; exit 1; }
 expect_status "undef link" 0 "no start record" "$bin/bindle" -ACODE=0-3FFFFh -H+l.sym -ol.obj undef.obj
-check "undef locals" 0 "$(awk '/^u[0-9]+ / { n++; if (strtonum("0x" $2) != 2 * substr($1, 2)) bad++ }
+check "undef locals" 0 "$(awk "$awk_hex"'/^u[0-9]+ / { n++; if (hex($2) != 2 * substr($1, 2)) bad++ }
   END { print (n == 20000 ? 0 : "count " n) + bad }' l.sym)"
 
 # A library of 3,000 modules, each needing the one before it, with main.obj
@@ -89,21 +89,21 @@ check "undef locals" 0 "$(awk '/^u[0-9]+ / { n++; if (strtonum("0x" $2) != 2 * s
 "$bin/bindle" -H+l.sym -ol.obj main.obj chain.lib >out.txt 2>&1
 check "library status" 0 "$?"
 check "library message" '(522) library "chain.lib" is badly ordered (warning)' "$(grep -o '(522).*' out.txt)"
-check "library symbols" 0 "$(awk 'NR == FNR { want[$1] = $2; next }
-  ($1 in want) { n++; if (strtonum("0x" $2) != strtonum("0x" want[$1])) bad++ }
+check "library symbols" 0 "$(awk "$awk_hex"'NR == FNR { want[$1] = $2; next }
+  ($1 in want) { n++; if (hex($2) != hex(want[$1])) bad++ }
   END { print (n == 3000 ? 0 : "count " n) + bad }' chain.expect l.sym)"
 # Gaps: q<i> of 1 byte aligned to 2 are each a segment starting at their own
 # even address below 10,000, every address taken once.
 "$make" segments 5000 . || { echo "FAIL: stress_objects segments"; exit 1; }
 expect_status "segments link" 0 "no start record" "$bin/bindle" -ACODE=0-3FFFFh -H+l.sym -ol.obj gaps.obj
-check "segments" 0 "$(awk '
+check "segments" 0 "$(awk "$awk_hex"'
   /^%segments/ { seg = 1; next }
   /^%/ { seg = 0; next }
   seg { at[substr($1, 2)] = $2; ns++; next }
   /^g[0-9]+ / { g[substr($1, 2)] = $2 }
   END {
     for (i = 0; i < 5000; i++) {
-      v = strtonum("0x" g[i])
+      v = hex(g[i])
       if (!(i in g) || v % 2 || v >= 10000 || seen[v]++ || at[i] != g[i]) bad++
     }
     print (ns == 5000 ? 0 : "count " ns) + bad
