@@ -40,6 +40,7 @@ struct asm_source {
   size_t size = 0;
   char** lines = nullptr;        // start of every line
   uint32_t n_lines = 0;
+  bool* has_nul = nullptr;       // per line: a NUL byte stood in it (an error; the line is cut there)
 };
 bool source_read(asm_source* s, const char* path);
 
@@ -120,6 +121,7 @@ struct psect {
   uint32_t n_chunks = 0, cap_chunks = 0;
 };
 
+constexpr size_t ASM_NAME_MAX = 240;                 // longest symbol or psect name
 symbol* sym_lookup(const char* name, size_t len);   // finds or enters
 symbol* sym_find(const char* name);
 symbol** sym_all(uint32_t* count);                  // in order of first appearance
@@ -333,6 +335,7 @@ void field_store(unit* u, const field_desc& f, const expr* e, value v, int64_t l
 
 void chip_read_split(const char* chip_file, const char* chip);
 void object_write(const char* path);
+char* object_records_name(const char* listing);   // the listing-record file (".rlf") of a listing
 void listing_begin();
 void listing_unit(const unit* u, const psect* ps, int64_t loc);   // what the current line placed
 void listing_text(const char* text);                               // the line itself: ends its listing line

@@ -139,6 +139,7 @@ void run_pass(int pass) {
     char* text = the_source.lines[i];
     if (line_marker(text, &file, &base, i)) continue;
     pos_set(file, base + static_cast<int>(i) + 1);
+    if (the_source.has_nul[i]) asm_error(MSG_ILLEGAL_CHAR, 0u);   // not silently cut at the NUL
     S.line_index = i;
     assemble_line(text);
   }
@@ -187,10 +188,32 @@ const char* default_output() {
   return default_name;
 }
 
+// The outputs of this run: the object (or -a text), the --hex file and the
+// -l listing records; none of them may be the input, which a failed run
+// would otherwise delete.
+char* records_name = nullptr;
+const char* checked_output = nullptr;   // the object's name once it is known not to be the input
+
+void check_outputs(const char* out) {
+  if (asm_opt.listing) records_name = object_records_name(asm_opt.listing);
+  const char* outputs[] = {out, asm_opt.hex, records_name};
+  for (const char* o : outputs)
+    if (o && os_same_file(o, asm_opt.input)) msg_report(MSG_OUTPUT_IS_INPUT);
+  checked_output = out;
+}
+
+// After a failure no output stays that a later step could take as good.
+void remove_outputs(const char* out) {
+  remove(out);
+  if (records_name) remove(records_name);
+}
+
 // The end of a run that main returns from.
 int finish(int status) {
   free(default_name);
   default_name = nullptr;
+  free(records_name);
+  records_name = nullptr;
   return status;
 }
 
@@ -198,6 +221,8 @@ int finish(int status) {
 
 void prog_exit(int status) {
   os_remove_temps();
+  if (status && checked_output) remove_outputs(checked_output);   // a fatal message or the error limit
+  free(records_name);
   free(default_name);
   default_name = nullptr;
   os_exit(status);
@@ -213,8 +238,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const char* out = asm_opt.output ? asm_opt.output : default_output();
+  check_outputs(out);                                             // no output names the input
   if (!assemble()) {                                              // the passes
-    remove(out);                                                  // no stale output after a failure
+    remove_outputs(out);                                          // no stale output after a failure
     return finish(1);
   }
   if (asm_opt.dump) dump_tables();

@@ -8,6 +8,7 @@ enum : int {
   MSG_CHAR_CONST_LONG = 226,       // char const too long
   MSG_ILLEGAL_CHAR = 228,          // illegal character (0x%X)
   MSG_CANT_CREATE = 378,           // can't create %s file "%s"
+  MSG_OUTPUT_IS_INPUT = 398,       // output file can't be also an input file
   MSG_WRITE_ERROR = 413,           // write error on "%s"
   MSG_TOO_MANY_INPUTS = 611,       // too many input files
   MSG_NO_INPUT = 614,              // no input files specified
@@ -29,4 +30,5 @@ enum : int {
   MSG_NOT_A_LABEL = 1417,          // "%s" is not a label of this module
   MSG_NO_SETTLE = 1418,            // code size does not settle after %d passes
   MSG_BAD_NUMBER = 1419,           // bad floating constant "%s"
+  MSG_NAME_TOO_LONG = 1420,        // name of %u characters is too long (at most %u)
 };

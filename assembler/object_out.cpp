@@ -173,14 +173,6 @@ void write_tail(obj_writer* w, const char* records_file) {
   obj_write_end(w);
 }
 
-// The listing-record file's name: the listing's, with extension ".rlf".
-const char* records_name(const char* listing) {
-  const char* base = os_basename(listing);
-  const char* dot = strrchr(base, '.');
-  size_t n = dot ? static_cast<size_t>(dot - listing) : strlen(listing);
-  return xsprintf("%.*s.rlf", static_cast<int>(n), listing);
-}
-
 bool write_records_file(const char* path) {
   os_out_file f;
   if (!os_out_open(&f, path, true)) {
@@ -197,8 +189,18 @@ bool write_records_file(const char* path) {
 
 }  // namespace
 
+// The listing-record file's name: the listing's, with extension ".rlf".
+char* object_records_name(const char* listing) {
+  const char* base = os_basename(listing);
+  const char* dot = strrchr(base, '.');
+  size_t n = dot ? static_cast<size_t>(dot - listing) : strlen(listing);
+  return xsprintf("%.*s.rlf", static_cast<int>(n), listing);
+}
+
+// The object, and with -l its listing records first; when the object cannot
+// be written, the records go too, so no half of a failed run stays behind.
 void object_write(const char* path) {
-  const char* records = asm_opt.listing ? records_name(asm_opt.listing) : nullptr;
+  const char* records = asm_opt.listing ? object_records_name(asm_opt.listing) : nullptr;
   if (records && !write_records_file(records)) return free(const_cast<char*>(records));
   os_out_file f;
   if (!os_out_open(&f, path, true)) {
@@ -214,11 +216,12 @@ void object_write(const char* path) {
   write_functions(&w);
   write_tail(&w, records);
   obj_writer_finish(&w);
-  if (w.failed || w.overflow) {
-    os_out_abandon(&f);
+  bool is_written = !w.failed && !w.overflow;
+  if (!is_written) os_out_abandon(&f);
+  else is_written = os_out_commit(&f);
+  if (!is_written) {
+    if (records) remove(records);
     msg_report(MSG_WRITE_ERROR, path);
-    return;
   }
-  if (!os_out_commit(&f)) msg_report(MSG_WRITE_ERROR, path);
   free(const_cast<char*>(records));
 }

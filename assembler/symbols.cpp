@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "asteron.h"
+#include "msg.h"
+#include "msg_numbers.h"
 #include "xalloc.h"
 
 namespace {
@@ -69,7 +71,18 @@ table<psect> psects;
 
 }  // namespace
 
-symbol* sym_lookup(const char* name, size_t len) { return table_enter(&symbols, name, len); }
+// A name goes into the object's records, two to a record at most (a symbol
+// and its psect), whose body holds 512 bytes: a longer name is an error of
+// its line, not a write error at the end.
+static void check_name_length(size_t len) {
+  if (len > ASM_NAME_MAX && S.pass == 1)
+    msg_report_once(MSG_NAME_TOO_LONG, static_cast<unsigned>(len), static_cast<unsigned>(ASM_NAME_MAX));
+}
+
+symbol* sym_lookup(const char* name, size_t len) {
+  check_name_length(len);
+  return table_enter(&symbols, name, len);
+}
 
 symbol* sym_find(const char* name) {
   size_t n = strlen(name);
@@ -81,7 +94,10 @@ symbol** sym_all(uint32_t* count) {
   return symbols.order;
 }
 
-psect* psect_lookup(const char* name, size_t len) { return table_enter(&psects, name, len); }
+psect* psect_lookup(const char* name, size_t len) {
+  check_name_length(len);
+  return table_enter(&psects, name, len);
+}
 
 psect** psect_all(uint32_t* count) {
   *count = psects.count;

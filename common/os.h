@@ -27,6 +27,12 @@ const char* os_basename(const char* path);
 char* os_dirname(const char* path);
 bool os_file_exists(const char* path);
 bool os_is_directory(const char* path);
+// True when the two names reach one file: the same file on disk when both
+// exist (links and "./" spellings included), else the same normalised name.
+bool os_same_file(const char* a, const char* b);
+// Flushes standard output; false when anything written to it was lost
+// (a full disk, a closed pipe), so a program can fail instead of exiting 0.
+bool os_stdout_ok();
 bool os_file_exists_case(const char* path);
 bool os_is_separator(char c);
 void os_qsort(void* base, size_t count, size_t size, int (*cmp)(const void*, const void*));

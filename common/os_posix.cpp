@@ -231,6 +231,22 @@ bool os_is_directory(const char* path) {
   return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool os_same_file(const char* a, const char* b) {
+  struct stat sa, sb;
+  if (stat(a, &sa) == 0 && stat(b, &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  char* na = os_path_normalise(a);
+  char* nb = os_path_normalise(b);
+  bool same = strcmp(na, nb) == 0;
+  free(na);
+  free(nb);
+  return same;
+}
+
+bool os_stdout_ok() {
+  bool ok = fflush(stdout) == 0 && !ferror(stdout);
+  return ok;
+}
+
 bool os_file_exists_case(const char* path) {
   if (!os_file_exists(path)) return false;
   char* dir = os_dirname(path);

@@ -40,6 +40,35 @@ case_ digit          "digit.as: 1: (223) digit out of range" '\tmovlw 12ab\n'
 case_ char           "char.as: 1: (228) illegal character (0x2A)" '*\n'
 case_ deep           "deep.as: 1: (1406) expression syntax error" "\tmovlw $(printf '(%.0s' {1..300})1$(printf ')%.0s' {1..300})\n"
 case_ long_chain     "long_chain.as: 1: (1406) expression syntax error" "\tmovlw 1$(printf '+1%.0s' {1..5000})\n"
+case_ nul_byte       "nul_byte.as: 2: (228) illegal character (0x0)" '\tnop\n\tmovlw 1\0\tnop\n'
+long=$(printf 'a%.0s' {1..498})
+case_ long_label     "long_label.as: 2: (1420) name of 498 characters is too long (at most 240)" "\tpsect text,class=CODE\n$long:\tnop\n\tglobal $long\n"
+case_ long_psect     "long_psect.as: 1: (1420) name of 498 characters is too long (at most 240)" "\tpsect $long,class=CODE\n\tnop\n"
+long=$(printf 'a%.0s' {1..240})
+printf '\tpsect %s,class=CODE\n%s:\tnop\n\tglobal %s\n' "$long" "$long" "$long" >"$dir/longest.as"
+expect_status "longest names" 0 "" "$asteron" -o"$dir/longest.obj" "$dir/longest.as"
+
+# No output may name the input: a failed run would delete it. The input stays
+# as it was, and so does the listing-record file's would-be name.
+printf '\tbogus\n' >"$dir/bad.as"
+cp "$dir/bad.as" "$dir/f.obj"
+ln -s bad.as "$dir/link.as"
+for args in "$dir/f.obj" "-o$dir/bad.as $dir/bad.as" "-o$dir/./bad.as $dir/bad.as" "-o$dir/link.as $dir/bad.as" \
+            "-l$dir/bad.rlf $dir/bad.rlf" "--hex=$dir/bad.as $dir/bad.as"; do
+  [ -e "$dir/bad.rlf" ] || cp "$dir/bad.as" "$dir/bad.rlf"
+  # shellcheck disable=SC2086
+  expect_status "output names input: $args" 1 "(398) output file can't be also an input file" "$asteron" $args
+done
+check "inputs kept" "$(printf '\tbogus')" "$(cat "$dir/bad.as")$(cmp -s "$dir/bad.as" "$dir/f.obj" || echo " f.obj changed")$(cmp -s "$dir/bad.as" "$dir/bad.rlf" || echo " bad.rlf changed")"
+
+# A failed run leaves no listing records either (a stale one goes too).
+echo stale >"$dir/fail.rlf"
+printf '\tbogus\n' >"$dir/fail.as"
+expect_status "listing records after failure" 1 "(1400)" "$asteron" -l"$dir/fail.lst" -o"$dir/fail.obj" "$dir/fail.as"
+[ ! -e "$dir/fail.rlf" ] || { echo "FAIL listing records left behind"; fail=1; }
+printf '\tpsect text,class=CODE\n\tnop\n' >"$dir/good.as"
+expect_status "object not writable" 1 "(378)" "$asteron" -l"$dir/good.lst" -o"$dir/nodir/good.obj" "$dir/good.as"
+[ ! -e "$dir/good.rlf" ] || { echo "FAIL listing records left beside a missing object"; fail=1; }
 
 # A huge line and a huge file: a message, no crash.
 { printf '\tmovlw '; head -c 2000000 /dev/zero | tr '\0' 'x'; printf '\n\tbogus\n'; } >"$dir/huge_line.as"
