@@ -43,10 +43,14 @@ int main(int argc, char** argv) {
   if (msg_failed()) return 1;
   if (argc - cmd < 2 || strlen(argv[cmd]) != 1 || !strchr("rRoO", argv[cmd][0])) msg_report(MSG_USAGE);
   const char* library = argv[cmd + 1];
-  if (argv[cmd][0] == 'r' || argv[cmd][0] == 'R')
+  bool is_build = argv[cmd][0] == 'r' || argv[cmd][0] == 'R';
+  for (int i = cmd + 2; is_build && i < argc; i++)            // a new library never replaces one of its objects
+    if (os_same_file(library, argv[i])) msg_report(MSG_OUTPUT_IS_INPUT);
+  if (is_build)
     library_build(library, argv + cmd + 2, argc - cmd - 2);   // a new library from the files
   else
     library_reorder(library, argv + cmd + 2, argc - cmd - 2); // the modules in the order named
+  if (!os_stdout_ok()) msg_report(MSG_WRITE_ERROR, "standard output");   // --dump
   prog_exit(msg_failed() ? 1 : 0);
   return 0;
 }

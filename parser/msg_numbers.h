@@ -145,6 +145,7 @@ enum : int {
   MSG_UNKNOWN_PRAGMA = 335,        // unknown pragma "%s"
   MSG_STRING_ACROSS_LINES = 336,   // string concatenation across lines
   MSG_CANT_CREATE = 338,           // can't create %s file "%s"
+  MSG_OUTPUT_IS_INPUT = 398,       // output file can't be also an input file
   MSG_EXTERN_INIT = 339,           // initializer in extern declaration
   MSG_NOT_NULL_TERMINATED = 340,   // string not terminated by null character.
   MSG_IMPLICIT_RETURN = 343,       // implicit return at end of non-void function

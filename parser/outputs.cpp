@@ -168,7 +168,11 @@ void fi_write(const char* format, ...) {
 }  // namespace
 
 void out_open_files() {
-  if (g_opt.input && !freopen(g_opt.input, "r", stdin)) msg_report(MSG_CANT_OPEN_FILE, "input", g_opt.input);
+  errno = 0;
+  if (g_opt.input && os_is_directory(g_opt.input)) errno = EISDIR;   // a folder opens, but holds no text
+  if (g_opt.input && (errno || !freopen(g_opt.input, "r", stdin)))
+    msg_report(MSG_CANT_OPEN_FILE, "input", g_opt.input);
+  if (g_opt.output && g_opt.input && os_same_file(g_opt.output, g_opt.input)) msg_report(MSG_OUTPUT_IS_INPUT);
   if (g_opt.output) {
     if (!os_out_open(&out_file, g_opt.output, false)) msg_report(MSG_CANT_OPEN_FILE, "output", g_opt.output);
     g_out = out_file.stream;
@@ -179,7 +183,7 @@ void out_open_files() {
   open_xref();
   if (g_opt.proto_file) {
     proto = fopen(g_opt.proto_file, "w");
-    if (!proto) fprintf(stderr, "%s: %s\n", g_opt.proto_file, strerror(errno));
+    if (!proto) msg_report(MSG_CANT_CREATE, "prototype", g_opt.proto_file);
   }
   string_spool_name = g_opt.spool_name ? xstrdup(g_opt.spool_name) : os_temp_name();
   if (g_opt.spool_name) os_register_temp(string_spool_name);
@@ -208,7 +212,7 @@ void out_finish() {
 // Closes the output and renames it into place, or drops it after errors.
 void out_commit() {
   if (g_out == stdout) {
-    if (fflush(stdout) != 0) msg_report(MSG_CLOSE_ERROR);
+    if (!os_stdout_ok()) msg_report(MSG_CLOSE_ERROR);
     return;
   }
   if (!out_named) return;

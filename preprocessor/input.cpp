@@ -57,7 +57,18 @@ static pp_stream* new_stream(pp_stream_kind kind) {
   return s;
 }
 
+// A NUL byte is no C source character: the file is reported at the line
+// that holds the first one (it is read on, the NUL as white space).
+static void check_nul(const char* name, const unsigned char* bytes, size_t size) {
+  const void* nul = memchr(bytes, 0, size);
+  if (!nul) return;
+  uint32_t line = 1;
+  for (const unsigned char* p = bytes; p != nul; p++) line += *p == '\n';
+  msg_report(MSG_NUL_IN_LINE, static_cast<unsigned>(line), name);
+}
+
 void in_push_file(const char* path, const char* name, const unsigned char* bytes, size_t size) {
+  if (size) check_nul(name, bytes, size);
   pp_stream* s = new_stream(SK_FILE);
   s->buf = decode_file(bytes, size, &s->len);
   s->path = xstrdup(path);

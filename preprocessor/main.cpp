@@ -3,6 +3,7 @@
 // #asm blocks; optionally the list of included files or a dependency line.
 //   premac [options] [input|-] [output|-]
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -183,7 +184,9 @@ static void open_input() {
     char* path = xstrdup(input_path);   // names written with '\' are found too
     for (char* p = path; *p; p++)
       if (*p == '\\') *p = '/';
-    if (os_is_directory(path) || !os_read_file(path, &bytes, &size))
+    errno = 0;
+    if (os_is_directory(path)) errno = EISDIR;   // "Is a directory", not a stale error text
+    if (errno == EISDIR || !os_read_file(path, &bytes, &size))
       msg_report(MSG_CANT_OPEN_FILE, "input", input_path);
     free(path);
   }
@@ -199,15 +202,20 @@ static void open_output() {
     pp_out.f = stdout;
     return;
   }
+  if (input_path && strcmp(input_path, "-") != 0 && os_same_file(output_path, input_path))
+    msg_report(MSG_OUTPUT_IS_INPUT);
   if (!os_out_open(&output, output_path, true)) msg_report(MSG_CANT_OPEN_FILE, "output", output_path);
   output_open = true;
   pp_out.f = output.stream;
 }
 
+// After counted errors the output goes: no later step takes it as good.
 static void close_output() {
   out_finish();
-  if (output_open && !os_out_commit(&output)) msg_report(MSG_CANT_OPEN_FILE, "output", output_path);
+  if (output_open && msg_failed()) os_out_abandon(&output);
+  else if (output_open && !os_out_commit(&output)) msg_report(MSG_WRITE_ERROR, output_path);
   output_open = false;
+  if (pp_out.f == stdout && !os_stdout_ok()) msg_report(MSG_WRITE_ERROR, "standard output");
 }
 
 int main(int argc, char** argv) {

@@ -50,6 +50,6 @@ int main(int argc, char** argv) {
       msg_report(MSG_UNKNOWN_OPTION, argv[first]);
   }
   for (int i = first; i < argc; i++) dump_file(argv[i], as_library);   // one file after the other
-  fflush(stdout);
+  if (!os_stdout_ok()) msg_report(MSG_WRITE_ERROR, "standard output");
   return msg_failed() ? 1 : 0;
 }

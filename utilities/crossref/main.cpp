@@ -43,8 +43,10 @@ void option(xref* x, const char* arg) {
   }
 }
 
-FILE* open_output(const char* path) {
+FILE* open_output(const char* path, const std::vector<const char*>& inputs) {
   if (!path) return stdout;
+  for (const char* in : inputs)
+    if (os_same_file(path, in)) msg_report(MSG_OUTPUT_IS_INPUT);
   if (!os_out_open(&the_output, path, false)) msg_report(MSG_CANT_OPEN, "output", path);
   return the_output.stream;
 }
@@ -73,10 +75,11 @@ int main(int argc, char** argv) {
   if (!x.heading) x.heading = inputs[0];
   for (const char* path : inputs) xref_read_file(&x, path);   // the raw cross-reference lines
   msg_set_position(nullptr, nullptr, nullptr, nullptr);
-  FILE* out = open_output(x.output);
+  if (msg_failed()) prog_exit(1);                              // no listing of bad input
+  FILE* out = open_output(x.output, inputs);
   xref_print(&x, out);                                         // sorted, paged listing
-  if (x.output && !os_out_commit(&the_output)) msg_report(MSG_CANT_OPEN, "output", x.output);
-  fflush(stdout);
+  if (x.output && !os_out_commit(&the_output)) msg_report(MSG_WRITE_ERROR, x.output);
+  if (!os_stdout_ok()) msg_report(MSG_WRITE_ERROR, "standard output");
   prog_exit(msg_failed() ? 1 : 0);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "crossref.h"
 #include "msg.h"
 #include "msg_numbers.h"
+#include "os.h"
 #include "xalloc.h"
 
 static uint32_t name_hash(const char* s, size_t n) {
@@ -96,19 +97,27 @@ static void one_line(xref* x, std::string* line) {
     mention_line(x, line->c_str());
 }
 
+// The whole file is read at once (a folder or an unreadable file is fatal
+// 141) and cut at line ends; a line holding a NUL byte is not text the
+// parser wrote: it is reported and left out.
 void xref_read_file(xref* x, const char* path) {
-  FILE* f = fopen(path, "r");
-  if (!f) msg_report(MSG_CANT_OPEN, "input", path);
+  unsigned char* data;
+  size_t size;
+  if (!os_read_file(path, &data, &size)) msg_report(MSG_CANT_OPEN, "input", path);
   msg_set_position(path, nullptr, nullptr, nullptr);
+  const char* text = reinterpret_cast<const char*>(data);
   std::string line;
-  char buf[4096];
-  while (fgets(buf, sizeof buf, f)) {
-    line += buf;
-    if (line.back() == '\n') {
+  uint32_t number = 0;
+  for (size_t at = 0; at < size;) {
+    const char* nl = static_cast<const char*>(memchr(text + at, '\n', size - at));
+    size_t end = nl ? static_cast<size_t>(nl - text) : size;
+    number++;
+    line.assign(text + at, end - at);
+    if (memchr(line.data(), '\0', line.size()))
+      msg_report(MSG_NUL_IN_LINE, number, path);
+    else
       one_line(x, &line);
-      line.clear();
-    }
+    at = end + 1;
   }
-  if (!line.empty()) one_line(x, &line);
-  fclose(f);
+  free(data);
 }

@@ -2,6 +2,7 @@
 // records inside an input's range are stored at their address plus the
 // input's offset, owned by the input (kind 9 + its index, forced with '+').
 #include <cstdlib>
+#include <cstring>
 
 #include "ferrin.h"
 #include "ihex.h"
@@ -23,6 +24,7 @@ static void store_data(const hex_input* in, const ihex_record* rec, uint32_t upp
 static void read_input(int index) {
   hex_input* in = &R.inputs[index];
   uint8_t attr = static_cast<uint8_t>((KIND_INPUT + index) | in->forced);
+  if (in->size && memchr(in->data, 0, in->size)) bad_character(in);   // a NUL byte, even between records
   ihex_reader r;
   ihex_reader_init(&r, in->data, in->size);
   ihex_record rec;

@@ -9,6 +9,8 @@ struct listing {
   uint32_t line = 1;         // number of the current line (printed as a signed 32-bit)
   int column = 0;            // characters written for the current line, prefix excluded
   bool at_line_start = true; // no prefix written yet for the current line
+  const char* name = "";     // the input's name, for messages
+  bool has_nul = false;      // a NUL byte was met (reported once)
 };
 
 // Copies in to out, numbering every line and expanding tabs.

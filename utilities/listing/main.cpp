@@ -83,21 +83,24 @@ static void parse_options(int argc, char** argv, options* o) {
 
 static FILE* open_input(const char* path) {
   if (!path) return stdin;
-  FILE* f = fopen(path, "rb");
+  errno = 0;
+  FILE* f = os_is_directory(path) ? nullptr : fopen(path, "rb");
+  if (!f && !errno) errno = EISDIR;
   if (!f) msg_report(MSG_CANT_OPEN, "input", path);
   msg_set_position(path, nullptr, nullptr, nullptr);
   return f;
 }
 
-static FILE* open_output(const char* path) {
+static FILE* open_output(const char* path, const char* input) {
   if (!path) return stdout;
+  if (input && os_same_file(path, input)) msg_report(MSG_OUTPUT_IS_INPUT);
   if (!os_out_open(&the_output, path, false)) msg_report(MSG_CANT_CREATE, "output", path);
   return the_output.stream;
 }
 
 static void close_output(const char* path) {
   if (!path) {
-    fflush(stdout);
+    if (!os_stdout_ok()) msg_report(MSG_WRITE_ERROR, "standard output");
     return;
   }
   if (!os_out_commit(&the_output)) msg_report(MSG_WRITE_ERROR, path);
@@ -108,11 +111,14 @@ int main(int argc, char** argv) {
   options o;
   parse_options(argc, argv, &o);            // -T, -W, --disl= and the two operands
   FILE* in = open_input(o.input);           // fatal 141 when it cannot be opened
-  FILE* out = open_output(o.output);        // fatal 378 when it cannot be created
+  FILE* out = open_output(o.output, o.input);   // fatal 378 when it cannot be created
   listing l;
   l.tab_width = o.tab_width;
+  l.name = o.input ? o.input : "";
   listing_copy(&l, in, out);                // the numbered, tab-expanded copy
+  if (ferror(in)) msg_report(MSG_CANT_OPEN, "input", o.input ? o.input : "-");
   if (in != stdin) fclose(in);
+  if (msg_failed()) prog_exit(1);           // no listing of bad input
   close_output(o.output);                   // rename the finished listing into place
   prog_exit(msg_failed() ? 1 : 0);
   return 0;

@@ -4,6 +4,8 @@
 // CR LF sources list like LF ones; a last line without a line end is written
 // without one.
 #include "listing.h"
+#include "msg.h"
+#include "msg_numbers.h"
 
 static void put_prefix(listing* l, FILE* out) {
   fprintf(out, "%6ld: ", static_cast<long>(static_cast<int32_t>(l->line)));
@@ -34,6 +36,10 @@ static void put_char(listing* l, int c, FILE* out) {
 void listing_copy(listing* l, FILE* in, FILE* out) {
   int c;
   while ((c = getc(in)) != EOF) {
+    if (c == 0 && !l->has_nul) {    // not text: reported once, copied all the same
+      l->has_nul = true;
+      msg_report(MSG_NUL_IN_LINE, static_cast<unsigned>(l->line), l->name);
+    }
     if (c == '\r') {
       int next = getc(in);
       if (next == '\n') {

@@ -26,6 +26,14 @@ void prog_exit(int status) {
   os_exit(status);
 }
 
+// The object is read whole before anything is written, but a failed run
+// removes its outputs: neither may name the object.
+static void check_outputs() {
+  const char* outputs[] = {P.set.output, P.set.symbol_file};
+  for (const char* o : outputs)
+    if (o && os_same_file(o, P.set.object)) msg_report(MSG_OUTPUT_IS_INPUT);
+}
+
 // The -S file; with -P (not -N) the symbols go into the output instead.
 static void open_symbol_file() {
   if (!P.set.symbol_file || (P.set.header601a && !P.set.header32)) return;
@@ -101,6 +109,7 @@ static void close_symbol_file() {
 int main(int argc, char** argv) {
   prog_start(&argc, &argv, "purlow", "purlow", PROG_PROMPT);
   parse_arguments(argc, argv);          // options, object and output names
+  check_outputs();                      // neither output names the object
   read_checksum_list();                 // -C entries, before anything is read
   open_symbol_file();                   // -S
   read_object(P.set.object);            // the image, symbols and relocations

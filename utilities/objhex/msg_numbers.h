@@ -5,6 +5,7 @@ enum : int {
   MSG_CANT_OPEN = 141,            // can't open %s file "%s": %m
   MSG_UNKNOWN_OPTION = 168,       // unknown option "%s"
   MSG_MISSING_W = 393,            // missing argument to -W
+  MSG_OUTPUT_IS_INPUT = 398,      // output file can't be also an input file
   MSG_BAD_F = 402,                // bad argument to -F
   MSG_BAD_E = 403,                // bad -E option: "%s"
   MSG_BAD_LENGTH = 404,           // bad maximum length value to -<digits>

@@ -33,6 +33,11 @@ check "narrow page" "longident  f.c
                     1 
                     2 " "$("$scrivet" -P20 "$dir/narrow.xrf" | sed -n '6,8p')"
 
+# A NUL byte right after a line of 16 characters: a numbered error, no listing.
+printf 'aaaaaaaaaaaaaaaa\n\0' >"$dir/nul.xrf"
+expect_status "NUL byte" 1 '(1600) NUL byte in line 2 of' "$scrivet" -o"$dir/nul.lst" "$dir/nul.xrf"
+[ ! -e "$dir/nul.lst" ] || { echo "FAIL NUL byte: listing written"; fail=1; }
+
 # Long lines and 32-bit line numbers.
 long=$(printf 'n%.0s' $(seq 1 400))
 printf '~f.c\n%s 100000\n%s 2147483647\n' "$long" "$long" >"$dir/long.xrf"
