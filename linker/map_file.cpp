@@ -173,7 +173,7 @@ int address_digits() {
     if (is_symbol(e) && strncmp(e->name, "fast_interrupt", 14) != 0 && e->value > top) top = e->value;
   });
   int d = 1;
-  while (top >> (4 * d) && d < 8) d++;
+  while (d < 8 && top >> (4 * d)) d++;   // d < 8 first: a shift by 32 is undefined
   return d;
 }
 

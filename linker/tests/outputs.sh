@@ -97,4 +97,10 @@ check_contains "address-space form" a.sym "SY _main CODESPACE:100" "SY v DATASPA
 check "address-space form: no %locals" "" "$(grep '%' a.sym)"
 grep -v PIC18 spaces.map >other.map
 expect_status "avmap without the machine" 1 "(464)" "$bin/bindle" "${place[@]}" -H+a.sym -Vother.map -ol.obj le.obj
+
+# A symbol at or above 0x10000000: the map's address column takes eight digits.
+printf 'ident le PIC18 3 5\nsym 0x10000000 0x10 - big\nend\n' >big.txt
+$mkobj big.txt big.obj || { echo "FAIL: mkobj big"; exit 1; }
+expect_status "high symbol in the map" 0 "(528)" "$bin/bindle" -Mbig.map -ol.obj big.obj
+check_contains "high symbol in the map" big.map "10000000"
 exit $fail
