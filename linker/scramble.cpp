@@ -11,6 +11,7 @@ const uint8_t PCODE_KEY[32] = {
 };
 
 size_t pcode_version_line_length(const uint8_t* body, size_t n) {
+  if (n == 0) return 0;                    // an empty body may have no storage at all
   const void* lf = memchr(body, '\n', n);
   return lf ? static_cast<size_t>(static_cast<const uint8_t*>(lf) - body) + 1 : n;
 }

@@ -163,4 +163,10 @@ TEST(scramble, body_without_a_line_end_stays_plain) {
   EXPECT_EQ(memcmp(body, "Ver", 3), 0);
 }
 
+// An empty module has no body at all: nothing is searched or changed.
+TEST(scramble, empty_body_without_storage) {
+  EXPECT_EQ(pcode_version_line_length(nullptr, 0), 0u);
+  pcode_scramble_module(nullptr, 0);
+}
+
 }  // namespace
