@@ -19,7 +19,10 @@
 namespace {
 const char* the_name = "";
 const char* the_component = "";
+bool emax_given = false;
 }  // namespace
+
+bool prog_emax_given() { return emax_given; }
 
 const char* prog_name() { return the_name; }
 const char* prog_component() { return the_component; }
@@ -35,6 +38,7 @@ bool prog_common_option(const char* arg) {
   }
   if (has_prefix(arg, "--emax=")) {
     msg_set_emax(atoi(arg + 7));
+    emax_given = true;
     return true;
   }
   if (has_prefix(arg, "--msgdisable=")) {

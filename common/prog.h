@@ -15,5 +15,8 @@ enum : unsigned {
 void prog_start(int* argc, char*** argv, const char* name, const char* component, unsigned flags);
 const char* prog_name();        // "purlow", ...
 const char* prog_component();   // the %a name: "linker", "purlow", ...
+// True when --emax= was given: a program whose own error limit differs from
+// the message system's sets it only when the user did not.
+bool prog_emax_given();
 // Handles one shared long option; true when arg was one of them.
 bool prog_common_option(const char* arg);

@@ -50,7 +50,7 @@ void listing_make(const uint8_t* data, size_t size, std::string* out) {
   for (;;) {
     obj_record rec;
     obj_status s = obj_read(&r, &rec);
-    L.record_number = static_cast<int>(r.count);
+    L.record_number = static_cast<int>(r.count) + (s != OBJ_OK);   // a bad header: the record it begins
     if (s != OBJ_OK) {
       obj_report_status(&r, s);
       return;

@@ -33,15 +33,15 @@ void absolute_psect_make() {
 int main(int argc, char** argv) {
   prog_start(&argc, &argv, "bindle", "linker", PROG_PROMPT);
   symtab_init();
-  int first = options_read(argc, argv);        // options
+  int first = options_read(argc, argv);        // options (a bad one is counted; the link goes on)
   options_check(first, argc);
   output_open();                               // map (the object and symbol file go out at the end)
   map_banner();
   absolute_psect_make();
   for (const char* u : opt.undefines) sym_enter(u, EF_GLOBAL);
   inputs_load(first, argc, argv);              // every input into memory
-  if (!msg_failed()) passes_run();             // passes 0, 1, 2
-  if (msg_failed()) {
+  passes_run();                                // passes 0, 1, 2, reporting every error
+  if (msg_failed()) {                          // the map shows what the link did; nothing else stays
     outputs_abandon();
     return 1;
   }

@@ -12,6 +12,7 @@
 #include "bindle.h"
 #include "bindle_msg_numbers.h"
 #include "msg.h"
+#include "prog.h"
 #include "xalloc.h"
 
 bindle_options opt;
@@ -57,6 +58,7 @@ bool number_read(const char** cursor, uint32_t* value) {
   uint32_t base = 10;
   if (prefix) {
     base = 16;
+    if (*p == 'H' || *p == 'h') p++;   // 0x100h: both marks of hexadecimal
   } else if (*p == 'H' || *p == 'h') {
     base = 16, p++;
   } else if (*p == 'O' || *p == 'o' || *p == 'Q' || *p == 'q') {
@@ -74,6 +76,9 @@ bool number_read(const char** cursor, uint32_t* value) {
 // ---------------------------------------------------------------- option handlers
 
 namespace {
+
+// The letters that set a flag and leave the rest of the word to further letters.
+constexpr const char* FLAG_LETTERS = "8FfIiKkLlNnRrSsXxZz";
 
 bool has_prefix_blind(const char* s, const char* prefix) { return strncasecmp(s, prefix, strlen(prefix)) == 0; }
 
@@ -141,8 +146,8 @@ void option_c(const char* text) {
   }
   const char* p = text;
   uint32_t base = 0;
-  if (*p && (!number_read(&p, &base) || *p)) {
-    msg_report(MSG_UNKNOWN_OPTION, text - 2);
+  if (*p && (!number_read(&p, &base) || *p)) {   // neither a number nor a mode: a psect=class without '='
+    msg_report(MSG_MISSING_EQUALS);
     return;
   }
   opt.is_binary = true;
@@ -228,6 +233,10 @@ bool option_letter(const char* word, const char*& p) {
         class_option_s(rest);
         return true;
       }
+      if (*rest && !strchr(FLAG_LETTERS, *rest)) {   // -SCODE: a class spec without '='
+        msg_report(MSG_MISSING_EQUALS);
+        return true;
+      }
       opt.no_symbols = true;
       return false;
     case 'U':
@@ -261,7 +270,7 @@ void option_long(const char* word) {
 int options_read(int argc, char** argv) {
   opt.n_args = argc - 1;
   opt.args = argv + 1;
-  msg_set_emax(30);
+  if (!prog_emax_given()) msg_set_emax(30);   // the linker's own limit, unless --emax= set one
   int i = 1;
   for (; i < argc && argv[i][0] == '-'; i++) {
     const char* word = argv[i];

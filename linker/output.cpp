@@ -51,13 +51,23 @@ void output_ident() {
   out_write_record(rec::IDENT, L.ident_body, L.ident_length);
 }
 
+// -F: the symbols, in an object that still reads as one (IDENT first,
+// START when the link has one, END last).
+static bool is_kept(uint8_t type) {
+  if (!opt.symbols_only) return true;
+  switch (type) {
+    case rec::SYM: case rec::XSYM: case rec::SIGNAT: case rec::IDENT: case rec::START: case rec::END: return true;
+    default: return false;
+  }
+}
+
 void out_flush_open() {
   if (!open_type || !open_n) {
     open_type = 0, open_n = 0;
     return;
   }
   uint8_t type = open_type;
-  if (opt.symbols_only && type != rec::SYM && type != rec::XSYM && type != rec::SIGNAT) {
+  if (!is_kept(type)) {
     open_type = 0, open_n = 0;
     return;
   }
@@ -72,7 +82,7 @@ void out_write_record(uint8_t type, const uint8_t* body, uint16_t n) {
   // stays open; any other open record is written first.
   if (!(type == rec::TEXT && open_type == rec::RELOC)) out_flush_open();
   if (!output_on() || opt.is_binary) return;
-  if (opt.symbols_only && type != rec::SYM && type != rec::XSYM && type != rec::SIGNAT) return;
+  if (!is_kept(type)) return;
   write_raw_record(type, body, n);
 }
 
@@ -249,10 +259,12 @@ bool write_whole(const char* path, const void* data, size_t n, bool binary, cons
 
 }  // namespace
 
+// The object first: a symbol file beside an object that could not be
+// written would be taken as the link's.
 void outputs_commit() {
   const char* sym = opt.sym_file ? opt.sym_file : opt.plain_sym;
-  if (sym) write_whole(sym, sym_text.data(), sym_text.size(), false, "sym");
   write_whole(opt.output, out_bytes.data(), out_bytes.size(), true, "output");
+  if (sym && !msg_failed()) write_whole(sym, sym_text.data(), sym_text.size(), false, "sym");
   if (map_is_file) {
     map_is_file = false;
     map_out = nullptr;
@@ -262,10 +274,24 @@ void outputs_commit() {
   }
 }
 
+// After errors: the map is kept when it could be written, for the user to
+// see what the link did; an object or symbol file of an earlier run goes, so
+// no later step takes it for this link's (an input is never one of them).
 void outputs_abandon() {
+  static bool is_done = false;
+  if (is_done) return;
+  is_done = true;
   if (map_is_file) {
     map_is_file = false;
     map_out = nullptr;
-    os_out_abandon(&map_file);
+    if (L.pass > 2) os_out_commit(&map_file);
+    else os_out_abandon(&map_file);
+  }
+  const char* outputs[] = {opt.output, opt.sym_file ? opt.sym_file : opt.plain_sym};
+  for (const char* o : outputs) {
+    if (!o) continue;
+    bool is_input = false;
+    for (const input_rec& in : L.inputs) is_input = is_input || os_same_file(in.path, o);
+    if (!is_input) remove(o);
   }
 }

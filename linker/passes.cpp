@@ -85,7 +85,7 @@ void module_read(const uint8_t* data, size_t size, bool symbols_only) {
   for (;;) {
     obj_record rec;
     obj_status s = obj_read(&r, &rec);
-    L.record_number = static_cast<int>(r.count);
+    L.record_number = static_cast<int>(r.count) + (s != OBJ_OK);   // a bad header: the record it begins
     if (s != OBJ_OK) {
       obj_report_status(&r, s);
       return;
@@ -166,8 +166,8 @@ void inputs_load(int first, int argc, char** argv) {
     in.path = argv[i];
     if (ends_with(in.path, ".lib") || ends_with(in.path, ".LIB")) in.kind = IN_LIBRARY;
     else if (ends_with(in.path, ".syf") || ends_with(in.path, ".SYF")) in.kind = IN_SYMBOLS;
-    if (strcmp(in.path, out) == 0) msg_report(MSG_OUTPUT_IS_INPUT);
-    L.inputs.push_back(in);
+    L.inputs.push_back(in);                 // first: the clean-up after 398 must know it is an input
+    if (os_same_file(in.path, out)) msg_report(MSG_OUTPUT_IS_INPUT);
   }
   for (size_t i = 0; i < L.inputs.size(); i++) {
     input_rec& in = L.inputs[i];
@@ -198,10 +198,8 @@ void passes_run() {
     L.module = nullptr;
     set_position();
     if (L.pass == 0) chains_check();
-    if (msg_failed() && L.pass < 2) return;
-    if (L.pass == 1) end_of_pass_1();
-    if (L.pass == 2) end_of_pass_2();
-    if (msg_failed()) return;
+    if (L.pass == 1) end_of_pass_1();   // errors so far do not stop the link: every error
+    if (L.pass == 2) end_of_pass_2();   // of it is reported, up to the error limit
   }
 }
 

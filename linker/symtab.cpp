@@ -256,7 +256,7 @@ entry* sym_define(const char* name, entry* ps, uint32_t value, uint32_t flags) {
   uint32_t v = value;
   if (kind != K_INDIRECT && ps && ps->attr && !(ps->flags & EF_ABS)) v += ps->attr->offset;
   if (e->psect == ps && e->value == v) return e;
-  msg_report(MSG_MULTIPLY_DEFINED, name, module_name(e));
+  if (L.pass == 0) msg_report(MSG_MULTIPLY_DEFINED, name, module_name(e));   // once, though pass 1 defines again
   return e;
 }
 
