@@ -6,8 +6,9 @@ if(QUIL18_TESTS)
   include(GoogleTest)
 endif()
 if(QUIL18_FUZZ)
-  # Everything the fuzz targets link is instrumented for coverage guidance.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
+  # Everything the fuzz targets link is instrumented for coverage guidance;
+  # undefined behaviour stops the run like a memory error does.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   add_custom_target(fuzz_targets)
 endif()
@@ -55,7 +56,9 @@ function(quil18_script_test name script)
 endfunction()
 
 # quil18_fuzz_target(name source LIBS...): a libFuzzer target, built only with QUIL18_FUZZ.
-# A short bounded run over the target is registered as a test.
+# A short bounded run over the target is registered as a test: it starts from
+# the seeds in the folder's tests/corpus/<name>/ (kept in the repository) and
+# writes what it finds to the build folder, with leak detection on.
 function(quil18_fuzz_target name source)
   if(NOT QUIL18_FUZZ)
     return()
@@ -66,6 +69,24 @@ function(quil18_fuzz_target name source)
   target_link_libraries(${name} PRIVATE ${F_LIBS} common)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   add_dependencies(fuzz_targets ${name})
-  add_test(NAME fuzz.${name} COMMAND ${name} -runs=20000 -max_len=4096 -seed=1)
-  set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "${QUIL18_TEST_ENV}" TIMEOUT 300)
+  set(grown ${CMAKE_BINARY_DIR}/fuzz/corpus/${name})
+  file(MAKE_DIRECTORY ${grown})
+  set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/tests/corpus/${name})
+  if(NOT EXISTS ${seeds})
+    set(seeds "")
+  endif()
+  add_test(NAME fuzz.${name} COMMAND ${name} -runs=20000 -max_len=4096 -seed=1 ${grown} ${seeds})
+  set(env ${QUIL18_TEST_ENV})
+  list(FILTER env EXCLUDE REGEX "^(ASAN|UBSAN)_OPTIONS=")
+  # Tables that live for a whole program run are listed in the suppressions.
+  # The parser's and the code generator's targets leave the trees of an input
+  # that a fatal message ended (a program frees them by exiting): they run
+  # without leak detection until those are freed on the way out.
+  set(leaks 1)
+  if(name STREQUAL "fuzz_parse" OR name STREQUAL "fuzz_coriant_reader")
+    set(leaks 0)
+  endif()
+  list(APPEND env "ASAN_OPTIONS=detect_leaks=${leaks}" "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan_run_long.supp"
+       "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+  set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()

@@ -128,6 +128,7 @@ void link_reset() {
     free(in.data);
     lib_free(&in.lib);
   }
+  for (module_rec* m : L.modules) delete m;
   L = link_state{};
   opt = bindle_options{};
   symtab_reset();

@@ -319,16 +319,16 @@ bool one_item(const char* spec, const char** p, item* it) {
   const char* end = strchr(*p, ',');
   const char* slash = strchr(*p, '/');
   it->has_slash = slash && (!end || slash < end);
-  char* name = read_name(p, "=,/+%");
+  static char* name = nullptr;     // kept until the next item: 450 is fatal and may not return
+  free(name);
+  name = read_name(p, "=,/+%");
   if (!*name) {
     msg_report(MSG_BAD_P_FORMAT, spec, *p);
-    free(name);
     return false;
   }
   it->ps = psect_global(name);
   it->cls = it->ps ? nullptr : class_global(name);
   if (!it->ps && !it->cls) msg_report(MSG_NEVER_DEFINED, name);
-  free(name);
   entry* named = it->ps ? it->ps : it->cls;
   if (it->ps && !positionable(it->ps)) {
     while (**p && **p != ',') (*p)++;

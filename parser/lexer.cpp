@@ -629,6 +629,8 @@ void lex_init(FILE* input, const char* name) {
   in = input;
   input_name = name;
   g_file = name;
+  free(ident);                    // a second run in one process (the fuzz target) reuses nothing
+  free(buf);
   ident = static_cast<char*>(xalloc((size_t)g_opt.ident_length + 1));
   cap = 10240;
   buf = static_cast<char*>(xalloc(cap));

@@ -1,0 +1,6 @@
+#define S(x) #x
+char *s = S(a "b");
+#pragma x
+#asm
+ nop
+#endasm
