@@ -49,6 +49,10 @@ static void write_output() {
     out = the_output.stream;
   }
   bool ok = write_hex(out);
+  if (R.output && msg_failed()) {           // after errors no hex file a later step could take as good
+    os_out_abandon(&the_output);
+    return;
+  }
   if (R.output) ok = os_out_commit(&the_output) && ok;
   if (!ok) {
     msg_report(MSG_WRITE_ERROR, R.output ? R.output : "stdout");

@@ -248,4 +248,10 @@ check "help list heading" "$(printf '%s\n' 'FERRIN - Intel hex editing utility (
   'use --HELP=<option> for usage of these command line options' 'available command-line options:')" "$("$ferrin" -HELP 2>&1 >/dev/null)"
 check "help of +" "  USAGE: +<argument>" "$("$ferrin" -HELP=+ | sed -n 2p)"
 "$ferrin" --ver | grep -q "^Component:	ferrin$" || { echo "FAIL --ver"; fail=1; }
+
+# A run that fails (here a warning under -W0!) writes no hex file.
+printf ':0400000001020304F3\n:00000001FF\n' >badsum.hex
+rm -f badsum.out
+run "failed run: no output" 1 "(636)" badsum.hex -Obadsum.out -W0!
+[ ! -e badsum.out ] || { echo "FAIL failed run: output written"; fail=1; }
 exit $fail
