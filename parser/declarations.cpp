@@ -110,6 +110,7 @@ void combine_kind(decl_spec* ds, spec_state* st) {
     else if (kind == B_DOUBLE) kind = B_DOUBLE;
     else if (kind == B_INT) kind = g_opt.long_long && st->n_long >= 2 ? B_LLONG : B_LONG;
     else msg_report(MSG_CANT_BE_LONG);
+    if (kind == B_LONG && st->n_long >= 2) msg_report_once(MSG_LONG_LONG_NARROWED);   // not silently
   } else if (st->n_short) {
     if (kind == B_INT) kind = B_SHORT;
     else msg_report(MSG_CANT_BE_SHORT);
@@ -469,11 +470,13 @@ void declarator(declarator_state* d, level_list* out) {
   int t = lex_next();
   bool after_name = false;
   if (t == T_LPAREN && nested_declarator_follows()) {
+    auto levels_before = out->n;
     d->depth++;
     declarator(d, out);
     d->depth--;
     t = lex_next();
     if (t != T_RPAREN) { msg_report(MSG_RPAREN_EXPECTED); lex_push_back(t); }
+    after_name = d->name && out->n == levels_before;   // "(f)": the name alone, as if unparenthesised
   } else if (t == T_IDENT && d->context != DC_TYPENAME) {
     d->name = g_tok.sym;
     after_name = true;
@@ -543,6 +546,7 @@ void add_param(param_list* p, const type_desc* t, symbol* s) {
 
 // A parameter's type: functions become pointers, arrays lose their outer level.
 void adjust_param(type_desc* t) {
+  if (t->deriv == D_NONE && type_resolve(t).deriv == D_ARRAY) *t = type_resolve(t);   // typedef char *T[4]
   if (type_is_function(t)) {
     type_add_pointer(t);
   } else if (t->deriv == D_ARRAY) {

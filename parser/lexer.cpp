@@ -236,7 +236,11 @@ int number(int first) {
     if ((c == 'l' || c == 'L') && !l) {
       l = 1;
       int d = peekc();
-      if (d == c) { ch(); l = g_opt.long_long ? 2 : 1; }
+      if (d == c) {
+        ch();
+        l = g_opt.long_long ? 2 : 1;
+        if (l == 1) msg_report_once(MSG_LONG_LONG_NARROWED);   // 1LL is a 32-bit long here
+      }
       continue;
     }
     unch(c);

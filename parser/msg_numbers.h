@@ -211,6 +211,8 @@ enum : int {
   MSG_UNKNOWN_T_QUAL = 1322,       // unknown qualifier "%s" given to -T
   MSG_ATTR_EXPECTED = 1323,        // attribute expected
   MSG_QUAL_IGNORED = 1324,         // qualifier "%s" ignored
+  MSG_CONSTANT_CHANGED = 1325,     // implicit conversion changes constant %ld to %ld
+  MSG_LONG_LONG_NARROWED = 1326,   // "long long" taken as "long" (32 bits)
   MSG_PRAGMA_EXTRA_TEXT = 1345,    // additional text at end of #pragma ignored - "%s"
   MSG_ENUM_REDEFINED = 1348,       // enum tag "%s" redefined (from %s:%d)
 };

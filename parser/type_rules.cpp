@@ -174,6 +174,20 @@ node* fold_constant(node* n, const type_desc* t) {
   return nullptr;
 }
 
+// An integer constant that does not fit the object it is converted to, as
+// signed or unsigned (300 into an unsigned char, 70000 into an int): the
+// folded value differs, which an implicit conversion must not do silently.
+void constant_change_warning(const node* n, const type_desc* from, const type_desc* to) {
+  if (n->op != T_ICONST || !type_is_integral(to) || (to->kind & ~1) == B_BIT) return;
+  int bits = 8 * type_size_of_kind(to->kind);
+  if (bits <= 0 || bits >= 32) return;
+  int64_t v = (from->kind & 1) ? static_cast<int64_t>(static_cast<uint32_t>(n->value)) : n->value;
+  if (v >= -(int64_t{1} << (bits - 1)) && v < (int64_t{1} << bits)) return;
+  int64_t mask = (int64_t{1} << bits) - 1, low = v & mask;
+  if (!(to->kind & 1) && low >= (int64_t{1} << (bits - 1))) low -= int64_t{1} << bits;
+  msg_report(MSG_CONSTANT_CHANGED, static_cast<long>(v), static_cast<long>(low));
+}
+
 // The warnings of a conversion between two scalar types.
 void conversion_warnings(node* n, const type_desc* from, const type_desc* to, int mode) {
   bool from_ptr = type_is_pointer(from), to_ptr = type_is_pointer(to);
@@ -274,6 +288,7 @@ node* expr_convert_mode(node* n, const type_desc* target, int mode) {
     return conversion_node(n, t, mode == CV_EXPLICIT);
   }
   conversion_warnings(n, &from, &to, mode);
+  if (mode != CV_EXPLICIT) constant_change_warning(n, &from, &to);
   if (node* f = fold_constant(n, t)) return f;
   // A narrower signed operand is widened with its sign before it becomes unsigned.
   if (is_signed_integral(&from) && is_unsigned_integral(&to) && to.kind != B_BIT &&
