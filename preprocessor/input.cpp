@@ -85,6 +85,7 @@ void in_push_text(pp_stream_kind kind, const pp_char* text, uint32_t len, pp_mac
   if (len) memcpy(s->buf, text, len * sizeof(pp_char));
   s->len = len;
   s->mac = mac;
+  if (kind == SK_MACRO) pp_in.macro_depth++;
   if (kind == SK_MACRO && mac) mac->active++;
 }
 
@@ -98,6 +99,7 @@ void in_pop() {
   if (!s) return;
   pp_in.top = s->prev;
   if (s->kind == SK_MACRO) {
+    pp_in.macro_depth--;
     if (s->mac) s->mac->active--;
     for (int i = 0; i < s->n_args; i++) free(s->args[i]);
     free(s->args);

@@ -514,11 +514,8 @@ bool mac_try_expand(const pp_token* t) {
   pp_macro* m = mac_lookup(t->text, t->len);
   if (!m) return false;
   if (m->active > 0 && !(t->from == SK_ARG && t->owner == m)) return false;
-  if (t->from == SK_FILE) {
-    pp_mac.depth = 0;
-    pp_mac.outermost = m;
-  }
-  if (++pp_mac.depth >= PP_MAX_DEPTH) {
+  if (t->from == SK_FILE) pp_mac.outermost = m;
+  if (pp_in.macro_depth + 1 >= PP_MAX_DEPTH) {   // nesting, not the number of calls
     pp_macro* first = pp_mac.outermost ? pp_mac.outermost : m;
     char* name = pp_narrow(m->name, m->name_len);
     char* outer = pp_narrow(first->name, first->name_len);
@@ -526,7 +523,6 @@ bool mac_try_expand(const pp_token* t) {
     free(name);
     free(outer);
     in_drop_to_file();
-    pp_mac.depth = 0;
     return true;
   }
   uint32_t start = pp_in.serial;

@@ -23,7 +23,7 @@ constexpr int CH_FEND = -2;                // end of one file (the stream is pop
 constexpr uint32_t PP_EXPANSION_SIZE = 8192;   // one expansion, characters
 constexpr uint32_t PP_WORK_SIZE = 8192;        // one definition body, one argument list
 constexpr uint32_t PP_PASTE_SIZE = 0x7FFF;     // one pasted token
-constexpr int PP_MAX_DEPTH = 999;              // expansions without reading a file
+constexpr int PP_MAX_DEPTH = 999;              // macro expansions open inside one another
 constexpr int PP_MAX_INCLUDE_DEPTH = 200;      // nested #include files
 constexpr int PP_MAX_IF_DEPTH = 256;           // nested #if groups
 constexpr int PP_MAX_INCLUDE_DIRS = 255;
@@ -86,6 +86,7 @@ struct pp_input {
   pp_stream* top = nullptr;          // innermost stream
   pp_stream* file = nullptr;         // innermost file stream
   int include_depth = 0;
+  int macro_depth = 0;               // macro expansions open on the stack (their nesting)
   bool need_marker = true;           // a file was entered or left, or a line continued
   bool in_directive = false;         // newlines end the text being read
   bool keep_comments = false;        // -C
@@ -139,7 +140,6 @@ bool tok_would_join(int prev_kind, int prev, int c);   // written together they 
 
 struct pp_macros_state {
   int significant = 31;              // -N<n>
-  int depth = 0;                     // expansions since a file character
   pp_macro* outermost = nullptr;     // first macro of the current chain
 };
 extern pp_macros_state pp_mac;

@@ -71,6 +71,11 @@ bool tok_read_literal(int quote, pp_buf* b) {
 
 // ---- single tokens -----------------------------------------------------------------
 
+// A '/' ends a word or a number without being read: a comment after it is
+// read with the next token, so that -C writes it after the word ("a/* c */b"
+// stays in that order).
+static bool slash_follows() { return in_peek_raw() == '/'; }
+
 static void read_identifier(pp_token* t, int c) {
   bool lead = true;
   while (pp_is_ident_char(c)) {
@@ -80,9 +85,10 @@ static void read_identifier(pp_token* t, int c) {
       lead = false;
       buf_put(&text, c);
     }
+    if (slash_follows()) break;
     c = in_gc();
   }
-  in_ungc(c);
+  if (!pp_is_ident_char(c)) in_ungc(c);
   t->kind = text.len && pp_is_digit(text.s[0]) ? TK_NUMBER : TK_IDENT;
 }
 
@@ -94,12 +100,14 @@ static bool number_char(int c, int prev) {
 
 static void read_number(pp_token* t, int c) {
   int prev = 0;
+  bool at_slash = false;
   while (number_char(c, prev)) {
     buf_put(&text, c);
     prev = c;
+    if ((at_slash = slash_follows())) break;
     c = in_gc();
   }
-  in_ungc(c);
+  if (!at_slash) in_ungc(c);
   t->kind = TK_NUMBER;
 }
 

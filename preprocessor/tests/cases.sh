@@ -60,6 +60,7 @@ error_file_bad       1  -Enone/msgs.txt echo.c
 err_unterminated_if  1  err_unterminated_if.c
 err_recursive_include 1 err_recursive_include.c
 err_macro_depth      1  err_macro_depth.c
+many_calls           0  many_calls.c
 err_long_define      1  err_long_define.c
 long_line            0  long_line.c
 err_32_args          1  err_32_args.c
@@ -72,6 +73,8 @@ output_file          0  markers_include.c out.pre
 output_after_fatal   1  err_32_args.c out2.pre
 TABLE
 
+# 1,200 macro calls in one expansion are no recursion (the limit counts nesting).
+check "many calls: every one expanded" 1200 "$(grep -o 'x = [0-9+]*' many_calls.got | grep -oE "[0-9]+" | wc -l)"
 # A fatal error leaves no output file behind.
 [[ ! -e out2.pre ]] || { echo "FAIL output_after_fatal: out2.pre was written"; fail=1; }
 
