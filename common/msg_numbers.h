@@ -6,6 +6,7 @@ enum : int {
   MSG_TOO_MANY_ERRORS = 1,        // too many errors (%u)
   MSG_MALFORMED_MSG_LINE = 3,     // Malformed error information on line %u, in file %s
   MSG_CANT_OPEN = 141,            // can't open %s file "%s": %m
+  MSG_CANT_ALLOCATE = 294,        // can't allocate %u bytes of memory
   MSG_NO_NEWLINE = 337,           // line does not have a newline on the end
   MSG_BAD_LOW_ADDRESS = 443,      // bad low address "%s" in -A spec
   MSG_EXPECTED_DASH = 444,        // expected "-" in -A spec

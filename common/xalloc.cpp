@@ -6,14 +6,54 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "msg.h"
+#include "msg_numbers.h"
 #include "os.h"
 
+// Fatal 294 through the message system, so that the program's exit routine
+// removes its temporary and half-written files; when reporting needs memory
+// that is not there either, the plain text.
 [[noreturn]] static void out_of_memory(size_t size) {
+  static bool is_reporting = false;
+  if (!is_reporting) {
+    is_reporting = true;
+    msg_report(MSG_CANT_ALLOCATE, static_cast<unsigned>(size));
+  }
   fprintf(stderr, "can't allocate %u bytes of memory\n", (unsigned)size);
   fflush(stderr);
   os_exit(1);
 }
+
+// The standard containers allocate through operator new: without exceptions
+// a failure there would abort; it ends in the same message instead.
+void* operator new(size_t size) {
+  void* p = malloc(size ? size : 1);
+  if (!p) out_of_memory(size);
+  return p;
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return malloc(size ? size : 1); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return malloc(size ? size : 1); }
+void* operator new(size_t size, std::align_val_t align) {
+  size_t a = static_cast<size_t>(align);
+  void* p = aligned_alloc(a, (size + a - 1) / a * a);
+  if (!p) out_of_memory(size);
+  return p;
+}
+void* operator new[](size_t size, std::align_val_t align) { return operator new(size, align); }
+// Every form of delete frees: all the forms of new above take their memory from malloc.
+void operator delete(void* p) noexcept { free(p); }
+void operator delete[](void* p) noexcept { free(p); }
+void operator delete(void* p, size_t) noexcept { free(p); }
+void operator delete[](void* p, size_t) noexcept { free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { free(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { free(p); }
 
 void* xalloc(size_t size) {
   void* p = calloc(size ? size : 1, 1);

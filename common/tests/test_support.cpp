@@ -10,8 +10,9 @@
 void prog_exit(int status) { std::exit(status); }
 
 // Containers never own their items and programs end without freeing them:
-// leak reports would be noise.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+// leak reports would be noise. A failed allocation returns null, as it does
+// without the sanitizer, so that the out-of-memory path can be tested.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0:allocator_may_return_null=1"; }
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 
 namespace {

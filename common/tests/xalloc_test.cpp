@@ -6,7 +6,20 @@
 #include <cstring>
 #include <string>
 
+#include <vector>
+
 #include "xalloc.h"
+
+// A standard container that cannot get its memory ends the program with the
+// "can't allocate" message (status 1), not an abort.
+TEST(XallocDeathTest, ContainerOutOfMemoryIsTheMessage) {
+  EXPECT_EXIT(
+      {
+        std::vector<char> v;
+        v.reserve(size_t{1} << 46);
+      },
+      testing::ExitedWithCode(1), "can't allocate");
+}
 
 TEST(Xalloc, ZeroedBlocksEvenOfSizeZero) {
   unsigned char* p = static_cast<unsigned char*>(xalloc(64));
