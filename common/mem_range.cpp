@@ -387,7 +387,7 @@ static void mark_block(mem_space* s, mem_class* c, int sel, const mem_range* blo
 
 bool mc_alloc_ex(mem_space* s, mem_class* c, uint32_t size, int action, bool from_top, mem_range* out) {
   if (action != MA_USE && action != MA_RESERVE && action != MA_LOOK) {
-    msg_text("F", "Illegal action in memory allocation");
+    msg_report(MSG_BAD_ALLOC_ACTION);
     return false;
   }
   if (size == 0) return false;
@@ -488,11 +488,11 @@ static bool parse_range(mem_class* c, const char* option, const char** pp) {
 void mc_parse_ranges(mem_class* c, const char* text) {
   const char* p = strchr(text, '=');
   if (!p) {
-    msg_text("F", "Bad spec in memory range option");
+    msg_report(MSG_BAD_RANGE_SPEC);
     return;
   }
   if (!*++p) {
-    msg_text("F", "Missing address in memory range option");
+    msg_report(MSG_MISSING_RANGE_ADDRESS);
     return;
   }
   while (parse_range(c, text, &p)) {

@@ -5,6 +5,9 @@
 enum : int {
   MSG_TOO_MANY_ERRORS = 1,        // too many errors (%u)
   MSG_MALFORMED_MSG_LINE = 3,     // Malformed error information on line %u, in file %s
+  MSG_BAD_ALLOC_ACTION = 10,      // Illegal action in memory allocation
+  MSG_BAD_RANGE_SPEC = 11,        // Bad spec in memory range option
+  MSG_MISSING_RANGE_ADDRESS = 12, // Missing address in memory range option
   MSG_CANT_OPEN = 141,            // can't open %s file "%s": %m
   MSG_CANT_ALLOCATE = 294,        // can't allocate %u bytes of memory
   MSG_NO_NEWLINE = 337,           // line does not have a newline on the end

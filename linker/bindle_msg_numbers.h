@@ -114,4 +114,5 @@ enum : int {
   MSG_CALLGRAPH_TOO_LONG = 1461,    // call graph printout stopped after %u lines; the depth estimate may be low
   MSG_BAD_CHAIN = 1462,             // psect "%s": its "with" chain is circular, deeper than %d or over %d psects
   MSG_CHAIN_GAVE_UP = 1463,         // psect "%s": placement of its "with" chain gave up after %u attempts
+  MSG_EMPTY_LINK_CLASS = 1464,      // undefined or empty class used to link psect %s
 };

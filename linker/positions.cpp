@@ -265,7 +265,7 @@ void place_psect_item(item* it) {
   for (entry* m : a->with) a->chain_total += m->attr->size;
   if (link_kind == PK_INCLASS) {
     if (!class_has_ranges(it->link_cls)) {
-      msg_text("E", "undefined or empty class used to link psect %s", ps->name);
+      msg_report(MSG_EMPTY_LINK_CLASS, ps->name);
       return;
     }
     if (pos.link < it->min_link) pos.link = it->min_link;

@@ -181,8 +181,8 @@ TEST(MemRangeDeathTest, BadRangeTextIsFatal) {
     const char* message;
   } cases[] = {
       {"RAM=1-2,3", "444"},
-      {"RAM", "Bad spec in memory range option"},
-      {"RAM=", "Missing address in memory range option"},
+      {"RAM", "\\(11\\) Bad spec in memory range option"},
+      {"RAM=", "\\(12\\) Missing address in memory range option"},
       {"RAM=G-1", "443.*RAM=G-1"},
       {"RAM=1-G", "445.*RAM=1-G"},
       {"RAM=20-10", "445"},
@@ -269,7 +269,7 @@ TEST(MemRangeDeathTest, AnUnknownAllocationActionIsFatal) {
   add_ranges(&ram->defined, "0-FF");
   mem_range block{};
   EXPECT_EXIT(mc_alloc_ex(m.s, ram, 1, 4, false, &block), testing::ExitedWithCode(1),
-              "Illegal action in memory allocation");
+              "\\(10\\) Illegal action in memory allocation");
 }
 
 TEST(MemRange, FreeSpaceQueries) {

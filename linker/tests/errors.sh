@@ -56,6 +56,11 @@ check "-F records" "IDENT SYM END" "$(awk '/^@/ { print $2 }' dump.txt | uniq | 
 expect_status "-F output links again" 0 "(528)" "$bin/bindle" -ol2.obj fsym.obj
 expect_status "-F output for purlow" 0 "" "$bin/purlow" fsym.obj fsym.hex
 
+# A psect linked in a class without address ranges: a numbered error.
+printf '\tpsect text,class=CODE,delta=2\n\tnop\n\tpsect data,class=NOWHERE\n\tdb 1\n' >cls.as
+"$bin/asteron" -ocls.obj cls.as
+expect_status "empty link class" 1 "(1464) undefined or empty class used to link psect text" "$bin/bindle" -Ptext=NOWHERE -ol.obj cls.obj
+
 # A bad header names the record it begins: the third here (type 0).
 cp b.obj bad.obj
 third=$(od -An -tu1 -N2 b.obj | awk '{ print 3 + $1 + $2 * 256 }')
