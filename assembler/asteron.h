@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "objrec.h"   // the object format's flags, operators and relocation kinds
+
 // ---------------------------------------------------------------- options
 
 struct asm_options {
@@ -88,12 +90,12 @@ struct symbol {
   uint32_t index = 0;            // order of first appearance
 };
 
-enum : uint16_t {   // psect flags as the object format carries them
-  PF_GLOBAL = 0x10,
-  PF_OVERLAID = 0x40,     // every module's part starts at the psect's start (ovrld, abs)
-  PF_ABSOLUTE = 0x80,     // addresses are final (abs)
-  PF_ALIGN64K = 0x100,    // alignment counted in units of 0x10000
-  PF_BIT = 0x400,         // bit-addressed
+enum : uint16_t {   // psect flags: the object format's (objrec.h)
+  PF_GLOBAL = PSECT_GLOBAL,
+  PF_OVERLAID = PSECT_ABS,             // every module's part starts at the psect's start (ovrld, abs)
+  PF_ABSOLUTE = PSECT_ABS_ADDRESSES,   // addresses are final (abs)
+  PF_ALIGN64K = PSECT_ALIGN_64K,       // alignment counted in units of 0x10000
+  PF_BIT = PSECT_BIT,                  // bit-addressed
 };
 
 struct chunk;
@@ -169,14 +171,17 @@ void buf_put_str(byte_buf* b, const char* s);   // with its zero byte
 void buf_free(byte_buf* b);
 void expr_code(byte_buf* b, const expr* e);     // the tree's operators, without the end
 
-// Expression byte-code operators (the linker's evaluator).
+// Expression byte-code operators and relocation kinds: the object format's (objrec.h).
 enum : uint8_t {
-  EC_END = 0, EC_LOW = 1, EC_HIGH = 2, EC_CONST = 3, EC_ADD = 4, EC_SUB = 5, EC_MUL = 6, EC_DIV = 7,
-  EC_SHL = 8, EC_SHR = 9, EC_AND = 10, EC_OR = 11, EC_XOR = 12, EC_NOT = 13, EC_NEG = 14,
-  EC_PSECT = 16, EC_MOD = 17, EC_RANGE = 18, EC_TEXT = 19, EC_ASR = 22, EC_SYM = 32,
+  EC_END = EXPR_END, EC_LOW = EXPR_LOW, EC_HIGH = EXPR_HIGH, EC_CONST = EXPR_CONST, EC_ADD = EXPR_ADD,
+  EC_SUB = EXPR_SUB, EC_MUL = EXPR_MUL, EC_DIV = EXPR_DIV, EC_SHL = EXPR_SHL, EC_SHR = EXPR_SHR,
+  EC_AND = EXPR_AND, EC_OR = EXPR_OR, EC_XOR = EXPR_XOR, EC_NOT = EXPR_NOT, EC_NEG = EXPR_NEG,
+  EC_PSECT = EXPR_PSECT, EC_MOD = EXPR_MOD, EC_RANGE = EXPR_RANGE, EC_TEXT = EXPR_TEXT, EC_ASR = EXPR_ASR,
+  EC_SYM = EXPR_SYMBOL,
 };
-// Relocation kinds (high nibble) of the object format.
-enum : uint8_t { RK_PSECT = 0x10, RK_EXPR = 0x30, RK_PSECT_BITS = 0xD0, RK_EXPR_BITS = 0xF0 };
+enum : uint8_t {
+  RK_PSECT = RELOC_PSECT, RK_EXPR = RELOC_EXPR, RK_PSECT_BITS = RELOC_PSECT_BITS, RK_EXPR_BITS = RELOC_EXPR_BITS,
+};
 
 // ---------------------------------------------------------------- lexical helpers
 

@@ -76,13 +76,13 @@ bool number_read(const char** cursor, uint32_t* value);
 
 // Entry flags: the object format's symbol and psect flags, and the linker's own.
 enum : uint32_t {
-  EF_KIND = 0x0F,
-  EF_GLOBAL = 0x10,
-  EF_ABS = 0x40,           // psect: overlaid, no module offset is added (each module starts at 0)
-  EF_ABS_ADDR = 0x80,      // psect: addresses already absolute, never placed (with 0x40: "abs")
-  EF_ALIGN64K = 0x100,     // psect: alignment counted in units of 0x10000
+  EF_KIND = SYM_KIND_MASK,
+  EF_GLOBAL = SYM_GLOBAL,
+  EF_ABS = PSECT_ABS,                // psect: overlaid, no module offset is added (each module starts at 0)
+  EF_ABS_ADDR = PSECT_ABS_ADDRESSES, // psect: addresses already absolute, never placed (with 0x40: "abs")
+  EF_ALIGN64K = PSECT_ALIGN_64K,     // psect: alignment counted in units of 0x10000
   EF_BYTE_WRAP = 0x200,    // psect: 1-byte fields wrap
-  EF_BIT = 0x400,          // psect: bit-addressed
+  EF_BIT = PSECT_BIT,      // psect: bit-addressed
   EF_SIGNAT = 0x800,       // symbol: signature set; psect: selector used
   EF_RANGES = 0x1000,      // class: has address ranges (-A)
   EF_CLASS = 0x4000,       // class name space
@@ -92,8 +92,9 @@ enum : uint32_t {
 };
 // Symbol kinds (the low four bits).
 enum : uint8_t {
-  K_LABEL = 0, K_STACK = 1, K_COMMON = 2, K_REGISTER = 3, K_LINE = 4, K_FILE = 5, K_UNDEF = 6,
-  K_DEFINED_GLOBAL = 7, K_INDIRECT = 8,
+  K_LABEL = SYM_LABEL, K_STACK = SYM_STACK_LOCAL, K_COMMON = SYM_COMMON, K_REGISTER = SYM_REGISTER,
+  K_LINE = SYM_LINE, K_FILE = SYM_FILE, K_UNDEF = SYM_EXTERN, K_DEFINED_GLOBAL = SYM_DEFINED_GLOBAL,
+  K_INDIRECT = SYM_INDIRECT,
 };
 // Entry state bits.
 enum : uint8_t { ST_FNINFO = 1, ST_DEFINED_1 = 2, ST_FAILED = 4, ST_CALLGRAPH = 8 };

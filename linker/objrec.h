@@ -180,11 +180,20 @@ struct obj_expr {
   int unknown_op = -1;             // first unknown operator code, -1 when none
 };
 bool cur_expr(obj_cursor* c, obj_expr* out);
-// Expression operators that carry operands.
+// Expression operators: a byte code evaluated on a stack (the linker's
+// evaluator, relocate.cpp). Operators with operands: a 4-byte constant, or a
+// NUL-terminated name of a psect, a symbol or a range-check text.
 enum : uint8_t {
-  EXPR_END = 0, EXPR_CONST = 3, EXPR_PSECT = 16, EXPR_RANGE = 18, EXPR_TEXT = 19, EXPR_KNOWN = 20,
-  EXPR_SYMBOL = 32, EXPR_PSECT_PCREL = 80, EXPR_SYMBOL_PCREL = 96, EXPR_PSECT_SEL = 144,
-  EXPR_SYMBOL_SEL = 160,
+  EXPR_END = 0, EXPR_LOW = 1, EXPR_HIGH = 2, EXPR_CONST = 3, EXPR_ADD = 4, EXPR_SUB = 5, EXPR_MUL = 6,
+  EXPR_DIV = 7, EXPR_SHL = 8, EXPR_SHR = 9, EXPR_AND = 10, EXPR_OR = 11, EXPR_XOR = 12, EXPR_NOT = 13,
+  EXPR_NEG = 14, EXPR_BIT_CLEAR = 15, EXPR_PSECT = 16, EXPR_MOD = 17, EXPR_RANGE = 18, EXPR_TEXT = 19,
+  EXPR_KNOWN = 20, EXPR_ROTATE = 21, EXPR_ASR = 22, EXPR_ABS = 23, EXPR_SYMBOL = 32, EXPR_PSECT_PCREL = 80,
+  EXPR_SYMBOL_PCREL = 96, EXPR_PSECT_SEL = 144, EXPR_SYMBOL_SEL = 160,
+};
+// Relocation kinds: the high nibble of a RELOC entry's type.
+enum : uint8_t {
+  RELOC_PSECT = 0x10, RELOC_SYMBOL = 0x20, RELOC_EXPR = 0x30, RELOC_PSECT_PCREL = 0x50,
+  RELOC_SYMBOL_PCREL = 0x60, RELOC_EXPR_PCREL = 0x70, RELOC_PSECT_BITS = 0xD0, RELOC_EXPR_BITS = 0xF0,
 };
 
 // RELOC entry: a simple type names a psect or symbol, a complex one (high

@@ -249,109 +249,185 @@ uint32_t rotate_encode(uint32_t t) {
 
 }  // namespace
 
-bool evaluate(const uint8_t* code, uint16_t length, uint32_t offset, uint32_t* value, bool* range_failed) {
-  if (opt.relocatable || opt.keep_relocs || opt.keep_relocs_high) msg_report(MSG_COMPLEX_RELOCATABLE);
+namespace {
+
+// The evaluator's operators as a table: how each takes its operands, and
+// for the arithmetic ones the function of the top of the stack T and the
+// item below it B. The stack holds at most STACK_MAX values.
+enum op_kind : uint8_t {
+  OP_UNARY,    // T := f(T)
+  OP_BINARY,   // B, T := f(T, B)
+  OP_CONST,    // a 4-byte constant follows
+  OP_PSECT,    // a psect name follows: its base, pc-relative base or selector
+  OP_SYMBOL,   // a symbol name follows: its value, pc-relative value or selector
+  OP_TEXT,     // a text follows: the name of the next range check
+  OP_KNOWN,    // a symbol name follows: 1 when it is defined
+  OP_RANGE,    // the range check of the two values left; ends the expression
+};
+enum op_form : uint8_t { FORM_VALUE, FORM_PCREL, FORM_SELECTOR };
+
+struct op_row {
+  uint8_t op;                              // the operator byte
+  op_kind kind;
+  op_form form;                            // OP_PSECT, OP_SYMBOL
+  uint32_t (*apply)(uint32_t t, uint32_t b);   // OP_UNARY, OP_BINARY
+};
+
+uint32_t shift_count(uint32_t b) { return b & 31; }
+
+constexpr op_row OP_TABLE[] = {
+    {EXPR_LOW, OP_UNARY, FORM_VALUE, [](uint32_t t, uint32_t) { return t & 0xFF; }},
+    {EXPR_HIGH, OP_UNARY, FORM_VALUE, [](uint32_t t, uint32_t) { return (t >> 8) & 0xFF; }},
+    {EXPR_CONST, OP_CONST, FORM_VALUE, nullptr},
+    {EXPR_ADD, OP_BINARY, FORM_VALUE, [](uint32_t t, uint32_t b) { return t + b; }},
+    {EXPR_SUB, OP_BINARY, FORM_VALUE, [](uint32_t t, uint32_t b) { return t - b; }},
+    {EXPR_MUL, OP_BINARY, FORM_VALUE, [](uint32_t t, uint32_t b) { return t * b; }},
+    {EXPR_DIV, OP_BINARY, FORM_VALUE, [](uint32_t t, uint32_t b) { return b ? t / b : 0; }},
+    {EXPR_SHL, OP_BINARY, FORM_VALUE, [](uint32_t t, uint32_t b) { return t << shift_count(b); }},
+    {EXPR_SHR, OP_BINARY, FORM_VALUE, [](uint32_t t, uint32_t b) { return t >> shift_count(b); }},
+    {EXPR_AND, OP_BINARY, FORM_VALUE, [](uint32_t t, uint32_t b) { return t & b; }},
+    {EXPR_OR, OP_BINARY, FORM_VALUE, [](uint32_t t, uint32_t b) { return t | b; }},
+    {EXPR_XOR, OP_BINARY, FORM_VALUE, [](uint32_t t, uint32_t b) { return t ^ b; }},
+    {EXPR_NOT, OP_UNARY, FORM_VALUE, [](uint32_t t, uint32_t) { return ~t; }},
+    {EXPR_NEG, OP_UNARY, FORM_VALUE, [](uint32_t t, uint32_t) { return 0u - t; }},
+    {EXPR_BIT_CLEAR, OP_BINARY, FORM_VALUE,
+     [](uint32_t t, uint32_t b) { return (t >> shift_count(b)) & ~(1u << ((b >> 16) & 31)); }},
+    {EXPR_PSECT, OP_PSECT, FORM_VALUE, nullptr},
+    {EXPR_MOD, OP_BINARY, FORM_VALUE, [](uint32_t t, uint32_t b) { return b ? t % b : 0; }},
+    {EXPR_RANGE, OP_RANGE, FORM_VALUE, nullptr},
+    {EXPR_TEXT, OP_TEXT, FORM_VALUE, nullptr},
+    {EXPR_KNOWN, OP_KNOWN, FORM_VALUE, nullptr},
+    {EXPR_ROTATE, OP_UNARY, FORM_VALUE, [](uint32_t t, uint32_t) { return rotate_encode(t); }},
+    {EXPR_ASR, OP_BINARY, FORM_VALUE,
+     [](uint32_t t, uint32_t b) { return static_cast<uint32_t>(static_cast<int32_t>(t) >> shift_count(b)); }},
+    {EXPR_ABS, OP_UNARY, FORM_VALUE, [](uint32_t t, uint32_t) { return static_cast<int32_t>(t) < 0 ? 0u - t : t; }},
+    {EXPR_SYMBOL, OP_SYMBOL, FORM_VALUE, nullptr},
+    {EXPR_PSECT_PCREL, OP_PSECT, FORM_PCREL, nullptr},
+    {EXPR_SYMBOL_PCREL, OP_SYMBOL, FORM_PCREL, nullptr},
+    {EXPR_PSECT_SEL, OP_PSECT, FORM_SELECTOR, nullptr},
+    {EXPR_SYMBOL_SEL, OP_SYMBOL, FORM_SELECTOR, nullptr},
+};
+
+const op_row* op_find(uint8_t op) {
+  for (const op_row& r : OP_TABLE)
+    if (r.op == op) return &r;
+  return nullptr;
+}
+
+// A psect operand: its base, the base less the field's place, or its selector.
+uint32_t psect_operand(const char* name, op_form form, uint32_t offset) {
+  entry* ps = psect_lookup(name);
+  if (!ps) ps = sym_enter(name, EF_PSECT | EF_GLOBAL);
+  if (form == FORM_SELECTOR) {
+    ps->flags |= EF_SIGNAT;
+    return ps->attr->selector;
+  }
+  uint32_t v = psect_base(ps);
+  return form == FORM_PCREL ? v - expr_location - offset : v;
+}
+
+// A symbol operand: its value, the value less the field's place, or its psect's selector.
+uint32_t symbol_operand(const char* name, op_form form, uint32_t offset) {
+  bool has_psect;
+  uint32_t v = symbol_value(name, &has_psect);   // enters a symbol met for the first time
+  if (form == FORM_SELECTOR) {
+    entry* e = sym_lookup_symbol(name);
+    if (e && e->psect) e->psect->flags |= EF_SIGNAT;
+    return (e && e->psect && e->psect->attr) ? e->psect->attr->selector : 0;
+  }
+  return form == FORM_PCREL ? v - expr_location - offset : v;
+}
+
+// The evaluation of one expression: its stack and where it reads.
+struct eval_state {
   uint32_t stack[STACK_MAX];
   int n = 0;
-  const uint8_t* p = code;
-  const uint8_t* end = code + length;
+  const uint8_t* p = nullptr;
+  const uint8_t* end = nullptr;
+  uint32_t offset = 0;     // the field's offset from the expression's location
+};
+
+bool eval_push(eval_state* s, uint32_t v) {
+  if (s->n >= STACK_MAX) return false;
+  s->stack[s->n++] = v;
+  return true;
+}
+
+// An operator with an operand in the code: false when the code is malformed.
+bool eval_operand(eval_state* s, const op_row* row) {
+  if (row->kind == OP_CONST) {
+    if (s->end - s->p < 4) return false;
+    uint32_t v = get_u32(&L.order, s->p);
+    s->p += 4;
+    return eval_push(s, v);
+  }
+  const char* name = code_name(&s->p, s->end);
+  if (!name) return false;
+  switch (row->kind) {
+    case OP_TEXT: snprintf(range_text, sizeof range_text, "%s", name); return true;
+    case OP_KNOWN: return eval_push(s, sym_lookup_symbol(name) ? 1 : 0);
+    case OP_PSECT: return eval_push(s, psect_operand(name, row->form, s->offset));
+    default: return eval_push(s, symbol_operand(name, row->form, s->offset));
+  }
+}
+
+// An arithmetic operator on the top of the stack: false when too few values.
+bool eval_apply(eval_state* s, const op_row* row) {
+  bool is_binary = row->kind == OP_BINARY;
+  if (s->n < (is_binary ? 2 : 1)) return false;
+  uint32_t t = s->stack[s->n - 1], b = is_binary ? s->stack[s->n - 2] : 0;
+  if (is_binary) s->n--;
+  s->stack[s->n - 1] = row->apply(t, b);
+  return true;
+}
+
+// The range check that ends an expression: the value B must not pass the limit T.
+bool eval_range(eval_state* s, uint32_t* value, bool* range_failed) {
+  if (s->n != 2) {
+    msg_report(MSG_BAD_RANGE_CHECK);
+    return false;
+  }
+  uint32_t t = s->stack[1], b = s->stack[0];
+  if (static_cast<int32_t>(t) < static_cast<int32_t>(b)) {
+    msg_report(MSG_RANGE_CHECK, range_text, static_cast<unsigned long>(expr_location + s->offset),
+               static_cast<unsigned long>(expr_location), static_cast<int>(s->offset), static_cast<unsigned long>(b),
+               static_cast<unsigned long>(t));
+    *range_failed = true;
+    return false;
+  }
+  *value = b;
+  return true;
+}
+
+}  // namespace
+
+bool evaluate(const uint8_t* code, uint16_t length, uint32_t offset, uint32_t* value, bool* range_failed) {
+  if (opt.relocatable || opt.keep_relocs || opt.keep_relocs_high) msg_report(MSG_COMPLEX_RELOCATABLE);
+  eval_state s;
+  s.p = code;
+  s.end = code + length;
+  s.offset = offset;
   *range_failed = false;
-  auto bad = [&]() {
+  while (s.p < s.end) {
+    uint8_t op = *s.p++;
+    if (op == EXPR_END) break;
+    const op_row* row = op_find(op);
+    if (!row) {
+      msg_report(MSG_COMPLEX_OPERATOR, static_cast<unsigned>(op));
+      return false;
+    }
+    if (row->kind == OP_RANGE) return eval_range(&s, value, range_failed);
+    bool ok = (row->kind == OP_UNARY || row->kind == OP_BINARY) ? eval_apply(&s, row) : eval_operand(&s, row);
+    if (!ok) {
+      msg_report(MSG_BAD_COMPLEX);
+      return false;
+    }
+  }
+  if (s.n != 1) {
     msg_report(MSG_BAD_COMPLEX);
     return false;
-  };
-  auto push = [&](uint32_t v) {
-    if (n >= STACK_MAX) return false;
-    stack[n++] = v;
-    return true;
-  };
-  while (p < end) {
-    uint8_t op = *p++;
-    if (op == 0) break;
-    uint32_t T = n > 0 ? stack[n - 1] : 0, B = n > 1 ? stack[n - 2] : 0;
-    bool pop2 = false;
-    uint32_t r = 0;
-    const char* name = nullptr;
-    if (op == 3 || op == 16 || op == 19 || op == 20 || op == 32 || op == 80 || op == 96 || op == 144 || op == 160) {
-      if (op == 3) {
-        if (end - p < 4) return bad();
-        uint32_t v = get_u32(&L.order, p);
-        p += 4;
-        if (!push(v)) return bad();
-        continue;
-      }
-      name = code_name(&p, end);
-      if (!name) return bad();
-    }
-    switch (op) {
-      case 1: r = T & 0xFF; break;
-      case 2: r = (T >> 8) & 0xFF; break;
-      case 4: pop2 = true, r = T + B; break;
-      case 5: pop2 = true, r = T - B; break;
-      case 6: pop2 = true, r = T * B; break;
-      case 7: pop2 = true, r = B ? T / B : 0; break;
-      case 8: pop2 = true, r = T << (B & 31); break;
-      case 9: pop2 = true, r = T >> (B & 31); break;
-      case 10: pop2 = true, r = T & B; break;
-      case 11: pop2 = true, r = T | B; break;
-      case 12: pop2 = true, r = T ^ B; break;
-      case 13: r = ~T; break;
-      case 14: r = 0u - T; break;
-      case 15: pop2 = true, r = (T >> (B & 31)) & ~(1u << ((B >> 16) & 31)); break;
-      case 17: pop2 = true, r = B ? T % B : 0; break;
-      case 18: {
-        if (n != 2) {
-          msg_report(MSG_BAD_RANGE_CHECK);
-          return false;
-        }
-        if (static_cast<int32_t>(T) < static_cast<int32_t>(B)) {
-          msg_report(MSG_RANGE_CHECK, range_text, static_cast<unsigned long>(expr_location + offset),
-                     static_cast<unsigned long>(expr_location), static_cast<int>(offset), static_cast<unsigned long>(B),
-                     static_cast<unsigned long>(T));
-          *range_failed = true;
-          return false;
-        }
-        *value = B;
-        return true;
-      }
-      case 19:
-        snprintf(range_text, sizeof range_text, "%s", name);
-        continue;
-      case 20:
-        if (!push(sym_lookup_symbol(name) ? 1 : 0)) return bad();
-        continue;
-      case 16: case 80: case 144: {
-        entry* ps = psect_lookup(name);
-        if (!ps) ps = sym_enter(name, EF_PSECT | EF_GLOBAL);
-        uint32_t v = psect_base(ps);
-        if (op == 80) v = v - expr_location - offset;
-        if (op == 144) v = ps->attr->selector, ps->flags |= EF_SIGNAT;
-        if (!push(v)) return bad();
-        continue;
-      }
-      case 32: case 96: case 160: {
-        bool has_psect;
-        uint32_t v = symbol_value(name, &has_psect);
-        if (op == 96) v = v - expr_location - offset;
-        if (op == 160) {
-          entry* e = sym_lookup_symbol(name);
-          v = (e && e->psect && e->psect->attr) ? e->psect->attr->selector : 0;
-          if (e && e->psect) e->psect->flags |= EF_SIGNAT;
-        }
-        if (!push(v)) return bad();
-        continue;
-      }
-      case 21: r = rotate_encode(T); break;
-      case 22: pop2 = true, r = static_cast<uint32_t>(static_cast<int32_t>(T) >> (B & 31)); break;
-      case 23: r = static_cast<int32_t>(T) < 0 ? 0u - T : T; break;
-      default: msg_report(MSG_COMPLEX_OPERATOR, static_cast<unsigned>(op)); return false;
-    }
-    if (n < (pop2 ? 2 : 1)) return bad();
-    if (pop2) n--;
-    stack[n - 1] = r;
   }
-  if (n != 1) return bad();
-  *value = stack[0];
+  *value = s.stack[0];
   return true;
 }
 

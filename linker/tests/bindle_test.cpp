@@ -196,6 +196,37 @@ TEST(BindleEvaluator, Operators) {
   EXPECT_EQ(eval({3, 0, 1, 0, 0, 21, 0}, &ok), 0xC01u);                     // 0x100: 1 rotated by 12
 }
 
+// Every arithmetic operator of the object format on T = 0x87654321 (pushed
+// last) and B = 5, with the values C gives on 32-bit unsigned numbers.
+TEST(BindleEvaluator, EveryArithmeticOperator) {
+  link_reset();
+  const uint32_t t = 0x87654321u, b = 5;
+  struct {
+    uint8_t op;
+    uint32_t want;
+  } cases[] = {
+      {EXPR_LOW, 0x21}, {EXPR_HIGH, 0x43}, {EXPR_ADD, t + b}, {EXPR_SUB, t - b}, {EXPR_MUL, t * b},
+      {EXPR_DIV, t / b}, {EXPR_SHL, t << b}, {EXPR_SHR, t >> b}, {EXPR_AND, t & b}, {EXPR_OR, t | b},
+      {EXPR_XOR, t ^ b}, {EXPR_NOT, ~t}, {EXPR_NEG, 0u - t}, {EXPR_BIT_CLEAR, (t >> 5) & ~1u},
+      {EXPR_MOD, t % b}, {EXPR_ASR, static_cast<uint32_t>(static_cast<int32_t>(t) >> 5)},
+      {EXPR_ABS, 0u - t},
+  };
+  for (const auto& c : cases) {
+    bool unary = c.op == EXPR_LOW || c.op == EXPR_HIGH || c.op == EXPR_NOT || c.op == EXPR_NEG || c.op == EXPR_ABS;
+    std::vector<uint8_t> code;
+    if (!unary) code.insert(code.end(), {EXPR_CONST, static_cast<uint8_t>(b), 0, 0, 0});
+    code.insert(code.end(), {EXPR_CONST, 0x21, 0x43, 0x65, 0x87, c.op, EXPR_END});
+    bool ok;
+    EXPECT_EQ(eval(code, &ok), c.want) << "operator " << int(c.op);
+    EXPECT_TRUE(ok) << "operator " << int(c.op);
+  }
+  bool ok;
+  eval({EXPR_CONST, 1, 0, 0, 0, 99, EXPR_END}, &ok);                         // no such operator
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(eval({EXPR_CONST, 0, 0, 0, 0, EXPR_DIV, EXPR_END}, &ok), 0u);   // one value: malformed
+  EXPECT_FALSE(ok);
+}
+
 TEST(BindleSymbols, GeneratedLabels) {
   EXPECT_TRUE(is_generated_label("k12"));
   EXPECT_TRUE(is_generated_label("L7"));
