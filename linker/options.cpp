@@ -166,92 +166,117 @@ void option_e(const char* text) {
   msg_use_formats(true);
 }
 
-// One option word; handlers of letters that take the rest return true.
+// The option letters as a table: each row's handler gets the letter as
+// written, the rest of the word after it and the cursor; it returns true when
+// it took the rest of the word (false for a flag, after which the next letter
+// of the word is read; a flag with a modifier letter moves the cursor past it).
+struct letter_row {
+  char letter;                                                // upper case; matched case-blind
+  bool (*handle)(char raw, const char* rest, const char** p);
+};
+
+constexpr letter_row LETTER_TABLE[] = {
+    {'8', [](char, const char*, const char**) { opt.map_selector = true; return false; }},
+    {'A', [](char, const char* rest, const char**) { class_option_a(rest); return true; }},
+    {'C', [](char, const char* rest, const char**) { option_c(rest); return true; }},
+    {'D', [](char, const char* rest, const char**) {
+       if (has_prefix_blind(rest, "ebug")) opt.debug++;
+       else if (strchr(rest, '=')) class_option_d(rest);
+       else option_symfile(rest, false);
+       return true;
+     }},
+    {'E', [](char, const char* rest, const char**) { option_e(rest); return true; }},
+    {'F', [](char, const char*, const char**) { opt.symbols_only = true; return false; }},
+    {'G', [](char, const char* rest, const char**) {
+       if (opt.selector_spec || !*rest) msg_report(MSG_TOO_MANY_G);
+       opt.selector_spec = rest;
+       return true;
+     }},
+    {'H', [](char, const char* rest, const char**) {
+       if (*rest == '+') opt.sym_classes = true, rest++;
+       option_symfile(rest, true);
+       return true;
+     }},
+    {'I', [](char, const char*, const char**) { opt.undefined_warn = true; return false; }},
+    {'J', [](char, const char* rest, const char**) {
+       if (!isdigit(static_cast<unsigned char>(*rest))) msg_report(MSG_MISSING_J);
+       msg_set_emax(atoi(rest));
+       return true;
+     }},
+    {'K', [](char, const char*, const char**) { opt.no_calls = true; return false; }},
+    {'L', [](char, const char*, const char** p) {
+       if (**p == 'M' || **p == 'm') opt.keep_relocs_high = true, (*p)++;
+       else opt.keep_relocs = true;
+       return false;
+     }},
+    {'M', [](char, const char* rest, const char**) {
+       if (opt.has_map && *rest) msg_report(MSG_DUPLICATE_M);
+       opt.has_map = true;
+       if (*rest) opt.map_file = rest;
+       return true;
+     }},
+    {'N', [](char, const char*, const char** p) {
+       opt.order = MO_VALUE;
+       if (**p == 's' || **p == 'S') opt.order = MO_SPACE, (*p)++;
+       else if (**p == 'c' || **p == 'C') opt.order = MO_CLASS, (*p)++;
+       return false;
+     }},
+    {'O', [](char, const char* rest, const char**) {
+       if (opt.output || !*rest) msg_report(MSG_TOO_MANY_O);
+       opt.output = rest;
+       return true;
+     }},
+    {'P', [](char, const char* rest, const char**) {
+       if (!*rest) msg_report(MSG_MISSING_P);
+       opt.positions.push_back(rest);
+       return true;
+     }},
+    {'Q', [](char, const char* rest, const char**) {
+       if (!*rest) msg_report(MSG_MISSING_Q);
+       opt.machine = rest;
+       return true;
+     }},
+    {'R', [](char, const char*, const char**) { opt.relocatable = true; return false; }},
+    {'S', [](char, const char* rest, const char**) {
+       if (strchr(rest, '=')) {
+         class_option_s(rest);
+         return true;
+       }
+       if (*rest && !strchr(FLAG_LETTERS, *rest)) {   // -SCODE: a class spec without '='
+         msg_report(MSG_MISSING_EQUALS);
+         return true;
+       }
+       opt.no_symbols = true;
+       return false;
+     }},
+    {'U', [](char, const char* rest, const char**) {
+       if (!*rest) msg_report(MSG_MISSING_U);
+       opt.undefines.push_back(rest);
+       return true;
+     }},
+    {'V', [](char, const char* rest, const char**) {
+       if (has_prefix_blind(rest, "ER=")) option_version(rest + 3);
+       else opt.avmap = rest;
+       return true;
+     }},
+    {'W', [](char, const char* rest, const char**) { option_w(rest); return true; }},
+    {'X', [](char, const char*, const char**) { opt.no_locals = opt.no_generated = true; return false; }},
+    {'Z', [](char, const char*, const char**) { opt.no_generated = true; return false; }},
+};
+
+const letter_row* letter_find(char raw) {
+  char up = static_cast<char>(toupper(static_cast<unsigned char>(raw)));
+  for (const letter_row& r : LETTER_TABLE)
+    if (r.letter == up) return &r;
+  return nullptr;
+}
+
+// One letter of an option word; true when it took the rest of the word.
+// -B (upper case only) is accepted and ignored with whatever follows it.
 bool option_letter(const char* word, const char*& p) {
   char raw = *p++;
-  const char* rest = p;
-  switch (toupper(static_cast<unsigned char>(raw))) {
-    case '8': opt.map_selector = true; return false;
-    case 'A': class_option_a(rest); return true;
-    case 'B':
-      if (raw == 'B') return true;
-      break;
-    case 'C': option_c(rest); return true;
-    case 'D':
-      if (has_prefix_blind(rest, "ebug")) {
-        opt.debug++;
-        return true;
-      }
-      if (strchr(rest, '=')) class_option_d(rest);
-      else option_symfile(rest, false);
-      return true;
-    case 'E': option_e(rest); return true;
-    case 'F': opt.symbols_only = true; return false;
-    case 'G':
-      if (opt.selector_spec || !*rest) msg_report(MSG_TOO_MANY_G);
-      opt.selector_spec = rest;
-      return true;
-    case 'H':
-      if (*rest == '+') opt.sym_classes = true, rest++;
-      option_symfile(rest, true);
-      return true;
-    case 'I': opt.undefined_warn = true; return false;
-    case 'J':
-      if (!isdigit(static_cast<unsigned char>(*rest))) msg_report(MSG_MISSING_J);
-      msg_set_emax(atoi(rest));
-      return true;
-    case 'K': opt.no_calls = true; return false;
-    case 'L':
-      if (*p == 'M' || *p == 'm') opt.keep_relocs_high = true, p++;
-      else opt.keep_relocs = true;
-      return false;
-    case 'M':
-      if (opt.has_map && *rest) msg_report(MSG_DUPLICATE_M);
-      opt.has_map = true;
-      if (*rest) opt.map_file = rest;
-      return true;
-    case 'N':
-      opt.order = MO_VALUE;
-      if (*p == 's' || *p == 'S') opt.order = MO_SPACE, p++;
-      else if (*p == 'c' || *p == 'C') opt.order = MO_CLASS, p++;
-      return false;
-    case 'O':
-      if (opt.output || !*rest) msg_report(MSG_TOO_MANY_O);
-      opt.output = rest;
-      return true;
-    case 'P':
-      if (!*rest) msg_report(MSG_MISSING_P);
-      opt.positions.push_back(rest);
-      return true;
-    case 'Q':
-      if (!*rest) msg_report(MSG_MISSING_Q);
-      opt.machine = rest;
-      return true;
-    case 'R': opt.relocatable = true; return false;
-    case 'S':
-      if (strchr(rest, '=')) {
-        class_option_s(rest);
-        return true;
-      }
-      if (*rest && !strchr(FLAG_LETTERS, *rest)) {   // -SCODE: a class spec without '='
-        msg_report(MSG_MISSING_EQUALS);
-        return true;
-      }
-      opt.no_symbols = true;
-      return false;
-    case 'U':
-      if (!*rest) msg_report(MSG_MISSING_U);
-      opt.undefines.push_back(rest);
-      return true;
-    case 'V':
-      if (has_prefix_blind(rest, "ER=")) option_version(rest + 3);
-      else opt.avmap = rest;
-      return true;
-    case 'W': option_w(rest); return true;
-    case 'X': opt.no_locals = opt.no_generated = true; return false;
-    case 'Z': opt.no_generated = true; return false;
-    default: break;
-  }
+  if (raw == 'B') return true;
+  if (const letter_row* row = letter_find(raw)) return row->handle(raw, p, &p);
   char* text = xsprintf("%s", word);
   msg_report(MSG_UNKNOWN_OPTION, text);
   free(text);
