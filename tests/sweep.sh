@@ -16,7 +16,7 @@ program=$1
 cd "$dir"
 
 # The program table: kind of input (text or binary), where the output goes
-# (a file, or standard output: "-"), whether the output may rewrite the input
+# (a file, standard output: "-", or the input itself: "self"), whether the output may rewrite the input
 # in place (temporary file and rename; "inplace"), and the command line with
 # @IN@ and @OUT@ in place of the names.
 row() {
@@ -31,6 +31,7 @@ row() {
     purlow)    echo "binary file no @IN@ @OUT@" ;;
     shelvan)   echo "binary file no r @OUT@ @IN@" ;;
     objdump18) echo "binary - no @IN@" ;;
+    dellor)    echo "binary self inplace -_f @IN@" ;;
     *) echo "FAIL unknown program $1" >&2; exit 1 ;;
   esac
 }
@@ -60,7 +61,7 @@ case $program in
   ferrin)        fixtures="f.hex" ;;
   bindle)        fixtures="f.obj f.lib" ;;
   purlow)        fixtures="l.obj" ;;
-  shelvan)       fixtures="f.obj" ;;
+  shelvan|dellor) fixtures="f.obj" ;;
   objdump18)     fixtures="f.obj f.lib" ;;
 esac
 mkdir adir
@@ -69,6 +70,7 @@ mkdir adir
 # attempt <case name> <bad: 1 when the run must fail> <input> <output>
 attempt() {
   local name=$1 bad=$2 in=$3 out=$4 rc sum_before sum_after args
+  [ "$out" = SELF ] && out=$in
   args=${template//@IN@/$in}
   args=${args//@OUT@/$out}
   sum_before=$( { cksum <"$in"; } 2>/dev/null)
@@ -97,11 +99,14 @@ attempt() {
 
 out=o.out
 [ "$dest" = "-" ] && out=-
+[ "$dest" = self ] && out=SELF
 attempt missing 1 missing.in "$out"
 attempt directory 1 adir "$out"
 grep -q 'Is a directory' err.txt || { echo "FAIL $program directory: the message does not say so"; head -3 err.txt; fail=1; }
 : >empty.in
-attempt empty "$([ "$kind" = binary ] && echo 1 || echo 0)" empty.in "$out"
+# An empty file is no object, library or hex image; dellor copies the records
+# it finds, none here, and leaves the file as it was.
+attempt empty "$([ "$kind" = binary ] && [ "$program" != dellor ] && echo 1 || echo 0)" empty.in "$out"
 for f in $fixtures; do
   cp "$f" "w.$f"
   attempt "$f as it is" 0 "w.$f" "$out"
@@ -128,7 +133,7 @@ EOF
   done
   if [ "$dest" = "-" ]; then
     attempt "$f, standard output on a full disk" 1 "w.$f" /dev/full
-  else
+  elif [ "$dest" != self ]; then
     attempt "$f, output in a missing folder" 1 "w.$f" "nodir/o.out"
     if [ "$inplace" != inplace ]; then
       attempt "$f, output naming the input" 1 "w.$f" "w.$f"
