@@ -269,8 +269,8 @@ void outputs_commit() {
     map_is_file = false;
     map_out = nullptr;
     if (!os_out_commit(&map_file)) msg_report(MSG_WRITE_ERROR, opt.map_file);
-  } else if (map_out) {
-    fflush(map_out);
+  } else if (map_out && !os_stdout_ok()) {   // -M without a name: the map on standard output
+    msg_report(MSG_WRITE_ERROR, "standard output");
   }
 }
 

@@ -56,6 +56,9 @@ check "-F records" "IDENT SYM END" "$(awk '/^@/ { print $2 }' dump.txt | uniq | 
 expect_status "-F output links again" 0 "(528)" "$bin/bindle" -ol2.obj fsym.obj
 expect_status "-F output for purlow" 0 "" "$bin/purlow" fsym.obj fsym.hex
 
+# The map on standard output that cannot be written: a write error, not exit 0.
+expect_status "map on a full disk" 1 "(413)" sh -c "\"$bin/bindle\" -M -Ptext=100h -ol.obj b.obj >/dev/full"
+
 # A psect linked in a class without address ranges: a numbered error.
 printf '\tpsect text,class=CODE,delta=2\n\tnop\n\tpsect data,class=NOWHERE\n\tdb 1\n' >cls.as
 "$bin/asteron" -ocls.obj cls.as
