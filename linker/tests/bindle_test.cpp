@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bindle.h"
+#include "msg.h"
 
 namespace {
 
@@ -225,6 +226,50 @@ TEST(BindleEvaluator, EveryArithmeticOperator) {
   EXPECT_FALSE(ok);
   EXPECT_EQ(eval({EXPR_CONST, 0, 0, 0, 0, EXPR_DIV, EXPR_END}, &ok), 0u);   // one value: malformed
   EXPECT_FALSE(ok);
+}
+
+// Every row of the option-letter table, written in lower case where the
+// letter is case-blind: the option takes effect and no error is counted.
+TEST(BindleOptions, EveryLetter) {
+  struct {
+    const char* word;
+    bool (*took)();
+  } cases[] = {
+      {"-8", [] { return opt.map_selector; }},
+      {"-aCODE=0-FFh", [] { return true; }},
+      {"-cf", [] { return opt.callgraph == CG_FULL; }},
+      {"-debug", [] { return opt.debug == 1; }},
+      {"-dplain.sym", [] { return opt.plain_sym != nullptr; }},
+      {"-e1", [] { return true; }},
+      {"-f", [] { return opt.symbols_only; }},
+      {"-gx", [] { return opt.selector_spec != nullptr; }},
+      {"-h+", [] { return opt.sym_file != nullptr && opt.sym_classes; }},
+      {"-i", [] { return opt.undefined_warn; }},
+      {"-j7", [] { return true; }},
+      {"-k", [] { return opt.no_calls; }},
+      {"-lm", [] { return opt.keep_relocs_high; }},
+      {"-mout.map", [] { return opt.has_map && opt.map_file != nullptr; }},
+      {"-nc", [] { return opt.order == MO_CLASS; }},
+      {"-oout.obj", [] { return opt.output != nullptr; }},
+      {"-ptext=100h", [] { return opt.positions.size() == 1; }},
+      {"-qPIC18", [] { return opt.machine != nullptr; }},
+      {"-r", [] { return opt.relocatable; }},
+      {"-s", [] { return opt.no_symbols; }},
+      {"-uname", [] { return opt.undefines.size() == 1; }},
+      {"-vspaces.map", [] { return opt.avmap != nullptr; }},
+      {"-w132", [] { return opt.width == 132; }},
+      {"-x", [] { return opt.no_locals && opt.no_generated; }},
+      {"-z", [] { return opt.no_generated; }},
+      {"-Bignored", [] { return true; }},
+  };
+  for (const auto& c : cases) {
+    link_reset();
+    uint32_t errors = msg_error_count();
+    char* argv[] = {const_cast<char*>("bindle"), const_cast<char*>(c.word), const_cast<char*>("a.obj"), nullptr};
+    EXPECT_EQ(options_read(3, argv), 2) << c.word;
+    EXPECT_TRUE(c.took()) << c.word;
+    EXPECT_EQ(msg_error_count(), errors) << c.word;
+  }
 }
 
 TEST(BindleSymbols, GeneratedLabels) {
