@@ -194,6 +194,7 @@ void psect_select_named(const char* name) {
 static bool switch_pending() {
   if (as.current == PS_NONE) return false;
   if (as.current != as.written) return true;
+  if (as.current == PS_TEXT && !as.current_name && as.written_text != as.function_counter) return true;
   if (as.current_name || as.written_name)
     return !as.current_name || !as.written_name || strcmp(as.current_name, as.written_name) != 0;
   return false;
@@ -204,10 +205,13 @@ static void write_switch() {
   if (as.current_name) {
     fprintf(as.out, "        psect   %s_text,%s\n", as.current_name, d.flags);
   } else {
+    // Every text<n> is a psect of its own: its first switch writes the flags.
+    bool is_new_text = as.current == PS_TEXT && as.function_counter >= as.n_texts_declared;
     fputs("        psect   ", as.out);
     fprintf(as.out, d.name, as.function_counter);
-    if (!as.is_declared[as.current]) fprintf(as.out, ",%s", d.flags);
+    if (!as.is_declared[as.current] || is_new_text) fprintf(as.out, ",%s", d.flags);
     fputc('\n', as.out);
+    if (is_new_text) as.n_texts_declared = as.function_counter + 1;
   }
   bool is_first = !as.is_declared[as.current];
   as.is_declared[as.current] = true;
@@ -215,6 +219,7 @@ static void write_switch() {
   if (is_first && as.current == PS_SMALLCONST) fputs("\tdb\t0\t;reserve\n", as.out);
   as.written = as.current;
   as.written_name = as.current_name;
+  as.written_text = as.function_counter;
 }
 
 void psect_force() {
@@ -530,7 +535,6 @@ void asm_function_exit(cg_symbol* f) {
     if (erratum) asm_printf("\tdw\t0FFFFh\n");
   }
   asm_printf("\topt stack 0\n");
-  if (!as.is_quiet) as.function_counter++;
 }
 
 // ---- module end ---------------------------------------------------------------------------------

@@ -1001,6 +1001,8 @@ struct asm_state {
   const char* current_name = nullptr; // an absolute function's own psect ("<name>_text"), else null
   const char* written_name = nullptr;
   uint32_t function_counter = 0;      // numbers text%u
+  uint32_t n_texts_declared = 0;      // text0 .. text<n-1> had their flags written
+  uint32_t written_text = 0;          // the number of the text psect last switched to
   bool is_declared[PS_COUNT] = {};    // the first switch writes the flags
   int const_psect = PS_SMALLCONST;    // where constant data goes
   bool has_fp_stubs = false;

@@ -28,19 +28,21 @@ void mark(uint32_t address, uint32_t size) {
 }
 
 // The lowest address of a class's ranges with size free bytes, within one
-// 256-byte bank when is_one_bank; false when there is none.
+// 256-byte bank when is_one_bank; adjacent ranges count as one run.
 bool find_space(const mem_class* c, uint32_t size, bool is_one_bank, uint32_t* out) {
   if (!c || size == 0) return false;
-  for (const mem_range* r = c->defined; r; r = r->next) {
-    uint32_t run = 0, start = 0;
-    for (uint64_t a = r->lo; a <= r->hi && a < DATA_SPACE; a++) {
-      if (used_bytes[a] || (is_one_bank && run && (a & 0xFF) == 0)) run = 0;
-      if (used_bytes[a]) continue;
-      if (run == 0) start = (uint32_t)a;
-      if (++run == size) {
-        *out = start;
-        return true;
-      }
+  static uint8_t in_class[DATA_SPACE];
+  memset(in_class, 0, sizeof in_class);
+  for (const mem_range* r = c->defined; r; r = r->next)
+    for (uint64_t a = r->lo; a <= r->hi && a < DATA_SPACE; a++) in_class[a] = 1;
+  uint32_t run = 0, start = 0;
+  for (uint32_t a = 0; a < DATA_SPACE; a++) {
+    if (!in_class[a] || used_bytes[a] || (is_one_bank && (a & 0xFF) == 0)) run = 0;
+    if (!in_class[a] || used_bytes[a]) continue;
+    if (run == 0) start = a;
+    if (++run == size) {
+      *out = start;
+      return true;
     }
   }
   return false;

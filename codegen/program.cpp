@@ -164,6 +164,7 @@ static void write_function(cg_symbol* f) {
   write_fnsize(f);
   asm_printf("; =============== function %s ends ============\n\n", name);
   asm_printf("\tsignat\t%s,%u\n", name, signature_word(f));
+  if (!as.is_quiet) as.function_counter++;   // the next function's code goes to a psect of its own
 }
 
 void func_listing(cg_symbol* f) {
@@ -269,12 +270,18 @@ static void write_placement_symbols() {
   asm_printf("\tGLOBAL\t__Ldata\n__Ldata\tEQU\t%lu\n", (unsigned long)plc.data_address);
 }
 
+static uint32_t class_size(int c) {
+  uint32_t size = 0;
+  for (uint32_t i = 0; i < vec_size(rd.classes[c]); i++) size += type_size(static_cast<cg_symbol*>(vec_get(rd.classes[c], i))->type);
+  return size;
+}
+
 static void write_summary() {
   uint32_t strings = 0;
   for (uint32_t i = 0; i < vec_size(rd.literals); i++) strings += static_cast<string_literal*>(vec_get(rd.literals, i))->length;
   asm_printf(";Data sizes: Strings %lu, constant %lu, data %lu, bss %lu, persistent %lu stack %lu\n", (unsigned long)strings,
-             (unsigned long)rd.class_sizes[DC_CONST], (unsigned long)rd.class_sizes[DC_INIT],
-             (unsigned long)rd.class_sizes[DC_BSS], (unsigned long)rd.class_sizes[DC_PERSISTENT],
+             (unsigned long)class_size(DC_CONST), (unsigned long)class_size(DC_INIT),
+             (unsigned long)class_size(DC_BSS), (unsigned long)class_size(DC_PERSISTENT),
              (unsigned long)plc.param_size);
 }
 
