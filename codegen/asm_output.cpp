@@ -496,6 +496,8 @@ static void write_saves(cg_symbol* f, bool is_restore) {
   }
   uint32_t& area = as.saved_size[c == 'h'];
   if (offset > area) area = offset;
+  for (uint32_t i = 0; i < n; i++)
+    if (strcmp(save_table[i].name, "bsr") == 0 && saves(f, save_table[i])) as.bsr_slot[c == 'h'] = (int32_t)offsets[i];
   for (uint32_t k = 0; k < n; k++) {
     uint32_t i = is_restore ? n - 1 - k : k;
     if (!saves(f, save_table[i])) continue;
@@ -539,8 +541,9 @@ void asm_function_exit(cg_symbol* f) {
 
 // ---- module end ---------------------------------------------------------------------------------
 
-// The save areas, and saved_bsr<c> as an equate to the bsr slot, which
-// follows status and wreg (low priority) or comes first (high priority).
+// The save areas, and saved_bsr<c> as an equate to the slot bsr was saved
+// in; a high-priority function leaves bsr to the fast return, so there the
+// register itself holds the interrupted code's value.
 static void write_save_areas() {
   bool any = as.saved_size[0] || as.saved_size[1];
   if (!any) return;
@@ -549,7 +552,8 @@ static void write_save_areas() {
     if (!as.saved_size[high]) continue;
     char c = high ? 'h' : 'l';
     fprintf(as.out, "saved_regs%c:\n\tds\t%u\n\tglobal\tsaved_bsr%c\n", c, as.saved_size[high], c);
-    fprintf(as.out, "saved_bsr%c\tequ\tsaved_regs%c+%u\n", c, c, high ? 0u : 2u);
+    if (as.bsr_slot[high] >= 0) fprintf(as.out, "saved_bsr%c\tequ\tsaved_regs%c+%d\n", c, c, as.bsr_slot[high]);
+    else fprintf(as.out, "saved_bsr%c\tequ\tbsr\n", c);   // not saved: the register itself holds it
   }
 }
 

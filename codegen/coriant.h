@@ -1011,6 +1011,7 @@ struct asm_state {
   int const_psect = PS_SMALLCONST;    // where constant data goes
   bool has_fp_stubs = false;
   uint32_t saved_size[2] = {0, 0};    // interrupt save areas: low, high priority
+  int32_t bsr_slot[2] = {-1, -1};     // offset of bsr in each save area (-1: not saved there)
 };
 extern asm_state as;
 
