@@ -847,6 +847,11 @@ cg_symbol* memory_object(memory_kind kind);
 // The object a pointer to target gets from an integer of type source (null
 // when unknown) with the value given.
 cg_symbol* memory_object_for(cg_type* target, cg_type* source, int32_t value);
+int memory_object_kind(const cg_symbol* o);   // its memory_kind, or -1 for any other object
+uint32_t object_class(const cg_symbol* o);   // the class bits an object adds to a pointer's word
+uint32_t const_data_size();                  // constant objects and string literals
+bool fits_smallconst();
+bool fits_mediumconst();
 
 void pt_scan_function(cg_func* f);        // the constraints of a function's lowered statements
 void pt_scan_program();                   // initialisers, parameters, bodiless callees, outside values
