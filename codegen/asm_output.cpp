@@ -512,6 +512,12 @@ void asm_function_entry(cg_symbol* f) {
   write_stack_option(f);
   if (is_interrupt(f)) {
     bool low = is_low_priority(f);
+    cg_symbol*& owner = as.vector_owner[low ? 0 : 1];
+    if (owner && owner != f) {   // one interrupt function per priority: the vector entry exists once
+      at_symbol(f);
+      msg_report(MSG_FUNC_REDEFINED, low ? "int_funclo" : "int_func");
+    }
+    owner = f;
     psect_select(low ? PS_INTCODELO : PS_INTCODE);
     asm_printf(low ? "\tglobal\tint_funclo\nint_funclo:\n" : "\tglobal\tint_func\nint_func:\n");
     if (chip.errata & ERRATA_TABLE_READ) asm_printf("\tdw\t0FFFFh\n");

@@ -1017,6 +1017,7 @@ struct asm_state {
   bool has_fp_stubs = false;
   uint32_t saved_size[2] = {0, 0};    // interrupt save areas: low, high priority
   int32_t bsr_slot[2] = {-1, -1};     // offset of bsr in each save area (-1: not saved there)
+  cg_symbol* vector_owner[2] = {};    // the interrupt function of each priority (low, high)
 };
 extern asm_state as;
 
