@@ -1022,7 +1022,6 @@ struct asm_state {
 extern asm_state as;
 
 bool chip_option(const char* text);          // one -P argument; false when it is not a chip option
-void chip_reset();
 uint32_t program_memory_size();              // the highest program-memory address + 1
 void asm_begin(FILE* out);
 void psect_select(int row);                  // lazily: written before the next line
@@ -1035,7 +1034,6 @@ void asm_write_data();                       // every variable and literal in it
 void asm_function_entry(cg_symbol* f);
 void asm_function_exit(cg_symbol* f);
 void asm_module_end();
-void asm_reset();
 
 // ==== placement ==================================================================================
 // Static objects get addresses before code is written: absolute ones keep
@@ -1060,7 +1058,6 @@ extern placement_state plc;
 vec* place_variables();                      // one pass; the objects whose address changed (caller frees)
 int32_t bank_of_range(uint32_t address, uint32_t size);
 bool is_access_address(uint32_t address);
-void placement_reset();
 
 // ==== program ====================================================================================
 // The whole-program driver after the analysis: sizing, the compiled-stack
