@@ -1084,6 +1084,7 @@ int program_generate();
 const char* print_name(const cg_symbol* f);   // the name under the current walk level ("i<n>" copies)
 const char* level_name(const cg_symbol* f, const char* name);   // a name of f's under the walk level
 void size_autos(cg_symbol* f);               // offsets and auto size, silently
+uint16_t copy_mask(const cg_symbol* f);      // the walk mask its copy is written under (1: the main line's)
 
 // ==== blocks =====================================================================================
 // A function's statements cut into blocks (straight runs that end at a

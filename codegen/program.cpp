@@ -28,11 +28,28 @@ static int walk_level() {
 
 static bool is_interrupt(const cg_symbol* f) { return (function_quals(f->type) & Q_INTERRUPT) != 0; }
 
-// A non-reentrant function has a copy per interrupt level it is reached
-// from; the copy's names carry "i<level>" in front.
-static bool is_level_copy(const cg_symbol* f) {
-  return pg.walk_mask > 1 && !is_interrupt(f) && !(f->flags & SF_REENTRANT) && (f->flags & SF_HAS_BODY);
+// A function entered from outside C (a member of the level-3 group) keeps
+// its name: the code that enters it knows only that one.
+static bool is_outside_root(const cg_symbol* f) {
+  for (uint32_t i = 0; pg.groups && i < vec_size(pg.groups); i++) {
+    level_group* g = static_cast<level_group*>(vec_get(pg.groups, i));
+    if (g->level == 3 && vec_find(g->members, const_cast<cg_symbol*>(f)) >= 0) return true;
+  }
+  return false;
 }
+
+// A non-reentrant function has a copy per level it is reached from (the
+// interrupt levels 1 and 2, and level 3 for what code outside C enters);
+// the copy's names carry "i<level>" in front.
+static bool is_level_copy(const cg_symbol* f) {
+  int level = walk_level();
+  if (level < 1 || level > 3 || is_interrupt(f) || (f->flags & SF_REENTRANT) || !(f->flags & SF_HAS_BODY)) return false;
+  return level != 3 || !is_outside_root(f);
+}
+
+// The walk mask a function's copy is written and laid out under: the
+// level's for an interrupt-level copy, else the main line's.
+uint16_t copy_mask(const cg_symbol* f) { return (uint16_t)(is_level_copy(f) ? pg.walk_mask : 1); }
 
 const char* level_name(const cg_symbol* f, const char* name) {
   static char ring[8][300];
@@ -132,7 +149,7 @@ static void write_fnsize(cg_symbol* f) {
 
 // FNBREAK lines of a copy on an interrupt level.
 static void write_breaks(cg_symbol* f) {
-  if ((f->flags & SF_REENTRANT) || pg.walk_mask <= 1 || is_interrupt(f)) return;
+  if (!is_level_copy(f) || (f->emitted_levels & pg.walk_mask)) return;
   for (int d = 1; (pg.walk_mask >> d) != 0; d++)
     if (f->reached_levels & (pg.walk_mask >> d)) asm_printf("\tglobal\tintlevel%d\n\tFNBREAK %s,intlevel%d\n", d, print_name(f), d);
 }
@@ -171,8 +188,9 @@ void func_listing(cg_symbol* f) {
   if (is_reentrant && f->emitted_levels) return;
   write_breaks(f);
   cg_graph* g = record(f);
-  if ((f->emitted_levels & pg.walk_mask) || (f->flags & SF_FROM_ASM) || !g || !(g->kind & GK_FUNCTION)) return;
-  f->emitted_levels |= (uint16_t)pg.walk_mask;
+  uint16_t mask = copy_mask(f);
+  if ((f->emitted_levels & mask) || (f->flags & SF_FROM_ASM) || !g || !(g->kind & GK_FUNCTION)) return;
+  f->emitted_levels |= mask;
   if (!(f->flags & SF_HAS_BODY)) {
     list_bodiless(f);
     return;

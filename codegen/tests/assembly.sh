@@ -108,6 +108,13 @@ disjoint "levels: frames of both copies" "$(awk '$1 ~ /bump$/ { print $1 "-args"
 check_contains "levels: saved bsr" levels.as $'\tmovff\tbsr+0,saved_regsl+0' $'saved_bsrl\tequ\tsaved_regsl+0'
 check "levels: saved bsr linked" "yes" "$([ -n "$(value levels saved_bsrl)" ] && echo yes)"
 
+# ---- a function entered from outside C ----
+e2e_parse "$src/outside.c" outside.parsel 2>/dev/null || { echo "FAIL outside: parse"; exit 1; }
+expect_status "outside: coriant" 0 "" e2e_coriant outside.as -W9 -B_entry outside.parsel
+check_contains "outside: names" outside.as $'_entry:' $'_helper:' $'i3_helper:' $'\tFNCALL\t_entry,i3_helper' \
+  $'\tFNCALL\tintlevel3,_entry'
+e2e_link outside outside.as 2>link.err || { echo "FAIL outside: link"; cat link.err; fail=1; }
+
 # gpdasm, an outside disassembler, reads the interrupt entry and exits back
 # from the linked image.
 if command -v gpdasm >/dev/null; then
