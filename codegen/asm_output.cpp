@@ -355,8 +355,46 @@ static void write_literals() {
   }
 }
 
+// ---- floating constants --------------------------------------------------------------------------
+
+namespace {
+struct float_constant_row {
+  double value;
+  uint32_t size;      // 3 or 4 bytes
+  uint32_t number;    // its label is "e<number>"
+};
+vec* float_constants = nullptr;   // float_constant_row*, in order of first use
+}  // namespace
+
+// The label number of a floating constant, written once with the other
+// constants; the same value and width always get the same label.
+uint32_t float_constant(double value, uint32_t size) {
+  if (!float_constants) float_constants = vec_new();
+  for (uint32_t i = 0; i < vec_size(float_constants); i++) {
+    const float_constant_row* r = static_cast<float_constant_row*>(vec_get(float_constants, i));
+    if (r->size == size && memcmp(&r->value, &value, sizeof value) == 0) return r->number;
+  }
+  float_constant_row* r = xnew<float_constant_row>();
+  *r = float_constant_row{value, size, vec_size(float_constants) + 1};
+  vec_push(float_constants, r);
+  return r->number;
+}
+
+static void write_float_constants() {
+  for (uint32_t i = 0; i < vec_size(float_constants); i++) {
+    const float_constant_row* r = static_cast<float_constant_row*>(vec_get(float_constants, i));
+    if (r->size == 4) asm_printf("\topt double=32\n");
+    asm_printf("e%u\n  fcf     %.17g\n", r->number, r->value);
+    if (r->size == 4) asm_printf("\topt double=24\n");
+  }
+}
+
 static void write_constants() {
   as.const_psect = choose_const_psect();
+  if (vec_size(float_constants)) {
+    psect_select(as.const_psect);
+    write_float_constants();
+  }
   if (!vec_size(rd.classes[DC_CONST]) && !vec_size(rd.literals)) return;
   psect_select(as.const_psect);
   for (uint32_t i = 0; i < vec_size(rd.classes[DC_CONST]); i++) {

@@ -1030,6 +1030,7 @@ void psect_force();                          // write the pending switch now
 void asm_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void asm_header();                           // processor line and equates
 int choose_const_psect();                    // smallconst, mediumconst or const by the total size
+uint32_t float_constant(double value, uint32_t size);   // label number n of "e<n>", written with the constants
 void asm_write_data();                       // every variable and literal in its psect
 void asm_function_entry(cg_symbol* f);
 void asm_function_exit(cg_symbol* f);
