@@ -186,9 +186,13 @@ void psect_select(int row) {
   as.current_name = nullptr;
 }
 
+static char current_named[300];   // the absolute function's psect stem of the next line
+static char written_named[300];   // ... and of the last switch written
+
 void psect_select_named(const char* name) {
-  as.current = PS_TEXT;
-  as.current_name = name;
+  as.current = PS_ABSTEXT;
+  snprintf(current_named, sizeof current_named, "%s", name);
+  as.current_name = current_named;
 }
 
 static bool switch_pending() {
@@ -218,7 +222,11 @@ static void write_switch() {
   if (is_first && as.current == PS_TEXT) fprintf(as.out, "\n\topt %s\n", "pm");
   if (is_first && as.current == PS_SMALLCONST) fputs("\tdb\t0\t;reserve\n", as.out);
   as.written = as.current;
-  as.written_name = as.current_name;
+  as.written_name = nullptr;
+  if (as.current_name) {
+    snprintf(written_named, sizeof written_named, "%s", as.current_name);
+    as.written_name = written_named;
+  }
   as.written_text = as.function_counter;
 }
 
@@ -563,7 +571,12 @@ void asm_function_entry(cg_symbol* f) {
     if (!low && mode_is_set(MODE_FAST_INTS)) asm_printf("\tcall\t%s,f\t;refresh shadow registers\n", print_name(f));
     else asm_printf("\tgoto\t%s\n", print_name(f));
   }
-  psect_select(PS_TEXT);
+  if (f->flags & SF_ABSOLUTE) {   // its own absolute psect, at its address
+    psect_select_named(print_name(f));
+    asm_printf("\torg\t0%Xh\n", f->abs_addr);
+  } else {
+    psect_select(PS_TEXT);
+  }
   uint32_t pad = opt.u_number > 0 ? (uint32_t)opt.u_number : (chip.errata & ERRATA_TABLE_READ) ? 1 : 0;
   for (uint32_t i = 0; i < pad; i++) asm_printf("\tdw\t0FFFFh\n");
 }

@@ -115,6 +115,12 @@ check_contains "outside: names" outside.as $'_entry:' $'_helper:' $'i3_helper:' 
   $'\tFNCALL\tintlevel3,_entry'
 e2e_link outside outside.as 2>link.err || { echo "FAIL outside: link"; cat link.err; fail=1; }
 
+# ---- a function placed at an address ----
+e2e_parse "$src/absolute.c" absolute.parsel 2>/dev/null || { echo "FAIL absolute: parse"; exit 1; }
+expect_status "absolute: coriant" 0 "" e2e_coriant absolute.as -W9 absolute.parsel
+e2e_link absolute absolute.as 2>link.err || { echo "FAIL absolute: link"; cat link.err; fail=1; }
+check "absolute: function address" "$((0x200))" "$(value absolute _at200)"
+
 # gpdasm, an outside disassembler, reads the interrupt entry and exits back
 # from the linked image.
 if command -v gpdasm >/dev/null; then
