@@ -105,7 +105,8 @@ check_contains "levels: the copy" levels.as $'_bump:' $'i1_bump:' $'\tFNBREAK i1
   $'\tFNCALL\t_main,_bump' $'\tFNCALL\t_isr,i1_bump' $'\tFNCALL\tintlevel1,_isr' $'\tFNROOT\tintlevel1'
 frames levels >frames.txt
 disjoint "levels: frames of both copies" "$(awk '$1 ~ /bump$/ { print $1 "-args", $2, $3; print $1 "-autos", $4, $5 }' frames.txt)"
-check_contains "levels: saved bsr" levels.as $'\tmovff\tbsr+0,saved_regsl+0' $'saved_bsrl\tequ\tsaved_regsl+0'
+check_contains "levels: saved bsr" levels.as $'\tmovff\tbsr+0,saved_regsl+0' $'saved_bsrl\tequ\tsaved_regsl+0' \
+  $'\tmovff\tbsr+0,saved_regsh+0' $'saved_bsrh\tequ\tsaved_regsh+0'
 check "levels: saved bsr linked" "yes" "$([ -n "$(value levels saved_bsrl)" ] && echo yes)"
 
 # ---- a function entered from outside C ----
@@ -128,6 +129,7 @@ if command -v gpdasm >/dev/null; then
   saved=$(e2e_sym levels saved_regsl | tr 'A-F' 'a-f' | sed 's/^0*//')
   check "levels: bsr saved (gpdasm)" "1" "$(grep -cE "movff +0xfe0, 0x0*$saved\$" levels.dis)"
   check "levels: bsr restored (gpdasm)" "1" "$(grep -cE "movff +0x0*$saved, 0xfe0\$" levels.dis)"
+  check "levels: bsr saved on both priorities (gpdasm)" "2" "$(grep -cE 'movff +0xfe0, ' levels.dis)"
   check "levels: both returns (gpdasm)" "retfie 0x0
 retfie 0x1" "$(grep -oE 'retfie +0x[01]' levels.dis | tr -s ' ' | sort)"
 fi
