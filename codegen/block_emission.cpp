@@ -178,6 +178,9 @@ void emit_blocks(cg_func* f, int mode) {
   fb_now = fb;
   mode_now = mode;
   uint32_t nv = vec_size(fb->variables);
+  kb.now = f->kb.has_entry ? f->kb.entry : kb_state{};   // what every caller leaves known
+  kb.changed = 0;
+  block_at(fb, 0)->in = kb.now;
   arrival_moves(block_at(fb, 0), nv);
   for (uint32_t j = 0; j < block_count(fb); j++) {
     cg_block* b = block_at(fb, j);
