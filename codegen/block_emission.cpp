@@ -26,12 +26,31 @@ void write_statement(node* s) {
   if (s->op == OP_ASM && s->text && mode_now == 0) asm_printf("%s\n", s->text);
 }
 
+// The slot of a variable in its function's block, under the walk level's
+// name; the blocks lie in the parameter psect's bank.
+void access_slot(const char* op, cg_symbol* v, const char* dest) {
+  const char* name = level_name(fb_now->func->sym, v->asm_name);
+  if (plc.param_bank == BANK_ACCESS || plc.param_bank == BANK_UNPLACED) {
+    asm_printf("\t%s\t(%s)%s,c\n", op, name, dest);
+    return;
+  }
+  if (!kb_all_known(KB_BANK) || kb_known_value(KB_BANK) != (uint32_t)plc.param_bank) {
+    asm_printf("\tmovlb\t%d\n", plc.param_bank);
+    kb_set(KB_BANK, (uint32_t)plc.param_bank);
+  }
+  asm_printf("\t%s\t(%s)&0ffh%s,b\n", op, name, dest);
+}
+
+// Without writers from code selection, a variable held in wreg (a first
+// parameter of one byte) is loaded and stored directly.
 void load(cg_symbol* v, uint32_t reg) {
   if (block_write.load) block_write.load(v, reg);
+  else if (reg == REG_WREG) access_slot("movf", v, ",w");
 }
 
 void store(cg_symbol* v, uint32_t reg) {
   if (block_write.store) block_write.store(v, reg);
+  else if (reg == REG_WREG) access_slot("movwf", v, "");
 }
 
 void hold(cg_symbol* v, uint32_t reg) {

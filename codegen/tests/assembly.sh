@@ -108,6 +108,8 @@ disjoint "levels: frames of both copies" "$(awk '$1 ~ /bump$/ { print $1 "-args"
 check_contains "levels: saved bsr" levels.as $'\tmovff\tbsr+0,saved_regsl+0' $'saved_bsrl\tequ\tsaved_regsl+0' \
   $'\tmovff\tbsr+0,saved_regsh+0' $'saved_bsrh\tequ\tsaved_regsh+0'
 check "levels: saved bsr linked" "yes" "$([ -n "$(value levels saved_bsrl)" ] && echo yes)"
+# The first parameter arrives in wreg and is stored to its slot on entry, in each copy.
+check_contains "levels: wreg parameter stored" levels.as $'\tmovwf\t(bump@k),c' $'\tmovwf\t(i1bump@k),c'
 
 # ---- a function entered from outside C ----
 e2e_parse "$src/outside.c" outside.parsel 2>/dev/null || { echo "FAIL outside: parse"; exit 1; }
@@ -129,6 +131,10 @@ if command -v gpdasm >/dev/null; then
   saved=$(e2e_sym levels saved_regsl | tr 'A-F' 'a-f' | sed 's/^0*//')
   check "levels: bsr saved (gpdasm)" "1" "$(grep -cE "movff +0xfe0, 0x0*$saved\$" levels.dis)"
   check "levels: bsr restored (gpdasm)" "1" "$(grep -cE "movff +0x0*$saved, 0xfe0\$" levels.dis)"
+  for k in bump@k i1bump@k; do
+    at=$(e2e_sym levels "$k" | tr 'A-F' 'a-f' | sed 's/^0*//')
+    check "levels: $k stored (gpdasm)" "1" "$(grep -cE "movwf +0x0*${at:-0}, 0x0\$" levels.dis)"
+  done
   check "levels: bsr saved on both priorities (gpdasm)" "2" "$(grep -cE 'movff +0xfe0, ' levels.dis)"
   check "levels: both returns (gpdasm)" "retfie 0x0
 retfie 0x1" "$(grep -oE 'retfie +0x[01]' levels.dis | tr -s ' ' | sort)"
