@@ -146,6 +146,7 @@ static void pic_line(const char* text) {
   chip.errata = fields[2];
   chip.stack_depth = fields[3];
   chip.is_forcebank = fields[4] != 0;
+  if (chip.is_forcebank) opt.mode |= 1u << MODE_FORCEBANK;
 }
 
 bool chip_option(const char* text) {
