@@ -476,7 +476,8 @@ static void write_far(vec* list, int row, bool with_values) {
     if (!(type_quals(s->type) & Q_FAR) || (s->flags & SF_ABSOLUTE)) continue;
     psect_select(row);
     label(s);
-    asm_printf("\talign 2\n\tds   %u\n", type_size(s->type));
+    if (with_values) asm_printf("\talign 2\n\tds   %u\n", type_size(s->type));
+    else asm_printf("       ds      %u\n", type_size(s->type));
     if (!with_values) continue;
     psect_select(PS_IFARDATA);
     write_values(s);
