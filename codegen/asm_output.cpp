@@ -245,6 +245,20 @@ void asm_printf(const char* format, ...) {
   va_end(args);
 }
 
+// The source position of what follows: "file" when the file changes,
+// "line" when the line does (the assembler makes the debugger's line table
+// from them).
+void asm_position(const char* file, int32_t line) {
+  if (as.is_quiet || !as.out || !file) return;
+  if (!as.position_file || strcmp(as.position_file, file) != 0) {
+    asm_printf("\tfile\t\"%s\"\n", file);
+    as.position_file = file;
+    as.position_line = -1;
+  }
+  if (line != as.position_line) asm_printf("\tline\t%d\n", line);
+  as.position_line = line;
+}
+
 // ---- header -----------------------------------------------------------------------------------
 
 void asm_header() {

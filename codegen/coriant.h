@@ -1018,6 +1018,8 @@ struct asm_state {
   uint32_t saved_size[2] = {0, 0};    // interrupt save areas: low, high priority
   int32_t bsr_slot[2] = {-1, -1};     // offset of bsr in each save area (-1: not saved there)
   cg_symbol* vector_owner[2] = {};    // the interrupt function of each priority (low, high)
+  const char* position_file = nullptr;   // the file of the last "file" line
+  int32_t position_line = -1;         // the last "line" number written
 };
 extern asm_state as;
 
@@ -1029,6 +1031,7 @@ void psect_select_named(const char* name);   // an absolute function's own code 
 void psect_force();                          // write the pending switch now
 void asm_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void asm_header();                           // processor line and equates
+void asm_position(const char* file, int32_t line);   // "file"/"line" lines when the position changes
 int choose_const_psect();                    // smallconst, mediumconst or const by the total size
 uint32_t float_constant(double value, uint32_t size);   // label number n of "e<n>", written with the constants
 void asm_write_data();                       // every variable and literal in its psect

@@ -174,11 +174,13 @@ static void write_function(cg_symbol* f) {
   }
   asm_printf("%s:\n", name);
   asm_printf("\t__size_of%s\tequ\t__end_of%s-%s\n", name, name, name);
+  asm_position(f->file, f->line);
   write_function_body(f);
   asm_function_exit(f);
   asm_printf("GLOBAL __end_of%s\n\t__end_of%s:\n", name, name);
   write_fnsize(f);
   asm_printf("; =============== function %s ends ============\n\n", name);
+  asm_position(f->file, f->end_line);
   asm_printf("\tsignat\t%s,%u\n", name, signature_word(f));
   if (!as.is_quiet) as.function_counter++;   // the next function's code goes to a psect of its own
 }
