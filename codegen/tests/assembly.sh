@@ -118,6 +118,13 @@ check_contains "outside: names" outside.as $'_entry:' $'_helper:' $'i3_helper:' 
   $'\tFNCALL\tintlevel3,_entry'
 e2e_link outside outside.as 2>link.err || { echo "FAIL outside: link"; cat link.err; fail=1; }
 
+# ---- calls through a pointer ----
+e2e_parse "$src/pointers.c" pointers.parsel 2>/dev/null || { echo "FAIL pointers: parse"; exit 1; }
+expect_status "pointers: coriant" 0 "" e2e_coriant pointers.as -W9 pointers.parsel
+check_contains "pointers: aligned targets" pointers.as $'\tFNALIGN\t_add,_sub' $'sp__op\tequ\t?_add'
+e2e_link pointers pointers.as 2>link.err || { echo "FAIL pointers: link"; cat link.err; fail=1; }
+check "pointers: one argument block" "$(value pointers ?_add) $(value pointers ?_add)" "$(value pointers ?_sub) $(value pointers sp__op)"
+
 # ---- a function placed at an address ----
 e2e_parse "$src/absolute.c" absolute.parsel 2>/dev/null || { echo "FAIL absolute: parse"; exit 1; }
 expect_status "absolute: coriant" 0 "" e2e_coriant absolute.as -W9 absolute.parsel
