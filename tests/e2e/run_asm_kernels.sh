@@ -4,13 +4,14 @@
 # an asm/<name>.data.c, with that module and target_support.c compiled by
 # coriant with the options on its first line after "coriant:"), run in gpsim
 # to _done, and the bytes at _results must equal what its host twin
-# asm/<name>.c prints when built with gcc.
+# asm/<name>.c prints when built with gcc (as many bytes as the kernel's
+# "; results: n" line says).
 source "$QUIL18_SOURCE/tests/testlib.sh"
 source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"
 e2e_need gpsim srec_cat gcc
 for as in "$e2e_src"/asm/*.as; do
   name=$(basename "$as" .as)
-  count=16
+  count=$(sed -n 's/^; results: *//p' "$as" | head -1)
   modules=("$as")
   data=${as%.as}.data.c
   if [ -f "$data" ]; then

@@ -1,7 +1,8 @@
 ; The data kernel: the objects of data.data.c, placed by coriant and set up
 ; by the start-up code (initial values copied, the rest cleared), are copied
 ; byte by byte to results[], then _done. Its host twin is data.c.
-	global	_main,_results,_done,_bytes,_word,_table,_zeros
+; results: 19
+	global	_main,_results,_done,_bytes,_word,_table,_zeros,_banked
 	psect	ktext,class=CODE,reloc=2
 _main:
 	movff	_bytes+0,_results+0
@@ -19,6 +20,10 @@ _main:
 	movff	_zeros+0,_results+12
 	movff	_zeros+1,_results+13
 	movff	_zeros+2,_results+14
+	movff	_banked+0,_results+15
+	movff	_banked+1,_results+16
+	movff	_banked+2,_results+17
+	movff	_banked+149,_results+18
 	call	_done
 halt:
 	bra	halt

@@ -9,5 +9,6 @@ u8 bytes[4] = {1, 2, 3, 250};
 i16 word = -2;
 u16 table[3] = {0x1234, 0, 0xFFFF};
 u8 zeros[3];
+u8 banked[150] = {9, 8, 7};   /* too large for access RAM with the rest */
 
-void keep(void) { results[0] = U8(bytes[3] + U8(word) + U8(table[0]) + zeros[1]); }
+void keep(void) { results[0] = U8(bytes[3] + U8(word) + U8(table[0]) + zeros[1] + banked[149]); }
