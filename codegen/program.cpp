@@ -315,6 +315,7 @@ int program_generate() {
   pg.phase = kb.phase = 6;
   if (rd.functions && vec_size(rd.functions)) write_placement_symbols();
   if (as.out && !as.is_quiet) write_alignment_groups(as.out);   // FNALIGN chains of pointer-target groups
+  sdb_write_program();                              // debug records, with the autos' offsets settled
   walk_call_graph(offsets_visit, 1, false, nullptr);   // equates of autos and parameters
   place_frames();
   write_summary();

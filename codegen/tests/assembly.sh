@@ -92,6 +92,11 @@ for pair in $(sed -n 's/^\tFNCALL\t//p' layout.as); do
 done
 check "layout: overlaid frames" "$(awk '$1 == "_mid1" { print $2 }' frames.txt)" "$(awk '$1 == "_mid2" { print $2 }' frames.txt)"
 
+# The debug file gives the autos the offsets of the assembly's equates.
+e2e_coriant sdb.as -W9 -R -Dlayout.sdb layout.parsel 2>/dev/null
+check_contains "layout: offsets in the debug file" layout.sdb '[v _u `i  1 a 2 0 ]' '[v _v `i  1 a 2 2 ]'
+check_contains "layout: offsets in the assembly" layout.as $'leaf2@v\tequ\t??_leaf2+2'
+
 # Without -R the zero initialiser makes _zero uninitialised (the start-up
 # code clears RAM).
 expect_status "layout: coriant without -R" 0 "" e2e_coriant plain.as -W9 layout.parsel
