@@ -4,13 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "decls.h"
-#include "lower.h"
+#include "coriant.h"
 #include "msg.h"
 #include "msg_numbers.h"
-#include "options.h"
 #include "os.h"
-#include "reader.h"
 #include "xalloc.h"
 
 // ---- string literals ------------------------------------------------------------------
@@ -189,7 +186,7 @@ uint32_t layout_value(layout_state& st, cg_type* type, uint32_t offset) {
 }
 }  // namespace
 
-vec* layout_initialiser(cg_symbol* s, vec* items, uint32_t* size) {
+static vec* layout_initialiser(cg_symbol* s, vec* items, uint32_t* size) {
   layout_state st{items, 0, vec_new()};
   uint32_t used = 0, start = 0;
   cg_type* t = type_strip(s->type);
@@ -276,8 +273,15 @@ void read_initialiser(input_source* src) {
     node* n = static_cast<node*>(vec_get(items, i));
     is_candidate = is_open(n) || is_close(n) || is_zero(n);
   }
-  if (is_candidate || vec_size(items) == 0) {
-    drop_items(items);   // all zero: the variable counts as uninitialised
+  // All zero: the variable counts as uninitialised, unless the start-up
+  // code leaves RAM uncleared (-R); an open array still takes its count.
+  if ((is_candidate && !opt.is_r_flag) || vec_size(items) == 0) {
+    uint32_t used = 0;
+    vec* layout = vec_size(items) ? layout_initialiser(s, items, &used) : nullptr;
+    if (layout) complete_array(s, used);
+    for (uint32_t i = 0; i < vec_size(layout); i++) free(vec_get(layout, i));
+    if (layout) vec_free(layout);
+    drop_items(items);
     return;
   }
   uint32_t used = 0;

@@ -3,8 +3,7 @@
 // [n the names of a tag's members or enumerators. They become symbols and
 // types with the assembler names that the output uses; parameters are laid
 // out in the argument block; signature words describe functions.
-#include "decls.h"
-#include "lower.h"
+#include "coriant.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -12,11 +11,12 @@
 
 #include "msg.h"
 #include "msg_numbers.h"
-#include "options.h"
 #include "regs.h"
 #include "xalloc.h"
 
 const char sdb_class_letters[6] = {'t', 'p', 'a', 'r', 'e', 's'};
+
+bool is_function(const cg_symbol* s) { return type_strip(s->type) && type_strip(s->type)->kind == TK_FUNCTION; }
 
 namespace {
 int32_t next_label = 0;               // label numbers of non-local symbols
@@ -45,8 +45,6 @@ void set_asm_name(cg_symbol* s, char* name) {
   free(s->asm_name);
   s->asm_name = name;
 }
-
-bool is_function(const cg_symbol* s) { return type_strip(s->type) && type_strip(s->type)->kind == TK_FUNCTION; }
 
 // The parts of a [v class token.
 struct class_token {
@@ -617,6 +615,7 @@ uint32_t layout_parameters(cg_symbol* f) {
     if (i == 0 && type_size(p->type) == 1) {
       p->flags |= SF_REG_RESIDENT | SF_LOADED;
       p->reg = REG_WREG;
+      p->arrival_reg = REG_WREG;
       p->storage = SC_AUTO;
       if (f->reg_vars && vec_find(f->reg_vars, p) < 0) vec_push(f->reg_vars, p);
       if (f->func) bs_add(f->func->used, REG_WREG);

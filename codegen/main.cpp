@@ -8,18 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "callgraph.h"
-#include "decls.h"
-#include "dump.h"
+#include "coriant.h"
 #include "getargs.h"
 #include "msg.h"
 #include "msg_numbers.h"
-#include "options.h"
 #include "os.h"
 #include "prog.h"
-#include "reader.h"
 #include "registry.h"
-#include "symtab.h"
 
 namespace {
 os_out_file output;             // the assembly output when a file is named
@@ -88,6 +83,8 @@ void open_files(int first, int argc, char** argv, char*** inputs, int* n_inputs)
 void write_header(FILE* out) {
   if (opt.is_feature_run) return;
   fprintf(out, header_line, "4044");
+  asm_begin(out);
+  asm_header();                                    // processor line and register equates
   sdb_header();
 }
 
@@ -133,7 +130,12 @@ int main(int argc, char** argv) {
     mark_used_symbols();                           // use marks of the SDB file
     program_analyse();                             // lowering, call graph, uses
     if (opt.is_feature_run) list_printf_features();
-    else sdb_write_program();
+    else if (!chip.has_pic_line) sdb_write_program();   // a run that only analyses
+  }
+  if (!msg_failed() && !opt.is_feature_run && chip.has_pic_line) {
+    program_generate();                            // placement, frames, SDB records, offsets, code, call directives
+    if (!msg_failed()) asm_write_data();           // variables and literals in their psects
+    if (!msg_failed()) asm_module_end();           // parameter psect and bounds
   }
   if (opt.is_dump) dump_run(stdout);
   close_outputs();

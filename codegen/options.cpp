@@ -2,7 +2,7 @@
 // that begin with "-"; each row names its letters and its handler. The
 // handlers leave their settings in `opt`; the mode word collects the
 // machine-description modes that patterns require.
-#include "options.h"
+#include "coriant.h"
 
 #include <cctype>
 #include <cstdio>
@@ -180,6 +180,8 @@ void opt_chip(const option_args& a) {
     opt.is_bare_p = true;
     return;
   }
+  if (strncmp(a.rest, "PIC", 3) != 0 && chip_option(a.rest)) return;   // RAM classes and the debugger reserve
+  if (strncmp(a.rest, "PIC", 3) == 0) chip_option(a.rest);
   free(opt.chip_line);
   opt.chip_line = xstrdup(a.rest);
   const char* comma = strchr(a.rest, ',');
