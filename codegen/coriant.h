@@ -69,6 +69,7 @@ struct cg_options {
   hash_table* wanted = nullptr;       // names that pull library modules (128 buckets)
   bool is_dump = false;               // --dump: print symbols, types and trees of the run
   bool is_dump_types = false;         // --dump=types: lowered nodes also show their types
+  bool is_md_trace = false;           // --md-trace: each labelled statement's pattern chains on standard error
 };
 
 extern cg_options opt;

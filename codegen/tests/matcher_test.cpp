@@ -259,3 +259,21 @@ TEST_F(Matcher, ScratchRegisterComesFromItsClass) {
   EXPECT_EQ(t->chain->elements[0].scratch, REG_BTEMP);
   EXPECT_TRUE(bs_member(t->sets[NS_BUSY], REG_BTEMP));
 }
+
+TEST_F(Matcher, TraceListsEachNodesChainWithSourceLines) {
+  node* t = tree_make(OP_ASADD, var("_x", "uc"), constant(5, "uc"));
+  ASSERT_EQ(match_statement(T, t, MD_GOAL_STMT, allowed_without()), 0);
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  match_trace(out, T, t);
+  fclose(out);
+  std::string expected = "=+ for stmt\n"
+                         "  " + std::to_string(md_test::pat_add_con) + " [add_con] stmt.md:3 result - location - scratch -\n"
+                         "  ID for mem\n"
+                         "    " + std::to_string(md_test::pat_mem_id) + " [mem_id] leaves.md:25 result - location - scratch -\n"
+                         "  CONST for con\n"
+                         "    " + std::to_string(md_test::pat_con) + " [con] leaves.md:17 result - location - scratch -\n";
+  EXPECT_EQ(std::string(text), expected);
+  free(text);
+}
