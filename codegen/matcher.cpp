@@ -11,7 +11,9 @@
 // deliver its value (a candidate whose location lies outside a non-empty
 // preference fails). Its allowed set is the parent's, plus the registers its
 // subtree needs, less the parent's result and scratch registers unless the
-// pattern shares them with that child.
+// pattern shares them with that child. Of two children, the one labelled
+// second finds the first one's value registers (not only its busy ones) in
+// use, so its own registers are chosen apart from them.
 #include <cstring>
 #include <initializer_list>
 
@@ -374,6 +376,7 @@ int label_both(walk_state& s, candidate& c) {
     bs_subtract(a2, first->sets[NS_NEED]);
     bitset* u2 = copy_set(c.child_in_use);
     bs_union(u2, first->sets[NS_BUSY]);
+    bs_union(u2, real_registers(first->sets[NS_VALUE]));   // its value must outlive the second child
     st = label_child(second, g2, a2, u2, p2);
     if (st) return st | MS_TRIED;
     if (shared || children_apart(n, s.allowed)) {

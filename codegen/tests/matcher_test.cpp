@@ -277,3 +277,43 @@ TEST_F(Matcher, TraceListsEachNodesChainWithSourceLines) {
   EXPECT_EQ(std::string(text), expected);
   free(text);
 }
+
+TEST_F(Matcher, SecondChildChoosesApartFromTheFirstChildsValue) {
+  node* sum1 = tree_make(OP_ADD, var("_a", "ui"), var("_b", "ui"));
+  node* sum2 = tree_make(OP_ADD, var("_c", "ui"), var("_d", "ui"));
+  node* t = tree_make(OP_ASSIGN, var("_y", "ui"), tree_make(OP_XOR, sum1, sum2));
+  ASSERT_EQ(match_statement(T, t, MD_GOAL_STMT, allowed_without()), 0);
+  node* x = t->right;
+  EXPECT_EQ(chain(x), "wordv_xor");
+  // The right child is labelled first and takes prod; the left one then takes tblptr.
+  EXPECT_EQ(last_result(x->right), REG_PROD);
+  EXPECT_EQ(last_result(x->left), REG_TBLPTR);
+  EXPECT_EQ(last_location(x), REG_TBLPTR);
+  // Only one pair free: the two values cannot both be held.
+  EXPECT_NE(match_statement(T, t, MD_GOAL_STMT, allowed_without({REG_TBLPTR})), 0);
+}
+
+TEST_F(Matcher, CallArgumentsAreLabelledAsStatements) {
+  node* arg = tree_make(OP_ASSIGN, var("_f_a", "uc"), constant(5, "uc"));
+  node* args = node_new(OP_CALLARGS);
+  args->operands = vec_new();
+  vec_push(args->operands, arg);
+  node* call = node_new(OP_CALL);
+  call->left = var("_f", "(v");
+  call->right = args;
+  call->type = type_parse("v");
+  ASSERT_EQ(match_statement(T, call, MD_GOAL_STMT, allowed_without()), 0);
+  EXPECT_EQ(chain(call), "call");
+  EXPECT_EQ(chain(args), "args");
+  EXPECT_EQ(chain(arg), "store_byte");
+  EXPECT_EQ(chain(arg->right), "wv_con");
+  // The argument's registers are part of what the call uses.
+  EXPECT_TRUE(bs_member(args->sets[NS_USED], REG_WREG));
+  // A call destroys every register: it needs all of them allowed.
+  EXPECT_NE(match_statement(T, call, MD_GOAL_STMT, allowed_without({REG_PRODL})), 0);
+  EXPECT_TRUE(bs_member(reg_conflicts, REG_PRODL));
+}
+
+TEST_F(Matcher, ModeNamesAreTheFixedTables) {
+  for (int i = 0; i < MD_MODE_COUNT; i++) EXPECT_STREQ(mode_names[i], md_mode_names[i]);
+}
