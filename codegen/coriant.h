@@ -12,6 +12,7 @@
 #include "bitset.h"
 #include "dag.h"
 #include "hash.h"
+#include "mem_range.h"
 #include "ops.h"
 #include "os.h"
 #include "vec.h"
@@ -166,6 +167,8 @@ struct cg_enum {
 // ---- symbols -------------------------------------------------------------------
 
 // Storage classes.
+// Bank markers of a placed object (otherwise the address divided by 256).
+enum : int32_t { BANK_ACCESS = -1, BANK_SPANS = -2, BANK_UNPLACED = -3, BANK_FAR = 252, BANK_BIT = 255 };
 enum : uint8_t { SC_TYPENAME = 0, SC_PARAM = 1, SC_AUTO = 2, SC_REGISTER = 3, SC_EXTERN = 4, SC_STATIC = 5 };
 
 // Symbol flags.
@@ -267,6 +270,18 @@ struct cg_symbol {
   uint16_t level_mask = 0;           // walk level mask when its function record was made
   uint32_t main_depth = 0;           // call depth on the main line
   uint32_t level_depth = 0;          // call depth on its interrupt level
+  // Placement and frames (placement.cpp, program.cpp, offsets.cpp).
+  int32_t bank = BANK_UNPLACED;      // placed object: its 256-byte bank or a BANK_* marker
+  uint32_t address = 0;              // placed object: its address (a bit: its bit address)
+  bool is_placed = false;            // placed object: has an address
+  bool is_in_memory = false;         // auto or parameter: has a slot in its block
+  bool is_pending = false;           // function: its code is still to be written
+  uint32_t auto_size = 0;            // function: bytes of its autos
+  uint32_t temp_sizes[3] = {0, 0, 0};   // function: its three temporary areas
+  uint32_t extra_size = 0;           // function: parameter-side area beyond its parameters
+  uint16_t emitted_levels = 0;       // function: walk masks its code was written for
+  uint16_t offset_levels = 0;        // function: walk masks its offsets were written for
+  uint16_t reached_levels = 0;       // function: walk masks from which the frame layout reached it
   cg_symbol* next = nullptr;         // next symbol of its hash chain
 };
 
@@ -940,6 +955,128 @@ void pcode_scan_libraries(vec* paths);
 // The hidden --dump option of the code generator.
 
 void dump_run(FILE* out);
+
+// ==== assembly output ============================================================================
+// The assembly file around the selected code: the chip options, the header
+// with the processor line and the special-function-register equates, the
+// psect table with lazy switching, the storage directives of every variable
+// kind, function entry and exit, and the lines that end the module.
+
+// What the -P options say about the chip.
+struct chip_model {
+  char* processor = nullptr;          // processor name of the "PIC" line
+  bool has_pic_line = false;
+  uint32_t code_top = 0;              // highest program-memory address
+  uint32_t errata = 0;                // the driver's errata word
+  uint32_t stack_depth = 0;           // hardware stack depth (0: no check)
+  bool is_forcebank = false;
+  int32_t realice = -1;               // debugger reserve, -1 when none
+  mem_space* spaces = nullptr;        // "code" and "data"
+  mem_class* ram = nullptr;           // banked RAM
+  mem_class* bigram = nullptr;        // the same ranges, for objects crossing banks
+  mem_class* comram = nullptr;        // access RAM
+  mem_class* farram = nullptr;        // far RAM in program space
+  uint32_t ram_top = 0;               // top of the RAM ranges (one past the last address)
+  uint32_t comram_top = 0;            // top of the access RAM (one past)
+};
+extern chip_model chip;
+
+constexpr uint32_t ERRATA_TABLE_READ = 0x8;   // "dw 0FFFFh" padding around table reads
+constexpr uint32_t ERRATA_BSR15 = 0x20;
+
+// Rows of the psect table.
+enum psect_row : int {
+  PS_NONE = 0, PS_FARBSS, PS_FARDATA, PS_IFARDATA, PS_BSS, PS_TEXT, PS_ABSTEXT, PS_DATA, PS_IDATA, PS_RBSS,
+  PS_STRINGS, PS_SMALLCONST, PS_MEDIUMCONST, PS_CONST, PS_SWITCHTABLE, PS_NVRAM, PS_RBIT, PS_INTCODE,
+  PS_INTCODELO, PS_INTENTRY, PS_RDATA, PS_IRDATA, PS_INTSAVE_REGS, PS_INTRET, PS_BIGBSS, PS_BIGDATA, PS_IBIGDATA,
+  PS_NVRRAM, PS_NVBIT, PS_COUNT,
+};
+
+// The output state: where lines go, whether they are written at all, and
+// the psect the next line belongs to.
+struct asm_state {
+  FILE* out = nullptr;
+  bool is_quiet = false;              // sizing passes write nothing
+  int current = PS_NONE;              // psect of the next line
+  int written = PS_NONE;              // psect of the last switch line written
+  const char* current_name = nullptr; // an absolute function's own psect ("<name>_text"), else null
+  const char* written_name = nullptr;
+  uint32_t function_counter = 0;      // numbers text%u
+  uint32_t n_texts_declared = 0;      // text0 .. text<n-1> had their flags written
+  uint32_t written_text = 0;          // the number of the text psect last switched to
+  bool is_declared[PS_COUNT] = {};    // the first switch writes the flags
+  int const_psect = PS_SMALLCONST;    // where constant data goes
+  bool has_fp_stubs = false;
+  uint32_t saved_size[2] = {0, 0};    // interrupt save areas: low, high priority
+};
+extern asm_state as;
+
+bool chip_option(const char* text);          // one -P argument; false when it is not a chip option
+void chip_reset();
+uint32_t program_memory_size();              // the highest program-memory address + 1
+void asm_begin(FILE* out);
+void psect_select(int row);                  // lazily: written before the next line
+void psect_select_named(const char* name);   // an absolute function's own code psect
+void psect_force();                          // write the pending switch now
+void asm_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void asm_header();                           // processor line and equates
+int choose_const_psect();                    // smallconst, mediumconst or const by the total size
+void asm_write_data();                       // every variable and literal in its psect
+void asm_function_entry(cg_symbol* f);
+void asm_function_exit(cg_symbol* f);
+void asm_module_end();
+void asm_reset();
+
+// ==== placement ==================================================================================
+// Static objects get addresses before code is written: absolute ones keep
+// theirs, bits are packed into access-RAM bytes, far ones go to far RAM,
+// the rest to access RAM, banked RAM or anywhere in the large RAM. The
+// initialised-data block and the compiled stack are placed as wholes.
+
+struct placement_state {
+  uint32_t param_size = 0;            // the compiled stack (set by the frame layout)
+  int32_t param_bank = BANK_UNPLACED; // its bank
+  uint32_t param_address = 0;
+  uint32_t data_size = 0;             // the initialised-data block
+  uint32_t data_address = 0;          // __Ldata
+  bool is_data_placed = false;
+  uint32_t far_top = 0;               // highest far address used
+  bool is_first_pass = true;
+  vec* absbss = nullptr;              // uninitialised objects in address order (numbered psects)
+  vec* data = nullptr;                // the initialised-data block in address order
+};
+extern placement_state plc;
+
+vec* place_variables();                      // one pass; the objects whose address changed (caller frees)
+int32_t bank_of_range(uint32_t address, uint32_t size);
+bool is_access_address(uint32_t address);
+void placement_reset();
+
+// ==== program ====================================================================================
+// The whole-program driver after the analysis: sizing, the compiled-stack
+// layout, placement to a fixed point, the offsets of autos and parameters,
+// every function's code in call-graph order and the call-graph directives
+// that the linker overlays frames by.
+
+// The seam where instruction selection plugs in: writes the code of one
+// function's body between its entry and exit (in quiet mode it only sizes).
+// The default writes the body's assembly-text lines and nothing else.
+typedef void (*body_writer)(cg_symbol* f);
+extern body_writer write_function_body;
+void write_body_text_only(cg_symbol* f);
+
+uint32_t frame_size(const cg_symbol* f);     // autos + temporaries
+uint32_t block_size(const cg_symbol* f);     // frame + parameters + extra
+void place_frames();
+void size_function(cg_symbol* f);
+void write_offsets(cg_symbol* f);            // auto and parameter equates (a call-graph visitor's work)
+int auto_order(const void* a, const void* b);
+bool write_call_directives(cg_symbol* root);
+void func_listing(cg_symbol* f);
+int program_generate();
+const char* print_name(const cg_symbol* f);   // the name under the current walk level ("i<n>" copies)
+const char* level_name(const cg_symbol* f, const char* name);   // a name of f's under the walk level
+void size_autos(cg_symbol* f);               // offsets and auto size, silently
 
 // ==== matcher, predicates ========================================================================
 // Code selection labels a tree for a goal: the matcher (matcher.cpp) walks
