@@ -4,13 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "decls.h"
-#include "lower.h"
+#include "coriant.h"
 #include "msg.h"
 #include "msg_numbers.h"
-#include "options.h"
 #include "os.h"
-#include "reader.h"
 #include "xalloc.h"
 
 // ---- string literals ------------------------------------------------------------------
@@ -189,7 +186,7 @@ uint32_t layout_value(layout_state& st, cg_type* type, uint32_t offset) {
 }
 }  // namespace
 
-vec* layout_initialiser(cg_symbol* s, vec* items, uint32_t* size) {
+static vec* layout_initialiser(cg_symbol* s, vec* items, uint32_t* size) {
   layout_state st{items, 0, vec_new()};
   uint32_t used = 0, start = 0;
   cg_type* t = type_strip(s->type);

@@ -3,8 +3,7 @@
 // [n the names of a tag's members or enumerators. They become symbols and
 // types with the assembler names that the output uses; parameters are laid
 // out in the argument block; signature words describe functions.
-#include "decls.h"
-#include "lower.h"
+#include "coriant.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -12,11 +11,12 @@
 
 #include "msg.h"
 #include "msg_numbers.h"
-#include "options.h"
 #include "regs.h"
 #include "xalloc.h"
 
 const char sdb_class_letters[6] = {'t', 'p', 'a', 'r', 'e', 's'};
+
+bool is_function(const cg_symbol* s) { return type_strip(s->type) && type_strip(s->type)->kind == TK_FUNCTION; }
 
 namespace {
 int32_t next_label = 0;               // label numbers of non-local symbols
@@ -45,8 +45,6 @@ void set_asm_name(cg_symbol* s, char* name) {
   free(s->asm_name);
   s->asm_name = name;
 }
-
-bool is_function(const cg_symbol* s) { return type_strip(s->type) && type_strip(s->type)->kind == TK_FUNCTION; }
 
 // The parts of a [v class token.
 struct class_token {

@@ -6,11 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "callgraph.h"
-#include "decls.h"
-#include "dump.h"
-#include "options.h"
-#include "pointsto.h"
+#include "coriant.h"
 #include "regs.h"
 
 // ":" and the node's type string after a lowered node, under --dump=types.

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "expand.h"
-#include "knownbits.h"
 #include "msg.h"
 #include "regs.h"
 

@@ -13,7 +13,6 @@
 
 #include "expand.h"
 #include "msg.h"
-#include "options.h"
 #include "regs.h"
 #include "template_lex.h"
 #include "xalloc.h"

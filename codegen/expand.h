@@ -7,10 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "bitset.h"
+#include "coriant.h"
 #include "md_fixed.h"
-#include "symtab.h"
-#include "tree.h"
 
 // Messages of code emission.
 enum : int {

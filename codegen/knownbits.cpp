@@ -1,7 +1,7 @@
 // Known-bit tracking: the current state with its merge and apply, the
 // effect of calls, and the per-block data flow that carries knowledge from
 // a function's entry through its blocks (loops included) to its exit.
-#include "knownbits.h"
+#include "coriant.h"
 
 #include <cstdlib>
 

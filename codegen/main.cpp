@@ -8,18 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "callgraph.h"
-#include "decls.h"
-#include "dump.h"
+#include "coriant.h"
 #include "getargs.h"
 #include "msg.h"
 #include "msg_numbers.h"
-#include "options.h"
 #include "os.h"
 #include "prog.h"
-#include "reader.h"
 #include "registry.h"
-#include "symtab.h"
 
 namespace {
 os_out_file output;             // the assembly output when a file is named

@@ -2,7 +2,7 @@
 // that begin with "-"; each row names its letters and its handler. The
 // handlers leave their settings in `opt`; the mode word collects the
 // machine-description modes that patterns require.
-#include "options.h"
+#include "coriant.h"
 
 #include <cctype>
 #include <cstdio>

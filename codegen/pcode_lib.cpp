@@ -2,7 +2,7 @@
 // order and pulls each module that defines a needed name; passes repeat
 // until one pulls nothing, so a module pulled late can supply names that
 // modules of earlier libraries need. No module is read twice.
-#include "pcode_lib.h"
+#include "coriant.h"
 
 #include <cstdlib>
 
@@ -10,12 +10,9 @@
 #include "libarchive.h"
 #include "msg.h"
 #include "msg_numbers.h"
-#include "options.h"
 #include "os.h"
-#include "reader.h"
-#include "symtab.h"
 
-bool pcode_pull_test(const char* name) {
+static bool pcode_pull_test(const char* name) {
   cg_symbol* s = sym_find(name);
   if (s) return (s->flags & SF_NO_STORAGE) != 0;
   return option_is_wanted(name);

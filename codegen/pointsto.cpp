@@ -6,14 +6,11 @@
 // The closure runs until no set grows. Objects the analysis cannot see
 // being given (values from outside the C code) point anywhere in RAM, or
 // into program memory for pointers to const.
-#include "pointsto.h"
+#include "coriant.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "callgraph.h"
-#include "decls.h"
-#include "options.h"
 #include "xalloc.h"
 
 namespace {

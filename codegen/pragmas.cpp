@@ -5,12 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "decls.h"
-#include "lower.h"
+#include "coriant.h"
 #include "msg.h"
 #include "msg_numbers.h"
-#include "options.h"
-#include "reader.h"
 #include "regs.h"
 #include "xalloc.h"
 

@@ -1,21 +1,17 @@
 // The intermediate-code reader: the character reader (which unscrambles
 // library modules), tokens and position lines, the expression reader, the
 // record dispatcher of a module and the loop over the input files.
-#include "reader.h"
+#include "coriant.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
-#include "callgraph.h"
-#include "decls.h"
 #include "hash.h"
 #include "msg.h"
 #include "msg_numbers.h"
-#include "options.h"
 #include "os.h"
-#include "pcode_lib.h"
 #include "registry.h"
 #include "regs.h"
 #include "scramble.h"
@@ -38,7 +34,7 @@ void set_position(const char* file, int32_t line) {
 }
 }  // namespace
 
-const char* intern_name(const char* name) {
+static const char* intern_name(const char* name) {
   if (!names) names = hash_new(101, hash_string_key, hash_strcmp_key);
   const char* found = static_cast<const char*>(hash_lookup(names, name));
   if (found) return found;
@@ -76,7 +72,7 @@ static void unget_char(input_source* s, int c) {
   if (c != EOF) s->pushback = c;
 }
 
-char* read_rest_of_line(input_source* src) {
+static char* read_rest_of_line(input_source* src) {
   char buf[1537];
   int n = 0, c = get_char(src);
   if (c == ' ') c = get_char(src);
@@ -213,7 +209,7 @@ static void relocate_default(node* sw) {
 }
 
 // The type of a freshly read operator node, from its children.
-void node_set_type(node* n) {
+static void node_set_type(node* n) {
   switch (n->op) {
     case OP_CONV: n->type = n->right ? n->right->type : base.v; return;
     case OP_ADDR: n->type = type_derive(TK_POINTER, n->left->type); return;
@@ -319,7 +315,7 @@ node* read_expression(input_source* src) {
 
 // ---- records of a module ------------------------------------------------------------------
 
-void open_body() {
+static void open_body() {
   cg_symbol* f = rd.current_function;
   cg_func* fn = xnew<cg_func>();
   *fn = cg_func{};
@@ -342,7 +338,7 @@ static void reset_function_state() {
   bs_assign(rd.allowed_saved, reg_set(REG_ALLREG));
 }
 
-void finish_function() {
+static void finish_function() {
   if (rd.body) {
     rd.body->sym->end_line = rd.line;
     vec_push(rd.functions, rd.body);

@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lower.h"
+#include "coriant.h"
 #include "msg.h"
 #include "msg_numbers.h"
 #include "regs.h"
 #include "xalloc.h"
+
+static cg_type* lc_return_type();   // result type of the function being lowered
+static node* keep_operand(node* n);  // a unary node's operand in its place
 
 // ---- labels ----------------------------------------------------------------
 
@@ -475,12 +478,12 @@ void rewrite_conditional_statement(node* s, vec* list) {
 }
 }  // namespace
 
-cg_type* lc_return_type() {
+static cg_type* lc_return_type() {
   cg_type* ft = lc.func ? type_strip(lc.func->sym->type) : nullptr;
   return ft && ft->kind == TK_FUNCTION && ft->sub ? ft->sub : base.v;
 }
 
-node* keep_operand(node* n) {
+static node* keep_operand(node* n) {
   node* l = n->left;
   n->left = nullptr;
   if (!l->source_text) {

@@ -7,10 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "decls.h"
-#include "options.h"
+#include "coriant.h"
 #include "os.h"
-#include "pointsto.h"
 #include "regs.h"
 
 void sdb_header() {
@@ -96,7 +94,7 @@ static void write_location(const cg_symbol* s) {
   }
 }
 
-void sdb_write_variable(cg_symbol* s) {
+static void sdb_write_variable(cg_symbol* s) {
   if (!opt.sdb || (s->flags & SF_HIDDEN) || !is_written_local(s)) return;
   rd.file = s->file ? s->file : rd.file;
   rd.line = s->line;

@@ -3,8 +3,7 @@
 // variables: comparison swapping, the operand-chain test, constant
 // addresses, the addressing kind of an operand, the increment-by-one shape,
 // the register a parameter travels in and the register class of a variable.
-#include "lower.h"
-#include "pointsto.h"
+#include "coriant.h"
 #include "regs.h"
 
 bool type_is_pointer(cg_type* t) {

@@ -1,7 +1,7 @@
 // The symbol table and the type records: qualifier letters, the base types,
 // derivation of pointer, function, array and qualified records, the parser of
 // type strings, sizes, structure layout, equality and the text form of types.
-#include "symtab.h"
+#include "coriant.h"
 
 #include <cctype>
 #include <cstdio>
@@ -309,7 +309,7 @@ cg_type* type_derive(int kind, cg_type* t) {
   }
 }
 
-cg_type* type_copy_chain(cg_type* t) {
+static cg_type* type_copy_chain(cg_type* t) {
   if (!t || t->kind == TK_BASE || t->kind == TK_STRUCT || t->kind == TK_ENUM) return t;
   cg_type* c = new_type(t->kind);
   *c = *t;

@@ -1,7 +1,7 @@
 // The node pool and the generic tree operations: copying, freeing, equality,
 // the walkers every later pass rests on, a few shape tests, and the name map
 // that gives every function and object a small number.
-#include "tree.h"
+#include "coriant.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "callgraph.h"
-#include "lower.h"
+#include "coriant.h"
 #include "msg.h"
 
 namespace {

@@ -7,13 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "callgraph.h"
-#include "decls.h"
-#include "lower.h"
+#include "coriant.h"
 #include "msg.h"
-#include "options.h"
-#include "reader.h"
-#include "tree.h"
 
 static jmp_buf back;
 

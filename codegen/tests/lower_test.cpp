@@ -4,10 +4,8 @@
 
 #include <string>
 
-#include "knownbits.h"
-#include "lower.h"
+#include "coriant.h"
 #include "msg.h"
-#include "pointsto.h"
 #include "regs.h"
 #include "xalloc.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "lower.h"
+#include "coriant.h"
 #include "msg.h"
 
 namespace {

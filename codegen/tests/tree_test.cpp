@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tree.h"
+#include "coriant.h"
 
 namespace {
 struct Trees : ::testing::Test {

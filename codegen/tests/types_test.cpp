@@ -1,7 +1,7 @@
 // Types of the code generator: type strings, sizes, structure layout.
 #include <gtest/gtest.h>
 
-#include "symtab.h"
+#include "coriant.h"
 
 namespace {
 struct Types : ::testing::Test {
@@ -11,7 +11,7 @@ struct Types : ::testing::Test {
   }
 };
 
-cg_symbol* bit_member(uint8_t width) {
+cg_symbol* bitfield_member(uint8_t width) {
   cg_symbol* m = sym_new_unlinked("m");
   m->type = base.uc;
   m->flags |= SF_BITFIELD | SF_MEMBER;
@@ -54,9 +54,9 @@ TEST_F(Types, BitFieldsShareBytesButNeverCrossThem) {
   cg_symbol* c = sym_new_unlinked("c");
   c->type = base.uc;
   vec_push(t->st->members, c);
-  cg_symbol* f3 = bit_member(3);
-  cg_symbol* f5 = bit_member(5);
-  cg_symbol* f2 = bit_member(2);
+  cg_symbol* f3 = bitfield_member(3);
+  cg_symbol* f5 = bitfield_member(5);
+  cg_symbol* f2 = bitfield_member(2);
   vec_push(t->st->members, f3);
   vec_push(t->st->members, f5);
   vec_push(t->st->members, f2);

@@ -1,0 +1,69 @@
+// Alignment groups: the targets of a function pointer share the layout of
+// their parameter blocks, written as FNALIGN lines for the linker.
+#include "coriant.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "msg.h"
+#include "msg_numbers.h"
+#include "xalloc.h"
+
+// ---- alignment groups ----------------------------------------------------------------
+
+uint32_t parameter_block_size(const cg_symbol* f) {
+  uint32_t size = f->param_size > f->call_sizes[1] ? f->param_size : f->call_sizes[1];
+  cg_type* ft = type_strip(f->type);
+  uint32_t result = ft && ft->kind == TK_FUNCTION ? type_size(ft->sub) : 0;
+  return result >= 2 && result > size ? result : size;
+}
+
+void fnalign_chain(FILE* out, vec* names) {
+  const char* remembered = nullptr;
+  int line = 0;   // characters on the open line; 0 when none is open
+  for (uint32_t i = 0; i < vec_size(names); i++) {
+    const char* name = static_cast<const char*>(vec_get(names, i));
+    if (!remembered) {
+      remembered = name;
+      continue;
+    }
+    if (line == 0) line = fprintf(out, "\tFNALIGN\t%s", remembered);
+    line += fprintf(out, ",%s", name);
+    if (line > 128) {
+      fputc('\n', out);
+      line = 0;
+      remembered = name;
+    }
+  }
+  if (line > 0) fputc('\n', out);
+}
+
+namespace {
+// Members of a target group whose parameter blocks take part in alignment.
+vec* qualifying_members(vec* targets) {
+  vec* names = vec_new();
+  for (uint32_t i = 0; i < vec_size(targets); i++) {
+    cg_symbol* f = static_cast<cg_symbol*>(vec_get(targets, i));
+    if (f->call_count && type_is_function(f->type) && !(f->flags & (SF_EXEMPT | SF_REENTRANT)) && parameter_block_size(f))
+      vec_push(names, const_cast<char*>(f->asm_name ? f->asm_name : f->name));
+  }
+  return names;
+}
+
+void align_group(FILE* out, vec* targets) {
+  if (vec_size(targets) < 2) return;
+  vec* names = qualifying_members(targets);
+  fnalign_chain(out, names);
+  vec_free(names);
+}
+}  // namespace
+
+void write_alignment_groups(FILE* out) {
+  for (uint32_t i = 0; pg.records && i < vec_size(pg.records); i++) {
+    cg_graph* g = static_cast<cg_graph*>(vec_get(pg.records, i));
+    if ((g->kind & GK_POINTER) && !(g->sym->flags & SF_UNUSED)) align_group(out, g->sym->targets);
+  }
+  if (pg.is_address_taken_called) align_group(out, pg.address_taken);
+}

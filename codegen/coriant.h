@@ -1,0 +1,941 @@
+// The code generator's shared records and functions, one section per
+// subsystem: the command line, symbols and types, expression trees, known
+// bits, the intermediate-code reader, declarations, lowering and the
+// simplifier, points-to analysis, the call graph, the p-code library reader
+// and the dump. The fixed tables (operators, registers) and the sparse bit
+// sets have headers of their own, because the build-time generator and the
+// unit tests use them alone.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "bitset.h"
+#include "dag.h"
+#include "hash.h"
+#include "ops.h"
+#include "os.h"
+#include "vec.h"
+
+// ==== options ====================================================================================
+// The command line of the code generator: the option table, the 18-bit mode
+// word with its names, and the settings the options leave for the run.
+
+// Mode bits (names in mode_names, in this order).
+enum : int {
+  MODE_PRO = 2, MODE_AVOCET = 3, MODE_NOTREGPAR = 4, MODE_HARDFLOAT = 5, MODE_GLOBOPT = 6, MODE_AUTOSTATIC = 7,
+  MODE_FAST_DBL = 8, MODE_IEEE_DBL = 9, MODE_LFSROK = 10, MODE_ERRATA_FXX2_B3 = 11, MODE_ERRATA_FXX8_B4 = 12,
+  MODE_ERRATA_4000_BOUNDARY = 13, MODE_FAST_INTS = 14, MODE_FORCEBANK = 15, MODE_SPEEDOPT = 16,
+  MODE_SPACEOPT = 17, MODE_COUNT = 18,
+};
+extern const char* const mode_names[MODE_COUNT];
+
+struct root_option {       // -B name[:n]
+  char* name;
+  uint32_t count;
+};
+struct call_size_option {  // -N name[:a[:b]]
+  char* name;
+  uint32_t sizes[2];
+};
+struct edge_option {       // -Q a[:b]
+  char* caller;
+  char* callee;
+};
+
+struct cg_options {
+  uint32_t mode = 0;                  // the mode word, bit i = mode_names[i]
+  bool is_feature_run = false;        // -F: list printf features only
+  bool is_multi_file = false;         // -A: every argument after the options is an input
+  const char* output_name = nullptr;  // -A file: the assembly output
+  const char* sdb_name = nullptr;     // -D file
+  os_out_file sdb_out;                // the SDB file, written beside its name
+  FILE* sdb = nullptr;                // its stream while it is written
+  char* chip_info = nullptr;          // -C text or CHIPINFO
+  char* chip_line = nullptr;          // -P text
+  char* chip_name = nullptr;          // the chip of the -P line ("18F452")
+  uint32_t code_top = 0;              // highest program-memory address of the -P line
+  bool is_bare_p = false;             // -P alone
+  bool is_r_flag = false;             // -R (other than -RD)
+  bool is_decimal = false;            // -RD: constants in decimal
+  bool is_source_comments = false;    // -S
+  int32_t u_number = 0;               // -U n
+  int32_t global_opt = 0;             // global optimisation level (G, U letters)
+  bool is_k_flag = false;             // K letter
+  int32_t l_count = 0;                // L letters
+  int32_t v_value = -1;               // V letter
+  vec* roots = nullptr;               // -B (root_option*)
+  vec* call_sizes = nullptr;          // -N (call_size_option*)
+  vec* edges = nullptr;               // -Q (edge_option*)
+  hash_table* wanted = nullptr;       // names that pull library modules (128 buckets)
+  bool is_dump = false;               // --dump: print symbols, types and trees of the run
+  bool is_dump_types = false;         // --dump=types: lowered nodes also show their types
+};
+
+extern cg_options opt;
+
+// Reads the options from argv[1...]; returns the index of the first non-option.
+int options_read(int argc, char** argv);
+bool option_is_wanted(const char* name);
+bool mode_is_set(int bit);
+
+// ==== symtab =====================================================================================
+// Symbols and types of the code generator. Every name of the whole program
+// (variables, functions, parameters, typedefs, structure and enumeration
+// tags, base types, labels, objects the code generator makes) lives in one
+// symbol table; every type is a small graph of type records built from the
+// type strings of the intermediate code.
+
+struct cg_symbol;
+struct cg_func;
+
+struct node;
+
+// ---- types ---------------------------------------------------------------------
+
+enum type_kind : uint8_t {
+  TK_NONE = 0, TK_POINTER = 1, TK_FUNCTION = 2, TK_ARRAY = 3, TK_QUALIFIED = 4, TK_BASE = 5, TK_STRUCT = 6,
+  TK_ENUM = 7,
+};
+
+// Arithmetic kind of a base type.
+enum arith_kind : uint8_t { AK_VOID = 0, AK_SIGNED = 1, AK_UNSIGNED = 2, AK_FLOAT = 3, AK_BIT = 4 };
+
+// Qualifier flags of a qualified type.
+enum : uint32_t {
+  Q_VOLATILE = 0x2, Q_FAR = 0x4, Q_NEAR = 0x8, Q_INTERRUPT = 0x10, Q_PERSISTENT = 0x20, Q_CONTROL = 0x100,
+  Q_FASTCALL = 0x1000, Q_LOW_PRIORITY = 0x20000, Q_BDATA = 0x40000, Q_CONST = 0x80000,
+};
+
+struct qualifier_row {
+  char letter;
+  const char* name;
+  uint32_t flag;
+};
+extern const qualifier_row qualifier_table[11];
+
+// Flags word of a type record.
+enum : uint32_t {
+  TF_FPTR_KNOWN = 0x1,    // the function-pointer answer below is cached
+  TF_IS_FPTR = 0x2,       // the type is a pointer to a function
+  TF_PROGMEM = 0x4,       // objects of this type live in program memory
+  TF_UNION = 0x8,         // a structure record that is a union
+  TF_COMPARING = 0x10,    // a structure being compared (recursive types end as equal)
+  TF_CLASSED = 0x20,      // a pointer given a class word by the points-to analysis
+};
+
+struct cg_struct;         // member list and layout of a structure or union
+struct cg_enum;           // enumerators of an enumeration
+
+struct cg_type {
+  type_kind kind = TK_NONE;
+  uint16_t align = 1;                // alignment in bytes
+  uint32_t flags = 0;                // TF_*
+  cg_type* sub = nullptr;            // pointer target, function result, array element, unqualified type
+  uint8_t ptr_class = 0;             // pointer: 1, 2 or 3
+  uint8_t ptr_size = 0;              // pointer: size in bytes
+  uint32_t ptr_word = 0;             // pointer: class word of its possible targets
+  vec* params = nullptr;             // function: parameter types (cg_type*)
+  uint32_t count = 0;                // array: element count
+  uint32_t quals = 0;                // qualified: Q_* flags
+  const char* name = nullptr;        // base: type-string name ("i", "uc", ...)
+  uint32_t size = 0;                 // base and enumeration: size in bytes
+  arith_kind arith = AK_VOID;        // base and enumeration: arithmetic kind
+  cg_struct* st = nullptr;           // structure or union
+  cg_enum* en = nullptr;             // enumeration
+  cg_symbol* tag = nullptr;          // structure, union or enumeration: its tag symbol
+};
+
+struct cg_struct {
+  vec* members = nullptr;            // member symbols in order
+  uint32_t size = 0;                 // laid-out size
+  bool is_laid_out = false;
+  bool is_union = false;
+  uint32_t packing = 0;              // packing value at declaration (0: byte alignment)
+};
+
+struct cg_enum {
+  vec* values = nullptr;             // enumerator values (int32_t stored in the pointer)
+  vec* names = nullptr;              // enumerator names (char*), once the [n record came
+  int32_t min = 32767;               // smallest value seen
+  int32_t max = -32768;              // largest value seen
+  const char* int_name = nullptr;    // base type of the same size ("c", "s", "i", "l")
+  bool is_closed = false;            // the ".." of its [c record was read
+};
+
+// ---- symbols -------------------------------------------------------------------
+
+// Storage classes.
+enum : uint8_t { SC_TYPENAME = 0, SC_PARAM = 1, SC_AUTO = 2, SC_REGISTER = 3, SC_EXTERN = 4, SC_STATIC = 5 };
+
+// Symbol flags.
+enum : uint32_t {
+  SF_ABSOLUTE = 0x1,         // placed at abs_addr
+  SF_NO_STORAGE = 0x2,       // declared without storage in the modules read so far
+  SF_OWN_NAME = 0x4,         // module-level name of its own
+  SF_MADE = 0x8,             // made by the code generator
+  SF_USED = 0x10,            // referenced
+  SF_BASE_TYPE = 0x20,       // one of the installed base types
+  SF_VOLATILE = 0x40,        // of volatile-qualified type
+  SF_INCOMPLETE = 0x80,      // no element count yet
+  SF_WRITTEN = 0x100,        // its SDB record was written
+  SF_ADDRESS_TAKEN = 0x200,
+  SF_REG_RESIDENT = 0x400,   // lives in a register
+  SF_LOADED = 0x800,         // loaded into its register
+  SF_INTERRUPT = 0x1000,     // an interrupt function, or an auto of one
+  SF_REG_PARAM = 0x2000,     // parameter declared register
+  SF_UNION = 0x4000,         // a structure tag that is a union
+  SF_INLINE = 0x8000,        // function marked inline
+  SF_HIDDEN = 0x10000,       // never written to the SDB file
+  SF_HAS_BODY = 0x20000,     // a function whose body was read
+  SF_MEMBER = 0x40000,       // a structure or union member
+  SF_BITFIELD = 0x80000,     // a bit-field member
+  SF_KEEP_NAME = 0x100000,   // keeps its name on every interrupt level
+  SF_CALLED_PTR = 0x200000,  // called through a pointer
+  SF_REENTRANT = 0x400000,   // a function whose autos and parameters live on a stack
+  SF_NO_WARNING = 0x800000,  // read from a library: never-called and simplifier warnings are silenced
+  SF_ASSIGNED = 0x1000000,   // given a value somewhere in the program
+  SF_KEPT = 0x2000000,       // never swept as unused
+  SF_FROM_ASM = 0x4000000,   // named from assembly text
+  SF_REPORTED = 0x8000000,   // its recursion warning was given
+  SF_UNUSED = 0x10000000,    // swept as unused
+  SF_NEVER_READ = 0x20000000,  // assigned but never read: stores to it are dropped
+  SF_EXEMPT = 0x40000000,    // takes no part in pointer-call marking
+  SF_WARNED = 0x80000000u,   // its uninitialised-use or uninitialised-pointer warning was given
+};
+
+// Declaration flags: the marks of the [v class token.
+enum : uint32_t {
+  DF_F_MARK = 0x1,           // "f" was given
+  DF_VARARGS = 0x2,          // "v" was given
+  DF_NUMBERED = 0x4,         // a function number was given
+  DF_UPPER_CASE = 0x20,      // the class letter was upper case
+};
+
+struct cg_symbol {
+  uint32_t number = 0;               // running, from 1, unique in the run
+  char* name = nullptr;              // as read
+  char* c_name = nullptr;            // C name
+  char* asm_name = nullptr;          // assembler name
+  cg_type* type = nullptr;           // default: the void type
+  char kind = 0;                     // 'F' object or function, 'N' type name, 'D' structure tag, '>' enum tag
+  uint8_t storage = 0;               // SC_*
+  const char* file = nullptr;        // file of the declaration
+  uint16_t module = 0;               // index of its module
+  int32_t line = 0;                  // line of the declaration
+  int32_t depth = 0;                 // scope depth of the declaration
+  int32_t depth_line = 0;            // line at which that scope opened
+  uint32_t flags = 0;                // SF_*
+  uint32_t decl_flags = 0;           // DF_*
+  uint32_t abs_addr = 0;             // absolute address
+  int32_t param_index = 0;           // parameter position
+  cg_symbol* owner = nullptr;        // owning function of a parameter or auto
+  bitset* regs = nullptr;            // registers it may use
+  vec* params = nullptr;             // function: parameter symbols
+  vec* autos = nullptr;              // function: automatic symbols
+  vec* reg_vars = nullptr;           // function: register-resident variables
+  cg_func* func = nullptr;           // function record, once its body is read
+  void* graph = nullptr;             // call-graph record
+  cg_symbol* def = nullptr;          // structure tag: the definition it aliases
+  int32_t label = 0;                 // label number
+  int32_t frame_offset = 0;          // parameter or auto: offset in its block
+  uint8_t reg = 0;                   // register it lives in
+  uint32_t small_size = 0;           // its type's size when at most 3 bytes, else 0
+  uint32_t printf_mask = 0;          // printf features its function uses
+  int32_t func_number = 0;           // the digits after "f"
+  uint16_t level_masks[2] = {0, 0};  // interrupt-level masks
+  uint32_t call_sizes[2] = {0, 0};   // raised by the callsizes pragma and -N
+  char* call_name = nullptr;         // callname pragma
+  bitset* regs_used = nullptr;       // regsused pragma
+  uint32_t param_size = 0;           // function: size of its argument block
+  uint32_t member_offset = 0;        // member: byte offset
+  uint8_t bit_width = 0;             // bit-field member: width
+  uint8_t bit_offset = 0;            // bit-field member: bit offset
+  uint32_t use_count = 0;
+  int32_t end_line = 0;              // function: line of its closing brace
+  node* init = nullptr;              // initialiser items (a list tree), or null
+  vec* init_items = nullptr;         // initialiser items in order (node*)
+  vec* init_layout = nullptr;        // laid-out data items (init_datum*)
+  uint32_t init_size = 0;            // bytes the initialiser lays out
+  vec* targets = nullptr;            // pointer: functions it may point to (cg_symbol*)
+  vec* flows_from = nullptr;         // pointer: pointers whose targets flow into it
+  void* points_to = nullptr;         // node of the data points-to analysis
+  vec* callers = nullptr;            // functions registered as calling or referencing it
+  vec* users = nullptr;              // every registered user
+  vec* arg_partners = nullptr;       // functions whose arguments conflict with its own
+  uint16_t call_count = 0;           // calls counted by the call graph
+  uint16_t level_mask = 0;           // walk level mask when its function record was made
+  uint32_t main_depth = 0;           // call depth on the main line
+  uint32_t level_depth = 0;          // call depth on its interrupt level
+  cg_symbol* next = nullptr;         // next symbol of its hash chain
+};
+
+// ---- the table -----------------------------------------------------------------
+
+constexpr uint32_t SYM_BUCKETS = 101;
+
+struct base_types {               // the base types remembered at installation
+  cg_type* v;
+  cg_type* d;
+  cg_type* b;
+  cg_type* uc;
+  cg_type* x;
+  cg_type* ux;
+  cg_type* i;
+  cg_type* l;
+};
+extern base_types base;
+
+extern cg_symbol* sym_buckets[SYM_BUCKETS];
+extern int32_t sym_depth;                 // current scope depth
+extern int32_t sym_depth_line;            // line at which the current scope opened
+extern bool sym_pointer_analysis_done;    // pointers made from now on get class 1
+extern uint32_t sym_code_width;           // code-address width: 2, or 3 above 64 KiB
+
+uint32_t sym_hash(const char* name);
+void sym_install_base_types(bool ieee_double);
+cg_symbol* sym_find(const char* name);              // null when absent
+cg_symbol* sym_find_or_make(const char* name);
+cg_symbol* sym_declare(const char* name);           // new unless found at the current depth
+cg_symbol* sym_new_unlinked(const char* name);      // a fresh record, not in the table
+void sym_link(cg_symbol* s);                        // put at the head of its bucket
+cg_symbol* sym_make_temp();
+cg_symbol* sym_string_label(int32_t label);         // "STR_%ld", made on first need
+void sym_free(cg_symbol* s);
+void sym_close_scope(int32_t new_depth);
+uint32_t sym_count();                               // symbols made so far
+vec* sym_all();                                     // every symbol made, in number order
+void sym_reset();                                   // forget every symbol (tests, fuzzing)
+
+// ---- type operations -----------------------------------------------------------
+
+cg_type* type_alloc();                              // a cleared record, released by sym_reset
+cg_type* type_parse(const char* text);              // type token without its back-quote
+cg_type* type_derive(int kind, cg_type* t);         // TK_POINTER, TK_FUNCTION, TK_ARRAY, TK_QUALIFIED
+cg_type* type_array(cg_type* element, uint32_t count);
+cg_type* type_qualify(cg_type* t, uint32_t flags);
+cg_type* type_unqualify(cg_type* t, uint32_t flags);   // remove flags
+cg_type* type_strip(cg_type* t);                    // the unqualified type
+uint32_t type_quals(const cg_type* t);              // qualifier flags at the top level
+// Qualifiers of a function: those of its type and those written on its
+// result type (where type strings put "interrupt" and "low_priority").
+uint32_t function_quals(const cg_type* t);
+cg_type* type_target(cg_type* t);
+uint32_t type_size(cg_type* t);
+cg_type* type_by_size(uint32_t size, arith_kind arith);
+uint32_t type_smallest_int_size(int64_t value, bool is_signed);
+arith_kind type_arith(cg_type* t);                  // of the unqualified type; enums by their sign
+bool type_is_function_pointer(cg_type* t);
+bool type_equal(cg_type* a, cg_type* b);
+void struct_layout(cg_type* t);
+uint32_t qualifier_flag(char letter);               // 0 for a letter not in the table
+void type_text(char* out, uint32_t size, cg_type* t);   // text form for messages and dumps
+
+// ==== tree =======================================================================================
+// Expression trees: every expression and statement of a function body is a
+// binary tree of nodes. This file holds the node record (with the words that
+// code selection labels it with), the node pool, copying, freeing,
+// structural equality, the generic walkers and the name map that numbers
+// functions and objects.
+
+struct cg_func;
+
+// One element of a node's pattern chain, pushed by the matcher.
+struct chain_element {
+  int16_t pattern = 0;       // pattern number
+  uint8_t result = 0;        // result register
+  uint8_t location = 0;      // location register
+  uint8_t scratch = 0;       // scratch register
+};
+
+constexpr int CHAIN_MAX = 8;   // pattern elements a node can carry
+
+struct node_chain {
+  int32_t count = 0;                       // elements in use
+  chain_element elements[CHAIN_MAX] = {};  // in the order pushed
+};
+
+// Node marks.
+enum : uint32_t {
+  NM_COMPILER_CONST = 0x40,   // constant or conversion made by the compiler itself (silences constant-condition and shorter-type warnings)
+  NM_LIVE = 0x2000,           // set on creation, cleared on free
+  NM_EFFECT = 0x4000,         // subtree reads a volatile object or has an effect
+  NM_LEFT_FIRST = 0x8000,     // code selection evaluates the left child first
+};
+
+// The six register/variable sets of a node.
+enum : int { NS_USED = 0, NS_VALUE = 1, NS_BUSY = 2, NS_NEED = 3, NS_VARS = 4, NS_REQUIRE = 5, NS_COUNT = 6 };
+
+struct bit_member {            // member record of a BITFIELD node
+  uint8_t offset = 0;          // bit offset in the storage unit
+  uint8_t width = 0;           // width in bits
+};
+
+struct node {
+  int32_t op = 0;                      // operator code (ops.h)
+  int32_t goal = 0;                    // goal the matcher labelled it for
+  node_chain* chain = nullptr;         // pattern chain (cleared by the simplifier on every visit)
+  uint32_t marks = 0;                  // NM_*
+  bitset* sets[NS_COUNT] = {};         // used, value, busy, need, variables read, requirement (union of children's)
+  uint8_t pinned = 0;                  // pinned register
+  uint16_t need_number = 0;            // need number of the matcher's need pass
+  cg_type* type = nullptr;             // the node's type; for TYPE the carried type
+  int16_t switch_value = 0;            // set on switch nodes by the sequence reader
+  uint32_t call_word = 0;              // callee's number * 65536 + argument offset
+  uint16_t height = 1;                 // 1 for a leaf, else 1 + the larger child height
+  int32_t value = 0;                   // CONST integer, REG register, label numbers
+  const char* file = nullptr;          // source file current when made
+  int32_t line = 0;                    // source line current when made
+  char* source_text = nullptr;         // source text attached to a statement
+  vec* operands = nullptr;             // operand vector (CALLARGS, calls being lowered)
+  cg_func* func = nullptr;             // function record of a call
+  void* points_to = nullptr;           // points-to node
+  int32_t indirection = 0;             // indirection level of the points-to node
+  node* left = nullptr;
+  node* right = nullptr;
+  cg_symbol* sym = nullptr;            // symbol of an ID
+  double fvalue = 0;                   // FCONST value
+  char* text = nullptr;                // text of a "[;" node (owned)
+  bit_member* member = nullptr;        // BITFIELD member record
+  node* pair = nullptr;                // link from each arm of a ":" node to the other arm
+  intptr_t extra = 0;                  // one further word copied with the node
+};
+
+// The walk orders of tree_walk (three bits per step, read from the low end).
+enum : unsigned {
+  WALK_LNR = 161, WALK_NLR = 140, WALK_LRN = 273, WALK_RLN = 266, WALK_RNL = 98, WALK_NRL = 84,
+};
+
+typedef node* (*walk_fn)(void* context, node* n, bool is_conditional, bool is_control, bool is_used);
+
+extern bool tree_changed;       // set by node_new and node_free (the simplifier's changed flag)
+extern const char* tree_file;   // reader's current position, stamped on new nodes
+extern int32_t tree_line;
+
+node* node_new(int op);
+void node_free(node* n);
+void tree_free(node* n);
+node* const_node(int32_t v);
+node* type_node(cg_type* t);
+node* node_copy(const node* n);
+node* tree_copy(const node* n);
+void node_pool_release();
+bool tree_equal(const node* a, const node* b);
+node* tree_walk(unsigned order, void* context, node* tree, walk_fn fn, bool is_conditional = false,
+                bool is_control = false, bool is_used = true);
+node* tree_find(node* tree, void* context, bool (*predicate)(void* context, node* n));
+bool tree_has_side_effects(const node* tree);
+bool tree_uses_symbol(const node* tree, const cg_symbol* s);
+bool tree_is_constant(const node* n);
+uint32_t pointee_size(const node* n);
+bool tree_is_zero(const node* n);
+bool tree_operands_overlap(const node* n);
+uint16_t tree_height(const node* n);
+uint32_t node_pool_live();     // nodes handed out and not freed (tests)
+
+// The name map: every function and object name gets a small number and back.
+uint32_t name_number(cg_symbol* s);
+cg_symbol* number_symbol(uint32_t n);
+void name_map_reset();
+
+// ==== knownbits ==================================================================================
+// Known-bit tracking: which bits of a 32-bit word of machine state (bits 0-3
+// the bank-select register) have a known value while code is generated, so
+// that an instruction that would only set what is already there can be left
+// out. Knowledge flows along a function's statements, between its blocks,
+// and between functions through their entry and exit states.
+
+struct kb_state {
+  uint32_t mask = 0;        // bits whose value is known
+  uint32_t values = 0;      // their values (other bits mean nothing)
+};
+
+constexpr uint32_t KB_BANK = 0xF;   // the bank-select register
+
+struct kb_block {
+  kb_state in;              // what is known on entry
+  kb_state gen;             // what the block's own code leaves known at its end
+  uint32_t preserved = 0;   // bits the block does not change
+  kb_state out;             // what is known at its end
+  vec* preds = nullptr;     // predecessor block numbers (uintptr_t)
+};
+
+struct kb_function {
+  kb_state entry;                   // what every caller leaves known
+  bool has_entry = false;           // the entry state was set
+  kb_state exit;                    // what is known when it returns
+  uint32_t unchanged = 0xFFFFFFFFu; // bits no path through it changes
+  vec* blocks = nullptr;            // kb_block*, at least one once generated
+};
+
+struct kb_tracker {
+  kb_state now;                 // the current state
+  uint32_t touched = 0;         // every bit asked about or changed
+  uint32_t changed = 0;         // bits made unknown since the function began
+  bool is_used = false;         // set by every operation
+  bool is_program_changed = false;   // an iteration changed some block's out-state
+  bool is_quiet = false;        // sizing passes: incoming states are recorded
+  int phase = 0;                // whole-program phase (incoming states recorded above 4)
+};
+extern kb_tracker kb;
+
+void kb_reset();
+void kb_forget(uint32_t mask);
+void kb_set(uint32_t mask, uint32_t values);          // an instruction set these bits
+void kb_set_entry(kb_function* f, kb_state s);
+void kb_set_exit(kb_function* f, kb_state s);
+bool kb_all_known(uint32_t mask);
+uint32_t kb_known_value(uint32_t mask);
+kb_state kb_merge(kb_state a, kb_state b);
+kb_state kb_apply(kb_state a, kb_state g);
+// Before a call: the current state becomes an incoming state of each callee.
+void kb_note_call(kb_function* const* callees, uint32_t count);
+// After a call: only what every callee leaves unchanged stays known, and
+// what their exit states agree on becomes known.
+void kb_after_call(kb_function* const* callees, uint32_t count);
+void kb_record_incoming(kb_function* f, kb_state incoming);
+// The block data flow of one function; regenerate (may be null) runs the
+// function's block code again after a change.
+void kb_propagate(kb_function* f, void (*regenerate)(kb_function* f, void* context), void* context);
+kb_block* kb_add_block(kb_function* f);
+void kb_add_pred(kb_block* b, uint32_t pred);
+void kb_free_blocks(kb_function* f);
+
+// ==== reader =====================================================================================
+// The intermediate-code reader: input sources (files, standard input and
+// library modules, which may be scrambled), the token reader, the expression
+// reader, the record dispatcher with its pragmas, string literals with tail
+// sharing, initialisers and the data classes of global variables.
+
+constexpr int TOKEN_MAX = 510;          // longest token; a longer run is split
+constexpr int VERSION_MAJOR = 3;        // the version the reader expects
+constexpr int VERSION_MINOR = 2;
+constexpr int PSECT_RENAMES_MAX = 30;
+constexpr int EXPRESSION_DEPTH_MAX = 4000;   // deeper nesting is an expression error
+
+struct input_source {
+  FILE* file = nullptr;                  // the open file, or null for a text in memory
+  const unsigned char* text = nullptr;   // the text in memory
+  size_t length = 0;                     // its length
+  size_t pos = 0;                        // next byte of the text
+  int64_t budget = -1;                   // bytes left to take; -1 without limit
+  bool is_scrambled = false;             // a library module: bytes after the version line are scrambled
+  bool is_descrambling = false;          // past the version line of a scrambled source
+  uint8_t counter = 0;                   // byte counter of the descrambling
+  bool is_library = false;               // position lines resolve against the sources folder
+  int pushback = -1;                     // a byte read and given back
+  bool has_peek = false;                 // a token was looked at and not yet taken
+  char peek[TOKEN_MAX + 1] = {};         // that token
+  char token[TOKEN_MAX + 1] = {};        // the token last returned
+};
+
+// The function record: one per function whose body was read.
+struct cg_func {
+  vec* stmts = nullptr;                  // statement trees
+  vec* as_read = nullptr;                // the trees as read, before lowering
+  cg_symbol* sym = nullptr;              // the function
+  bitset* used = nullptr;                // registers used
+  bitset* clobbered = nullptr;           // registers clobbered
+  uint16_t level_bits = 0;               // level bits of the walks in which it was made
+  void* blocks = nullptr;                // block data of local allocation
+  char* comment = nullptr;               // source echo collected for the next statement
+  kb_function kb;                        // known-bit states at entry and exit
+};
+
+struct string_literal {
+  cg_symbol* sym = nullptr;              // "STR_%ld"
+  unsigned char* bytes = nullptr;
+  uint32_t length = 0;
+  int32_t label = 0;
+  string_literal* holder = nullptr;      // the literal that holds its bytes, once tails are shared
+  uint32_t offset = 0;                   // its offset in the holder
+};
+
+struct init_datum {                      // one laid-out item of an initialiser
+  uint32_t offset = 0;                   // byte offset in the object
+  uint32_t size = 0;                     // bytes
+  node* value = nullptr;                 // the value (null for padding and bit-field units)
+  uint32_t bits = 0;                     // bit-field unit: the collected value
+  bool is_padding = false;               // zero bytes
+  bool is_bit_unit = false;              // collected bit-fields
+};
+
+struct psect_rename {
+  char* old_name;
+  char* new_name;
+};
+
+enum data_class : int { DC_CONST = 0, DC_INIT = 1, DC_PERSISTENT = 2, DC_BSS = 3, DC_COUNT = 4 };
+
+struct reader_state {
+  const char* file = "";                 // current file (position lines)
+  int32_t line = 0;                      // current line
+  uint16_t module = 0;                   // index of the module being read
+  cg_symbol* current_function = nullptr; // the function a defining [v made current
+  cg_func* body = nullptr;               // the open function body, if any
+  int32_t string_base = 0;               // added to string labels of this module
+  int32_t label_base = 0;                // added to labels of this module
+  int32_t max_string = 0;                // highest relocated string label seen
+  int32_t max_label = 0;                 // highest relocated label seen
+  uint32_t level_mask = 1;               // interrupt-level mask of the current function
+  int32_t switch_kind = 0;               // 0 auto, 1 simple, 2 search, 3 direct
+  int32_t return_offset = 0;
+  psect_rename renames[PSECT_RENAMES_MAX] = {};
+  int32_t n_renames = 0;
+  bool is_main_exit = false;
+  bool in_library = false;               // the module being read comes from a p-code library
+  bool has_stack_mode = false;           // a USR_MODE or SYS_MODE stack size was written
+  uint32_t packing = 0;
+  int32_t depth = 0;                     // scope depth
+  int32_t expr_depth = 0;                // nesting of the expression being read
+  char* pending_comment = nullptr;       // source echo for the next node
+  vec* libraries = nullptr;              // library paths set aside
+  vec* variables = nullptr;              // every variable declared (cg_symbol*)
+  vec* classes[DC_COUNT] = {};           // the data classes after reading
+  uint32_t class_sizes[DC_COUNT] = {};   // total size of each class
+  vec* literals = nullptr;               // string literals (heads after sharing)
+  vec* shared_literals = nullptr;        // literals whose bytes lie in another's tail
+  vec* functions = nullptr;              // finished functions (cg_func*)
+  vec* printf_users = nullptr;           // functions with a printf feature mask, in reading order
+  bitset* allowed_regs = nullptr;        // registers statements may be labelled within
+  bitset* allowed_saved = nullptr;       // its saved copy
+  FILE* out = nullptr;                   // the assembly output
+  const char* sdb_file = nullptr;        // last file written to the SDB file
+  int32_t sdb_line = 0;                  // last line written to the SDB file
+};
+
+extern reader_state rd;
+
+void reader_init(FILE* out);
+void read_all_input(char** paths, int count);
+void read_module(input_source* src);
+const char* next_token(input_source* src);    // null at the end of input
+const char* peek_token(input_source* src);
+bool expect_close(input_source* src);         // reads "]"; 714 when it is something else
+node* read_expression(input_source* src);     // null at the end of input
+void reader_finish();                          // share string tails and sort the data classes
+void share_string_tails();
+void sort_data_classes();
+void drop_initialisers(vec* variables);   // from the initialised class to the uninitialised one
+void read_initialiser(input_source* src);
+void read_string_literal(input_source* src);
+void reader_reset();                           // forget everything read (fuzzing)
+void read_pragmas(input_source* src);          // the sub-records of a [p record
+
+// ==== decls ======================================================================================
+// Declarations from the intermediate code ([v, [s, [u, [c and [n records)
+// with assembler names and parameter layout; the SDB debug file; the list of
+// printf features; signature words; constant folding of the small trees that
+// declarations and initialisers carry.
+
+// SDB class letters by storage class.
+extern const char sdb_class_letters[6];
+
+void declare_variable(input_source* src);
+void declare_struct(input_source* src, bool is_union);
+void declare_enum(input_source* src);
+void name_members(input_source* src);
+uint32_t layout_parameters(cg_symbol* function);
+uint32_t signature_word(cg_symbol* function);
+void decls_reset();
+void decls_end_module();                 // module-local names leave the name table
+
+// Gives a freshly read operator node its type from its children.
+
+// The SDB file.
+void sdb_header();
+void sdb_position();
+void sdb_type_string(cg_type* t);
+void write_type_string(FILE* out, cg_type* t);  // the SDB form, followed by a blank
+void sdb_write_program();                // every function with its block, then the data classes
+
+// The -F listing of printf features.
+void list_printf_features();
+
+// Marks every symbol that a statement tree names as used (for the SDB file).
+void mark_used_symbols();
+
+// ==== lower ======================================================================================
+// Lowering of expression trees: the node builder tree_make that types every
+// node and lowers calls, members and built-ins; the statement rewriter that
+// turns "&&", "||" and "?:" into branches and runs the simplifier to a fixed
+// point; the simplifier with constant folding; and the small shape tests on
+// trees and variables that these and the register allocation share.
+
+// ---- compiler-made labels ----------------------------------------------------------
+
+// A label is a CONST whose value is a base plus a label number from one
+// counter for the whole run. The counter is 32-bit and never wraps; numbers
+// stay below the distance between two bases, so labels of different bases
+// never meet.
+enum : int32_t {
+  LB_LOGIC_L1 = 100000000, LB_LOGIC_L2 = 200000000, LB_LOGIC_SIMPLE = 300000000, LB_COND_VALUE = 400000000,
+  LB_COND_SIMPLE = 500000000, LB_AND_BRANCH = 600000000, LB_AND_STMT = 700000000, LB_OR_STMT = 800000000,
+  LB_COND_STMT = 900000000,
+};
+constexpr uint32_t LABEL_NUMBER_LIMIT = 100000000;   // numbers stay below the gap between bases
+
+uint32_t label_next();                     // the next label number (from 1)
+node* label_node(int32_t base, uint32_t number);
+void label_reset();
+
+// ---- the function being lowered ----------------------------------------------------------
+
+struct lower_context {
+  cg_func* func = nullptr;               // the function whose statements are lowered
+  char* pending_text = nullptr;          // source text for the next statement appended
+  bool is_second_changed = false;        // set by the call-argument rules
+  uint32_t temp_count = 0;               // temporaries made for the function
+  bool uses_known = false;               // use counts of the whole program are settled
+  bool is_relowering = false;            // lowered before: its messages were given then
+};
+extern lower_context lc;
+
+cg_symbol* lower_temp(cg_type* t);         // a new auto of the current function
+
+// ---- tree construction ----------------------------------------------------------
+
+node* tree_make(int op, node* l, node* r);
+node* id_node(cg_symbol* s);
+node* reg_node(cg_symbol* s, int reg);
+node* member_to_address(node* n);
+node* tree_from_sequence(vec* nodes);
+node* lower_call(node* n);                 // a call with its arguments stored into the parameter block
+// The member a "." leaf selects within a structure; *offset gets the offsets
+// of the unnamed members passed through.
+cg_symbol* find_member(cg_type* st, node* which, uint32_t* offset = nullptr);
+inline cg_type* pointer_to(cg_type* t) { return type_derive(TK_POINTER, t); }
+node* tree_lower(const node* raw);         // a tree as read, rebuilt through tree_make
+void lower_function(cg_func* f);           // the statements as read, lowered into f->stmts
+bool tree_rewrite(node* stmt, vec* list);
+node* return_store(cg_func* f, node* ret); // a return as the store of the function's result
+cg_symbol* parameter_block(cg_symbol* f, bool is_pointer);   // "?f", or "sp_p" of a pointer
+
+// Function-pointer targets: a pointer's possible targets are functions, and
+// pointers flow into pointers; the closure completes the sets.
+void pointer_flow(cg_symbol* to, cg_symbol* from);
+void pointer_target(cg_symbol* pointer, cg_symbol* function);
+bool pointer_closure();                    // true when a set grew
+cg_symbol* pointer_base(node* n);          // the pointer or function a callee expression names
+void pointer_reset();
+
+// ---- the simplifier ----------------------------------------------------------
+
+extern bool simplify_silent;               // the current function silences the simplifier's warnings
+node* simplify_expression(node* tree);
+node* const_fit(cg_type* t, node* c);
+node* convert_to(node* tree, cg_type* t);
+node* mul_to_shift(node* n);
+uint32_t width_mask(const node* n);
+int32_t fit_value(int64_t v, cg_type* t);   // cut to the type's width, sign-extended when signed
+// A tree folded as far as constants go (declaration counts, enumerators,
+// initialiser items): built through tree_make, then simplified.
+node* fold_tree(node* raw);
+
+// ---- the simplifier's rules ----------------------------------------------------------
+
+// The rule files of the simplifier (simplify.cpp, const_fold.cpp and the
+// simplify_*.cpp files) share these helpers and rules; nothing else uses them.
+namespace simp {
+void pend(int number, long argument = 0);   // a warning given at the end of the expression
+void warn_now(int number);
+void changed();                             // the current round changed the tree
+bool is_const(const node* n);
+bool is_fconst(const node* n);
+bool is_num(const node* n);
+arith_kind cls(const node* n);
+uint32_t size_of(const node* n);
+bool is_float(const node* n);
+bool is_integer(const node* n);
+bool is_conv(const node* n);
+bool is_comparison(int op);
+bool is_assignment(int op);
+bool has_effect(const node* n);
+int64_t value_of(const node* c, cg_type* t);   // unsigned 4-byte values above 2^31 stay positive
+int64_t type_min(cg_type* t);
+int64_t type_max(cg_type* t);
+node* keep(node* n, node* child);           // the child in the node's place
+node* keep_left(node* n);
+node* decide(node* n, int32_t value, bool keep_effects = true);   // a constant in the node's place
+node* conv(node* tree, cg_type* t);
+bool power_of_two(int64_t v, int* log);
+bool same_kind(const node* a, const node* b);
+uint32_t mask_of_size(uint32_t size);
+cg_type* unsigned_of_size(uint32_t size);
+node* quiet_conv(node* tree, cg_type* t);   // a constant cut to the type without the overflow warning
+node* value_keeping_source(const node* c);
+
+node* fold_node(node* n);
+node* fold_constants(void*, node* n, bool, bool, bool);    // walk callback: constants folded
+node* simplify_prepare(void*, node* n, bool, bool, bool);  // walk callback: shift counts made bytes
+
+// Rules: the node's replacement, or null when the rule does not apply.
+node* shift_too_wide(node* n);
+node* narrow(node* n);
+node* drop_same_size(node* n);
+node* shifts_in_row(node* n);
+node* narrow_and(node* n);
+node* narrow_hidden(node* n);
+node* conversion_rules(node* n);
+node* float_against_zero(node* n);
+node* compare_widened(node* n);
+node* signed_in_unsigned_compare(node* n);
+node* masked_compare(node* n);
+node* narrow_float_compare(node* n);
+node* post_increment_compare(node* n);
+node* compare_conversions(node* n);
+node* logical_constant(node* n);
+node* invert_comparison(node* n);
+node* compare_rules(node* n);
+node* constant_right(node* n);
+node* additive_rules(node* n);
+node* assignment_rules(node* n);
+}  // namespace simp
+
+// ---- shape tests ----------------------------------------------------------
+
+node* comparison_swap(node* n);
+bool operand_chain(const node* n);
+bool constant_address(const node* n);
+int addressing_kind(const node* n);
+bool increment_by_one(const node* n);
+int register_candidate(const cg_symbol* s, int position);
+int variable_register_class(const cg_symbol* s);
+bool type_is_pointer(cg_type* t);
+bool type_is_struct(cg_type* t);
+bool type_is_function(cg_type* t);
+bool is_function(const cg_symbol* s);      // a symbol of function type
+
+// ==== pointsto ===================================================================================
+// Points-to analysis of data pointers over the whole program. Every object
+// that holds pointer values (a pointer variable, a structure or array with
+// pointer members, a parameter block) has a node whose set lists the
+// objects those values may point to. Addresses taken, assignments,
+// arguments, results, loads and stores through pointers add constraints;
+// the closure completes the sets. From a pointer's set come its class word,
+// its size, its class letter in the SDB file and the width of its indexes.
+
+// Class-word bits of a pointer.
+enum : uint32_t {
+  PC_UNKNOWN = 0x1, PC_ACCESS = 0x10000, PC_BANKED = 0x20000, PC_CONST = 0x40000, PC_CONST_FAR = 0xC0000,
+  PC_FAR = 0x80000, PC_NULL = 0x100000, PC_FUNCTION = 0x80000000u,
+};
+
+// The memory a pointer may reach when its value is not the address of a
+// named object: program memory ("ROM"), the first RAM bank for the null
+// pointer and byte-wide values ("RAM", small), and all of RAM ("RAM").
+enum memory_kind { MEM_ROM, MEM_SMALL_RAM, MEM_RAM };
+cg_symbol* memory_object(memory_kind kind);
+// The object a pointer to target gets from an integer of type source (null
+// when unknown) with the value given.
+cg_symbol* memory_object_for(cg_type* target, cg_type* source, int32_t value);
+
+void pt_scan_function(cg_func* f);        // the constraints of a function's lowered statements
+void pt_scan_program();                   // initialisers, parameters, bodiless callees, outside values
+bool pt_solve();                          // closure; true when a set grew
+void pt_finish();                         // class words, sizes and letters of every pointer type
+void pt_reset();
+
+bool pt_is_done();
+uint32_t pt_class_word(cg_symbol* s);     // of the values a symbol holds
+uint32_t pt_class_size(uint32_t word);
+char pt_class_letter(uint32_t word);
+uint32_t pt_largest_object(cg_symbol* s); // largest object its values may reach (0: unknown)
+uint32_t pt_index_width(cg_symbol* s, bool is_signed);   // 0: no limit known
+uint32_t index_width_for(uint32_t size, bool is_signed); // of an object of that size (0: unknown)
+uint32_t pt_target_count(cg_symbol* s);
+bool pt_has_targets(cg_symbol* s);
+void pt_dump(FILE* out);
+
+// ==== callgraph ==================================================================================
+// The call graph of the whole program: one node per function and per
+// function pointer in one dependency-graph universe, arcs for calls (mask 1)
+// and argument conflicts (mask 2), the interrupt-level groups, callers and
+// use counting, and the whole-program analysis that completes the graph from
+// _main and the level groups and reports what is never called or never used.
+
+enum : uint16_t { GK_POINTER = 2, GK_FUNCTION = 4, GK_CALLED_PTR = 0x80 };
+enum : uint32_t { ARC_CALL = 1, ARC_CONFLICT = 2 };
+
+struct cg_graph {
+  cg_symbol* sym = nullptr;        // the function or pointer
+  dag_node* node = nullptr;        // its node in the universe (shared by symbols of one assembler name)
+  uint16_t kind = 0;               // GK_*
+  uint32_t base = 0;               // offset of its block in the compiled stack
+  vec* same_name = nullptr;        // other symbols of its assembler name (on the representative)
+};
+
+struct level_group {
+  vec* members = nullptr;          // functions entered at this level (cg_symbol*)
+  int level = 0;                   // 1 and 2 interrupts, 3 entered from outside C
+  char* text = nullptr;            // "i" and the walk level mask when made
+  uint32_t depth = 0;              // greatest call depth of the level
+};
+
+struct program_graph {
+  dag_universe* universe = nullptr;
+  vec* groups = nullptr;           // level_group*, in order of creation
+  vec* bodiless = nullptr;         // called functions without a body
+  vec* address_taken = nullptr;    // functions whose address is taken (targets of calls through unknown pointers)
+  bool is_address_taken_called = false;   // some call's targets are all the functions whose address is taken
+  vec* conflicts = nullptr;        // functions with argument-conflict partners
+  vec* overlaps = nullptr;         // pairs found to overlap (cg_symbol* a, b, ...)
+  vec* records = nullptr;          // every graph record
+  hash_table* by_asm_name = nullptr;
+  bool is_complete = false;
+  uint32_t walk_mask = 1;          // bit n while visiting for level n
+  int phase = 0;
+  cg_symbol* root = nullptr;       // _main with a body
+  uint32_t main_depth = 0;         // greatest main-line call depth
+  uint32_t level_depth = 0;        // greatest interrupt-level depth
+  cg_func* current = nullptr;      // function whose body is walked
+};
+extern program_graph pg;
+
+cg_graph* graph_record(cg_symbol* s);
+cg_func* body_of(const cg_symbol* s);       // the function's body, or null when it has none
+void at_symbol(const cg_symbol* s);         // messages placed at the symbol's declaration
+bool is_root_name(const char* name);        // named by an option as entered from outside C
+void new_func(cg_func* f);
+uint16_t add_to_level_group(cg_symbol* f);
+bool add_call_arc(cg_symbol* caller, cg_symbol* callee, bool through_pointer);
+void register_caller(cg_symbol* callee, cg_symbol* caller);
+void scan_arcs(cg_func* f);
+void note_function_value(cg_symbol* f);     // its address is taken
+void collect_values(cg_func* f);   // function addresses stored into pointers
+bool arg_blocks_overlap(cg_symbol* a, cg_symbol* b, uint32_t offset);
+bool has_no_root();
+bool match_reentrancy();   // a pointer and its targets made all reentrant when one is; true on a change
+
+// Visits the functions reachable from _main, then those of each level group;
+// the walk level mask is set for each part. order 1: ascending depth.
+typedef void (*graph_visitor)(cg_symbol* s, uint32_t depth, void* context);
+void visit_from(cg_symbol* start, int order, bool pointers_too, graph_visitor visit, void* context);
+void walk_call_graph(graph_visitor visit, int order, bool pointers_too, void* context);
+
+// The call-graph part of the whole-program phase; false in a feature-list
+// run once the never-called warnings are given.
+bool program_analyse();
+// Initialised variables that _main's leading stores overwrite before any
+// read lose their initialiser.
+void scan_main_leading_statements();
+
+// Function-pointer targets share the layout of their parameter blocks: the
+// "FNALIGN" lines of every target group of a used pointer (and of the
+// functions whose address is taken, when a call may reach any of them).
+void write_alignment_groups(FILE* out);
+void fnalign_chain(FILE* out, vec* names);          // the lines of one group's names
+uint32_t parameter_block_size(const cg_symbol* f);  // parameters, or a wider result returned there
+void program_reset();
+void dump_call_graph(FILE* out);
+
+// ==== pcode_lib ==================================================================================
+// The p-code library reader: after the input modules are read, the .lpp
+// archives named among the inputs are scanned in passes, and a module is
+// read only when it defines a symbol the program still needs.
+
+void pcode_scan_libraries(vec* paths);
+
+// ==== dump =======================================================================================
+// The hidden --dump option of the code generator.
+
+void dump_run(FILE* out);

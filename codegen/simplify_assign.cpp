@@ -1,0 +1,178 @@
+// Simplifier rules on assignments: rotates recognised, compound
+// assignments formed, stores split where the value's shape allows it.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "coriant.h"
+#include "msg.h"
+#include "msg_numbers.h"
+#include "xalloc.h"
+
+namespace simp {
+
+// The operand and count of a shift by a constant.
+static bool shift_of(const node* s, int op, const node* x, int64_t* count) {
+  if (!s || s->op != op || !is_const(s->right) || !tree_equal(s->left, x) || size_of(s) != size_of(x)) return false;
+  *count = value_of(s->right, s->right->type);
+  return true;
+}
+
+// Whether z may read x: through its name, or (x's address being taken)
+// through a pointer or a call.
+static bool may_read(const node* z, const node* x) {
+  if (tree_uses_symbol(z, x->sym)) return true;
+  if (!(x->sym->flags & SF_ADDRESS_TAKEN) && x->sym->storage != SC_EXTERN && x->sym->storage != SC_STATIC)
+    return false;
+  struct finder {
+    static bool indirect(void*, node* n) { return n->op == OP_DEREF || n->op == OP_CALL; }
+  };
+  return tree_find(const_cast<node*>(z), nullptr, finder::indirect) != nullptr;
+}
+
+// x = (x << n) op (x >> m), op one of + ^ |, n + m the width of an unsigned
+// x: a rotate. x = y op z, where z does not read x and the value's shape
+// allows it: (x = y) ; (x op= z).
+static node* rotate_or_split(node* n) {
+  node* x = n->left;
+  node* v = n->right;
+  if (n->op != OP_ASSIGN || !v || !op_is_binary(v->op) || !v->left || !v->right || has_effect(x)) return nullptr;
+  if (type_quals(x->type) & Q_VOLATILE) return nullptr;
+  if ((v->op == OP_ADD || v->op == OP_XOR || v->op == OP_OR) && cls(x) == AK_UNSIGNED && is_integer(x) &&
+      size_of(v) == size_of(x)) {
+    uint32_t bits = size_of(x) >= 4 ? 32 : 8 * size_of(x);
+    int64_t a = 0, b = 0;
+    node* left = v->left;
+    node* right = v->right;
+    if (left->op == OP_SHR) std::swap(left, right);
+    if (shift_of(left, OP_SHL, x, &a) && shift_of(right, OP_SHR, x, &b) && a > 0 && b > 0 && a + b == bits) {
+      bool by_left = a < b;
+      node* count = const_node((int32_t)(by_left ? a : b));
+      count->type = base.uc;
+      tree_free(v);
+      n->right = count;
+      n->op = by_left ? OP_SHL_GE : OP_SHR_LE;
+      changed();
+      return n;
+    }
+  }
+  if (x->op != OP_ID || !x->sym || !(op_flags(v->op) & OPF_COMPOUNDABLE) || !is_integer(x) ||
+      !type_equal(v->type, x->type) || is_const(v->left) || tree_equal(v->left, x) || may_read(v->right, x) ||
+      !operand_chain(v))
+    return nullptr;
+  static const struct { int op, compound; } forms[] = {
+      {OP_AND, OP_ASAND}, {OP_MUL, OP_ASMUL}, {OP_ADD, OP_ASADD}, {OP_SUB, OP_ASSUB}, {OP_DIV, OP_ASDIV},
+      {OP_MOD, OP_ASMOD}, {OP_SHL, OP_ASSHL}, {OP_SHR, OP_ASSHR}, {OP_XOR, OP_ASXOR}, {OP_OR, OP_ASOR}};
+  int compound = 0;
+  for (const auto& f : forms)
+    if (f.op == v->op) compound = f.compound;
+  if (!compound) return nullptr;
+  node* y = v->left;
+  node* z = v->right;
+  v->left = v->right = nullptr;
+  tree_free(v);
+  n->right = y;
+  node* second = tree_make(compound, tree_copy(x), z);
+  second->type = x->type;
+  node* seq = tree_make(OP_SEQ, n, second);
+  changed();
+  return seq;
+}
+
+node* assignment_rules(node* n) {
+  node* x = n->left;
+  node* v = n->right;
+  if (n->op == OP_ASSIGN && tree_equal(x, v) && !has_effect(x)) return keep_left(n);
+  if (n->op == OP_ASSIGN && x->op == OP_ID && !(type_quals(x->type) & Q_VOLATILE) && v &&
+      (op_flags(v->op) & OPF_COMPOUNDABLE) && op_is_binary(v->op) && type_equal(v->type, x->type) && !is_float(v)) {
+    static const struct { int op, compound; } forms[] = {
+        {OP_AND, OP_ASAND}, {OP_MUL, OP_ASMUL}, {OP_ADD, OP_ASADD}, {OP_SUB, OP_ASSUB}, {OP_DIV, OP_ASDIV},
+        {OP_SHL, OP_ASSHL}, {OP_SHR, OP_ASSHR}, {OP_XOR, OP_ASXOR}, {OP_OR, OP_ASOR}};
+    int compound = 0;
+    for (const auto& f : forms)
+      if (f.op == v->op) compound = f.compound;
+    if (compound && tree_equal(v->left, x)) {
+      n->right = keep(v, v->right);
+      n->op = compound;
+      return n;
+    }
+    if (compound && (op_flags(v->op) & OPF_COMMUTATIVE) && tree_equal(v->right, x)) {
+      n->right = keep(v, v->left);
+      n->op = compound;
+      return n;
+    }
+  }
+  if (n->op == OP_ASSIGN && v && v->op == OP_COMPL && tree_equal(v->left, x) && !has_effect(x) && is_integer(x)) {
+    n->op = OP_ASXOR;
+    tree_free(v);
+    n->right = const_node(-1);
+    n->right->type = x->type;
+    changed();
+    return n;
+  }
+  if (node* r = rotate_or_split(n)) return r;
+  if (n->op == OP_ASSIGN && x->op == OP_BITFIELD && is_const(v) && ((uint32_t)v->value & ~width_mask(x))) {
+    v->value &= (int32_t)width_mask(x);
+    pend(MSG_BITFIELD_ASSIGN_TRUNCATED);
+    changed();
+  }
+  if (x->op == OP_BITFIELD && is_const(v) && ((uint32_t)v->value & ~width_mask(x)) &&
+      (n->op == OP_ASAND || n->op == OP_ASMUL || n->op == OP_ASADD || n->op == OP_ASSUB || n->op == OP_ASXOR ||
+       n->op == OP_ASOR)) {
+    v->value = (int32_t)((uint32_t)v->value & width_mask(x));   // only the field's bits of the result remain
+    changed();
+    return n;
+  }
+  if (!is_const(v) || !is_integer(x)) return nullptr;
+  uint32_t size = size_of(x);
+  uint32_t bits = size >= 4 ? 32 : 8 * size;
+  int64_t k = value_of(v, v->type);
+  switch (n->op) {
+    case OP_ASSHL:
+    case OP_ASSHR:
+      if (k == 0) return keep_left(n);
+      if (k < 0 || k >= bits) {
+        if (n->op == OP_ASSHR && cls(x) == AK_SIGNED) {
+          v->value = (int32_t)bits - 1;
+        } else {
+          n->op = OP_ASSIGN;
+          v->value = 0;
+          v->type = x->type;
+        }
+        changed();
+        return n;
+      }
+      return nullptr;
+    case OP_ASDIV:
+    case OP_ASMUL:
+    case OP_ASMOD: {
+      if (k == 1 && n->op != OP_ASMOD) return keep_left(n);
+      int before = n->op;
+      mul_to_shift(n);
+      return n->op != before ? n : nullptr;
+    }
+    case OP_ASADD:
+    case OP_ASSUB:
+    case OP_ASOR:
+    case OP_ASXOR:
+      if (k == 0) return keep_left(n);
+      if (n->op == OP_ASOR && (uint32_t)k == width_mask(x)) {
+        n->op = OP_ASSIGN;
+        changed();
+        return n;
+      }
+      return nullptr;
+    case OP_ASAND:
+      if ((uint32_t)k == width_mask(x)) return keep_left(n);
+      if (k == 0) {
+        n->op = OP_ASSIGN;
+        changed();
+        return n;
+      }
+      return nullptr;
+    default: return nullptr;
+  }
+}
+
+}  // namespace simp

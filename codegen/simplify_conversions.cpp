@@ -1,0 +1,278 @@
+// Simplifier rules on widths: shifts wider than their operand, conversions
+// around operators that can be done in the narrower type, and narrowing
+// conversions moved into operators whose low bits depend only on the low
+// bits of their operands.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "coriant.h"
+#include "msg.h"
+#include "msg_numbers.h"
+#include "xalloc.h"
+
+namespace simp {
+
+node* shift_too_wide(node* n) {
+  if ((n->op != OP_SHL && n->op != OP_SHR) || !is_const(n->right)) return nullptr;
+  uint32_t size = size_of(n);
+  if (size < 2) return nullptr;
+  uint32_t bits = size >= 4 ? 32 : 8 * size;
+  int64_t count = value_of(n->right, n->right->type);
+  if (count >= 0 && count < bits) return nullptr;
+  if (!simplify_silent) pend(MSG_UNDEFINED_SHIFT, (long)count);
+  // What the target's shift gives: zeros, or copies of the sign bit.
+  if (n->op == OP_SHR && cls(n) == AK_SIGNED) {
+    n->right->value = (int32_t)bits - 1;
+    changed();
+    return n;
+  }
+  return decide(n, 0);
+}
+
+static bool narrower_conv(const node* c, const node* n) {
+  return is_conv(c) && size_of(c->left) > 0 && size_of(c->left) < size_of(n) && !is_float(c->left) && !is_float(c) &&
+         !type_is_pointer(c->left->type);
+}
+
+// (T)a op (T)b becomes (T)((W)a op (W)b) when that cannot change the value.
+node* narrow(node* n) {
+  if (!(op_flags(n->op) & OPF_NARROWABLE) || is_float(n) || is_assignment(n->op)) return nullptr;
+  if (n->op == OP_NOT || !narrower_conv(n->left, n)) return nullptr;
+  bool shift = op_flags(n->op) & OPF_SHIFT;
+  node* a = n->left->left;
+  cg_type* w = a->type;
+  if (!shift) {
+    if (!narrower_conv(n->right, n)) return nullptr;
+    node* b = n->right->left;
+    if (cls(a) != cls(b)) return nullptr;
+    if (size_of(b) > size_of(a)) w = b->type;
+  }
+  if ((n->op == OP_DIV || n->op == OP_MOD) && type_arith(w) != AK_UNSIGNED) return nullptr;
+  if (cls(n->left) != cls(a) && type_arith(w) != AK_UNSIGNED) return nullptr;
+  cg_type* t = n->type;
+  n->left = conv(keep_left(n->left), w);
+  if (!shift) n->right = conv(keep_left(n->right), w);
+  n->type = w;
+  changed();
+  return conv(n, t);
+}
+
+static bool same_int_size_conv(const node* c) {
+  return is_conv(c) && size_of(c) == size_of(c->left) && is_integer(c) && is_integer(c->left);
+}
+
+node* drop_same_size(node* n) {
+  if (!(op_flags(n->op) & OPF_LOW_BITS)) return nullptr;
+  bool any = false;
+  if (!is_assignment(n->op) && same_int_size_conv(n->left) && is_integer(n)) {
+    n->left = keep_left(n->left);
+    any = true;
+  }
+  if (op_is_binary(n->op) && same_int_size_conv(n->right) && is_integer(n)) {
+    n->right = keep_left(n->right);
+    any = true;
+  }
+  return any ? n : nullptr;
+}
+
+node* shifts_in_row(node* n) {
+  if ((n->op != OP_SHL && n->op != OP_SHR) || n->left->op != n->op || !is_const(n->right) ||
+      !is_const(n->left->right) || !same_kind(n, n->left))
+    return nullptr;
+  int64_t a = value_of(n->right, n->right->type), b = value_of(n->left->right, n->left->right->type);
+  if (a < 0 || b < 0) return nullptr;
+  n->right->value = (int32_t)(a + b > 255 ? 255 : a + b);
+  n->left = keep_left(n->left);
+  return n;
+}
+
+// ---- narrower operations ----------------------------------------------------------------
+
+// A constant given a type without the overflow warning: the value is cut to
+// the type's width on purpose.
+node* quiet_conv(node* tree, cg_type* t) {
+  if (is_const(tree)) {
+    tree->value = fit_value(value_of(tree, tree->type), t);
+    tree->type = t;
+    return tree;
+  }
+  return conv(tree, t);
+}
+
+uint32_t mask_of_size(uint32_t size) { return size >= 4 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1; }
+
+cg_type* unsigned_of_size(uint32_t size) { return type_by_size(size, AK_UNSIGNED); }
+
+// The unsigned value u that v hides: v is a widening conversion of u (u
+// unsigned and narrower), or an operation with a constant right operand
+// over such a value that keeps the result within u's range (so the bits
+// above u's width are zero).
+static const node* hidden_unsigned(const node* v) {
+  for (int depth = 0; v && depth < 64; depth++) {
+    if (!is_integer(v)) return nullptr;
+    if (is_conv(v)) {
+      const node* u = v->left;
+      if (cls(u) != AK_UNSIGNED || type_is_pointer(u->type) || size_of(u) == 0 || size_of(u) >= size_of(v))
+        return nullptr;
+      return u;
+    }
+    if (!(op_flags(v->op) & OPF_NARROWABLE) || !op_is_binary(v->op) || !is_const(v->right) || !v->left ||
+        size_of(v->left) != size_of(v) || cls(v->left) != cls(v))
+      return nullptr;
+    const node* u = hidden_unsigned(v->left);
+    if (!u) return nullptr;
+    int64_t k = value_of(v->right, v->right->type);
+    switch (v->op) {
+      case OP_AND:
+      case OP_MOD: return u;
+      case OP_SHR:
+        return k >= 0 ? u : nullptr;
+      case OP_DIV: return k > 0 ? u : nullptr;
+      case OP_OR:
+      case OP_XOR: return k >= 0 && k <= (int64_t)mask_of_size(size_of(u)) ? u : nullptr;
+      default: return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+// The operation done in type u and the result widened back to the node's type.
+static node* operate_in(node* n, cg_type* u, bool convert_right) {
+  cg_type* t = n->type;
+  n->left = quiet_conv(n->left, u);
+  if (convert_right) n->right = quiet_conv(n->right, u);
+  n->type = u;
+  changed();
+  return conv(n, t);
+}
+
+// "&" over values whose high bits cannot matter is done in the narrower type.
+node* narrow_and(node* n) {
+  if (n->op != OP_AND || !is_integer(n) || !is_integer(n->left) || !is_integer(n->right)) return nullptr;
+  if (size_of(n->left) != size_of(n) || size_of(n->right) != size_of(n)) return nullptr;
+  if (const node* u = hidden_unsigned(n->left)) return operate_in(n, u->type, true);
+  if (!is_const(n->right) || !is_conv(n->left)) return nullptr;
+  node* w = n->left->left;
+  int64_t c = value_of(n->right, n->right->type);
+  if (is_integer(w) && size_of(w) > 0 && size_of(w) < size_of(n) && c >= type_min(w->type) && c <= type_max(w->type))
+    return operate_in(n, w->type, true);
+  // (T)(y >> k) & c, where c clears the k high bits: ((T)y >> k) & c.
+  uint32_t bits = size_of(n) >= 4 ? 32 : 8 * size_of(n);
+  if (w->op == OP_SHR && is_const(w->right) && is_integer(w->left) && size_of(w->left) < size_of(n) &&
+      size_of(w) == size_of(w->left)) {
+    int64_t k = value_of(w->right, w->right->type);
+    if (k >= 0 && k < bits && c >= 0 && c < ((int64_t)1 << (bits - k))) {
+      node* cv = n->left;
+      node* y = w->left;
+      w->left = nullptr;
+      node* shifted = tree_make(OP_SHR, conv(y, n->type), w->right);
+      w->right = nullptr;
+      shifted->type = n->type;
+      cv->left = nullptr;
+      tree_free(cv);
+      tree_free(w);
+      n->left = shifted;
+      changed();
+      return n;
+    }
+  }
+  return nullptr;
+}
+
+// An operation whose left operand hides a narrower unsigned value, with a
+// right operand that fits it, is done in the narrower type.
+node* narrow_hidden(node* n) {
+  if (!(op_flags(n->op) & OPF_NARROWABLE) || !op_is_binary(n->op) || n->op == OP_AND || !is_integer(n) ||
+      is_assignment(n->op) || is_comparison(n->op) || size_of(n->left) != size_of(n))
+    return nullptr;
+  const node* u = hidden_unsigned(n->left);
+  if (!u) return nullptr;
+  uint32_t usize = size_of(u);
+  bool shift = op_flags(n->op) & OPF_SHIFT;
+  if (shift) {
+    if (!is_const(n->right)) return nullptr;
+    int64_t k = value_of(n->right, n->right->type);
+    if (k < 0 || k >= (int64_t)(usize >= 4 ? 32 : 8 * usize)) return nullptr;
+    return operate_in(n, u->type, false);
+  }
+  if (is_const(n->right)) {
+    int64_t c = value_of(n->right, n->right->type);
+    if (c < 0 || c > (int64_t)mask_of_size(usize)) return nullptr;
+    if (c == 0 && (n->op == OP_DIV || n->op == OP_MOD)) return nullptr;
+    return operate_in(n, u->type, true);
+  }
+  if (size_of(n->right) != size_of(n)) return nullptr;
+  const node* v = hidden_unsigned(n->right);
+  if (!v || size_of(v) > usize) return nullptr;
+  return operate_in(n, u->type, true);
+}
+
+// Narrowing conversions move into operators whose low result bits depend
+// only on the low bits of their operands.
+static bool narrow_into(int op) {
+  switch (op) {
+    case OP_ADD:
+    case OP_SUB:
+    case OP_MUL:
+    case OP_AND:
+    case OP_OR:
+    case OP_XOR:
+    case OP_SHL:
+    case OP_NEG:
+    case OP_COMPL: return true;
+    default: return false;
+  }
+}
+
+node* conversion_rules(node* n) {
+  node* a = n->left;
+  cg_type* t = n->right->type;
+  if (type_is_pointer(t) || type_is_pointer(a->type) || is_float(a) || type_arith(t) == AK_FLOAT) {
+    if (type_equal(t, a->type)) return keep_left(n);
+    return nullptr;
+  }
+  if (type_equal(t, a->type) || (size_of(a) == type_size(t) && cls(a) == type_arith(t) && cls(a) != AK_VOID)) {
+    node* k = keep_left(n);
+    k->type = t;
+    return k;
+  }
+  if (a->op == OP_SEQ) {
+    node* v = a->right;
+    a->right = nullptr;
+    n->left = v;
+    a->right = n;
+    a->type = t;
+    changed();
+    return a;
+  }
+  bool narrowing = type_size(t) < size_of(a) && type_size(t) > 0 && is_integer(a) &&
+                   (type_arith(t) == AK_SIGNED || type_arith(t) == AK_UNSIGNED);
+  // (T2)(T1)u of a narrower value that the first conversion keeps.
+  if (is_conv(a) && !narrowing && value_keeping_source(a) && type_arith(t) != AK_VOID &&
+      (cls(a->left) == AK_UNSIGNED || cls(a->left) == AK_BIT) && type_size(t) >= size_of(a)) {
+    n->left = keep_left(a);
+    return n;
+  }
+  if (!narrowing) return nullptr;
+  if (is_conv(a) && is_integer(a->left) && size_of(a->left) >= type_size(t)) {
+    n->left = keep_left(a);   // (char)(int)l is (char)l
+    return n;
+  }
+  if (narrow_into(a->op) && !is_assignment(a->op) && !has_effect(a)) {
+    a->left = conv(a->left, t);
+    if (op_is_binary(a->op) && a->op != OP_SHL) a->right = conv(a->right, t);
+    a->type = t;
+    return keep_left(n);
+  }
+  if ((a->op == OP_ID && !(a->sym && (a->sym->flags & SF_REG_RESIDENT))) || a->op == OP_DEREF) {
+    if (!(n->marks & NM_COMPILER_CONST)) pend(MSG_SHORTER_TYPE);   // the compiler's own narrowing is silent
+    node* k = keep_left(n);
+    k->type = t;
+    return k;
+  }
+  return nullptr;
+}
+
+}  // namespace simp
