@@ -97,6 +97,28 @@ static bool line_is_blank() {
   return true;
 }
 
+void xp_finish_template() {
+  if (line_is_blank()) {
+    xp.length = 0;
+    if (xp.line) xp.line[0] = 0;
+    xp.pending_comment = nullptr;
+    return;
+  }
+  xp_end_line();
+}
+
+// Ends an output line at a template line end; a line holding only indentation is dropped.
+static void end_output_line(bool with_comment) {
+  if (line_is_blank()) {
+    xp.length = 0;
+    if (xp.line) xp.line[0] = 0;
+  } else if (with_comment) {
+    xp_end_line();
+  } else {
+    xp_put('\n');
+  }
+}
+
 // ---- tables and elements ----------------------------------------------------------------
 
 uint32_t xp_node_size(const node* n) { return n && n->type ? type_size(n->type) : 0; }
@@ -167,7 +189,7 @@ static xp_part compute_part(xp_frame* f, const tpl_escape& esc) {
   part.w = f->base_w;
   part.p = f->base_p;
   part.is_explicit = f->is_base_set;
-  if (esc.divisor > 1) {
+  if (esc.has_divisor) {
     part.w = size / esc.divisor ? size / esc.divisor : 1;
     part.is_explicit = true;
   }
@@ -196,6 +218,7 @@ static xp_part compute_part(xp_frame* f, const tpl_escape& esc) {
 // The operand string of an element, with the part as its base.
 static void expand_operand_string(const xp_part& part) {
   int pattern = element_pattern(part.e);
+  if (!xp.setup.md) return;
   const uint32_t* rec = md_pattern(xp.setup.md, (uint32_t)pattern);
   xp_frame sub;
   sub.e = part.e;
@@ -503,14 +526,14 @@ static void run_letter(xp_frame* f, const tpl_escape& esc) {
 static void repeat_line(xp_frame* f, const tpl_escape& esc, uint32_t from, uint32_t to) {
   xp_element e = select_element(f, esc);
   uint32_t size = xp_node_size(e.n);
-  uint32_t w = esc.divisor > 1 && size / esc.divisor ? size / esc.divisor : 1;
+  uint32_t w = esc.has_divisor && size / esc.divisor ? size / esc.divisor : 1;
   uint32_t parts = size / w;
   uint32_t first = esc.skip_first, last = parts > esc.skip_last ? parts - esc.skip_last : 0;
   bool is_first = true;
   for (uint32_t k = first; k < last; k++) {
     uint32_t part = esc.alternate > 0 ? k : last - 1 - (k - first);
     if (!is_first) {
-      xp_end_line();
+      end_output_line(true);
       xp_put('\t');
     }
     is_first = false;
@@ -525,9 +548,9 @@ static void repeat_line(xp_frame* f, const tpl_escape& esc, uint32_t from, uint3
   f->is_base_set = false;
 }
 
-// Escapes 1 and 3 write a whole line: at the start of a line the indentation moves after it.
+// Escapes 1, 3 and 99 write whole lines: at the start of a line the indentation moves after them.
 static bool is_line_escape(const tpl_escape& esc) {
-  return esc.letter == 'E' && (esc.number == 1 || esc.number == 3);
+  return esc.letter == 'E' && (esc.number == 1 || esc.number == 3 || esc.number == 99);
 }
 
 static void run_escape(xp_frame* f, const tpl_escape& esc, uint32_t* pos, uint32_t to, bool is_line_start) {
@@ -579,7 +602,6 @@ static void expand_range(xp_frame* f, uint32_t from, uint32_t to) {
   tpl_token t;
   bool is_blank_seen = false;
   bool is_line_start = from == 0 || f->text[from - 1] == '\n';
-  uint32_t indent = xp.length;
   for (uint32_t pos = from; pos < to && !f->is_stopped;) {
     pos = tpl_lex(f->text, pos, &t);
     switch (t.kind) {
@@ -598,15 +620,7 @@ static void expand_range(xp_frame* f, uint32_t from, uint32_t to) {
         return;
       case TPL_CR:
       case TPL_NEWLINE: {
-        bool is_empty = xp.length == indent && line_is_blank();
-        if (is_empty) {
-          xp.length = 0;
-          xp.line[0] = 0;
-        } else if (t.kind == TPL_NEWLINE) {
-          xp_end_line();
-        } else {
-          xp_put('\n');
-        }
+        end_output_line(t.kind == TPL_NEWLINE);
         is_blank_seen = false;
         if (t.kind == TPL_NEWLINE) {
           f->base_p = f->start_p;
@@ -618,7 +632,6 @@ static void expand_range(xp_frame* f, uint32_t from, uint32_t to) {
           pos++;
         else
           xp_put('\t');
-        indent = xp.length;
         is_line_start = true;
         continue;
       }

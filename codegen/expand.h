@@ -91,6 +91,7 @@ void xp_put(char c);
 void xp_write(const char* text);
 void xp_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void xp_end_line();                            // pending comment, then '\n'
+void xp_finish_template();                     // ends the template's last line; a line of indentation only is dropped
 const char* xp_label_prefix();                 // "" or "i<level>"
 
 // The chain element `index` of node n, or the previous element / left child's

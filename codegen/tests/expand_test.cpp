@@ -1,0 +1,554 @@
+// The template expander and its escapes, on small trees built with the tree
+// builder and labelled by hand with pattern records of a small table set
+// made here (each test names the records it uses). Every case compares the
+// exact instruction text.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coriant.h"
+#include "expand.h"
+#include "msg.h"
+#include "regs.h"
+#include "template_lex.h"
+#include "xalloc.h"
+
+namespace {
+
+struct Expand : ::testing::Test {
+  std::string out;                                   // lines the sink received
+  std::string psects;                                // psect requests, as "<14>" and "<0>"
+  std::string pool;                                  // the text pool
+  std::vector<std::array<uint32_t, MDW_COUNT>> pats;  // pattern records
+  std::vector<uint32_t> lists;                       // string lists
+  md_table_set set{};
+  cg_symbol* func = nullptr;
+
+  static void put_line(void* context, const char* text, uint32_t length) {
+    static_cast<Expand*>(context)->out.append(text, length);
+  }
+  static void select_psect(void* context, int psect) {
+    Expand* t = static_cast<Expand*>(context);
+    t->out += "<" + std::to_string(psect) + ">\n";
+  }
+  static int bank_of(const cg_symbol* s) {   // placement's answer: bx in bank 2, ux unknown, the rest in access RAM
+    return strcmp(s->name, "bx") == 0 ? 2 : strcmp(s->name, "ux") == 0 ? -3 : -1;
+  }
+
+  void SetUp() override {
+    sym_reset();
+    sym_install_base_types(false);
+    msg_reset_for_test();
+    label_reset();
+    kb_reset();
+    pool.assign(1, '\0');
+    pats.assign(1, {});
+    lists.clear();
+    func = sym_find_or_make("main");
+    func->asm_name = xstrdup("_main");
+    setup(expand_setup());
+  }
+  void TearDown() override { xp_end_run(); }
+
+  uint32_t text(const char* t) {
+    uint32_t at = (uint32_t)pool.size();
+    pool += t;
+    pool += '\0';
+    return at;
+  }
+  // A pattern record with a template and operand strings.
+  int pattern(const char* tpl, std::vector<const char*> strings = {}, uint32_t kind = MDK_NONE) {
+    std::array<uint32_t, MDW_COUNT> w{};
+    w[MDW_TEMPLATE] = tpl ? text(tpl) : 0;
+    w[MDW_N_STRINGS] = (uint32_t)strings.size();
+    if (strings.size() == 1) w[MDW_STRING] = text(strings[0]);
+    if (strings.size() > 1) {
+      w[MDW_STRING] = (uint32_t)lists.size();
+      for (const char* s : strings) lists.push_back(text(s));
+    }
+    w[MDW_FLAGS] = kind;
+    pats.push_back(w);
+    refresh();
+    return (int)pats.size() - 1;
+  }
+  void refresh() {
+    set.name = "test";
+    set.patterns = reinterpret_cast<const uint32_t(*)[MDW_COUNT]>(pats.data());
+    set.n_patterns = (uint32_t)pats.size();
+    set.text = pool.data();
+    set.n_text = (uint32_t)pool.size();
+    set.strlists = lists.data();
+    set.n_strlists = (uint32_t)lists.size();
+  }
+  void setup(expand_setup s) {
+    refresh();
+    s.md = &set;
+    s.sink.context = this;
+    s.sink.put_line = put_line;
+    s.sink.select_psect = select_psect;
+    s.func = func;
+    s.symbol_bank = bank_of;
+    xp_begin_run(s, 30000);
+  }
+
+  static node* label(node* n, int pat, int result = 0, int location = 0, int scratch = 0) {
+    if (!n->chain) n->chain = xnew<node_chain>();
+    n->chain->elements[n->chain->count++] = chain_element{(int16_t)pat, (uint8_t)result, (uint8_t)location,
+                                                          (uint8_t)scratch};
+    return n;
+  }
+  // Expands a template for element (n, index) as the emission walk does: a tab first, the line ended last.
+  std::string run(node* n, int index, const char* tpl) {
+    out.clear();
+    xp_put('\t');
+    xp_expand(n, index, tpl);
+    xp_finish_template();
+    return out;
+  }
+  std::string run(node* n, const char* tpl) { return run(n, n->chain ? n->chain->count - 1 : -1, tpl); }
+
+  static cg_type* type(const char* name) { return type_parse(name); }
+  static node* constant(int32_t v, const char* t) {
+    node* c = const_node(v);
+    c->type = type(t);
+    return c;
+  }
+  static node* variable(const char* name, const char* t, uint8_t storage = SC_EXTERN) {
+    cg_symbol* s = sym_find_or_make(name);
+    s->kind = 'F';
+    s->storage = storage;
+    s->type = type(t);
+    s->asm_name = xsprintf("_%s", name);
+    return id_node(s);
+  }
+  static node* binary(int op, node* l, node* r, const char* t) {
+    node* n = node_new(op);
+    n->left = l;
+    n->right = r;
+    n->type = type(t);
+    return n;
+  }
+
+  // Common leaves: a memory operand and a constant, labelled.
+  int mem = 0, con = 0;
+  void leaves() {
+    mem = pattern(nullptr, {"SND+N"});
+    con = pattern(nullptr, {"VN"});
+  }
+};
+
+}  // namespace
+
+// ---- characters and lines ----------------------------------------------------------------
+
+TEST_F(Expand, LinesBlanksAndTerminators) {
+  node* n = label(constant(1, "uc"), pattern(nullptr));
+  EXPECT_EQ(run(n, "nop"), "\tnop\n");
+  EXPECT_EQ(run(n, "a b c"), "\ta\tb c\n");                       // the first blank a tab, later ones blanks
+  EXPECT_EQ(run(n, "one\ntwo"), "\tone\n\ttwo\n");
+  EXPECT_EQ(run(n, "one\n\bl5:\ntwo"), "\tone\nl5:\n\ttwo\n");      // a backspace: column 0
+  EXPECT_EQ(run(n, "one;two"), "\tone\n");
+  EXPECT_EQ(run(n, "one;;two"), "\tone;\n");
+  EXPECT_EQ(run(n, "x`c ~~"), "\tx;c\t~\n");
+  EXPECT_EQ(run(n, "one\rtwo"), "\tone\n\ttwo\n");                 // \r ends the output line, no comment
+  EXPECT_EQ(run(n, "one\n\ntwo"), "\tone\n\ttwo\n");               // a line of indentation only is dropped
+  EXPECT_EQ(run(n, "movlw Kx"), "\tmovlw\tKx\n");                  // a letter that is no escape is copied
+}
+
+TEST_F(Expand, PendingCommentAtTheLineEnd) {
+  node* v = variable("vol", "uc");
+  v->type = type_qualify(v->type, Q_VOLATILE);
+  label(v, pattern(nullptr, {"SN"}));
+  EXPECT_EQ(run(v, "E12Nmovf\tSN,w\nnop"), "\tmovf\t_vol,w\t;volatile\n\tnop\n");
+}
+
+TEST_F(Expand, FormattedWritesAreCut) {
+  std::string big(5000, 'a');
+  out.clear();
+  xp_printf("%s", big.c_str());
+  xp_put('\n');
+  EXPECT_EQ(out.size(), 4096u);   // 4095 characters and the line end
+}
+
+// ---- selectors and operand strings --------------------------------------------------------
+
+TEST_F(Expand, AddToMemoryInBankTwoAndInAccessRam) {
+  leaves();
+  int add = pattern("movlw\tR\nE1Laddwf\t(L)E2L,f");
+  node* s = binary(OP_ASADD, label(variable("bx", "uc"), mem), label(constant(5, "uc"), con), "uc");
+  label(s, add);
+  EXPECT_EQ(run(s, md_template(&set, add)), "\tmovlw\t05h\n\tmovlb\t2\t; (_main) banked\n\taddwf\t(_bx)&0ffh,f\n");
+  EXPECT_EQ(run(s, md_template(&set, add)), "\tmovlw\t05h\n\taddwf\t(_bx)&0ffh,f\n");   // the bank is known now
+  node* a = binary(OP_ASADD, label(variable("ax", "uc"), mem), label(constant(0, "uc"), con), "uc");
+  label(a, add);
+  EXPECT_EQ(run(a, md_template(&set, add)), "\tmovlw\t0\n\taddwf\t(_ax),c,f\n");
+}
+
+TEST_F(Expand, PartsOfOperandStrings) {
+  leaves();
+  int move = pattern("movff\t~0R,~0L\nmovff\t~1R,~1L");
+  node* s = binary(OP_ASSIGN, label(variable("a", "i"), mem), label(variable("b", "i"), mem), "i");
+  label(s, move);
+  EXPECT_EQ(run(s, md_template(&set, move)), "\tmovff\t_b,_a\n\tmovff\t_b+1,_a+1\n");
+  EXPECT_EQ(run(s, "movf\t~1/2L,w\nmovf\t~0/2L,w\nmovf\t~+1L"), "\tmovf\t_a+1,w\n\tmovf\t_a,w\n\tmovf\t_a+1\n");
+  node* c = label(constant(0x12FF, "i"), con);
+  node* t = label(binary(OP_ASSIGN, label(variable("d", "i"), mem), c, "i"), move);
+  EXPECT_EQ(run(t, "movlw\t~0R\nmovlw\t~1R\nmovlw\tV1R\nmovlw\t~0/1R"), "\tmovlw\t0FFh\n\tmovlw\t012h\n"
+                                                                        "\tmovlw\t012h\n\tmovlw\t012FFh\n");
+}
+
+TEST_F(Expand, SeveralOperandStringsChosenByPart) {
+  int three = pattern(nullptr, {"low(L)", "high(L)", "upper(L)"});
+  node* n = label(variable("p", "l"), pattern(nullptr, {"SN"}));
+  label(n, three);
+  node* s = label(binary(OP_ASSIGN, n, label(constant(0, "l"), pattern(nullptr, {"VN"})), "l"), pattern(nullptr));
+  EXPECT_EQ(run(s, "~0L ~1L ~2L ~3L ~0/2L"), "\tlow(_p)\thigh(_p) upper(_p) upper(_p) low(_p)\n");
+}
+
+TEST_F(Expand, ChainElementsAndPaths) {
+  int sym = pattern(nullptr, {"SN"});
+  int wv = pattern("movf\tL,w", {"XN"}, MDK_OWN);
+  node* x = variable("x", "uc");
+  label(x, sym);
+  label(x, wv, REG_WREG);
+  EXPECT_EQ(run(x, 1, md_template(&set, wv)), "\tmovf\t_x,w\n");   // L: the previous element of the node
+  EXPECT_EQ(run(x, 1, "XN ~N ~J0N"), "\twreg\twreg _x\n");
+  node* y = label(variable("y", "uc"), sym);
+  node* s = label(binary(OP_ASSIGN, x, y, "uc"), pattern(nullptr));
+  EXPECT_EQ(run(s, "L R ~J1N ~J0N ~J00N SJ1N"), "\twreg\t_y _y wreg _x _y\n");
+  EXPECT_EQ(run(s, "ZS ZN"), "\t1\t1\n");
+}
+
+TEST_F(Expand, RepeatedLines) {
+  leaves();
+  int add = pattern("V+NE1Rmovf\t(~R)E2R,w\rE1LQN\t(~L)E2L,f");
+  node* s = label(binary(OP_ASADD, label(variable("a", "l"), mem), label(variable("b", "l"), mem), "l"), add);
+  EXPECT_EQ(run(s, md_template(&set, add)),
+            "\tmovf\t(_b),c,w\n\taddwf\t(_a),c,f\n\tmovf\t(_b+1),c,w\n\taddwfc\t(_a+1),c,f\n"
+            "\tmovf\t(_b+2),c,w\n\taddwfc\t(_a+2),c,f\n\tmovf\t(_b+3),c,w\n\taddwfc\t(_a+3),c,f\n");
+  EXPECT_EQ(run(s, "V-Nclrf DN ~L"), "\tclrf\t3 _a+3\n\tclrf\t2 _a+2\n\tclrf\t1 _a+1\n\tclrf\t0 _a\n");
+  EXPECT_EQ(run(s, "V+>Nclrf DN\nnop"), "\tclrf\t1\n\tclrf\t2\n\tclrf\t3\n\tnop\n");
+  EXPECT_EQ(run(s, "V-<<NDN"), "\t1\n\t0\n");
+  EXPECT_EQ(run(s, "V+/2NDN"), "\t0\n\t2\n");
+}
+
+TEST_F(Expand, KeptPartAndSilentEscapes) {
+  leaves();
+  node* s = label(binary(OP_ASSIGN, label(variable("a", "l"), mem), label(variable("b", "l"), mem), "l"),
+                  pattern(nullptr));
+  EXPECT_EQ(run(s, "D2D~L ~R\n~L"), "\t_a+2\t_b+2\n\t_a\n");   // D...D sets the base for the line
+  EXPECT_EQ(run(s, "D!1L ~L DN"), "\t1\t_a+1 1\n");            // ! keeps the computed part
+  EXPECT_EQ(run(s, "D+1N\nD+N\nV+ND+N"), "\t1\n\t+1\n\t+2\n\t+3\n");   // D+ writes nothing for part 0
+  EXPECT_EQ(run(s, "NDNN"), "\t30001\n");                        // ND takes the label silently
+}
+
+TEST_F(Expand, ZSkipsAndDeferredText) {
+  leaves();
+  node* s = label(binary(OP_ASSIGN, label(variable("a", "i"), mem), label(variable("b", "i"), mem), "i"),
+                  pattern(nullptr));
+  EXPECT_EQ(run(s, "V+NZ=0first DN\rnext DN"), "\tfirst\t0\n\tnext\t0\n\tnext\t1\n");
+  EXPECT_EQ(run(s, "V+NZ!0notfirst DN"), "\tnotfirst\t1\n");
+  EXPECT_EQ(run(s, "Z+later ~R\nnow\nZ-"), "\tnow\n\tlater\t_b\n");
+}
+
+// ---- letters --------------------------------------------------------------------------------
+
+TEST_F(Expand, StemsSizesAndOperators) {
+  int none = pattern(nullptr);
+  node* c = label(constant(1, "c"), none);
+  node* uc = label(constant(1, "uc"), none);
+  node* l = label(constant(1, "ul"), none);
+  EXPECT_EQ(run(c, "AN WN ZN"), "\ta\tb 1\n");
+  EXPECT_EQ(run(uc, "AN"), "\tl\n");
+  EXPECT_EQ(run(l, "AN WN ZN"), "\tl\tl 4\n");
+  node* f = node_new(OP_FCONST);
+  f->type = type("f");
+  label(f, none);
+  EXPECT_EQ(run(f, "AN"), type_size(f->type) == 3 ? "\tft\n" : "\tfl\n");
+  node* lt = label(binary(OP_LT, c, label(constant(2, "c"), none), "b"), none);
+  node* ult = label(binary(OP_LT, uc, label(constant(2, "uc"), none), "b"), none);
+  node* ge = label(binary(OP_GE, c, label(constant(2, "c"), none), "b"), none);
+  node* uge = label(binary(OP_GE, uc, label(constant(2, "uc"), none), "b"), none);
+  node* eq = label(binary(OP_EQ, uc, label(constant(2, "uc"), none), "b"), none);
+  EXPECT_EQ(run(lt, "bON ON"), "\tbn\tn\n");
+  EXPECT_EQ(run(ult, "bON"), "\tbnc\n");
+  EXPECT_EQ(run(ge, "bON"), "\tbnn\n");
+  EXPECT_EQ(run(uge, "bON"), "\tbc\n");
+  EXPECT_EQ(run(eq, "bON QN"), "\tbz\txorwf\n");
+  node* add = label(binary(OP_ADD, label(variable("a", "l"), none), label(variable("b", "l"), none), "l"), none);
+  EXPECT_EQ(run(add, "ON Q0N Q1N Q3N"), "\t+\taddwf addwfc addwfc\n");
+  node* sub = label(binary(OP_ASSUB, label(variable("a", "l"), none), label(variable("b", "l"), none), "l"), none);
+  EXPECT_EQ(run(sub, "ON Q0N Q2N"), "\t-\tsubwf subwfb\n");
+  node* shl = label(binary(OP_SHL, label(variable("a", "l"), none), label(constant(1, "uc"), none), "l"), none);
+  EXPECT_EQ(run(shl, "ON QN"), "\t<<\trlcf\n");
+  node* big = node_new(OP_CONST);
+  big->type = type_array(type("uc"), 6);
+  label(big, none);
+  msg_reset_for_test();
+  EXPECT_EQ(run(big, "WN"), "");
+  EXPECT_EQ(msg_error_count(), 1u);   // 685: no size letter for 6 bytes
+}
+
+TEST_F(Expand, ConstantParts) {
+  int none = pattern(nullptr);
+  node* c = label(constant((int32_t)0x80FF0100, "ul"), none);
+  EXPECT_EQ(run(c, "V0N V1N V2N V3N"), "\t0\t01h 0FFh 080h\n");
+  EXPECT_EQ(run(c, "V0/2N V1/2N SN"), "\t0100h\t080FFh -2130771712\n");
+  node* m = label(constant(-1, "c"), none);
+  EXPECT_EQ(run(m, "VN SN"), "\t0FFh\t-1\n");
+  expand_setup s;
+  s.is_suppressed = false;
+  opt.is_decimal = true;
+  EXPECT_EQ(run(m, "VN"), "\t255\n");
+  opt.is_decimal = false;
+}
+
+TEST_F(Expand, FloatConstants) {
+  int none = pattern(nullptr);
+  node* f = node_new(OP_FCONST);
+  f->fvalue = 1.5;
+  f->type = type("d");
+  label(f, none);
+  EXPECT_EQ(run(f, "SN"), "\t1.5000000000000000\n");
+  if (type_size(f->type) == 4) EXPECT_EQ(run(f, "VN V3N V0/2N"), "\t0x0\t0x3f 0x0\n");
+  f->fvalue = 1e308 * 10;
+  EXPECT_EQ(run(f, "SN"), "\t1.797693134862316e+308\n");
+  f->fvalue = -1e308 * 10;
+  EXPECT_EQ(run(f, "SN"), "\t-1.797693134862316e+308\n");
+  EXPECT_EQ(run(f, "S1N S1N"), "\te30001\te30001\n");
+}
+
+TEST_F(Expand, BitsAndBitfields) {
+  int none = pattern(nullptr);
+  node* bits = label(constant(0x0400, "ui"), none);        // one bit set: bit 10, byte 1
+  node* x = label(variable("x", "ui"), pattern(nullptr, {"SND+N"}));
+  node* s = label(binary(OP_ASOR, x, bits, "ui"), none);
+  EXPECT_EQ(run(s, "CRbsf\t~L,TR"), "\tbsf\t_x+1,2\n");
+  node* clear = label(constant(0xFFDF, "ui"), none);       // one bit clear: bit 5, byte 0
+  node* t = label(binary(OP_ASAND, x, clear, "ui"), none);
+  EXPECT_EQ(run(t, "CRbcf\t~L,TR"), "\tbcf\t_x,5\n");
+  node* bf = node_new(OP_BITFIELD);
+  bf->left = variable("st", "ui");
+  bf->type = type("ui");
+  bf->member = xnew<bit_member>();
+  bf->member->offset = 6;
+  bf->member->width = 5;
+  label(bf, none);
+  EXPECT_EQ(run(bf, "CN TN E15N E15+1N E15+2N"), "\t6\t5 2 3 0\n");
+}
+
+TEST_F(Expand, AutosAndParametersByOffset) {
+  node* a = label(variable("loc", "i", SC_AUTO), pattern(nullptr));
+  a->sym->frame_offset = 3;
+  EXPECT_EQ(run(a, "CN E14N E14+1N"), "\t3\t?_main+0 ?_main+1\n");
+}
+
+TEST_F(Expand, Registers) {
+  int own = pattern(nullptr, {"XN"}, MDK_OWN);
+  node* p = label(variable("p", "i"), own, REG_FSR1, REG_FSR1, REG_PROD);
+  EXPECT_EQ(run(p, "XN ~XN X0N X1N Y1N GN X1/2N X0/2N"), "\tfsr1\t1 fsr1l fsr1h prodh fsr1 fsr1h fsr1l\n");
+  EXPECT_TRUE(bs_member(xp.used, REG_FSR1L) && bs_member(xp.used, REG_FSR1H) && bs_member(xp.used, REG_PRODH));
+  node* t = label(variable("q", "l"), own, REG_MEMORY + 2, REG_MEMORY + 2);
+  xp.setup.auto_size = 5;
+  EXPECT_EQ(run(t, "XN X93N GN ~1L"), "\t??_main+7\t??_main+10 ??_main+7 \n");
+  node* r = node_new(OP_REG);
+  r->value = REG_PRODL;
+  r->type = type("uc");
+  label(r, pattern(nullptr));
+  EXPECT_EQ(run(r, "GN SN"), "\tprodl\tprodl\n");
+  node* held = variable("h", "uc");
+  held->sym->flags |= SF_REG_RESIDENT;
+  held->sym->reg = REG_PRODH;
+  label(held, pattern(nullptr));
+  EXPECT_EQ(run(held, "GN SNE2N"), "\tprodh\tprodh,c\n");
+}
+
+TEST_F(Expand, LabelsStartAboveTheHighestLabelReadAndCountIn32Bits) {
+  node* a = label(constant(0, "uc"), pattern(nullptr));
+  node* b = label(constant(0, "uc"), pattern(nullptr));
+  EXPECT_EQ(run(a, "l NN NN"), "\tl\t30001 30001\n");
+  EXPECT_EQ(run(b, "NN"), "\t30002\n");
+  expand_setup s;
+  setup(s);
+  xp.label_counter = 70000;   // beyond 16 bits: no wrap
+  node* c = label(constant(0, "uc"), pattern(nullptr));
+  EXPECT_EQ(run(c, "NN"), "\t70001\n");
+  xp.setup.level = 2;
+  EXPECT_EQ(run(c, "E18NlNN"), "\ti2l70001\n");
+}
+
+TEST_F(Expand, PartPrefixes) {
+  int none = pattern(nullptr, {"SN"});
+  node* p = label(variable("p", "l"), none);
+  node* s = label(binary(OP_ASSIGN, p, p, "l"), pattern(nullptr));
+  EXPECT_EQ(run(s, "H0L H1L H2L H3L H0/2L H1/2L HS H/1L"),
+            "\tlow(\thigh( low highword( high highword( ( highword( ( (\n");
+  EXPECT_EQ(run(s, "HHL)"), "\thigh highword(_p)\n");   // selector H: the top byte
+}
+
+TEST_F(Expand, SymbolsOfEveryKind) {
+  int none = pattern(nullptr);
+  node* far = label(variable("fx", "uc"), none);
+  far->sym->type = type_qualify(far->sym->type, Q_FAR);
+  far->sym->abs_addr = 0x12345;
+  EXPECT_EQ(run(far, "SN"), "\t74565\n");
+  node* lit = node_new(OP_LITERAL);
+  lit->text = xstrdup("text");
+  label(lit, none);
+  EXPECT_EQ(run(lit, "SN"), "\ttext\n");
+  node* call = binary(OP_CALL, variable("f", "uc"), constant(0, "uc"), "uc");
+  label(call, none);
+  EXPECT_EQ(run(call, "call\tSN"), "\tcall\t_f\n");
+}
+
+// ---- numbered escapes ------------------------------------------------------------------------
+
+TEST_F(Expand, BankSelection) {
+  int mem = pattern(nullptr, {"SN"});
+  node* u = label(variable("ux", "uc"), mem);
+  node* b = label(variable("bx", "uc"), mem);
+  node* a = label(variable("ax", "uc"), mem);
+  EXPECT_EQ(run(u, "E1Nclrf\t(~N)E2N"), "\tmovlb\t_ux>>8\t; (_main) unknown bank\n\tclrf\t(_ux)&0ffh\n");
+  EXPECT_EQ(run(b, "E1Nclrf\t(~N)E2N"), "\tmovlb\t2\t; (_main) banked\n\tclrf\t(_bx)&0ffh\n");
+  EXPECT_EQ(run(b, "E1Nclrf\t(~N)E2N"), "\tclrf\t(_bx)&0ffh\n");
+  EXPECT_EQ(run(a, "E1Nclrf\t(~N)E4N"), "\tclrf\t(_ax)&0ffh,c\n");
+  kb_forget(KB_BANK);
+  EXPECT_EQ(run(b, "E5NE1Nclrf\t~N\nE6NE1Nnop"), "\tclrf\t_bx\n\tmovlb\t2\t; (_main) banked\n\tnop\n");
+  EXPECT_EQ(run(b, "nopE31N"), "\tnop\t\t; BSR set to: 2\n");
+  EXPECT_EQ(run(b, "movlw\tE33N"), "\tmovlw\t2\n");
+  kb_forget(KB_BANK);
+  EXPECT_EQ(run(b, "nopE31N"), "\tnop\t\t; BSR set to: ?\n");
+  // absolute objects: their address decides
+  node* abs = label(variable("abs1", "i"), mem);
+  abs->sym->flags |= SF_ABSOLUTE;
+  abs->sym->abs_addr = 0x1FF;   // crosses into bank 2: -2, nothing selected, suffix &0ffh
+  EXPECT_EQ(run(abs, "E1Nclrf\t~NE2N"), "\tclrf\t_abs1&0ffh\n");
+  abs->sym->abs_addr = 0xF80;   // an SFR pair in access memory
+  EXPECT_EQ(run(abs, "E1Nclrf\t~NE2N"), "\tclrf\t_abs1,c\n");
+  abs->sym->abs_addr = 0x310;
+  EXPECT_EQ(run(abs, "E1Nclrf\t~NE2N"), "\tmovlb\t3\t; (_main) banked\n\tclrf\t_abs1&0ffh\n");
+  // through a dereference: the bank of the address's object
+  node* d = node_new(OP_DEREF);
+  d->left = label(node_new(OP_ADDR), pattern(nullptr, {"L"}));
+  d->left->left = b;
+  d->type = type("uc");
+  label(d, pattern(nullptr, {"(L)"}));
+  kb_forget(KB_BANK);
+  EXPECT_EQ(run(d, "E1Nclrf\t~NE2N"), "\tmovlb\t2\t; (_main) banked\n\tclrf\t(_bx)&0ffh\n");
+  // the parameter block, and a value in a register or on the compiled stack
+  xp.setup.param_bank = 4;
+  EXPECT_EQ(run(d, "E3Nnop"), "\tmovlb\t4\t; (_main) banked\n\tnop\n");
+  node* w = label(variable("w", "uc"), pattern(nullptr, {"XN"}, MDK_OWN), REG_WREG, REG_WREG);
+  EXPECT_EQ(run(w, "E1NE2N"), "\t,c\n");
+  node* st = label(variable("st", "i"), pattern(nullptr, {"SN"}, MDK_OWN), REG_CSTACK, REG_CSTACK);
+  kb_forget(KB_BANK);
+  EXPECT_EQ(run(st, "E1NE2N"), "\tmovlb\t4\t; (_main) banked\n\t&0ffh\n");
+}
+
+TEST_F(Expand, BankSelectionInTheMiddleOfATemplate) {
+  int mem = pattern(nullptr, {"SN"});
+  node* b = label(variable("bx", "uc"), mem);
+  EXPECT_EQ(run(b, "movlw\t1\nE1Nmovwf\t~N\n\bl1:\nE1Nnop"),
+            "\tmovlw\t1\n\tmovlb\t2\t; (_main) banked\n\tmovwf\t_bx\nl1:\n\tnop\n");
+}
+
+TEST_F(Expand, SmallEscapes) {
+  int none = pattern(nullptr);
+  node* c = label(constant(-2, "i"), none);
+  EXPECT_EQ(run(c, "E52N"), "\t4294967294\n");
+  EXPECT_EQ(run(c, "E23N"), "\t1h\n");
+  node* p = label(variable("ptr", "*uc"), none);
+  EXPECT_EQ(run(p, "E23N"), "\t20h\n");
+  node* f = node_new(OP_FCONST);
+  f->type = type("f");
+  label(f, none);
+  EXPECT_EQ(run(f, "E23N"), type_size(f->type) == 3 ? "\tah\n" : "\tbh\n");
+  EXPECT_EQ(run(c, "E22N"), "\t__smallconst\n");
+  xp.setup.const_data_size = 254;
+  EXPECT_EQ(run(c, "E22N"), "\t__mediumconst\n");
+  EXPECT_EQ(run(c, "xE51N"), "\tx\t;wreg free\n");
+  EXPECT_EQ(run(c, "xE50NE51N"), "\tx\n");
+  EXPECT_EQ(run(c, "E8NxE51NE61NE62N"), "\tx\t;wreg free\n");
+  EXPECT_EQ(run(c, "E10Nx"), "\tx\n");
+  EXPECT_TRUE(xp.uses_table_pointer);
+  EXPECT_EQ(run(c, "E98N"), "\ttblrd+*\n\ttblwt*-\n");
+  EXPECT_EQ(run(c, "E99Nnop"), "\tnop\n");
+  xp.setup.has_tblrd_erratum = true;
+  EXPECT_EQ(run(c, "E98N"), "\ttblrd+*\n\tdw\t0FFFFh\n\ttblwt*-\n");
+  EXPECT_EQ(run(c, "tblrd*\nE99Nnop"), "\ttblrd*\n\tdw\t0FFFFh\n\tnop\n");
+  EXPECT_EQ(run(c, "call\txE32N"), "\tcall\tx\n");
+  xp.setup.is_fast_ints = true;
+  EXPECT_EQ(run(c, "call\txE32N"), "\tcall\tx\n\tpop\t; remove dummy address from shadow register refresh\n");
+  node* ab = label(variable("abv", "uc"), none);
+  ab->sym->abs_addr = 0x123;
+  EXPECT_EQ(run(ab, "E30N"), "\t\tORG 291\n");
+  msg_reset_for_test();
+  EXPECT_EQ(run(c, "E7N"), "");
+  EXPECT_EQ(msg_error_count(), 1u);   // 679 unknown extraspecial
+}
+
+TEST_F(Expand, ShiftsInPlace) {
+  int mem = pattern(nullptr, {"SND+N"});
+  int none = pattern(nullptr);
+  node* shl = label(binary(OP_ASSHL, label(variable("a", "i"), mem), label(constant(2, "uc"), none), "i"), none);
+  EXPECT_EQ(run(shl, "E16N"), "\tbcf\tstatus,0\n\trlcf\t(_a),c,f\n\trlcf\t(_a+1),c,f\n"
+                              "\tbcf\tstatus,0\n\trlcf\t(_a),c,f\n\trlcf\t(_a+1),c,f\n");
+  node* sshr = label(binary(OP_ASSHR, label(variable("s", "i"), mem), label(constant(1, "uc"), none), "i"), none);
+  EXPECT_EQ(run(sshr, "E16N"), "\trlcf\t(_s+1),c,w\n\trrcf\t(_s+1),c,f\n\trrcf\t(_s),c,f\n");
+  node* ushr = label(binary(OP_ASSHR, label(variable("u", "ui"), mem), label(constant(1, "uc"), none), "ui"), none);
+  EXPECT_EQ(run(ushr, "E16N"), "\tbcf\tstatus,0\n\trrcf\t(_u+1),c,f\n\trrcf\t(_u),c,f\n");
+}
+
+TEST_F(Expand, EqualityWithAConstant) {
+  int mem = pattern(nullptr, {"SND+N"});
+  int none = pattern(nullptr);
+  node* eq = label(binary(OP_EQ, label(variable("a", "l"), mem), label(constant(0x01FF0012, "l"), none), "b"),
+                   none);
+  EXPECT_EQ(run(eq, "E21N"), "\tmovlw\t18\n\txorwf\t(_a),c,w\n"
+                             "\tbtfsc\tstatus,2\n\tmovf\t(_a+1),c,w\n"
+                             "\tbtfsc\tstatus,2\n\tincf\t(_a+2),c,w\n"
+                             "\tbtfsc\tstatus,2\n\tdecf\t(_a+3),c,w\n");
+}
+
+TEST_F(Expand, DelaysOfExactCycleCounts) {
+  int none = pattern(nullptr);
+  auto delay = [&](int32_t n) {
+    node* d = label(binary(OP_CALL, variable("__delay", "v"), label(constant(n, "ul"), none), "v"), none);
+    return run(d, "E19N");
+  };
+  EXPECT_EQ(delay(5), "\tnop2\n\tnop2\n\tnop\n");
+  EXPECT_EQ(delay(10), "\tmovlw\t3\nl30001:\n\tdecfsz\twreg,f,c\n\tbra\tl30001\n\tnop\n");
+}
+
+// ---- the lexer the generator shares --------------------------------------------------------
+
+TEST(TemplateLexer, ChecksWhatTheGeneratorRejects) {
+  struct row {
+    const char* text;
+    bool ok;
+  } rows[] = {
+      {"E1Lmovf\t(L)E2L,w", true},   {"xE1L", false},         {"E7N", false},        {"movlw EN", false},
+      {"V+Nclrf DN ~L", true},         {"nop\nxV+N", false},    {"~J01N", true},       {"~J01", false},
+      {"D>N", false},                {"V+>>Nclrf DN", true},    {"lfsr ~XN,L", true},  {"Z=1x\nZ+y\nZ-", true},
+      {"movlw\t~1/2R;comment", true}, {"G123", false},
+  };
+  for (const row& r : rows) {
+    tpl_report report;
+    EXPECT_EQ(tpl_check(r.text, TPL_ASSEMBLY, &report), r.ok) << r.text;
+  }
+  tpl_report report;
+  tpl_check("movff\t~0R,~0L\nXN Y1N", TPL_ASSEMBLY, &report);
+  EXPECT_TRUE(report.uses.left && report.uses.right && report.uses.result && report.uses.scratch);
+  tpl_check("movlw K", TPL_ASSEMBLY, &report);
+  EXPECT_EQ(report.n_problems, 1);
+  EXPECT_TRUE(report.problems[0].is_warning);
+  tpl_token t;
+  tpl_lex("W9N", 0, &t, TPL_REWRITE);
+  EXPECT_EQ(t.kind, TPL_ESCAPE);
+  EXPECT_EQ(t.esc.number, 9);
+  tpl_lex("LN", 0, &t, TPL_REWRITE);
+  EXPECT_EQ(t.kind, TPL_CHAR);
+}
