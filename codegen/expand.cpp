@@ -548,9 +548,14 @@ static void repeat_line(xp_frame* f, const tpl_escape& esc, uint32_t from, uint3
   f->is_base_set = false;
 }
 
-// Escapes 1, 3 and 99 write whole lines: at the start of a line the indentation moves after them.
+// Escapes that write whole lines (bank selection, the erratum word, switch code, shifts, delays,
+// comparisons): at the start of a line the indentation moves after them.
 static bool is_line_escape(const tpl_escape& esc) {
-  return esc.letter == 'E' && (esc.number == 1 || esc.number == 3 || esc.number == 99);
+  if (esc.letter != 'E') return false;
+  switch (esc.number) {
+    case 1: case 3: case 9: case 16: case 19: case 21: case 99: return true;
+    default: return false;
+  }
 }
 
 static void run_escape(xp_frame* f, const tpl_escape& esc, uint32_t* pos, uint32_t to, bool is_line_start) {

@@ -7,7 +7,9 @@
 //
 // The range check before a jump table subtracts the lowest case and compares
 // the difference unsigned with the span, so a case range that reaches below
-// zero or spans 128 values or more is checked right.
+// zero or spans 128 values or more is checked right. Every jump to a case or
+// default label is a goto (a compare chain skips it with btfsc): the switch
+// code stands after the body, so its labels can lie beyond a branch's reach.
 #include <cstdio>
 #include <cstdlib>
 
@@ -38,7 +40,7 @@ static void compare_chain(const switch_case* cases, uint32_t count, uint32_t def
   uint32_t previous = 0;
   for (uint32_t i = 0; i < count; i++) {
     xp_printf("\txorlw\t%ld ^ %u\n", (long)cases[i].value, previous);
-    xp_printf("\tbz\t%sl%u\n", xp_label_prefix(), cases[i].label);
+    xp_printf("\tbtfsc\tstatus,2,c\n\tgoto\t%sl%u\n", xp_label_prefix(), cases[i].label);
     previous = (uint32_t)cases[i].value & 0xFF;
   }
   write_goto(default_label);
@@ -51,16 +53,19 @@ static void range_check(int64_t lo, int64_t hi, uint32_t default_label) {
   if (lo < 0 || hi < 128) {
     if (lo != 0) xp_printf("\taddlw\t%ld\n", (long)(-lo & 0xFF));   // wreg = v - lo, modulo 256
     if (span < 255) {
+      uint32_t in_range = xp_new_label();
       xp_printf("\taddlw\t%u\n", 255 - span);                      // carry when v - lo > span (unsigned)
-      xp_printf("\tbc\t%sl%u\n", p, default_label);
+      xp_printf("\tbnc\t%sl%u\n", p, in_range);                    // a goto reaches a default label anywhere
+      write_goto(default_label);
+      write_label(in_range);
       xp_printf("\taddlw\t%u\n", span + 1);                        // back to v - lo
     }
     return;
   }
   xp_write("\tmovwf\ttblptrl,c\n");   // 0 <= lo <= hi <= 255: unsigned compares with cpfslt and cpfsgt
-  if (hi != 255) xp_printf("\tmovlw\t%ld\n\tcpfslt\ttblptrl,c\n\tbra\t%sl%u\n", (long)(hi + 1), p, default_label);
+  if (hi != 255) xp_printf("\tmovlw\t%ld\n\tcpfslt\ttblptrl,c\n\tgoto\t%sl%u\n", (long)(hi + 1), p, default_label);
   if (lo != 0) {
-    xp_printf("\tmovlw\t%ld\n\tcpfsgt\ttblptrl,c\n\tbra\t%sl%u\n", (long)(lo - 1), p, default_label);
+    xp_printf("\tmovlw\t%ld\n\tcpfsgt\ttblptrl,c\n\tgoto\t%sl%u\n", (long)(lo - 1), p, default_label);
     xp_printf("\tmovf\ttblptrl,w,c\n\taddlw\t%ld\n", (long)(-lo & 0xFF));
   } else {
     xp_write("\tmovf\ttblptrl,w,c\n");

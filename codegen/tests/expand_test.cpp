@@ -552,3 +552,90 @@ TEST(TemplateLexer, ChecksWhatTheGeneratorRejects) {
   tpl_lex("LN", 0, &t, TPL_REWRITE);
   EXPECT_EQ(t.kind, TPL_CHAR);
 }
+
+// ---- switch code ------------------------------------------------------------------------------
+
+namespace {
+struct Switch : Expand {
+  // A switch on _sel of type t with cases (value, label k+1) and default label 99.
+  std::string emit(const char* t, int strategy, std::vector<int64_t> values) {
+    int mem = pattern(nullptr, {"SND+N"});
+    int sw = pattern("E9N");
+    node* chain = const_node(99);
+    for (size_t i = values.size(); i-- > 0;) {
+      node* c = binary(OP_CASE, const_node((int32_t)values[i]), const_node((int32_t)i + 1), "v");
+      chain = binary(OP_COMMA, c, chain, "v");
+    }
+    node* n = binary(OP_SWITCH, label(variable("sel", t), mem), chain, "v");
+    n->switch_value = (int16_t)strategy;
+    label(n, sw);
+    return run(n, md_template(&set, sw));
+  }
+};
+}  // namespace
+
+TEST_F(Switch, ThreeSmallCasesMakeACompareChain) {
+  EXPECT_EQ(emit("uc", SS_AUTO, {3, 1, 2}),
+            "\txorlw\t1 ^ 0\n\tbtfsc\tstatus,2,c\n\tgoto\tl2\n"
+            "\txorlw\t2 ^ 1\n\tbtfsc\tstatus,2,c\n\tgoto\tl3\n"
+            "\txorlw\t3 ^ 2\n\tbtfsc\tstatus,2,c\n\tgoto\tl1\n\tgoto\tl99\n");
+}
+
+TEST_F(Switch, SignedCasesBelowZeroSpanningMoreThan127) {
+  std::string s = emit("c", SS_DIRECT, {-100, 27});
+  EXPECT_EQ(s.substr(0, s.find("\tmullw")),
+            "\taddlw\t100\n\taddlw\t128\n\tbnc\tl30001\n\tgoto\tl99\nl30001:\n\taddlw\t128\n");
+  EXPECT_NE(s.find("<14>\nS30002:\n\tdw\tl1;\n\tdw\tl99\n"), std::string::npos);
+  EXPECT_NE(s.find("\tdw\tl2;\n<0>\n"), std::string::npos);
+}
+
+TEST_F(Switch, TableUpToTheTopByteHasNoUpperCheck) {
+  std::vector<int64_t> v;
+  for (int i = 230; i <= 255; i++) v.push_back(i);
+  std::string s = emit("uc", SS_AUTO, v);
+  EXPECT_EQ(s.substr(0, s.find("\tmullw")),
+            "\tmovwf\ttblptrl,c\n\tmovlw\t229\n\tcpfsgt\ttblptrl,c\n\tgoto\tl99\n\tmovf\ttblptrl,w,c\n\taddlw\t26\n");
+  EXPECT_NE(s.find("\tmullw\t2\n\tmovlw\tlow(S30001)\n\taddwf\tprodl,w,c\n\tmovwf\ttblptrl,c\n"
+                   "\tmovlw\thigh(S30001)\n\taddwfc\tprodh,w,c\n\tmovwf\ttblptrh,c\n"
+                   "\ttblrd\t*+\n\tmovf\ttablat,w,c\n\ttblrd\t*+\n\tmovff\ttablat,pclath\n\tmovwf\tpcl,c\n"),
+            std::string::npos);
+}
+
+TEST_F(Switch, LargeChipTablesHaveThreeBytesAnEntry) {
+  expand_setup s;
+  s.is_large_chip = true;
+  s.has_tblrd_erratum = true;
+  setup(s);
+  std::string t = emit("uc", SS_DIRECT, {0, 2});
+  EXPECT_NE(t.find("\tmullw\t3\n"), std::string::npos);
+  EXPECT_NE(t.find("\tclrf\ttblptru,c\n\tmovlw\tlow highword(S30002)\n\taddwfc\ttblptru,f,c\n"), std::string::npos);
+  EXPECT_NE(t.find("\ttblrd\t*\n\tdw\t0FFFFh\n\tmovff\ttablat,pclatu\n"), std::string::npos);
+  EXPECT_NE(t.find("S30002:\n\tdb\tlow l1\n\tdb\thigh l1\n\tdb\tlow highword l1\n\tdb\tlow l99\n"), std::string::npos);
+}
+
+TEST_F(Switch, WideSelectorsDispatchOnTheirHighBytes) {
+  EXPECT_EQ(emit("ui", SS_AUTO, {0x102, 5}),
+            "\tgoto\tl30001\nl30002:\n\tmovf\t(_sel),c,w\n\txorlw\t5 ^ 0\n\tbtfsc\tstatus,2,c\n\tgoto\tl2\n\tgoto\tl99\n"
+            "l30003:\n\tmovf\t(_sel),c,w\n\txorlw\t2 ^ 0\n\tbtfsc\tstatus,2,c\n\tgoto\tl1\n\tgoto\tl99\n"
+            "\nl30001:\n\tmovf\t(_sel+1),c,w\n\txorlw\t0 ^ 0\n\tbtfsc\tstatus,2,c\n\tgoto\tl30002\n"
+            "\txorlw\t1 ^ 0\n\tbtfsc\tstatus,2,c\n\tgoto\tl30003\n\tgoto\tl99\n");
+  setup(expand_setup());
+  std::string l = emit("l", SS_AUTO, {7, 8});   // one group: the upper 16 bits are all 0
+  EXPECT_EQ(l, "\tgoto\tl30001\nl30002:\n\tgoto\tl30003\nl30004:\n\tmovf\t(_sel),c,w\n"
+               "\txorlw\t7 ^ 0\n\tbtfsc\tstatus,2,c\n\tgoto\tl1\n\txorlw\t8 ^ 7\n\tbtfsc\tstatus,2,c\n\tgoto\tl2\n"
+               "\tgoto\tl99\n\nl30003:\n\tmovf\t(_sel+1),c,w\n\txorlw\t0 ^ 0\n\tbtfsc\tstatus,2,c\n\tgoto\tl30004\n"
+               "\tgoto\tl99\nl30001:\n\tgoto\tl30005\nl30006:\n\tmovf\t(_sel+2),c,w\n\txorlw\t0 ^ 0\n"
+               "\tbtfsc\tstatus,2,c\n\tgoto\tl30002\n\tgoto\tl99\n\nl30005:\n\tmovf\t(_sel+3),c,w\n\txorlw\t0 ^ 0\n"
+               "\tbtfsc\tstatus,2,c\n\tgoto\tl30006\n\tgoto\tl99\n");
+}
+
+TEST_F(Switch, FaultsInTheCaseList) {
+  EXPECT_EQ(emit("um", SS_AUTO, {1, 2}), "");   // a 3-byte selector: 686
+  EXPECT_EQ(msg_error_count(), 1u);
+  EXPECT_EQ(emit("uc", SS_AUTO, {1, 1}), "");   // 695: nothing more
+  EXPECT_EQ(msg_error_count(), 2u);
+  EXPECT_EQ(emit("uc", SS_AUTO, {1, 300}), "\txorlw\t1 ^ 0\n\tbtfsc\tstatus,2,c\n\tgoto\tl1\n\tgoto\tl99\n");
+  EXPECT_EQ(msg_error_count(), 3u);             // 696 for 300, dropped
+  EXPECT_EQ(emit("uc", SS_AUTO, {}), "\tgoto\tl99\n");
+  EXPECT_EQ(msg_warning_count(), 1u);           // 699
+}
