@@ -37,6 +37,8 @@ struct emit_sink {
   void (*put_line)(void* context, const char* text, uint32_t length) = nullptr;
   // The next lines go to psect EP_SWITCHTABLE, or back to the function's code psect (EP_CODE).
   void (*select_psect)(void* context, int psect) = nullptr;
+  // A statement's code begins: the assembly output selects its psect (may be null).
+  void (*statement_start)(void* context, node* stmt) = nullptr;
 };
 
 // ---- the expander's state ----------------------------------------------------------------
@@ -56,6 +58,10 @@ struct expand_setup {
   uint32_t auto_size = 0;           // bytes of autos before the memory temporaries
   uint32_t const_data_size = 0;     // all constant data together (escape 22)
   int (*symbol_bank)(const cg_symbol* s) = nullptr;   // placement's bank of a static object (-3 unknown)
+  // The matcher: labels a tree for a goal within the allowed registers; 0 on success.
+  int (*label)(node* tree, int goal, const bitset* allowed) = nullptr;
+  const bitset* allowed = nullptr;  // registers statements may be labelled within
+  bool is_line_info = false;        // "file" and "line" lines before statements
 };
 
 struct expand_state {
@@ -76,7 +82,8 @@ struct expand_state {
   uint32_t deferred_length = 0;
   node* deferred_node = nullptr;
   int deferred_index = 0;
-  uint32_t n_errors = 0;            // errors reported by escapes (switch errors)
+  const char* last_file = nullptr;  // the source position of the last "file" and "line" lines
+  int32_t last_line = 0;
 };
 
 extern expand_state xp;
@@ -130,3 +137,19 @@ enum : int { SS_AUTO = 0, SS_SIMPLE = 1, SS_SEARCH = 2, SS_DIRECT = 3 };
 void switch_emit(xp_element e);
 // The code for a one-byte selector in wreg (cases sorted, unique).
 void switch_byte(const switch_case* cases, uint32_t count, uint32_t default_label, int strategy);
+
+// ---- the emission walk and statements ------------------------------------------------------------
+
+// Writes the code of a labelled tree: children in the order the matcher chose, then every
+// chain element's template, then the children's trailing templates.
+void emit_tree(node* n);
+// Labels a statement for the statement goal and writes its code; error 712 when it cannot be
+// labelled. Returns false then.
+bool emit_statement(node* stmt, int32_t line);
+
+// ---- the rewrite pass ----------------------------------------------------------------------------
+
+// Rewrites a statement until no rewrite pattern applies (at most 20 rounds more than it has nodes).
+node* rewrite_statement(node* tree);
+// A rewrite text expanded for node n into intermediate code (a new string).
+char* rewrite_expand(node* n, const char* text);

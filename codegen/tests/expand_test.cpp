@@ -313,7 +313,9 @@ TEST_F(Expand, FloatConstants) {
   f->type = type("d");
   label(f, none);
   EXPECT_EQ(run(f, "SN"), "\t1.5000000000000000\n");
-  if (type_size(f->type) == 4) EXPECT_EQ(run(f, "VN V3N V0/2N"), "\t0x0\t0x3f 0x0\n");
+  if (type_size(f->type) == 4) {
+    EXPECT_EQ(run(f, "VN V3N V0/2N"), "\t0x0\t0x3f 0x0\n");
+  }
   f->fvalue = 1e308 * 10;
   EXPECT_EQ(run(f, "SN"), "\t1.797693134862316e+308\n");
   f->fvalue = -1e308 * 10;
@@ -638,4 +640,155 @@ TEST_F(Switch, FaultsInTheCaseList) {
   EXPECT_EQ(msg_error_count(), 3u);             // 696 for 300, dropped
   EXPECT_EQ(emit("uc", SS_AUTO, {}), "\tgoto\tl99\n");
   EXPECT_EQ(msg_warning_count(), 1u);           // 699
+}
+
+// ---- the emission walk and statements ----------------------------------------------------------
+
+namespace {
+struct Walk : Expand {
+  static int fail_label(node*, int, const bitset*) { return 1; }
+  std::string emit(node* n) {
+    out.clear();
+    emit_tree(n);
+    return out;
+  }
+};
+}  // namespace
+
+TEST_F(Walk, ChildrenInTheChosenOrderThenTheChainThenTrailingTemplates) {
+  int lx = pattern("lx");
+  int ly = pattern("ly");
+  node* x = label(variable("x", "uc"), lx);
+  node* y = label(variable("y", "uc"), ly);
+  pats[ly][MDW_TRAIL] = text("after y");
+  refresh();
+  node* s = binary(OP_ASSIGN, x, y, "uc");
+  label(s, pattern("first"));
+  label(s, pattern("\bsecond:"));
+  EXPECT_EQ(emit(s), "\tly\n\tlx\n\tfirst\nsecond:\n\tafter\ty\n");
+  s->marks |= NM_LEFT_FIRST;
+  EXPECT_EQ(emit(s), "\tlx\n\tly\n\tfirst\nsecond:\n\tafter\ty\n");
+}
+
+TEST_F(Walk, CallArgumentsBeforeTheCall) {
+  node* a = label(variable("a", "uc"), pattern("arg a"));
+  node* b = label(variable("b", "uc"), pattern("arg b"));
+  node* args = node_new(OP_CALLARGS);
+  args->operands = vec_new();
+  vec_push(args->operands, a);
+  vec_push(args->operands, b);
+  args->left = label(variable("f", "uc"), pattern(nullptr));
+  label(args, pattern("call\tSL"));
+  EXPECT_EQ(emit(args), "\targ\ta\n\targ\tb\n\tcall\t_f\n");
+}
+
+TEST_F(Walk, StatementsWithTextAndPositions) {
+  expand_setup s;
+  s.is_line_info = true;
+  setup(s);
+  node* x = label(variable("x", "uc"), pattern("clrf\tSN"));
+  x->file = "m.c";
+  x->line = 7;
+  x->source_text = xstrdup(";; x = 0");
+  out.clear();
+  EXPECT_TRUE(emit_statement(x, 7));
+  EXPECT_EQ(out, "\tfile\t\"m.c\"\n\tline\t7\n;; x = 0\n\tclrf\t_x\n");
+  out.clear();
+  x->line = 8;
+  EXPECT_TRUE(emit_statement(x, 8));
+  EXPECT_EQ(out, "\tline\t8\n\tclrf\t_x\n");
+  node* a = node_new(OP_ASM);
+  a->text = xstrdup("\tnop");
+  out.clear();
+  EXPECT_TRUE(emit_statement(a, 9));
+  EXPECT_EQ(out, "\tnop\n");
+}
+
+TEST_F(Walk, AStatementThatCannotBeLabelledWritesNothing) {
+  xp.setup.label = fail_label;
+  node* x = label(variable("x", "uc"), pattern("clrf\tSN"));
+  out.clear();
+  EXPECT_FALSE(emit_statement(x, 12));
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(msg_error_count(), 1u);   // 712
+}
+
+TEST_F(Walk, AnErrorTemplateIsFatal) {
+  node* x = label(variable("x", "uc"), pattern("#error - force word should have been rewritten"));
+  EXPECT_EXIT(emit(x), ::testing::ExitedWithCode(1), "match\\(\\) error: #error - force word");
+  xp.setup.is_suppressed = true;   // the size-only pass says nothing
+  EXPECT_EQ(emit(x), "");
+}
+
+TEST_F(Walk, SuppressedOutputStillCountsLabels) {
+  node* x = label(variable("x", "uc"), pattern("l NN"));
+  xp.setup.is_suppressed = true;
+  EXPECT_EQ(emit(x), "");
+  xp.setup.is_suppressed = false;
+  node* y = label(variable("y", "uc"), pattern("l NN"));
+  EXPECT_EQ(emit(y), "\tl\t30002\n");
+}
+
+// ---- the rewrite pass -----------------------------------------------------------------------------
+
+namespace {
+struct Rewrite : Expand {
+  static int mul_pattern;
+  // A stand-in for the matcher: a multiplication matches the rewrite pattern, nothing else does.
+  static int label_mul(node* n, int goal, const bitset*) {
+    if (goal != MD_GOAL_REWRITE || n->op != OP_MUL) return 1;
+    if (!n->chain) n->chain = xnew<node_chain>();
+    n->chain->count = 0;
+    n->chain->elements[n->chain->count++] = chain_element{(int16_t)mul_pattern, 0, 0, 0};
+    return 0;
+  }
+  static std::string shape(const node* n) {
+    if (!n) return "?";
+    if (n->op == OP_ID) return n->sym->name;
+    if (n->op == OP_CONST) return std::to_string(n->value);
+    if (n->op == OP_TYPE) return "`";
+    std::string s = std::string("(") + op_name(n->op);
+    if (!op_is_leaf(n->op)) s += " " + shape(n->left);
+    if (op_is_binary(n->op)) s += " " + shape(n->right);
+    return s + ")";
+  }
+};
+int Rewrite::mul_pattern = 0;
+}  // namespace
+
+TEST_F(Rewrite, ExpansionIntoIntermediateCode) {
+  node* m = binary(OP_ASDIV, variable("a", "ui"), variable("b", "ui"), "ui");
+  char* t = rewrite_expand(m, "___ANWNQN ___asAN ___W9Nq9N Q9N ZN O9N `&x &x :u ,, W9L");
+  EXPECT_STREQ(t, "___lwdiv ___asl ___uiq9N / 2 =/ `&x &X :U ; ui");
+  free(t);
+  node* s = binary(OP_MUL, variable("c", "c"), variable("d", "c"), "c");
+  t = rewrite_expand(s, "___ANWNQN -> ( ___wmul (2 , LN RN `W9N");
+  EXPECT_STREQ(t, "___abmul -> ( ___wmul (2 , LN RN `c");
+  free(t);
+}
+
+TEST_F(Rewrite, ProductsBecomeCallsAndEveryCallInALongStatementIsMade) {
+  mul_pattern = pattern("[v ___wmul `(ui 1 e ]", {"( ___wmul (2 , LN RN"});
+  xp.setup.label = label_mul;
+  // 25 products in one statement: one rewrite a round, more rounds than the fixed 20 of old.
+  node* sum = variable("v0", "ui");
+  for (int i = 1; i <= 25; i++) {
+    node* p = binary(OP_MUL, variable(("v" + std::to_string(i)).c_str(), "ui"), constant(2 * i + 1, "ui"), "ui");
+    sum = binary(OP_ADD, sum, p, "ui");
+  }
+  node* st = binary(OP_ASSIGN, variable("r", "ui"), sum, "ui");
+  st = rewrite_statement(st);
+  std::string text = shape(st);
+  EXPECT_EQ(text.find("(*"), std::string::npos) << text;
+  size_t calls = 0;
+  for (size_t at = 0; (at = text.find("(( ___wmul", at)) != std::string::npos; at++) calls++;
+  EXPECT_EQ(calls, 25u) << text;
+  EXPECT_NE(text.find("(( ___wmul ((2 (, v25 51)))"), std::string::npos) << text;
+}
+
+TEST_F(Rewrite, AReplacementHoldingItsOwnOperatorIsARewriteLoop) {
+  mul_pattern = pattern(nullptr, {"* RN LN"});
+  xp.setup.label = label_mul;
+  node* st = binary(OP_ASSIGN, variable("r", "ui"), binary(OP_MUL, variable("a", "ui"), variable("b", "ui"), "ui"), "ui");
+  EXPECT_EXIT(rewrite_statement(st), ::testing::ExitedWithCode(1), "rewrite loop");
 }
