@@ -103,6 +103,13 @@ static void emit_children_trailing(node* n) {
   emit_trailing(is_left_first ? n->right : n->left);
 }
 
+// The matcher the setup names, else the table-driven one with the setup's tables.
+int xp_label(node* tree, int goal, const bitset* allowed) {
+  if (xp.setup.label) return xp.setup.label(tree, goal, allowed);
+  if (!xp.setup.md) return 1;
+  return match_statement(xp.setup.md, tree, goal, allowed);
+}
+
 // ---- statements -------------------------------------------------------------------------------
 
 static void write_source_text(node* stmt) {
@@ -146,7 +153,7 @@ bool emit_statement(node* stmt, int32_t line) {
     }
     return true;
   }
-  if (xp.setup.label && xp.setup.label(stmt, MD_GOAL_STMT, xp.setup.allowed) != 0) {
+  if (xp_label(stmt, MD_GOAL_STMT, xp.setup.allowed) != 0) {
     report_unlabelled(stmt, line);
     return false;
   }

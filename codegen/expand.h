@@ -58,7 +58,7 @@ struct expand_setup {
   uint32_t auto_size = 0;           // bytes of autos before the memory temporaries
   uint32_t const_data_size = 0;     // all constant data together (escape 22)
   int (*symbol_bank)(const cg_symbol* s) = nullptr;   // placement's bank of a static object (-3 unknown)
-  // The matcher: labels a tree for a goal within the allowed registers; 0 on success.
+  // A stand-in for the matcher (tests); null: the matcher with the tables above.
   int (*label)(node* tree, int goal, const bitset* allowed) = nullptr;
   const bitset* allowed = nullptr;  // registers statements may be labelled within
   bool is_line_info = false;        // "file" and "line" lines before statements
@@ -143,6 +143,8 @@ void switch_byte(const switch_case* cases, uint32_t count, uint32_t default_labe
 // Writes the code of a labelled tree: children in the order the matcher chose, then every
 // chain element's template, then the children's trailing templates.
 void emit_tree(node* n);
+// Labels a tree for a goal: through the setup's label function, else the matcher with the setup's tables.
+int xp_label(node* tree, int goal, const bitset* allowed);
 // Labels a statement for the statement goal and writes its code; error 712 when it cannot be
 // labelled. Returns false then.
 bool emit_statement(node* stmt, int32_t line);

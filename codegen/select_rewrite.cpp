@@ -250,7 +250,7 @@ static bitset* all_registers() {
 static bool rewrite_first(node** at) {
   node* n = *at;
   if (!n) return false;
-  if (xp.setup.label && xp.setup.label(n, MD_GOAL_REWRITE, all_registers()) == 0 && n->chain &&
+  if (xp_label(n, MD_GOAL_REWRITE, all_registers()) == 0 && n->chain &&
       n->chain->count > 0) {
     node* replacement = apply_rewrite(n, n->chain->elements[n->chain->count - 1].pattern);
     if (replacement) {
