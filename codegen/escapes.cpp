@@ -15,8 +15,10 @@ static const char* const ERRATUM_WORD = "\tdw\t0FFFFh\n";
 
 // ---- banks ----------------------------------------------------------------------------
 
+// The bank environment (access RAM, the parameter blocks' bank, placement's banks) is the one the
+// bank predicates read, so selection and the code it chose agree.
 static bool is_access(uint32_t address) {
-  uint32_t top = xp.setup.access_top;
+  uint32_t top = pred_env.access_top;
   return address <= top || (address >= 0xF01 + top && address <= 0xFFF);
 }
 
@@ -31,27 +33,34 @@ static xp_element previous_of(xp_element e) {
   return xp_last_element(e.n ? e.n->left : nullptr);
 }
 
+static int address_bank(uint32_t lo, uint32_t hi) {
+  if (is_access(lo) && is_access(hi)) return -1;
+  if (lo / 256 != hi / 256) return -2;
+  return (int)(lo / 256);
+}
+
 static int absolute_bank(const cg_symbol* s) {
   uint32_t size = s->type ? type_size(s->type) : 1;
-  uint32_t lo = s->abs_addr, hi = lo + (size ? size - 1 : 0);
-  if (s->type && type_arith(s->type) == AK_BIT) lo = hi = s->abs_addr / 8;
-  if (lo / 256 != hi / 256) return -2;
-  if (is_access(lo) && is_access(hi)) return -1;
-  return (int)(lo / 256);
+  if (s->type && type_arith(s->type) == AK_BIT) return address_bank(s->abs_addr / 8, s->abs_addr / 8);
+  return address_bank(s->abs_addr, s->abs_addr + (size ? size - 1 : 0));
 }
 
 static int symbol_bank(const cg_symbol* s) {
   if ((s->flags & SF_REG_RESIDENT) && s->reg) return -1;
-  if (s->storage == SC_PARAM || s->storage == SC_AUTO) return xp.setup.param_bank;
-  if ((s->flags & SF_ABSOLUTE) && s->abs_addr) return absolute_bank(s);
-  return xp.setup.symbol_bank ? xp.setup.symbol_bank(s) : -3;
+  if (s->storage == SC_PARAM || s->storage == SC_AUTO) return pred_env.param_bank;
+  if (s->flags & SF_ABSOLUTE) return absolute_bank(s);
+  return pred_env.symbol_bank ? pred_env.symbol_bank(s) : -3;
 }
 
 int esc_bank(xp_element e) {
   for (int depth = 0; e.n && depth < 1000; depth++) {
     int loc = record_of(e)->location;
     if (loc >= 1 && loc < REG_MEMORY && loc != REG_CSTACK) return -1;
-    if (loc == REG_CSTACK || loc >= REG_MEMORY) return xp.setup.param_bank;
+    if (loc == REG_CSTACK || loc >= REG_MEMORY) return pred_env.param_bank;
+    if (e.n->op == OP_DEREF && e.n->left && e.n->left->op == OP_CONST) {   // *U of a constant address
+      uint32_t lo = (uint32_t)e.n->left->value, size = xp_node_size(e.n);
+      return address_bank(lo, lo + (size ? size - 1 : 0));
+    }
     switch (e.n->op) {
       case OP_ID: return e.n->sym ? symbol_bank(e.n->sym) : -3;
       case OP_REG: return -1;
@@ -234,7 +243,7 @@ void esc_run(int number, xp_element e, uint32_t p, uint32_t w) {
     case 3: {
       char name[256];
       snprintf(name, sizeof name, "?%s", function_name());
-      esc_select_bank(xp.setup.param_bank, name);
+      esc_select_bank(pred_env.param_bank, name);
       return;
     }
     case 4: xp_write(esc_bank(e) == -1 ? "&0ffh,c" : "&0ffh"); return;

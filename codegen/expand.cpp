@@ -24,8 +24,22 @@ expand_state xp;
 void xp_begin_run(const expand_setup& setup, uint32_t highest_label) {
   xp_end_run();
   xp.setup = setup;
-  xp.label_counter = highest_label;   // escape labels start above every label read
+  // Escape labels start above every label read (relocated module labels included) and count
+  // in 32 bits, so they never meet a label of the input.
+  uint32_t read = rd.max_label > 0 ? (uint32_t)rd.max_label : 0;
+  xp.label_counter = highest_label > read ? highest_label : read;
   xp.used = bs_new();
+}
+
+void xp_begin_function(cg_symbol* func, int level) {
+  xp.setup.func = func;
+  xp.setup.level = level;
+  xp.stack_offset = xp.stack_max = xp.stack_lowest = 0;
+  xp.is_bank_suspended = false;
+  xp.is_wreg_busy = false;
+  xp.uses_table_pointer = false;
+  xp.deferred = nullptr;
+  bs_clear(xp.used);
 }
 
 void xp_end_run() {

@@ -43,7 +43,8 @@ struct emit_sink {
 
 // ---- the expander's state ----------------------------------------------------------------
 
-// What the caller sets for the run and for each function.
+// What the caller sets for the run and for each function. Banks come from pred_env (access RAM,
+// the parameter blocks' bank, placement's bank of each object), shared with the bank predicates.
 struct expand_setup {
   const md_table_set* md = nullptr;
   emit_sink sink;
@@ -53,11 +54,8 @@ struct expand_setup {
   bool is_fast_ints = false;        // fast-interrupt shadow registers in use
   cg_symbol* func = nullptr;        // the function whose code is written
   int level = 0;                    // its interrupt level (0 the lowest)
-  int param_bank = -1;              // bank of the parameter block (-1 access RAM)
-  uint32_t access_top = 0x5F;       // top of access RAM (the SFRs above 0xF01 + it are access memory too)
   uint32_t auto_size = 0;           // bytes of autos before the memory temporaries
   uint32_t const_data_size = 0;     // all constant data together (escape 22)
-  int (*symbol_bank)(const cg_symbol* s) = nullptr;   // placement's bank of a static object (-3 unknown)
   // A stand-in for the matcher (tests); null: the matcher with the tables above.
   int (*label)(node* tree, int goal, const bitset* allowed) = nullptr;
   const bitset* allowed = nullptr;  // registers statements may be labelled within
@@ -88,8 +86,11 @@ struct expand_state {
 
 extern expand_state xp;
 
-// Starts a run: the label counter starts above the highest label read.
+// Starts a run: the label counter starts above the highest label read (and above highest_label).
 void xp_begin_run(const expand_setup& setup, uint32_t highest_label);
+// Starts a function's code: its symbol and interrupt level; the per-function counters and the
+// set of registers used (xp.used) start empty.
+void xp_begin_function(cg_symbol* func, int level);
 void xp_end_run();
 uint32_t xp_new_label();                       // the next label number
 

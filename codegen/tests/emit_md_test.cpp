@@ -39,7 +39,6 @@ struct EmitMd : ::testing::Test {
     free(f->asm_name);
     f->asm_name = xstrdup("_main");
     s.func = f;
-    s.symbol_bank = bank_of;
     s.allowed = allowed;
     xp_begin_run(s, 40000);
   }

@@ -90,7 +90,8 @@ struct Expand : ::testing::Test {
     s.sink.put_line = put_line;
     s.sink.select_psect = select_psect;
     s.func = func;
-    s.symbol_bank = bank_of;
+    pred_env = pred_setup{};
+    pred_env.symbol_bank = bank_of;
     xp_begin_run(s, 30000);
   }
 
@@ -441,7 +442,7 @@ TEST_F(Expand, BankSelection) {
   kb_forget(KB_BANK);
   EXPECT_EQ(run(d, "E1Nclrf\t~NE2N"), "\tmovlb\t2\t; (_main) banked\n\tclrf\t(_bx)&0ffh\n");
   // the parameter block, and a value in a register or on the compiled stack
-  xp.setup.param_bank = 4;
+  pred_env.param_bank = 4;
   EXPECT_EQ(run(d, "E3Nnop"), "\tmovlb\t4\t; (_main) banked\n\tnop\n");
   node* w = label(variable("w", "uc"), pattern(nullptr, {"XN"}, MDK_OWN), REG_WREG, REG_WREG);
   EXPECT_EQ(run(w, "E1NE2N"), "\t,c\n");
@@ -647,6 +648,7 @@ TEST_F(Switch, FaultsInTheCaseList) {
 namespace {
 struct Walk : Expand {
   static int fail_label(node*, int, const bitset*) { return 1; }
+  static int keep_label(node*, int, const bitset*) { return 0; }   // the trees come labelled
   std::string emit(node* n) {
     out.clear();
     emit_tree(n);
@@ -685,6 +687,7 @@ TEST_F(Walk, CallArgumentsBeforeTheCall) {
 TEST_F(Walk, StatementsWithTextAndPositions) {
   expand_setup s;
   s.is_line_info = true;
+  s.label = keep_label;
   setup(s);
   node* x = label(variable("x", "uc"), pattern("clrf\tSN"));
   x->file = "m.c";
@@ -791,4 +794,12 @@ TEST_F(Rewrite, AReplacementHoldingItsOwnOperatorIsARewriteLoop) {
   xp.setup.label = label_mul;
   node* st = binary(OP_ASSIGN, variable("r", "ui"), binary(OP_MUL, variable("a", "ui"), variable("b", "ui"), "ui"), "ui");
   EXPECT_EXIT(rewrite_statement(st), ::testing::ExitedWithCode(1), "rewrite loop");
+}
+
+TEST_F(Expand, EscapeLabelsStartAboveRelocatedLabelsRead) {
+  rd.max_label = 123456;   // a later module's labels, relocated
+  setup(expand_setup());
+  node* c = label(constant(0, "uc"), pattern(nullptr));
+  EXPECT_EQ(run(c, "NN"), "\t123457\n");
+  rd.max_label = 0;
 }

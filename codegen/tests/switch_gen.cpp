@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   s.sink.select_psect = select_psect;
   s.func = f;
   s.is_large_chip = atoi(argv[4]) != 0;
-  s.symbol_bank = bank_of;
+  pred_env.symbol_bank = bank_of;
   xp_begin_run(s, 999);
   xp_put('\t');
   xp_expand(sw, 0, md_template(&set, 2));
