@@ -624,6 +624,11 @@ extern reader_state rd;
 void reader_init(FILE* out);
 void read_all_input(char** paths, int count);
 void read_module(input_source* src);
+void read_records(input_source* src);         // records of a text (the declarations of rewrites)
+// While a rewrite's replacement is read, a token starting with L, R, N or J
+// is a path into the tree being rewritten, read as a copy of the node reached.
+extern node* rewrite_source;
+node* rewrite_path(const char* token);
 const char* next_token(input_source* src);    // null at the end of input
 const char* peek_token(input_source* src);
 bool expect_close(input_source* src);         // reads "]"; 714 when it is something else

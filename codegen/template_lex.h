@@ -8,7 +8,7 @@
 // line ends, blanks, terminators and escapes. An escape is
 //
 //   escape   = letter { modifier } selector        (letters A C D G H N O Q S T V W X Y Z)
-//            | "E" digits selector                  (escape number)
+//            | "E" digits { modifier } selector     (escape number)
 //            | "L" | "R"                            (the operand string of ~L, ~R)
 //            | "~" ("G"|"X"|"Y") { modifier } selector
 //            | "~" { modifier } selector            (the element's operand string)
@@ -60,6 +60,7 @@ struct tpl_escape {
   int8_t alternate = 0;            // +1 for "+", -1 for "-" without digits (V+, V-, D+)
   bool is_keep = false;            // "!": the computed part becomes the base for the rest of the line
   uint32_t divisor = 1;            // product of the "/n" modifiers
+  bool has_divisor = false;        // a "/n" was given (also "/1": the node as one part)
   uint8_t skip_first = 0;          // ">" count (V+ / V- only)
   uint8_t skip_last = 0;           // "<" count (V+ / V- only)
   char z_op = 0;                   // Z: '=', '!', '+', '-', or 0
@@ -188,6 +189,7 @@ inline bool tpl_read_modifiers(const char* text, uint32_t* p, tpl_escape* e, con
         return false;
       }
       e->divisor *= (uint32_t)d;
+      e->has_divisor = true;
     } else if (c == '>' || c == '<') {
       if (!(e->letter == 'V' && e->alternate != 0)) {
         *error = "'>' or '<' outside V+ or V-";
@@ -217,6 +219,7 @@ inline bool tpl_read_escape(const char* text, uint32_t* p, tpl_escape* e, const 
       return false;
     }
     e->number = tpl_read_number(text, p);
+    if (!tpl_read_modifiers(text, p, e, error)) return false;
     return tpl_read_selector(text, p, e, error);
   }
   if (c == 'Z') {
