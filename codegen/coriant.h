@@ -1102,7 +1102,6 @@ struct match_stats {              // counters of the matcher since the last rese
   uint32_t max_depth = 0;         // deepest nesting reached
 };
 
-extern const md_table_set* match_tables;   // the table set statements are labelled with (the PIC18 set)
 extern bool match_reuse_failed;            // a failure came from a pattern reusing the left register (0x10)
 extern match_stats match_counters;
 

@@ -23,7 +23,6 @@
 #include "regs.h"
 #include "xalloc.h"
 
-const md_table_set* match_tables = nullptr;
 bool match_reuse_failed = false;
 match_stats match_counters;
 

@@ -190,6 +190,7 @@ void apply_attribute(reader* r, md_pattern_src* p) {
     return;
   }
   p->keys |= key;
+  p->key_pos[__builtin_ctz(key)] = r->attr_pos;
   std::vector<std::string> names;
   switch (key) {
     case MA_MODES: name_list(r, t, &p->modes, false); break;
@@ -398,6 +399,10 @@ bool read_file(reader* r, const std::string& path, const std::string& name) {
 }
 
 }  // namespace
+
+md_pos md_key_pos(const md_pattern_src& s, uint32_t key) {
+  return (s.keys & key) ? s.key_pos[__builtin_ctz(key)] : s.pos;
+}
 
 bool md_read(md_desc* d, const char* path) {
   reader r{d, {}, {}, {}, {}, {}, 0, {}};

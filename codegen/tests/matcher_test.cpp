@@ -317,3 +317,14 @@ TEST_F(Matcher, CallArgumentsAreLabelledAsStatements) {
 TEST_F(Matcher, ModeNamesAreTheFixedTables) {
   for (int i = 0; i < MD_MODE_COUNT; i++) EXPECT_STREQ(mode_names[i], md_mode_names[i]);
 }
+
+TEST_F(Matcher, MatchingDeeperThanAThousandIsFatal) {
+  node* t = var("_x", "uc");
+  for (int i = 0; i < 1200; i++) t = tree_make(OP_NEG, t, nullptr);
+  EXPECT_EXIT(match_statement(T, t, md_test::goal_wv, allowed_without()), ::testing::ExitedWithCode(1),
+              "unreasonable matching depth");
+  node* shallow = var("_y", "uc");
+  for (int i = 0; i < 900; i++) shallow = tree_make(OP_NEG, shallow, nullptr);
+  EXPECT_EQ(match_statement(T, shallow, md_test::goal_wv, allowed_without()), 0);
+  EXPECT_EQ(chain(shallow), "wv_neg");
+}
