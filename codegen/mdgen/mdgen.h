@@ -83,6 +83,7 @@ struct md_built {
   std::vector<int16_t> cands;                 // [0] = 0
   std::vector<std::string> pool;              // texts in pool order (pool[0] = "")
   std::vector<uint32_t> pool_offsets;         // offset of each pool text
+  std::vector<uint32_t> pool_users;           // the first pattern that uses each pool text
   uint32_t pool_size = 0;
   std::vector<uint32_t> strlists;
   std::map<std::pair<int, int>, std::vector<uint32_t>> lists;   // (goal, op) -> candidates in order
