@@ -328,3 +328,13 @@ TEST_F(Matcher, MatchingDeeperThanAThousandIsFatal) {
   EXPECT_EQ(match_statement(T, shallow, md_test::goal_wv, allowed_without()), 0);
   EXPECT_EQ(chain(shallow), "wv_neg");
 }
+
+TEST_F(Matcher, TrailingTemplateOfAPostIncrement) {
+  node* t = tree_make(OP_ASSIGN, var("_y", "uc"), tree_make(OP_INC, var("_x", "uc"), constant(1, "uc")));
+  ASSERT_EQ(match_statement(T, t, MD_GOAL_STMT, allowed_without()), 0);
+  EXPECT_EQ(chain(t), "store_byte");
+  EXPECT_EQ(chain(t->right), "wv_postinc");
+  EXPECT_EQ(chain(t->right->right), "con1");
+  EXPECT_STREQ(md_trail(T, md_test::pat_wv_postinc), "E1Lincf\t(L)E2L,f");
+  EXPECT_EQ(md_pattern(T, md_test::pat_add_con)[MDW_LEFT_CLASS], (uint32_t)REG_MEMORY);
+}
