@@ -405,7 +405,7 @@ static void write_persistent() {
 
 // One numbered absolute psect per run of objects that follow each other
 // without a gap, so every object lies where placement put it.
-static void write_numbered(vec* objects, const char* stem, bool is_data) {
+static void write_numbered(vec* objects, const char* stem) {
   uint32_t number = 0, end = 0;
   for (uint32_t i = 0; i < vec_size(objects); i++) {
     cg_symbol* s = static_cast<cg_symbol*>(vec_get(objects, i));
@@ -418,7 +418,7 @@ static void write_numbered(vec* objects, const char* stem, bool is_data) {
       as.current = PS_NONE;
     }
     label(s);
-    asm_printf("\tds\t%u\n", is_data ? size : size);
+    asm_printf("\tds\t%u\n", size);
     end = s->address + size;
   }
 }
@@ -454,8 +454,8 @@ void asm_write_data() {
     cg_symbol* s = static_cast<cg_symbol*>(vec_get(rd.classes[DC_BSS], i));
     if ((s->flags & SF_ABSOLUTE) && !is_bit(s)) write_absolute(s);
   }
-  write_numbered(plc.absbss, "absbss", false);
-  write_numbered(plc.data, "data", true);
+  write_numbered(plc.absbss, "absbss");
+  write_numbered(plc.data, "data");
   write_data_images();
 }
 
@@ -496,6 +496,8 @@ static void write_saves(cg_symbol* f, bool is_restore) {
   }
   uint32_t& area = as.saved_size[c == 'h'];
   if (offset > area) area = offset;
+  for (uint32_t i = 0; i < n; i++)
+    if (strcmp(save_table[i].name, "bsr") == 0 && saves(f, save_table[i])) as.bsr_slot[c == 'h'] = (int32_t)offsets[i];
   for (uint32_t k = 0; k < n; k++) {
     uint32_t i = is_restore ? n - 1 - k : k;
     if (!saves(f, save_table[i])) continue;
@@ -510,6 +512,12 @@ void asm_function_entry(cg_symbol* f) {
   write_stack_option(f);
   if (is_interrupt(f)) {
     bool low = is_low_priority(f);
+    cg_symbol*& owner = as.vector_owner[low ? 0 : 1];
+    if (owner && owner != f) {   // one interrupt function per priority: the vector entry exists once
+      at_symbol(f);
+      msg_report(MSG_FUNC_REDEFINED, low ? "int_funclo" : "int_func");
+    }
+    owner = f;
     psect_select(low ? PS_INTCODELO : PS_INTCODE);
     asm_printf(low ? "\tglobal\tint_funclo\nint_funclo:\n" : "\tglobal\tint_func\nint_func:\n");
     if (chip.errata & ERRATA_TABLE_READ) asm_printf("\tdw\t0FFFFh\n");
@@ -539,8 +547,9 @@ void asm_function_exit(cg_symbol* f) {
 
 // ---- module end ---------------------------------------------------------------------------------
 
-// The save areas, and saved_bsr<c> as an equate to the bsr slot, which
-// follows status and wreg (low priority) or comes first (high priority).
+// The save areas, and saved_bsr<c> as an equate to the slot bsr was saved
+// in; a high-priority function leaves bsr to the fast return, so there the
+// register itself holds the interrupted code's value.
 static void write_save_areas() {
   bool any = as.saved_size[0] || as.saved_size[1];
   if (!any) return;
@@ -549,7 +558,8 @@ static void write_save_areas() {
     if (!as.saved_size[high]) continue;
     char c = high ? 'h' : 'l';
     fprintf(as.out, "saved_regs%c:\n\tds\t%u\n\tglobal\tsaved_bsr%c\n", c, as.saved_size[high], c);
-    fprintf(as.out, "saved_bsr%c\tequ\tsaved_regs%c+%u\n", c, c, high ? 0u : 2u);
+    if (as.bsr_slot[high] >= 0) fprintf(as.out, "saved_bsr%c\tequ\tsaved_regs%c+%d\n", c, c, as.bsr_slot[high]);
+    else fprintf(as.out, "saved_bsr%c\tequ\tbsr\n", c);   // not saved: the register itself holds it
   }
 }
 
@@ -600,16 +610,4 @@ void asm_module_end() {
   if (chip.realice >= 0) fprintf(as.out, "GLOBAL\t___IT\n___IT\tEQU\t%d\n", chip.realice);
   write_param_bounds();
   fputs("\tend\n", as.out);
-}
-
-void chip_reset() {
-  ms_free_list(chip.spaces);
-  free(chip.processor);
-  chip = chip_model{};
-}
-
-void asm_reset() {
-  FILE* out = as.out;
-  as = asm_state{};
-  as.out = out;
 }

@@ -282,6 +282,10 @@ struct cg_symbol {
   uint16_t emitted_levels = 0;       // function: walk masks its code was written for
   uint16_t offset_levels = 0;        // function: walk masks its offsets were written for
   uint16_t reached_levels = 0;       // function: walk masks from which the frame layout reached it
+  // Local allocation (blocks.cpp).
+  uint8_t arrival_reg = 0;           // parameter: the register it arrives in (0: memory)
+  uint16_t reg_flags = 0;            // RF_*
+  int32_t slot_number = 0;           // its slot in the function's variable table (0: none yet)
   cg_symbol* next = nullptr;         // next symbol of its hash chain
 };
 
@@ -849,6 +853,11 @@ cg_symbol* memory_object(memory_kind kind);
 // The object a pointer to target gets from an integer of type source (null
 // when unknown) with the value given.
 cg_symbol* memory_object_for(cg_type* target, cg_type* source, int32_t value);
+int memory_object_kind(const cg_symbol* o);   // its memory_kind, or -1 for any other object
+uint32_t object_class(const cg_symbol* o);   // the class bits an object adds to a pointer's word
+uint32_t const_data_size();                  // constant objects and string literals
+bool fits_smallconst();
+bool fits_mediumconst();
 
 void pt_scan_function(cg_func* f);        // the constraints of a function's lowered statements
 void pt_scan_program();                   // initialisers, parameters, bodiless callees, outside values
@@ -1013,11 +1022,12 @@ struct asm_state {
   int const_psect = PS_SMALLCONST;    // where constant data goes
   bool has_fp_stubs = false;
   uint32_t saved_size[2] = {0, 0};    // interrupt save areas: low, high priority
+  int32_t bsr_slot[2] = {-1, -1};     // offset of bsr in each save area (-1: not saved there)
+  cg_symbol* vector_owner[2] = {};    // the interrupt function of each priority (low, high)
 };
 extern asm_state as;
 
 bool chip_option(const char* text);          // one -P argument; false when it is not a chip option
-void chip_reset();
 uint32_t program_memory_size();              // the highest program-memory address + 1
 void asm_begin(FILE* out);
 void psect_select(int row);                  // lazily: written before the next line
@@ -1030,7 +1040,6 @@ void asm_write_data();                       // every variable and literal in it
 void asm_function_entry(cg_symbol* f);
 void asm_function_exit(cg_symbol* f);
 void asm_module_end();
-void asm_reset();
 
 // ==== placement ==================================================================================
 // Static objects get addresses before code is written: absolute ones keep
@@ -1055,7 +1064,6 @@ extern placement_state plc;
 vec* place_variables();                      // one pass; the objects whose address changed (caller frees)
 int32_t bank_of_range(uint32_t address, uint32_t size);
 bool is_access_address(uint32_t address);
-void placement_reset();
 
 // ==== program ====================================================================================
 // The whole-program driver after the analysis: sizing, the compiled-stack
@@ -1082,6 +1090,124 @@ int program_generate();
 const char* print_name(const cg_symbol* f);   // the name under the current walk level ("i<n>" copies)
 const char* level_name(const cg_symbol* f, const char* name);   // a name of f's under the walk level
 void size_autos(cg_symbol* f);               // offsets and auto size, silently
+
+// ==== blocks =====================================================================================
+// A function's statements cut into blocks (straight runs that end at a
+// branch or a label), linked into a flow graph, with a slot per tracked
+// variable and block recording how the block uses it; allocation
+// candidates give one variable one register over a set of blocks; the
+// block emission writes the code block by block with the loads, stores and
+// moves the allocation implies.
+
+// Register and tracking flags of a variable (cg_symbol::reg_flags).
+enum : uint16_t {
+  RF_NEEDS_MEMORY = 0x01,   // needs a memory slot
+  RF_IN_REG = 0x02,         // in a register now
+  RF_IN_REG_TOO = 0x04,     // in a register now (the pair 0x06 is set and cleared together)
+  RF_08 = 0x08,
+  RF_NO_TRACK = 0x10,       // never tracked, never in a register
+  RF_TRACKED_GLOBAL = 0x40, // an extern or static variable tracked in one function
+  RF_NO_CLASS = 0x100,      // denied a register class and known-value substitution
+  RF_BLOCK_REF = 0x200,     // some block refers to it
+  RF_DEREF = 0x400,         // dereferenced
+};
+
+// Flags A and B of a variable slot.
+enum : uint8_t {
+  SA_DEAD_ENTRY = 0x01, SA_KNOWN_ENTRY = 0x02, SA_LOAD = 0x04, SA_CARRIED = 0x08, SA_READ = 0x10, SA_WRITTEN = 0x20,
+  SA_PROVISIONAL = 0x40, SA_COND_WRITTEN = 0x80,
+  SB_DEAD_EXIT = 0x01, SB_KNOWN_EXIT = 0x02, SB_STORE = 0x04, SB_NO_STORE = 0x08, SB_IN_CANDIDATE = 0x10,
+  SB_DEBUG_AGAIN = 0x20,
+};
+
+struct var_slot {
+  cg_symbol* var = nullptr;
+  int32_t entry_value = 0;          // valid with SA_KNOWN_ENTRY
+  int32_t exit_value = 0;           // valid with SB_KNOWN_EXIT
+  int32_t benefit = 0;              // net benefit (cost pass)
+  uint32_t reg = 0;                 // its register in this block (0: none)
+  uint16_t refs = 0;                // reference count
+  int16_t first_ref = -1, last_ref = 32767, first_write = -1, last_write = 32767;   // statement indices
+  uint32_t storage = 0;             // SC_* of the variable
+  uint8_t flags_a = 0, flags_b = 0;
+};
+
+struct block_stmt {
+  node* tree = nullptr;
+  bitset* regs = nullptr;           // registers the statement uses
+};
+
+struct fn_blocks;
+struct cg_block {
+  vec* stmts = nullptr;             // block_stmt*
+  vec* succ = nullptr;              // successor block numbers (uintptr_t), ascending
+  vec* pred = nullptr;              // predecessor block numbers (uintptr_t), ascending
+  var_slot* slots = nullptr;        // one per variable of the variable table
+  kb_state in, gen, out;            // known-bit states
+  uint32_t preserved = 0;
+  bitset* live = nullptr;           // registers used in the block or held by its variables
+  bool is_removed = false;
+  fn_blocks* owner = nullptr;
+};
+
+struct alloc_candidate {
+  uint16_t var_number = 0;          // index in the variable table
+  cg_symbol* var = nullptr;
+  uint32_t* block_bits = nullptr;   // one bit per block
+  uint32_t n_words = 0;             // (blocks + 31) / 32
+  bitset* usable = nullptr;
+  int16_t benefit = 0, weight = 0, priority = 0, cost = 0, n_blocks = 0;
+  uint16_t first_block = 0, last_block = 0;
+  uint32_t reg = 0;                 // chosen register
+  uint8_t flags = 0;                // 0x01 stale
+  fn_blocks* owner = nullptr;
+};
+
+struct label_entry {
+  int32_t label = 0;                // label numbers are 32-bit here
+  uint16_t block = 0;
+};
+
+struct fn_blocks {
+  cg_func* func = nullptr;
+  vec* candidates = nullptr;        // alloc_candidate*
+  uint32_t settled = 0;             // first candidate not yet decided
+  vec* variables = nullptr;         // var_slot* of the variable table
+  vec* labels = nullptr;            // label_entry*, sorted by label once the blocks are built
+  vec* blocks = nullptr;            // cg_block*
+  vec* pending = nullptr;           // block_stmt* of the block being built
+  bitset* running = nullptr;        // registers of the block being built
+  var_slot* blank = nullptr;        // slots of a removed block
+  int16_t index = 0;                // statement index that note_reference records
+};
+
+fn_blocks* blocks_of(cg_func* f);            // made on first need
+void blocks_free(cg_func* f);
+cg_block* block_at(fn_blocks* fb, uint32_t i);
+uint32_t block_count(fn_blocks* fb);
+void note_reference(fn_blocks* fb, cg_symbol* v, node* assignment, bool is_conditional);
+node* reference_visitor(void* context, node* n, bool is_conditional, bool is_control, bool is_used);
+void end_block(fn_blocks* fb);
+uint32_t label_block(fn_blocks* fb, node* jump);
+void link_blocks(fn_blocks* fb);
+alloc_candidate* new_candidate(fn_blocks* fb, uint16_t var_number);
+void candidate_add_block(alloc_candidate* c, uint32_t b);
+void candidate_remove_block(alloc_candidate* c, uint32_t b);
+bool candidate_has_block(const alloc_candidate* c, uint32_t b);
+void candidate_registers(alloc_candidate* c, const bitset* free_regs);
+node* strip_assignment(node* tree, var_slot* slots, uint32_t n_slots);
+bool slot_needs_memory(const var_slot* s);
+void build_blocks(cg_func* f);               // cut, link and fill the slots (no allocation)
+
+// What the block emission calls: selection plugs its statement writer and
+// the loads and stores of register-held variables in here.
+struct block_writers {
+  void (*statement)(node* stmt) = nullptr;            // a statement (labels included)
+  void (*load)(cg_symbol* v, uint32_t reg) = nullptr; // v from memory into reg
+  void (*store)(cg_symbol* v, uint32_t reg) = nullptr;// v from reg into memory
+};
+extern block_writers block_write;
+void emit_blocks(cg_func* f, int mode);      // 0 writes; 1 and 2 run silently
 
 // ==== matcher, predicates ========================================================================
 // Code selection labels a tree for a goal: the matcher (matcher.cpp) walks

@@ -54,13 +54,12 @@ static uint32_t argument_size(const cg_symbol* f) { return parameter_block_size(
 
 uint32_t block_size(const cg_symbol* f) { return frame_size(f) + argument_size(f); }
 
-// The body's assembly-text lines; instruction selection replaces this.
+// The body cut into blocks and written block by block through the block
+// writers; without a statement writer only the assembly-text lines appear.
 void write_body_text_only(cg_symbol* f) {
   if (!f->func) return;
-  for (uint32_t i = 0; i < vec_size(f->func->stmts); i++) {
-    const node* n = static_cast<node*>(vec_get(f->func->stmts, i));
-    if (n && n->op == OP_ASM && n->text) asm_printf("%s\n", n->text);
-  }
+  build_blocks(f->func);
+  emit_blocks(f->func, as.is_quiet ? 2 : 0);
 }
 
 void size_function(cg_symbol* f) {

@@ -75,6 +75,13 @@ for item in "_init1 5" "_init2 52 18" "_init3 68 51 34 17" "_str_holder 72 105 0
 done
 check "layout: constants" "7 8 9" "$(image layout "$(value layout _tab)" 3)"
 
+# coriant's placement (its --dump) is where the linked program has the objects.
+e2e_coriant dump.as -W9 -R --dump layout.parsel >layout.dump 2>/dev/null
+mismatch=$(awk '$1 == "placed" { print $2, $4 }' layout.dump | while read -r s a; do
+  [ "$(value layout "$s")" = "$((16#$a))" ] || echo "$s"; done)
+check "layout: placement as linked" "" "$mismatch"
+check "layout: _big spans banks" "yes" "$(grep -q '^placed _big at [0-9A-F]* bank -2$' layout.dump && echo yes)"
+
 # Frames: a caller and its callee never share a byte; mid1 and mid2 are
 # never active together, so the linker overlays them.
 frames layout >frames.txt
@@ -98,6 +105,28 @@ check_contains "levels: the copy" levels.as $'_bump:' $'i1_bump:' $'\tFNBREAK i1
   $'\tFNCALL\t_main,_bump' $'\tFNCALL\t_isr,i1_bump' $'\tFNCALL\tintlevel1,_isr' $'\tFNROOT\tintlevel1'
 frames levels >frames.txt
 disjoint "levels: frames of both copies" "$(awk '$1 ~ /bump$/ { print $1 "-args", $2, $3; print $1 "-autos", $4, $5 }' frames.txt)"
-check_contains "levels: saved bsr" levels.as $'saved_bsrl\tequ\tsaved_regsl+2'
+check_contains "levels: saved bsr" levels.as $'\tmovff\tbsr+0,saved_regsl+0' $'saved_bsrl\tequ\tsaved_regsl+0'
 check "levels: saved bsr linked" "yes" "$([ -n "$(value levels saved_bsrl)" ] && echo yes)"
+
+# gpdasm, an outside disassembler, reads the interrupt entry and exits back
+# from the linked image.
+if command -v gpdasm >/dev/null; then
+  gpdasm -p18f452 levels.hex >levels.dis
+  saved=$(e2e_sym levels saved_regsl | tr 'A-F' 'a-f' | sed 's/^0*//')
+  check "levels: bsr saved (gpdasm)" "1" "$(grep -cE "movff +0xfe0, 0x0*$saved\$" levels.dis)"
+  check "levels: bsr restored (gpdasm)" "1" "$(grep -cE "movff +0x0*$saved, 0xfe0\$" levels.dis)"
+  check "levels: both returns (gpdasm)" "retfie 0x0
+retfie 0x1" "$(grep -oE 'retfie +0x[01]' levels.dis | tr -s ' ' | sort)"
+fi
+
+# ---- chip options and placement failures ----
+expect_status "bad chip line" 1 "(680) bad format for -P option" "$bin/coriant" -PPIC18F452,1,2 -A bad.as layout.parsel
+expect_status "no RAM" 1 "(1246) no RAM defined for variable placement" \
+  "$bin/coriant" -PPIC18F452,1,0x7FFF,0,31,0 -PCOMRAM=0-7Fh -A none.as layout.parsel
+check "no RAM: no output" "" "$(ls none.as 2>/dev/null)"
+expect_status "RAM too small" 1 "(1250) could not find space (300 bytes) for variable _big" \
+  "$bin/coriant" -W9 -PPIC18F452,1,0x7FFF,0,31,0 -PCOMRAM=0-7Fh -PRAM=080h-0FFh -A small.as layout.parsel
+check "RAM too small: no output" "" "$(ls small.as 2>/dev/null)"
+expect_status "stack depth" 0 '(1258) possible stack overflow when calling function "_leaf1"' \
+  "$bin/coriant" -W-9 -PPIC18F452,1,0x7FFF,0,1,0 -PCOMRAM=0-7Fh "-PRAM=$e2e_ram_banks" -A deep.as layout.parsel
 exit $fail
