@@ -12,6 +12,7 @@
 #include "bitset.h"
 #include "dag.h"
 #include "hash.h"
+#include "mem_range.h"
 #include "ops.h"
 #include "os.h"
 #include "vec.h"
@@ -165,6 +166,8 @@ struct cg_enum {
 // ---- symbols -------------------------------------------------------------------
 
 // Storage classes.
+// Bank markers of a placed object (otherwise the address divided by 256).
+enum : int32_t { BANK_ACCESS = -1, BANK_SPANS = -2, BANK_UNPLACED = -3, BANK_FAR = 252, BANK_BIT = 255 };
 enum : uint8_t { SC_TYPENAME = 0, SC_PARAM = 1, SC_AUTO = 2, SC_REGISTER = 3, SC_EXTERN = 4, SC_STATIC = 5 };
 
 // Symbol flags.
@@ -266,6 +269,22 @@ struct cg_symbol {
   uint16_t level_mask = 0;           // walk level mask when its function record was made
   uint32_t main_depth = 0;           // call depth on the main line
   uint32_t level_depth = 0;          // call depth on its interrupt level
+  // Placement and frames (placement.cpp, program.cpp, offsets.cpp).
+  int32_t bank = BANK_UNPLACED;      // placed object: its 256-byte bank or a BANK_* marker
+  uint32_t address = 0;              // placed object: its address (a bit: its bit address)
+  bool is_placed = false;            // placed object: has an address
+  bool is_in_memory = false;         // auto or parameter: has a slot in its block
+  bool is_pending = false;           // function: its code is still to be written
+  uint32_t auto_size = 0;            // function: bytes of its autos
+  uint32_t temp_sizes[3] = {0, 0, 0};   // function: its three temporary areas
+  uint32_t extra_size = 0;           // function: parameter-side area beyond its parameters
+  uint16_t emitted_levels = 0;       // function: walk masks its code was written for
+  uint16_t offset_levels = 0;        // function: walk masks its offsets were written for
+  uint16_t reached_levels = 0;       // function: walk masks from which the frame layout reached it
+  // Local allocation (blocks.cpp).
+  uint8_t arrival_reg = 0;           // parameter: the register it arrives in (0: memory)
+  uint16_t reg_flags = 0;            // RF_*
+  int32_t slot_number = 0;           // its slot in the function's variable table (0: none yet)
   cg_symbol* next = nullptr;         // next symbol of its hash chain
 };
 
@@ -998,3 +1017,243 @@ extern pred_setup pred_env;
 // the number. pred_pattern_ok applies both predicate words of a pattern.
 bool pred_eval(int number, const node* n);
 bool pred_pattern_ok(const md_table_set* t, uint32_t pattern, const node* n);
+// ==== assembly output ============================================================================
+// The assembly file around the selected code: the chip options, the header
+// with the processor line and the special-function-register equates, the
+// psect table with lazy switching, the storage directives of every variable
+// kind, function entry and exit, and the lines that end the module.
+
+// What the -P options say about the chip.
+struct chip_model {
+  char* processor = nullptr;          // processor name of the "PIC" line
+  bool has_pic_line = false;
+  uint32_t code_top = 0;              // highest program-memory address
+  uint32_t errata = 0;                // the driver's errata word
+  uint32_t stack_depth = 0;           // hardware stack depth (0: no check)
+  bool is_forcebank = false;
+  int32_t realice = -1;               // debugger reserve, -1 when none
+  mem_space* spaces = nullptr;        // "code" and "data"
+  mem_class* ram = nullptr;           // banked RAM
+  mem_class* bigram = nullptr;        // the same ranges, for objects crossing banks
+  mem_class* comram = nullptr;        // access RAM
+  mem_class* farram = nullptr;        // far RAM in program space
+  uint32_t ram_top = 0;               // top of the RAM ranges (one past the last address)
+  uint32_t comram_top = 0;            // top of the access RAM (one past)
+};
+extern chip_model chip;
+
+constexpr uint32_t ERRATA_TABLE_READ = 0x8;   // "dw 0FFFFh" padding around table reads
+constexpr uint32_t ERRATA_BSR15 = 0x20;
+
+// Rows of the psect table.
+enum psect_row : int {
+  PS_NONE = 0, PS_FARBSS, PS_FARDATA, PS_IFARDATA, PS_BSS, PS_TEXT, PS_ABSTEXT, PS_DATA, PS_IDATA, PS_RBSS,
+  PS_STRINGS, PS_SMALLCONST, PS_MEDIUMCONST, PS_CONST, PS_SWITCHTABLE, PS_NVRAM, PS_RBIT, PS_INTCODE,
+  PS_INTCODELO, PS_INTENTRY, PS_RDATA, PS_IRDATA, PS_INTSAVE_REGS, PS_INTRET, PS_BIGBSS, PS_BIGDATA, PS_IBIGDATA,
+  PS_NVRRAM, PS_NVBIT, PS_COUNT,
+};
+
+// The output state: where lines go, whether they are written at all, and
+// the psect the next line belongs to.
+struct asm_state {
+  FILE* out = nullptr;
+  bool is_quiet = false;              // sizing passes write nothing
+  int current = PS_NONE;              // psect of the next line
+  int written = PS_NONE;              // psect of the last switch line written
+  const char* current_name = nullptr; // an absolute function's own psect ("<name>_text"), else null
+  const char* written_name = nullptr;
+  uint32_t function_counter = 0;      // numbers text%u
+  uint32_t n_texts_declared = 0;      // text0 .. text<n-1> had their flags written
+  uint32_t written_text = 0;          // the number of the text psect last switched to
+  bool is_declared[PS_COUNT] = {};    // the first switch writes the flags
+  int const_psect = PS_SMALLCONST;    // where constant data goes
+  bool has_fp_stubs = false;
+  uint32_t saved_size[2] = {0, 0};    // interrupt save areas: low, high priority
+  int32_t bsr_slot[2] = {-1, -1};     // offset of bsr in each save area (-1: not saved there)
+};
+extern asm_state as;
+
+bool chip_option(const char* text);          // one -P argument; false when it is not a chip option
+void chip_reset();
+uint32_t program_memory_size();              // the highest program-memory address + 1
+void asm_begin(FILE* out);
+void psect_select(int row);                  // lazily: written before the next line
+void psect_select_named(const char* name);   // an absolute function's own code psect
+void psect_force();                          // write the pending switch now
+void asm_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void asm_header();                           // processor line and equates
+int choose_const_psect();                    // smallconst, mediumconst or const by the total size
+void asm_write_data();                       // every variable and literal in its psect
+void asm_function_entry(cg_symbol* f);
+void asm_function_exit(cg_symbol* f);
+void asm_module_end();
+void asm_reset();
+
+// ==== placement ==================================================================================
+// Static objects get addresses before code is written: absolute ones keep
+// theirs, bits are packed into access-RAM bytes, far ones go to far RAM,
+// the rest to access RAM, banked RAM or anywhere in the large RAM. The
+// initialised-data block and the compiled stack are placed as wholes.
+
+struct placement_state {
+  uint32_t param_size = 0;            // the compiled stack (set by the frame layout)
+  int32_t param_bank = BANK_UNPLACED; // its bank
+  uint32_t param_address = 0;
+  uint32_t data_size = 0;             // the initialised-data block
+  uint32_t data_address = 0;          // __Ldata
+  bool is_data_placed = false;
+  uint32_t far_top = 0;               // highest far address used
+  bool is_first_pass = true;
+  vec* absbss = nullptr;              // uninitialised objects in address order (numbered psects)
+  vec* data = nullptr;                // the initialised-data block in address order
+};
+extern placement_state plc;
+
+vec* place_variables();                      // one pass; the objects whose address changed (caller frees)
+int32_t bank_of_range(uint32_t address, uint32_t size);
+bool is_access_address(uint32_t address);
+void placement_reset();
+
+// ==== program ====================================================================================
+// The whole-program driver after the analysis: sizing, the compiled-stack
+// layout, placement to a fixed point, the offsets of autos and parameters,
+// every function's code in call-graph order and the call-graph directives
+// that the linker overlays frames by.
+
+// The seam where instruction selection plugs in: writes the code of one
+// function's body between its entry and exit (in quiet mode it only sizes).
+// The default writes the body's assembly-text lines and nothing else.
+typedef void (*body_writer)(cg_symbol* f);
+extern body_writer write_function_body;
+void write_body_text_only(cg_symbol* f);
+
+uint32_t frame_size(const cg_symbol* f);     // autos + temporaries
+uint32_t block_size(const cg_symbol* f);     // frame + parameters + extra
+void place_frames();
+void size_function(cg_symbol* f);
+void write_offsets(cg_symbol* f);            // auto and parameter equates (a call-graph visitor's work)
+int auto_order(const void* a, const void* b);
+bool write_call_directives(cg_symbol* root);
+void func_listing(cg_symbol* f);
+int program_generate();
+const char* print_name(const cg_symbol* f);   // the name under the current walk level ("i<n>" copies)
+const char* level_name(const cg_symbol* f, const char* name);   // a name of f's under the walk level
+void size_autos(cg_symbol* f);               // offsets and auto size, silently
+
+// ==== blocks =====================================================================================
+// A function's statements cut into blocks (straight runs that end at a
+// branch or a label), linked into a flow graph, with a slot per tracked
+// variable and block recording how the block uses it; allocation
+// candidates give one variable one register over a set of blocks; the
+// block emission writes the code block by block with the loads, stores and
+// moves the allocation implies.
+
+// Register and tracking flags of a variable (cg_symbol::reg_flags).
+enum : uint16_t {
+  RF_NEEDS_MEMORY = 0x01,   // needs a memory slot
+  RF_IN_REG = 0x02,         // in a register now
+  RF_IN_REG_TOO = 0x04,     // in a register now (the pair 0x06 is set and cleared together)
+  RF_08 = 0x08,
+  RF_NO_TRACK = 0x10,       // never tracked, never in a register
+  RF_TRACKED_GLOBAL = 0x40, // an extern or static variable tracked in one function
+  RF_NO_CLASS = 0x100,      // denied a register class and known-value substitution
+  RF_BLOCK_REF = 0x200,     // some block refers to it
+  RF_DEREF = 0x400,         // dereferenced
+};
+
+// Flags A and B of a variable slot.
+enum : uint8_t {
+  SA_DEAD_ENTRY = 0x01, SA_KNOWN_ENTRY = 0x02, SA_LOAD = 0x04, SA_CARRIED = 0x08, SA_READ = 0x10, SA_WRITTEN = 0x20,
+  SA_PROVISIONAL = 0x40, SA_COND_WRITTEN = 0x80,
+  SB_DEAD_EXIT = 0x01, SB_KNOWN_EXIT = 0x02, SB_STORE = 0x04, SB_NO_STORE = 0x08, SB_IN_CANDIDATE = 0x10,
+  SB_DEBUG_AGAIN = 0x20,
+};
+
+struct var_slot {
+  cg_symbol* var = nullptr;
+  int32_t entry_value = 0;          // valid with SA_KNOWN_ENTRY
+  int32_t exit_value = 0;           // valid with SB_KNOWN_EXIT
+  int32_t benefit = 0;              // net benefit (cost pass)
+  uint32_t reg = 0;                 // its register in this block (0: none)
+  uint16_t refs = 0;                // reference count
+  int16_t first_ref = -1, last_ref = 32767, first_write = -1, last_write = 32767;   // statement indices
+  uint32_t storage = 0;             // SC_* of the variable
+  uint8_t flags_a = 0, flags_b = 0;
+};
+
+struct block_stmt {
+  node* tree = nullptr;
+  bitset* regs = nullptr;           // registers the statement uses
+};
+
+struct fn_blocks;
+struct cg_block {
+  vec* stmts = nullptr;             // block_stmt*
+  vec* succ = nullptr;              // successor block numbers (uintptr_t), ascending
+  vec* pred = nullptr;              // predecessor block numbers (uintptr_t), ascending
+  var_slot* slots = nullptr;        // one per variable of the variable table
+  kb_state in, gen, out;            // known-bit states
+  uint32_t preserved = 0;
+  bitset* live = nullptr;           // registers used in the block or held by its variables
+  bool is_removed = false;
+  fn_blocks* owner = nullptr;
+};
+
+struct alloc_candidate {
+  uint16_t var_number = 0;          // index in the variable table
+  cg_symbol* var = nullptr;
+  uint32_t* block_bits = nullptr;   // one bit per block
+  uint32_t n_words = 0;             // (blocks + 31) / 32
+  bitset* usable = nullptr;
+  int16_t benefit = 0, weight = 0, priority = 0, cost = 0, n_blocks = 0;
+  uint16_t first_block = 0, last_block = 0;
+  uint32_t reg = 0;                 // chosen register
+  uint8_t flags = 0;                // 0x01 stale
+  fn_blocks* owner = nullptr;
+};
+
+struct label_entry {
+  int32_t label = 0;                // label numbers are 32-bit here
+  uint16_t block = 0;
+};
+
+struct fn_blocks {
+  cg_func* func = nullptr;
+  vec* candidates = nullptr;        // alloc_candidate*
+  uint32_t settled = 0;             // first candidate not yet decided
+  vec* variables = nullptr;         // var_slot* of the variable table
+  vec* labels = nullptr;            // label_entry*, sorted by label once the blocks are built
+  vec* blocks = nullptr;            // cg_block*
+  vec* pending = nullptr;           // block_stmt* of the block being built
+  bitset* running = nullptr;        // registers of the block being built
+  var_slot* blank = nullptr;        // slots of a removed block
+  int16_t index = 0;                // statement index that note_reference records
+};
+
+fn_blocks* blocks_of(cg_func* f);            // made on first need
+void blocks_free(cg_func* f);
+cg_block* block_at(fn_blocks* fb, uint32_t i);
+uint32_t block_count(fn_blocks* fb);
+void note_reference(fn_blocks* fb, cg_symbol* v, node* assignment, bool is_conditional);
+node* reference_visitor(void* context, node* n, bool is_conditional, bool is_control, bool is_used);
+void end_block(fn_blocks* fb);
+uint32_t label_block(fn_blocks* fb, node* jump);
+void link_blocks(fn_blocks* fb);
+alloc_candidate* new_candidate(fn_blocks* fb, uint16_t var_number);
+void candidate_add_block(alloc_candidate* c, uint32_t b);
+void candidate_remove_block(alloc_candidate* c, uint32_t b);
+bool candidate_has_block(const alloc_candidate* c, uint32_t b);
+void candidate_registers(alloc_candidate* c, const bitset* free_regs);
+node* strip_assignment(node* tree, var_slot* slots, uint32_t n_slots);
+bool slot_needs_memory(const var_slot* s);
+void build_blocks(cg_func* f);               // cut, link and fill the slots (no allocation)
+
+// What the block emission calls: selection plugs its statement writer and
+// the loads and stores of register-held variables in here.
+struct block_writers {
+  void (*statement)(node* stmt) = nullptr;            // a statement (labels included)
+  void (*load)(cg_symbol* v, uint32_t reg) = nullptr; // v from memory into reg
+  void (*store)(cg_symbol* v, uint32_t reg) = nullptr;// v from reg into memory
+};
+extern block_writers block_write;
+void emit_blocks(cg_func* f, int mode);      // 0 writes; 1 and 2 run silently

@@ -273,8 +273,15 @@ void read_initialiser(input_source* src) {
     node* n = static_cast<node*>(vec_get(items, i));
     is_candidate = is_open(n) || is_close(n) || is_zero(n);
   }
-  if (is_candidate || vec_size(items) == 0) {
-    drop_items(items);   // all zero: the variable counts as uninitialised
+  // All zero: the variable counts as uninitialised, unless the start-up
+  // code leaves RAM uncleared (-R); an open array still takes its count.
+  if ((is_candidate && !opt.is_r_flag) || vec_size(items) == 0) {
+    uint32_t used = 0;
+    vec* layout = vec_size(items) ? layout_initialiser(s, items, &used) : nullptr;
+    if (layout) complete_array(s, used);
+    for (uint32_t i = 0; i < vec_size(layout); i++) free(vec_get(layout, i));
+    if (layout) vec_free(layout);
+    drop_items(items);
     return;
   }
   uint32_t used = 0;

@@ -615,6 +615,7 @@ uint32_t layout_parameters(cg_symbol* f) {
     if (i == 0 && type_size(p->type) == 1) {
       p->flags |= SF_REG_RESIDENT | SF_LOADED;
       p->reg = REG_WREG;
+      p->arrival_reg = REG_WREG;
       p->storage = SC_AUTO;
       if (f->reg_vars && vec_find(f->reg_vars, p) < 0) vec_push(f->reg_vars, p);
       if (f->func) bs_add(f->func->used, REG_WREG);

@@ -83,6 +83,8 @@ void open_files(int first, int argc, char** argv, char*** inputs, int* n_inputs)
 void write_header(FILE* out) {
   if (opt.is_feature_run) return;
   fprintf(out, header_line, "4044");
+  asm_begin(out);
+  asm_header();                                    // processor line and register equates
   sdb_header();
 }
 
@@ -129,6 +131,11 @@ int main(int argc, char** argv) {
     program_analyse();                             // lowering, call graph, uses
     if (opt.is_feature_run) list_printf_features();
     else sdb_write_program();
+  }
+  if (!msg_failed() && !opt.is_feature_run && chip.has_pic_line) {
+    program_generate();                            // placement, frames, offsets, code, call directives
+    if (!msg_failed()) asm_write_data();           // variables and literals in their psects
+    if (!msg_failed()) asm_module_end();           // parameter psect and bounds
   }
   if (opt.is_dump) dump_run(stdout);
   close_outputs();

@@ -74,4 +74,17 @@ enum : int {
   MSG_UNINITIALISED_POINTER = 1230,     // dereferencing uninitialized pointer "%s"
   MSG_NEVER_GIVEN_VALUE = 1257,         // local variable "%s" is used but never given a value
   MSG_UNSAFE_POINTER = 1264,            // unsafe pointer conversion
+  // Assembly output, placement and frames.
+  MSG_BAD_P_FORMAT = 680,               // bad format for -P option
+  MSG_BIT_AUTO = 698,                   // bit variables must be global or static
+  MSG_NO_RAM = 1246,                    // no RAM defined for variable placement
+  MSG_NO_ACCESS_RAM = 1247,             // no access RAM defined for variable placement
+  MSG_UNDEFINED_SIZE = 1248,            // symbol (%s) encountered with undefined type size
+  MSG_NO_SPACE_ACCESS = 1249,           // could not find space (%ld byte%s) for variable %s in access bank
+  MSG_NO_SPACE = 1250,                  // could not find space (%ld byte%s) for variable %s
+  MSG_NO_FAR_RAM = 1251,                // no far RAM defined for variable placement
+  MSG_NO_SPACE_FAR = 1252,              // could not find space (%ld byte%s) for variable %s in far RAM
+  MSG_NO_SPACE_FRAMES = 1253,           // could not find space (%ld byte%s) for auto/param block
+  MSG_NO_SPACE_DATA = 1254,             // could not find space (%ld byte%s) for data block
+  MSG_STACK_OVERFLOW = 1258,            // possible stack overflow when calling function "%s"
 };

@@ -180,6 +180,8 @@ void opt_chip(const option_args& a) {
     opt.is_bare_p = true;
     return;
   }
+  if (strncmp(a.rest, "PIC", 3) != 0 && chip_option(a.rest)) return;   // RAM classes and the debugger reserve
+  if (strncmp(a.rest, "PIC", 3) == 0) chip_option(a.rest);
   free(opt.chip_line);
   opt.chip_line = xstrdup(a.rest);
   const char* comma = strchr(a.rest, ',');

@@ -80,8 +80,6 @@ void feed(pt_node* to, pt_node* from) {
   if (to && from && to != from) vec_push(to->from, from);
 }
 
-uint32_t program_memory_size() { return opt.code_top ? opt.code_top + 1 : 0x10000; }
-
 // ---- values of expressions ----------------------------------------------------------------
 
 pt_node* value_of(node* n, int depth);
@@ -209,10 +207,11 @@ uint32_t const_data_size() {
   return total;
 }
 bool fits_smallconst() { return const_data_size() <= 253; }
-bool fits_mediumconst() { return program_memory_size() <= 0x10000; }
+bool fits_mediumconst() { return const_data_size() < 65535 - chip.ram_top; }
 
 bool in_access_memory(const cg_symbol* o) {
   if (type_quals(o->type) & Q_NEAR) return true;
+  if (o->is_placed || o->bank == BANK_BIT) return o->bank == BANK_ACCESS || o->bank == BANK_BIT;
   return (o->flags & SF_ABSOLUTE) && (o->abs_addr < 0x60 || (o->abs_addr >= 0xF60 && o->abs_addr < 0x1000));
 }
 
@@ -294,7 +293,7 @@ cg_symbol* memory_object(memory_kind kind) {
   s->storage = SC_STATIC;
   s->flags |= SF_ABSOLUTE | SF_MADE | SF_HIDDEN | SF_KEPT;
   s->abs_addr = 0;
-  uint32_t count = kind == MEM_ROM ? program_memory_size() : kind == MEM_SMALL_RAM ? 255 : 0x1000;
+  uint32_t count = kind == MEM_ROM ? program_memory_size() : kind == MEM_SMALL_RAM ? 255 : (chip.ram_top ? chip.ram_top : 0x1000);
   cg_type* a = type_array(base.uc, count);
   s->type = kind == MEM_ROM ? type_qualify(a, Q_CONST) : a;
   memory[kind] = s;

@@ -8,7 +8,7 @@ cp "$data/decls.parsel" "$dir/"
 cd "$dir"
 # Every variable is named a root, so that none is swept as unused.
 keep="-B_ci -B_cp -B_pc -B_vp -B_arr -B_bank -B_pt -B_un -B_col -B_zero -B_init -B_czero -B_msg -B_str -B_pinit -BF12"
-$cor $keep -MAUTOSTATIC -PPIC18F452,1,32767,0,31,0 -Ddecls.sdb decls.parsel >/dev/null 2>&1
+$cor $keep -MAUTOSTATIC -PPIC18F452,1,32767,0,31,0 -PCOMRAM=0-7Fh -PRAM=080h-5FFh -Ddecls.sdb decls.parsel >/dev/null 2>&1
 diff -u "$data/decls.sdb" decls.sdb || { echo "FAIL decls.sdb differs"; fail=1; }
 check "header" "[p AUTOSTATIC ]" "$(head -1 decls.sdb)"
 $cor -F -Dfeat.sdb decls.parsel >out 2>/dev/null

@@ -1,0 +1,188 @@
+// The block emission: a function's code written block by block. Variables
+// that arrive in a register are moved to the register their first block
+// gives them (or stored to memory), each block loads the variables it must
+// load, and a variable leaves its register after its last reference, stored
+// back when a later block needs its value in memory. Statements go to the
+// statement writer that code selection plugs in; without one only the
+// assembly-text lines are written. Modes 1 and 2 run the same steps
+// silently; every slot is as it was afterwards.
+#include <cstdlib>
+#include <cstring>
+
+#include "coriant.h"
+#include "msg.h"
+#include "regs.h"
+#include "xalloc.h"
+
+namespace {
+fn_blocks* fb_now = nullptr;    // the function being emitted
+int mode_now = 0;
+
+void write_statement(node* s) {
+  if (block_write.statement) {
+    block_write.statement(s);
+    return;
+  }
+  if (s->op == OP_ASM && s->text && mode_now == 0) asm_printf("%s\n", s->text);
+}
+
+void load(cg_symbol* v, uint32_t reg) {
+  if (block_write.load) block_write.load(v, reg);
+}
+
+void store(cg_symbol* v, uint32_t reg) {
+  if (block_write.store) block_write.store(v, reg);
+}
+
+void hold(cg_symbol* v, uint32_t reg) {
+  v->reg = (uint8_t)reg;
+  v->reg_flags |= RF_IN_REG | RF_IN_REG_TOO;
+}
+
+void release(cg_symbol* v) { v->reg_flags &= (uint16_t) ~(RF_IN_REG | RF_IN_REG_TOO); }
+
+struct move {
+  cg_symbol* var;
+  uint32_t target;     // 0: to memory
+};
+
+// Autos that arrive in a register go where block 0 wants them: a parallel
+// move; a cycle is broken by storing one variable and loading it later.
+void arrival_moves(cg_block* first, uint32_t n_vars) {
+  vec* moves = vec_new();
+  cg_symbol* f = fb_now->func->sym;
+  for (uint32_t i = 0; i < vec_size(f->params); i++) {
+    cg_symbol* v = static_cast<cg_symbol*>(vec_get(f->params, i));
+    if (!v->arrival_reg && !(v->flags & SF_REG_RESIDENT)) continue;
+    uint32_t arrival = v->arrival_reg ? v->arrival_reg : v->reg;
+    hold(v, arrival);
+    var_slot* s = v->slot_number > 0 && (uint32_t)v->slot_number <= n_vars ? &first->slots[v->slot_number - 1] : nullptr;
+    if (v->use_count == 0 || (s && (s->flags_a & SA_DEAD_ENTRY))) {
+      release(v);
+      continue;
+    }
+    if (s && s->reg == arrival) {
+      s->flags_a &= (uint8_t)~SA_LOAD;
+      continue;
+    }
+    move* m = xnew<move>();
+    *m = move{v, s ? s->reg : 0};
+    vec_push(moves, m);
+  }
+  for (uint32_t i = 0; i < vec_size(moves); i++) {   // to memory first
+    move* m = static_cast<move*>(vec_get(moves, i));
+    if (m->target) continue;
+    release(m->var);
+    store(m->var, m->var->reg);
+    m->var = nullptr;
+  }
+  for (bool any = true; any;) {
+    any = false;
+    bool made = false;
+    for (uint32_t i = 0; i < vec_size(moves); i++) {
+      move* m = static_cast<move*>(vec_get(moves, i));
+      if (!m->var) continue;
+      any = true;
+      bool blocked = false;
+      for (uint32_t k = 0; k < vec_size(moves); k++) {
+        move* o = static_cast<move*>(vec_get(moves, k));
+        blocked |= o != m && o->var && o->var->reg == m->target;
+      }
+      if (blocked) continue;
+      load(m->var, m->target);
+      hold(m->var, m->target);
+      m->var = nullptr;
+      made = true;
+    }
+    if (any && !made) {   // a cycle: one goes through memory
+      for (uint32_t i = 0; i < vec_size(moves); i++) {
+        move* m = static_cast<move*>(vec_get(moves, i));
+        if (!m->var) continue;
+        store(m->var, m->var->reg);
+        release(m->var);
+        m->var->reg = 0;
+        break;
+      }
+    }
+  }
+  for (uint32_t i = 0; i < vec_size(moves); i++) free(vec_get(moves, i));
+  vec_free(moves);
+}
+
+bool is_label(const node* s) { return s && s->op == OP_LABEL; }
+
+// Slots at a statement: loads at first references, stores at the block's
+// branch.
+void before_statement(cg_block* b, uint32_t j, uint32_t k, uint32_t n_vars, bitset* available) {
+  uint32_t last = vec_size(b->stmts) - 1;
+  for (uint32_t i = 0; i < n_vars; i++) {
+    var_slot* s = &b->slots[i];
+    if (!s->reg) continue;
+    if ((uint32_t)s->first_ref == k) {
+      if (s->flags_a & SA_LOAD) load(s->var, s->reg);
+      hold(s->var, s->reg);
+      bs_remove(available, s->reg);
+    }
+    bool leaves = vec_size(b->succ) > 1 || (vec_size(b->succ) == 1 && (uintptr_t)vec_get(b->succ, 0) != j + 1);
+    if (k == last && (uint32_t)s->last_ref == k && leaves && (s->flags_b & SB_STORE)) {
+      release(s->var);
+      store(s->var, s->reg);
+    }
+  }
+}
+
+void after_statement(cg_block* b, uint32_t k, uint32_t n_vars, bitset* available) {
+  for (uint32_t i = 0; i < n_vars; i++) {
+    var_slot* s = &b->slots[i];
+    if (!s->reg || s->last_ref > (int32_t)k) continue;
+    if (!(s->var->reg_flags & RF_IN_REG)) continue;
+    release(s->var);
+    if (s->flags_b & SB_STORE) store(s->var, s->reg);
+    if (s->flags_b & (SB_STORE | SB_DEAD_EXIT)) bs_add(available, s->reg);
+  }
+}
+
+void emit_block(cg_block* b, uint32_t j, uint32_t n_vars) {
+  var_slot* saved = static_cast<var_slot*>(xalloc((n_vars ? n_vars : 1) * sizeof(var_slot)));
+  memcpy(saved, b->slots, n_vars * sizeof(var_slot));
+  bitset* available = bs_copy(reg_set(REG_ALLREG));
+  if (j > 0) kb.now = b->in;
+  uint32_t n = vec_size(b->stmts);
+  if (n && is_label(static_cast<block_stmt*>(vec_get(b->stmts, 0))->tree)) write_statement(static_cast<block_stmt*>(vec_get(b->stmts, 0))->tree);
+  for (uint32_t i = 0; i < n_vars; i++) {   // variables that only pass through in their register
+    var_slot* s = &b->slots[i];
+    if (!s->reg || s->first_ref != -1) continue;
+    if (s->flags_a & SA_LOAD) load(s->var, s->reg);
+    hold(s->var, s->reg);
+    bs_remove(available, s->reg);
+  }
+  for (uint32_t k = 0; k < n; k++) {
+    node* tree = static_cast<block_stmt*>(vec_get(b->stmts, k))->tree;
+    msg_set_position(tree->file ? tree->file : "", &tree->line, nullptr, nullptr);
+    before_statement(b, j, k, n_vars, available);
+    if (!(k == 0 && is_label(tree))) write_statement(tree);
+    after_statement(b, k, n_vars, available);
+  }
+  b->out = kb.now;
+  memcpy(b->slots, saved, n_vars * sizeof(var_slot));
+  free(saved);
+  bs_free(available);
+}
+}  // namespace
+
+void emit_blocks(cg_func* f, int mode) {
+  fn_blocks* fb = static_cast<fn_blocks*>(f->blocks);
+  if (!fb || block_count(fb) == 0) return;
+  bool was = as.is_quiet;
+  as.is_quiet = was || mode != 0;
+  fb_now = fb;
+  mode_now = mode;
+  uint32_t nv = vec_size(fb->variables);
+  arrival_moves(block_at(fb, 0), nv);
+  for (uint32_t j = 0; j < block_count(fb); j++) {
+    cg_block* b = block_at(fb, j);
+    if (!b->is_removed) emit_block(b, j, nv);
+  }
+  fb_now = nullptr;
+  as.is_quiet = was;
+}

@@ -1,0 +1,538 @@
+// Blocks, variable slots and local allocation. A function's lowered
+// statements are cut into blocks (straight runs that end at a branch, a
+// label or the end), the blocks are linked into a flow graph and blocks no
+// path reaches are removed; every tracked variable gets a slot per block
+// that says how the block uses it (read, written always or sometimes, dead
+// on entry, a constant known at exit). Allocation candidates give one
+// variable one register over a set of blocks. The block emission writes a
+// function block by block, with the loads, stores and register moves that
+// the allocation implies, through the writers that code selection plugs in.
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "coriant.h"
+#include "regs.h"
+#include "xalloc.h"
+
+block_writers block_write;
+
+// ---- records ------------------------------------------------------------------------------------
+
+fn_blocks* blocks_of(cg_func* f) {
+  if (!f->blocks) {
+    fn_blocks* fb = xnew<fn_blocks>();
+    *fb = fn_blocks{};
+    fb->func = f;
+    fb->candidates = vec_new();
+    fb->variables = vec_new();
+    fb->labels = vec_new();
+    fb->blocks = vec_new();
+    fb->pending = vec_new();
+    fb->running = bs_new();
+    f->blocks = fb;
+  }
+  return static_cast<fn_blocks*>(f->blocks);
+}
+
+cg_block* block_at(fn_blocks* fb, uint32_t i) { return static_cast<cg_block*>(vec_get(fb->blocks, i)); }
+uint32_t block_count(fn_blocks* fb) { return vec_size(fb->blocks); }
+static uint32_t n_vars(fn_blocks* fb) { return vec_size(fb->variables); }
+static uint32_t number_at(vec* v, uint32_t i) { return (uint32_t)(uintptr_t)vec_get(v, i); }
+
+static void free_stmt(block_stmt* s, bool with_tree) {
+  if (with_tree) tree_free(s->tree);
+  if (s->regs) bs_free(s->regs);
+  free(s);
+}
+
+static void free_block(fn_blocks* fb, cg_block* b) {
+  for (uint32_t i = 0; i < vec_size(b->stmts); i++) free_stmt(static_cast<block_stmt*>(vec_get(b->stmts, i)), false);
+  vec_free(b->stmts);
+  if (b->succ) vec_free(b->succ);
+  if (b->pred) vec_free(b->pred);
+  if (b->slots != fb->blank) free(b->slots);
+  if (b->live) bs_free(b->live);
+  free(b);
+}
+
+void blocks_free(cg_func* f) {
+  fn_blocks* fb = static_cast<fn_blocks*>(f->blocks);
+  if (!fb) return;
+  for (uint32_t i = 0; i < block_count(fb); i++) free_block(fb, block_at(fb, i));
+  for (uint32_t i = 0; i < vec_size(fb->candidates); i++) {
+    alloc_candidate* c = static_cast<alloc_candidate*>(vec_get(fb->candidates, i));
+    free(c->block_bits);
+    if (c->usable) bs_free(c->usable);
+    free(c);
+  }
+  for (vec* v : {fb->variables, fb->labels})
+    for (uint32_t i = 0; i < vec_size(v); i++) free(vec_get(v, i));
+  for (uint32_t i = 0; i < vec_size(fb->pending); i++) free_stmt(static_cast<block_stmt*>(vec_get(fb->pending, i)), false);
+  for (vec* v : {fb->candidates, fb->variables, fb->labels, fb->blocks, fb->pending}) vec_free(v);
+  bs_free(fb->running);
+  free(fb->blank);
+  free(fb);
+  f->blocks = nullptr;
+}
+
+// ---- references ---------------------------------------------------------------------------------
+
+static bool is_tracked(const cg_symbol* v) {
+  cg_type* t = type_strip(v->type);
+  if (!t || t->kind == TK_ARRAY || t->kind == TK_FUNCTION) return false;
+  if ((v->reg_flags & RF_NO_TRACK) || (v->flags & (SF_ABSOLUTE | SF_KEEP_NAME))) return false;
+  if (v->storage == SC_AUTO) return true;
+  return (v->storage == SC_EXTERN || v->storage == SC_STATIC) && vec_size(v->callers) == 1;
+}
+
+static var_slot* slot_of(fn_blocks* fb, cg_symbol* v) {
+  if (v->slot_number > 0 && (uint32_t)v->slot_number <= n_vars(fb)) {
+    var_slot* s = static_cast<var_slot*>(vec_get(fb->variables, (uint32_t)v->slot_number - 1));
+    if (s->var == v) return s;
+  }
+  var_slot* s = xnew<var_slot>();
+  *s = var_slot{};
+  s->var = v;
+  s->storage = v->storage;
+  vec_push(fb->variables, s);
+  v->slot_number = (int32_t)n_vars(fb);
+  if (v->storage != SC_AUTO) v->reg_flags |= RF_TRACKED_GLOBAL;
+  return s;
+}
+
+static bool is_plain_store(const node* a) { return a && a->op == OP_ASSIGN; }
+
+// Records one reference for the statement at fb->index.
+void note_reference(fn_blocks* fb, cg_symbol* v, node* a, bool is_conditional) {
+  if (!v || !is_tracked(v)) return;
+  var_slot* s = slot_of(fb, v);
+  int16_t k = fb->index;
+  if (s->refs++ == 0) {
+    s->first_ref = s->last_ref = k;
+    s->flags_a = s->flags_b = 0;
+    s->first_write = s->last_write = -1;
+    if (is_plain_store(a) && !is_conditional) s->flags_a = SA_DEAD_ENTRY;
+  }
+  s->last_ref = k;
+  if (!a) {
+    s->flags_a |= SA_READ;
+    return;
+  }
+  s->last_write = k;
+  if (is_conditional) {
+    if (!(s->flags_a & SA_COND_WRITTEN)) {
+      s->flags_a = (uint8_t)((s->flags_a & ~SA_WRITTEN) | SA_COND_WRITTEN);
+      s->first_write = k;
+    }
+  } else {
+    if (!(s->flags_a & SA_WRITTEN)) {
+      s->flags_a |= SA_WRITTEN;
+      s->first_write = k;
+    }
+    cg_type* t = type_strip(v->type);
+    if (is_plain_store(a) && a->left && a->left->op == OP_ID && a->right && a->right->op == OP_CONST &&
+        !(t && t->kind == TK_STRUCT)) {
+      s->flags_b |= SB_KNOWN_EXIT;
+      s->exit_value = a->right->value;
+      return;
+    }
+  }
+  s->flags_b &= (uint8_t)~SB_KNOWN_EXIT;
+  if (!is_plain_store(a)) {   // a compound store or a bit-field store reads its destination too
+    s->flags_a |= SA_READ;
+    s->refs++;
+  }
+}
+
+// The walk visitor (right, node, left): every variable of a statement.
+node* reference_visitor(void* context, node* n, bool is_conditional, bool, bool) {
+  fn_blocks* fb = static_cast<fn_blocks*>(context);
+  if (n->op == OP_ID) {
+    note_reference(fb, n->sym, nullptr, is_conditional);
+    return n;
+  }
+  if (n->op == OP_DEREF && n->left) {
+    node* base = n->left->op == OP_ID ? n->left : op_is_binary(n->left->op) ? n->left->left : nullptr;
+    if (base && base->op == OP_ID && base->sym) base->sym->reg_flags |= RF_DEREF;
+    return n;
+  }
+  if ((op_flags(n->op) & OPF_EFFECT) && n->left) {
+    node* d = n->left;
+    if (d->op == OP_ID) {
+      note_reference(fb, d->sym, n, is_conditional);
+      return nullptr;   // the destination is not also a read
+    }
+    if (d->op == OP_BITFIELD && d->left && d->left->op == OP_ID) {
+      note_reference(fb, d->left->sym, d->left, is_conditional);
+      return nullptr;
+    }
+  }
+  return n;
+}
+
+// ---- building -----------------------------------------------------------------------------------
+
+void end_block(fn_blocks* fb) {
+  cg_block* b = xnew<cg_block>();
+  *b = cg_block{};
+  b->owner = fb;
+  b->stmts = vec_new();
+  for (uint32_t i = 0; i < vec_size(fb->pending); i++) vec_push(b->stmts, vec_get(fb->pending, i));
+  vec_clear(fb->pending);
+  b->live = bs_copy(fb->running);
+  bs_clear(fb->running);
+  b->succ = vec_new();
+  b->pred = vec_new();
+  vec_push(fb->blocks, b);
+}
+
+static int by_label(const void* a, const void* b) {
+  const label_entry* x = *static_cast<label_entry* const*>(a);
+  const label_entry* y = *static_cast<label_entry* const*>(b);
+  return x->label < y->label ? -1 : x->label > y->label;
+}
+
+static node* label_leaf(node* jump) {
+  if (!jump) return nullptr;
+  return jump->op == OP_CASE ? jump->right : jump->left;
+}
+
+static const block_stmt* first_stmt(cg_block* b) {
+  return vec_size(b->stmts) ? static_cast<block_stmt*>(vec_get(b->stmts, 0)) : nullptr;
+}
+
+static bool begins_with_label(cg_block* b) {
+  const block_stmt* s = first_stmt(b);
+  return s && s->tree && s->tree->op == OP_LABEL && s->tree->left && s->tree->left->op == OP_CONST;
+}
+
+// The block the jump's label begins; a block holding only its label passes
+// the jump on to the next labelled block that holds statements.
+uint32_t label_block(fn_blocks* fb, node* jump) {
+  node* leaf = label_leaf(jump);
+  if (!leaf || leaf->op != OP_CONST) return 0;
+  uint32_t lo = 0, hi = vec_size(fb->labels);
+  while (lo < hi) {
+    uint32_t mid = (lo + hi) / 2;
+    if (static_cast<label_entry*>(vec_get(fb->labels, mid))->label < leaf->value) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo >= vec_size(fb->labels)) return 0;
+  const label_entry* e = static_cast<label_entry*>(vec_get(fb->labels, lo));
+  if (e->label != leaf->value) return 0;
+  uint32_t b = e->block;
+  if (vec_size(block_at(fb, b)->stmts) == 1) {
+    for (uint32_t n = b + 1; n < block_count(fb) && begins_with_label(block_at(fb, n)); n++) {
+      if (vec_size(block_at(fb, n)->stmts) > 1) {
+        b = n;
+        break;
+      }
+    }
+  }
+  if (begins_with_label(block_at(fb, b))) leaf->value = first_stmt(block_at(fb, b))->tree->left->value;
+  return b;
+}
+
+static void remove_number(vec* v, uint32_t n) {
+  int32_t k = vec_find(v, (void*)(uintptr_t)n);
+  if (k >= 0) vec_remove_at(v, (uint32_t)k);
+}
+
+static bool is_removable(cg_block* b, uint32_t n) {
+  if (n == 0 || b->is_removed) return false;
+  return vec_size(b->pred) == 0 || (vec_size(b->pred) == 1 && number_at(b->pred, 0) == n);
+}
+
+static void remove_block(fn_blocks* fb, uint32_t n) {
+  cg_block* b = block_at(fb, n);
+  for (uint32_t i = 0; i < vec_size(b->stmts); i++) free_stmt(static_cast<block_stmt*>(vec_get(b->stmts, i)), false);
+  vec_clear(b->stmts);   // the trees stay with the function's statement list
+  bs_clear(b->live);
+  for (uint32_t i = 0; i < vec_size(b->succ); i++) remove_number(block_at(fb, number_at(b->succ, i))->pred, n);
+  vec_clear(b->succ);
+  vec_clear(b->pred);
+  if (b->slots != fb->blank) free(b->slots);
+  b->slots = fb->blank;
+  b->is_removed = true;
+}
+
+// Predecessors from the successors; then blocks no path reaches go.
+void link_blocks(fn_blocks* fb) {
+  uint32_t n = block_count(fb);
+  for (uint32_t i = 0; i < n; i++) vec_clear(block_at(fb, i)->pred);
+  for (uint32_t i = 0; i < n; i++) {
+    cg_block* b = block_at(fb, i);
+    for (uint32_t k = 0; k < vec_size(b->succ); k++) {
+      vec* pred = block_at(fb, number_at(b->succ, k))->pred;
+      if (vec_find(pred, (void*)(uintptr_t)i) < 0) vec_push(pred, (void*)(uintptr_t)i);
+    }
+  }
+  for (bool removed = true; removed;) {
+    removed = false;
+    for (uint32_t i = 1; i < n; i++)
+      if (is_removable(block_at(fb, i), i)) {
+        remove_block(fb, i);
+        removed = true;
+      }
+  }
+}
+
+// ---- candidates ----------------------------------------------------------------------------------
+
+alloc_candidate* new_candidate(fn_blocks* fb, uint16_t var_number) {
+  alloc_candidate* c = xnew<alloc_candidate>();
+  *c = alloc_candidate{};
+  c->owner = fb;
+  c->n_words = (block_count(fb) + 31) / 32;
+  c->block_bits = static_cast<uint32_t*>(xalloc((c->n_words ? c->n_words : 1) * sizeof(uint32_t)));
+  c->usable = bs_copy(reg_set(REG_ALLREG));
+  c->var_number = var_number;
+  c->var = var_number < n_vars(fb) ? static_cast<var_slot*>(vec_get(fb->variables, var_number))->var : nullptr;
+  c->first_block = (uint16_t)block_count(fb);
+  vec_push(fb->candidates, c);
+  return c;
+}
+
+bool candidate_has_block(const alloc_candidate* c, uint32_t b) {
+  return b / 32 < c->n_words && (c->block_bits[b / 32] >> (b % 32)) & 1;
+}
+
+static var_slot* slot_in(alloc_candidate* c, uint32_t b) {
+  cg_block* k = block_at(c->owner, b);
+  return k->slots && k->slots != c->owner->blank ? &k->slots[c->var_number] : nullptr;
+}
+
+void candidate_add_block(alloc_candidate* c, uint32_t b) {
+  if (candidate_has_block(c, b) || b / 32 >= c->n_words) return;
+  c->block_bits[b / 32] |= 1u << (b % 32);
+  c->n_blocks++;
+  if (b < c->first_block) c->first_block = (uint16_t)b;
+  if (b > c->last_block) c->last_block = (uint16_t)b;
+  c->flags |= 0x01;
+  if (var_slot* s = slot_in(c, b)) s->flags_b |= SB_IN_CANDIDATE;
+}
+
+void candidate_remove_block(alloc_candidate* c, uint32_t b) {
+  if (!candidate_has_block(c, b)) return;
+  c->block_bits[b / 32] &= ~(1u << (b % 32));
+  if (var_slot* s = slot_in(c, b)) s->flags_b &= (uint8_t)~SB_IN_CANDIDATE;
+  c->flags |= 0x01;
+  if (--c->n_blocks == 0) {
+    c->first_block = (uint16_t)block_count(c->owner);
+    c->last_block = 0;
+    return;
+  }
+  if (b == c->first_block)
+    while (!candidate_has_block(c, c->first_block)) c->first_block++;
+  if (b == c->last_block)
+    while (!candidate_has_block(c, c->last_block)) c->last_block--;
+}
+
+// The registers usable over the candidate's blocks; blocks in which none
+// of the variable's class would remain leave the candidate.
+void candidate_registers(alloc_candidate* c, const bitset* free_regs) {
+  bitset* s = bs_intersect_new(free_regs, reg_set(REG_ALLREG));
+  cg_symbol* v = c->var;
+  bool in_reg = v && (v->reg_flags & RF_IN_REG) && v->reg;
+  if (in_reg) bs_add(s, v->reg);
+  int cls = v ? variable_register_class(v) : 0;
+  for (uint32_t b = c->first_block; b <= c->last_block && b < block_count(c->owner); b++) {
+    if (!candidate_has_block(c, b)) continue;
+    bitset* t = bs_subtract_new(s, block_at(c->owner, b)->live);
+    if (in_reg || (!bs_is_empty(t) && (bs_equal(t, s) || (cls && reg_pick(t, cls))))) bs_assign(s, t);
+    else candidate_remove_block(c, b);
+    bs_free(t);
+  }
+  if (!bs_equal(s, c->usable)) {
+    bs_assign(c->usable, s);
+    c->flags |= 0x01;
+  }
+  bs_free(s);
+}
+
+// ---- strip_assignment ----------------------------------------------------------------------------
+
+// What must still be evaluated of a source whose value is no longer needed.
+node* strip_assignment(node* tree, var_slot* slots, uint32_t n_slots) {
+  if (!tree) return nullptr;
+  if (op_flags(tree->op) & OPF_EFFECT) return tree;
+  if (tree->op == OP_DEREF && (type_quals(tree->type) & Q_VOLATILE)) return tree;
+  if (tree->op == OP_ID) {
+    cg_symbol* v = tree->sym;
+    if (v && v->slot_number > 0 && (uint32_t)v->slot_number <= n_slots && slots[v->slot_number - 1].var == v &&
+        slots[v->slot_number - 1].refs)
+      slots[v->slot_number - 1].refs--;
+    if (v && (v->reg_flags & RF_NO_TRACK)) return tree;
+    tree_free(tree);
+    return nullptr;
+  }
+  if (op_is_leaf(tree->op) || !tree->left) {
+    tree_free(tree);
+    return nullptr;
+  }
+  if (tree->op == OP_QUEST && tree->right && tree->right->op == OP_COLON) {
+    node* arms = tree->right;
+    arms->left = strip_assignment(arms->left, slots, n_slots);
+    arms->right = strip_assignment(arms->right, slots, n_slots);
+    if (!arms->left && !arms->right) {
+      node* cond = tree->left;
+      tree->left = nullptr;
+      tree_free(tree);
+      return strip_assignment(cond, slots, n_slots);
+    }
+    if (!arms->left) arms->left = node_new(OP_LIST_END);
+    if (!arms->right) arms->right = node_new(OP_LIST_END);
+    return tree;
+  }
+  if (op_is_binary(tree->op)) {
+    node* right = strip_assignment(tree->right, slots, n_slots);
+    tree->right = nullptr;
+    node* left = tree->left;
+    tree->left = nullptr;
+    if (right) {
+      left = strip_assignment(left, slots, n_slots);
+      if (left) {
+        tree->left = left;
+        tree->right = right;
+        return tree;
+      }
+      tree_free(tree);
+      return right;
+    }
+    tree_free(tree);
+    return strip_assignment(left, slots, n_slots);
+  }
+  node* operand = tree->left;
+  tree->left = nullptr;
+  tree_free(tree);
+  return strip_assignment(operand, slots, n_slots);
+}
+
+bool slot_needs_memory(const var_slot* s) {
+  return (s->refs && !s->reg) || (s->flags_a & SA_LOAD) || (s->flags_b & SB_STORE);
+}
+
+// ---- cutting a function into blocks ------------------------------------------------------------
+
+static bool ends_block(int op) { return op == OP_CASE || op == OP_GOTO || op == OP_GOTO_END || op == OP_SWITCH; }
+
+static void append(fn_blocks* fb, node* s) {
+  block_stmt* e = xnew<block_stmt>();
+  *e = block_stmt{};
+  e->tree = s;
+  e->regs = bs_new();
+  vec_push(fb->pending, e);
+}
+
+static void note_label(fn_blocks* fb, node* s) {
+  if (!s->left || s->left->op != OP_CONST) return;
+  label_entry* e = xnew<label_entry>();
+  e->label = s->left->value;
+  e->block = (uint16_t)block_count(fb);
+  vec_push(fb->labels, e);
+}
+
+// One statement: its references, then where it falls among the blocks.
+static void place_statement(fn_blocks* fb, node* s) {
+  fb->index = (int16_t)vec_size(fb->pending);
+  tree_walk(WALK_RNL, fb, s, reference_visitor);
+  if (s->op == OP_LABEL || s->op == OP_LABEL_END) {
+    if (vec_size(fb->pending)) end_block(fb);
+    note_label(fb, s);
+    append(fb, s);
+    if (s->op == OP_LABEL_END) end_block(fb);
+    return;
+  }
+  append(fb, s);
+  if (ends_block(s->op)) end_block(fb);
+}
+
+static void add_successor(cg_block* b, uint32_t n) {
+  if (vec_find(b->succ, (void*)(uintptr_t)n) < 0) vec_push(b->succ, (void*)(uintptr_t)n);
+}
+
+static int by_number(const void* a, const void* b) {
+  uintptr_t x = (uintptr_t) * static_cast<void* const*>(a), y = (uintptr_t) * static_cast<void* const*>(b);
+  return x < y ? -1 : x > y;
+}
+
+// The labels a switch may go to: every label constant in its case list.
+static void switch_targets(fn_blocks* fb, cg_block* b, node* n) {
+  for (; n; n = op_is_leaf(n->op) ? nullptr : n->left) {
+    if (n->op == OP_CONST) {
+      node jump{};
+      jump.op = OP_GOTO;
+      jump.left = n;
+      for (uint32_t i = 0; i < vec_size(fb->labels); i++)
+        if (static_cast<label_entry*>(vec_get(fb->labels, i))->label == n->value) add_successor(b, label_block(fb, &jump));
+    }
+    if (op_is_binary(n->op)) switch_targets(fb, b, n->right);
+  }
+}
+
+static void successors(fn_blocks* fb) {
+  uint32_t n = block_count(fb);
+  for (uint32_t i = 0; i < n; i++) {
+    cg_block* b = block_at(fb, i);
+    const block_stmt* last = vec_size(b->stmts) ? static_cast<block_stmt*>(vec_get(b->stmts, vec_size(b->stmts) - 1)) : nullptr;
+    int op = last ? last->tree->op : OP_EMPTY;
+    if (op == OP_CASE || op == OP_GOTO || op == OP_GOTO_END) add_successor(b, label_block(fb, last->tree));
+    if (op == OP_SWITCH) switch_targets(fb, b, last->tree->right);
+    if (op != OP_GOTO && op != OP_GOTO_END && op != OP_LABEL_END && op != OP_SWITCH && i + 1 < n) add_successor(b, i + 1);
+    vec_sort(b->succ, by_number);
+  }
+}
+
+static int by_symbol_number(const void* a, const void* b) {
+  const var_slot* x = *static_cast<var_slot* const*>(a);
+  const var_slot* y = *static_cast<var_slot* const*>(b);
+  return x->var->number < y->var->number ? -1 : x->var->number > y->var->number;
+}
+
+static void reset_table(fn_blocks* fb) {
+  for (uint32_t i = 0; i < n_vars(fb); i++) {
+    var_slot* s = static_cast<var_slot*>(vec_get(fb->variables, i));
+    cg_symbol* v = s->var;
+    *s = var_slot{};
+    s->var = v;
+    s->storage = v->storage;
+    v->reg = 0;
+    v->reg_flags = (uint16_t)((v->reg_flags & ~(RF_IN_REG | RF_IN_REG_TOO)) | RF_NEEDS_MEMORY | RF_08);
+  }
+}
+
+// Every block's slots: the table filled by its statements alone.
+static void fill_slots(fn_blocks* fb) {
+  uint32_t nv = n_vars(fb);
+  for (uint32_t j = 0; j < block_count(fb); j++) {
+    cg_block* b = block_at(fb, j);
+    if (b->is_removed) continue;
+    reset_table(fb);
+    for (uint32_t k = 0; k < vec_size(b->stmts); k++) {
+      fb->index = (int16_t)k;
+      tree_walk(WALK_RNL, fb, static_cast<block_stmt*>(vec_get(b->stmts, k))->tree, reference_visitor);
+    }
+    b->slots = static_cast<var_slot*>(xalloc((nv ? nv : 1) * sizeof(var_slot)));
+    for (uint32_t i = 0; i < nv; i++) {
+      b->slots[i] = *static_cast<var_slot*>(vec_get(fb->variables, i));
+      if (b->slots[i].storage == SC_AUTO) b->slots[i].flags_b |= SB_DEAD_EXIT;
+    }
+  }
+  reset_table(fb);
+}
+
+void build_blocks(cg_func* f) {
+  blocks_free(f);
+  fn_blocks* fb = blocks_of(f);
+  for (uint32_t i = 0; i < vec_size(f->stmts); i++) place_statement(fb, static_cast<node*>(vec_get(f->stmts, i)));
+  if (vec_size(fb->pending)) end_block(fb);
+  vec_sort(fb->labels, by_label);
+  vec_sort(fb->variables, by_symbol_number);
+  for (uint32_t i = 0; i < n_vars(fb); i++) static_cast<var_slot*>(vec_get(fb->variables, i))->var->slot_number = (int32_t)i + 1;
+  fb->blank = static_cast<var_slot*>(xalloc((n_vars(fb) ? n_vars(fb) : 1) * sizeof(var_slot)));
+  for (uint32_t i = 0; i < n_vars(fb); i++) fb->blank[i].var = static_cast<var_slot*>(vec_get(fb->variables, i))->var;
+  successors(fb);
+  link_blocks(fb);
+  fill_slots(fb);
+}

@@ -1,0 +1,253 @@
+// Variable placement in RAM banks. Before code is written every static
+// object that code selection must know the bank of gets an address:
+// absolute objects keep theirs; far objects take far RAM; the rest take
+// access RAM first, then one bank of banked RAM, then anywhere in RAM
+// (crossing banks, bank -2); the compiled stack and the initialised-data
+// block are placed as wholes. The data memory is one byte map per pass, so
+// every request is one linear scan of the class's ranges. The whole-program
+// driver repeats placement until nothing moves.
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "coriant.h"
+#include "msg.h"
+#include "msg_numbers.h"
+#include "xalloc.h"
+
+placement_state plc;
+
+namespace {
+constexpr uint32_t DATA_SPACE = 0x1000;   // PIC18 data memory
+
+uint8_t used_bytes[DATA_SPACE];           // 1 where this pass placed or reserved something
+uint32_t next_far = 0;                    // next free far address of this pass
+
+void mark(uint32_t address, uint32_t size) {
+  for (uint32_t a = address; a < address + size && a < DATA_SPACE; a++) used_bytes[a] = 1;
+}
+
+// The lowest address of a class's ranges with size free bytes, within one
+// 256-byte bank when is_one_bank; adjacent ranges count as one run.
+bool find_space(const mem_class* c, uint32_t size, bool is_one_bank, uint32_t* out) {
+  if (!c || size == 0) return false;
+  static uint8_t in_class[DATA_SPACE];
+  memset(in_class, 0, sizeof in_class);
+  for (const mem_range* r = c->defined; r; r = r->next)
+    for (uint64_t a = r->lo; a <= r->hi && a < DATA_SPACE; a++) in_class[a] = 1;
+  uint32_t run = 0, start = 0;
+  for (uint32_t a = 0; a < DATA_SPACE; a++) {
+    if (!in_class[a] || used_bytes[a] || (is_one_bank && (a & 0xFF) == 0)) run = 0;
+    if (!in_class[a] || used_bytes[a]) continue;
+    if (run == 0) start = a;
+    if (++run == size) {
+      *out = start;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* plural(uint32_t size) { return size > 1 ? "s" : ""; }
+
+void at(const cg_symbol* s) { at_symbol(s); }
+
+// Records the object's address and bank; notes it when it moved.
+void settle(cg_symbol* s, uint32_t address, int32_t bank, vec* moved) {
+  if (!s->is_placed || s->address != address || s->bank != bank) vec_push(moved, s);
+  s->is_placed = true;
+  s->address = address;
+  s->bank = bank;
+}
+
+bool is_bit(const cg_symbol* s) { return type_arith(s->type) == AK_BIT; }
+bool is_far(const cg_symbol* s) { return (type_quals(s->type) & Q_FAR) != 0; }
+
+void reserve_absolute(cg_symbol* s) {
+  if (is_bit(s)) {
+    uint32_t byte = s->abs_addr / 8;
+    mark(byte, 1);
+    s->bank = (type_quals(s->type) & Q_NEAR) || is_access_address(byte) ? BANK_ACCESS : (int32_t)(s->abs_addr / 2048);
+    return;
+  }
+  uint32_t size = type_size(s->type);
+  if (size == 0) {
+    if (plc.is_first_pass) {
+      at(s);
+      msg_report(MSG_UNDEFINED_SIZE, s->name);
+    }
+    return;
+  }
+  mark(s->abs_addr, size);
+  s->bank = bank_of_range(s->abs_addr, size);
+}
+
+void reserve_absolutes() {
+  for (vec* list : rd.classes)
+    for (uint32_t i = 0; i < vec_size(list); i++) {
+      cg_symbol* s = static_cast<cg_symbol*>(vec_get(list, i));
+      if ((s->flags & SF_ABSOLUTE) && !(type_quals(s->type) & Q_CONST)) reserve_absolute(s);
+    }
+}
+
+// Far objects take far RAM, in order from its lowest address.
+void place_far(cg_symbol* s, vec* moved) {
+  if (!chip.farram || !chip.farram->defined) msg_report(MSG_NO_FAR_RAM);
+  uint32_t size = type_size(s->type);
+  const mem_range* r = chip.farram->defined;
+  uint32_t address = next_far > r->lo ? next_far : r->lo;
+  if (address + size - 1 > r->hi) {
+    at(s);
+    msg_report(MSG_NO_SPACE_FAR, (long)size, plural(size), s->name);
+    return;
+  }
+  next_far = address + size;
+  if (next_far > plc.far_top) plc.far_top = next_far;
+  settle(s, address, BANK_FAR, moved);
+}
+
+// Weight: size times references, five times more for a near object.
+uint64_t weight(const cg_symbol* s) {
+  uint64_t w = (uint64_t)type_size(s->type) * (s->use_count ? s->use_count : 1);
+  return type_quals(s->type) & Q_NEAR ? w * 5 : w;
+}
+
+int heavier_first(const void* a, const void* b) {
+  const cg_symbol* x = *static_cast<cg_symbol* const*>(a);
+  const cg_symbol* y = *static_cast<cg_symbol* const*>(b);
+  uint64_t wx = weight(x), wy = weight(y);
+  if (wx != wy) return wx > wy ? -1 : 1;
+  return x->number < y->number ? -1 : x->number > y->number;
+}
+
+// Access RAM, else one bank, else anywhere in RAM.
+void place_ordinary(cg_symbol* s, vec* moved) {
+  uint32_t size = type_size(s->type), address = 0;
+  if (size == 0) {
+    at(s);
+    msg_report(MSG_UNDEFINED_SIZE, s->name);
+    return;
+  }
+  if (find_space(chip.comram, size, false, &address)) {
+    mark(address, size);
+    settle(s, address, BANK_ACCESS, moved);
+  } else if (find_space(chip.ram, size, true, &address) || find_space(chip.bigram, size, false, &address)) {
+    mark(address, size);
+    settle(s, address, bank_of_range(address, size), moved);
+  } else {
+    at(s);
+    msg_report(MSG_NO_SPACE, (long)size, plural(size), s->name);
+  }
+}
+
+// The compiled stack: access RAM when asked, else one bank of RAM.
+bool place_frames_block(bool is_access_only) {
+  uint32_t size = plc.param_size, address = 0;
+  if (size == 0) {
+    plc.param_bank = BANK_ACCESS;
+    return true;
+  }
+  if (find_space(chip.comram, size, false, &address)) {
+    mark(address, size);
+    plc.param_bank = BANK_ACCESS;
+  } else if (!is_access_only && find_space(chip.ram, size, true, &address)) {
+    mark(address, size);
+    plc.param_bank = (int32_t)(address >> 8);
+  } else {
+    return false;
+  }
+  plc.param_address = address;
+  return true;
+}
+
+// The initialised-data block: its objects one after another.
+void place_data_block(vec* objects, vec* moved) {
+  uint32_t size = 0;
+  for (uint32_t i = 0; i < vec_size(objects); i++) size += type_size(static_cast<cg_symbol*>(vec_get(objects, i))->type);
+  plc.data_size = size;
+  if (size == 0) return;
+  uint32_t address = 0;
+  if (!find_space(chip.comram, size, false, &address) && !find_space(chip.bigram, size, false, &address)) {
+    msg_report(MSG_NO_SPACE_DATA, (long)size, plural(size));
+    return;
+  }
+  mark(address, size);
+  plc.data_address = address;
+  plc.is_data_placed = true;
+  for (uint32_t i = 0; i < vec_size(objects); i++) {
+    cg_symbol* s = static_cast<cg_symbol*>(vec_get(objects, i));
+    uint32_t n = type_size(s->type);
+    settle(s, address, bank_of_range(address, n), moved);
+    address += n;
+  }
+}
+
+int by_address(const void* a, const void* b) {
+  const cg_symbol* x = *static_cast<cg_symbol* const*>(a);
+  const cg_symbol* y = *static_cast<cg_symbol* const*>(b);
+  return x->address < y->address ? -1 : x->address > y->address;
+}
+
+void check_classes() {
+  if (!chip.ram || !chip.ram->defined) msg_report(MSG_NO_RAM);
+  if (!chip.comram || !chip.comram->defined) msg_report(MSG_NO_ACCESS_RAM);
+}
+
+// Objects that take part: uninitialised and initialised data that are not
+// absolute, constant, bits or persistent (the linker places the last two).
+bool is_placeable(const cg_symbol* s) {
+  uint32_t q = type_quals(s->type);
+  return !(s->flags & SF_ABSOLUTE) && !(q & (Q_CONST | Q_PERSISTENT)) && !is_bit(s);
+}
+}  // namespace
+
+bool is_access_address(uint32_t address) {
+  if (chip.comram && chip.comram->defined && mr_contains(address, chip.comram)) return true;
+  uint32_t split = chip.comram_top ? chip.comram_top : 0x60;
+  return address >= 0xF00 + split && address < DATA_SPACE;
+}
+
+int32_t bank_of_range(uint32_t address, uint32_t size) {
+  uint32_t last = address + (size ? size - 1 : 0);
+  if (is_access_address(address) && is_access_address(last)) return BANK_ACCESS;
+  if ((address >> 8) == (last >> 8)) return (int32_t)(address >> 8);
+  return BANK_SPANS;
+}
+
+vec* place_variables() {
+  check_classes();
+  memset(used_bytes, 0, sizeof used_bytes);
+  next_far = 0;
+  plc.far_top = 0;
+  vec* moved = vec_new();
+  reserve_absolutes();
+  vec* unplaced = vec_new();
+  vec* data = vec_new();
+  for (data_class c : {DC_BSS, DC_INIT, DC_PERSISTENT})
+    for (uint32_t i = 0; i < vec_size(rd.classes[c]); i++) {
+      cg_symbol* s = static_cast<cg_symbol*>(vec_get(rd.classes[c], i));
+      if (is_bit(s) && !(s->flags & SF_ABSOLUTE)) s->bank = BANK_BIT;
+      if ((type_quals(s->type) & Q_PERSISTENT) && !(s->flags & SF_ABSOLUTE)) s->bank = BANK_SPANS;
+      if (!is_placeable(s)) continue;
+      if (is_far(s)) place_far(s, moved);
+      else vec_push(c == DC_INIT ? data : unplaced, s);
+    }
+  bool is_placed = plc.param_size && !vec_size(pg.address_taken) && place_frames_block(true);
+  vec_sort(unplaced, heavier_first);
+  for (uint32_t i = 0; i < vec_size(unplaced); i++) place_ordinary(static_cast<cg_symbol*>(vec_get(unplaced, i)), moved);
+  if (!is_placed && !place_frames_block(false)) msg_report(MSG_NO_SPACE_FRAMES, (long)plc.param_size, plural(plc.param_size));
+  place_data_block(data, moved);
+  vec_sort(unplaced, by_address);
+  if (plc.absbss) vec_free(plc.absbss);
+  if (plc.data) vec_free(plc.data);
+  plc.absbss = unplaced;
+  plc.data = data;
+  plc.is_first_pass = false;
+  return moved;
+}
+
+void placement_reset() {
+  if (plc.absbss) vec_free(plc.absbss);
+  if (plc.data) vec_free(plc.data);
+  plc = placement_state{};
+}

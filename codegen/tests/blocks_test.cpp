@@ -1,0 +1,178 @@
+// Blocks and variable slots: cutting at labels and branches, jumps to a
+// label that only precedes another label, removing unreachable blocks, the
+// slot flags of plain, compound and conditional stores, what a removed
+// assignment keeps, and the bounds of allocation candidates.
+#include <gtest/gtest.h>
+
+#include "coriant.h"
+#include "msg.h"
+#include "regs.h"
+#include "xalloc.h"
+
+namespace {
+struct Blocks : ::testing::Test {
+  cg_func* f = nullptr;
+  void SetUp() override {
+    sym_reset();
+    sym_install_base_types(false);
+    msg_reset_for_test();
+    f = xnew<cg_func>();
+    *f = cg_func{};
+    f->stmts = vec_new();
+    f->sym = sym_find_or_make("_fn");
+  }
+  void TearDown() override { blocks_free(f); }
+  fn_blocks* build() {
+    build_blocks(f);
+    return static_cast<fn_blocks*>(f->blocks);
+  }
+};
+
+node* leaf(int32_t v) {
+  node* c = const_node(v);
+  c->type = type_parse("i");
+  return c;
+}
+
+cg_symbol* auto_var(const char* name) {
+  cg_symbol* s = sym_find_or_make(name);
+  s->kind = 'F';
+  s->storage = SC_AUTO;
+  s->type = type_parse("i");
+  return s;
+}
+
+node* id(cg_symbol* s) {
+  node* n = node_new(OP_ID);
+  n->sym = s;
+  n->type = s->type;
+  return n;
+}
+
+node* binary(int op, node* l, node* r) {
+  node* n = node_new(op);
+  n->left = l;
+  n->right = r;
+  n->type = l ? l->type : nullptr;
+  return n;
+}
+
+node* unary(int op, node* l) { return binary(op, l, nullptr); }
+node* label(int32_t n) { return unary(OP_LABEL, leaf(n)); }
+node* jump(int32_t n) { return unary(OP_GOTO, leaf(n)); }
+node* branch(node* cond, int32_t n) { return binary(OP_CASE, cond, leaf(n)); }
+
+void add(cg_func* f, node* s) { vec_push(f->stmts, s); }
+
+uint32_t successor(fn_blocks* fb, uint32_t b, uint32_t i) { return (uint32_t)(uintptr_t)vec_get(block_at(fb, b)->succ, i); }
+
+var_slot* slot(fn_blocks* fb, uint32_t b, cg_symbol* v) { return &block_at(fb, b)->slots[v->slot_number - 1]; }
+}  // namespace
+
+TEST_F(Blocks, CutAtBranchesAndLabels) {
+  cg_symbol* x = auto_var("_x");
+  add(f, binary(OP_ASSIGN, id(x), leaf(1)));
+  add(f, branch(binary(OP_EQ, id(x), leaf(0)), 7));
+  add(f, binary(OP_ASSIGN, id(x), leaf(2)));
+  add(f, label(7));
+  add(f, unary(OP_LABEL_END, leaf(9)));
+  fn_blocks* fb = build();
+  ASSERT_EQ(block_count(fb), 4u);   // x=1 $ | x=2 | :U 7 | :UE
+  EXPECT_EQ(vec_size(block_at(fb, 0)->succ), 2u);
+  EXPECT_EQ(successor(fb, 0, 0), 1u);
+  EXPECT_EQ(successor(fb, 0, 1), 2u);
+  EXPECT_EQ(vec_size(block_at(fb, 3)->succ), 0u);
+  EXPECT_EQ(vec_size(block_at(fb, 2)->pred), 2u);
+}
+
+// A jump to a label whose block holds only that label, followed by a block
+// that begins with another label and has statements, goes to that label.
+TEST_F(Blocks, JumpToALabelAloneGoesToTheNextLabelWithStatements) {
+  cg_symbol* x = auto_var("_x");
+  add(f, jump(5));
+  add(f, label(5));
+  add(f, label(6));
+  add(f, binary(OP_ASSIGN, id(x), leaf(1)));
+  fn_blocks* fb = build();
+  ASSERT_EQ(block_count(fb), 3u);
+  EXPECT_EQ(successor(fb, 0, 0), 2u);
+  node* j = static_cast<block_stmt*>(vec_get(block_at(fb, 0)->stmts, 0))->tree;
+  EXPECT_EQ(j->left->value, 6);
+}
+
+// A block that only jumps to itself and is reached from nowhere else goes;
+// block 0 stays although nothing jumps to it.
+TEST_F(Blocks, UnreachableSelfLoopIsRemoved) {
+  add(f, jump(3));
+  add(f, label(2));
+  add(f, jump(2));
+  add(f, label(3));
+  add(f, unary(OP_LABEL_END, leaf(4)));
+  fn_blocks* fb = build();
+  ASSERT_EQ(block_count(fb), 4u);
+  EXPECT_FALSE(block_at(fb, 0)->is_removed);
+  EXPECT_TRUE(block_at(fb, 1)->is_removed);
+  EXPECT_EQ(vec_size(block_at(fb, 1)->stmts), 0u);
+  EXPECT_EQ(vec_size(block_at(fb, 2)->pred), 1u);
+}
+
+// x += 1 counts two references, reads and writes x and knows no value;
+// x = 5 first is dead on entry and known at exit; inside the right of &&
+// it is a conditional write with no known value.
+TEST_F(Blocks, SlotFlagsOfStores) {
+  cg_symbol* x = auto_var("_x");
+  cg_symbol* y = auto_var("_y");
+  cg_symbol* z = auto_var("_z");
+  add(f, binary(OP_ASADD, id(x), leaf(1)));
+  add(f, binary(OP_ASSIGN, id(y), leaf(5)));
+  add(f, binary(OP_LAND, id(x), binary(OP_ASSIGN, id(z), leaf(5))));
+  fn_blocks* fb = build();
+  ASSERT_EQ(block_count(fb), 1u);
+  var_slot* sx = slot(fb, 0, x);
+  EXPECT_EQ(sx->refs, 3u);   // two for x += 1, one read in the && test
+  EXPECT_EQ(sx->flags_a & (SA_READ | SA_WRITTEN), SA_READ | SA_WRITTEN);
+  EXPECT_FALSE(sx->flags_b & SB_KNOWN_EXIT);
+  var_slot* sy = slot(fb, 0, y);
+  EXPECT_EQ(sy->flags_a, SA_DEAD_ENTRY | SA_WRITTEN);
+  EXPECT_EQ(sy->flags_b & SB_KNOWN_EXIT, SB_KNOWN_EXIT);
+  EXPECT_EQ(sy->exit_value, 5);
+  var_slot* sz = slot(fb, 0, z);
+  EXPECT_EQ(sz->flags_a & (SA_COND_WRITTEN | SA_WRITTEN), SA_COND_WRITTEN);
+  EXPECT_FALSE(sz->flags_b & SB_KNOWN_EXIT);
+  EXPECT_EQ(sz->flags_b & SB_DEAD_EXIT, SB_DEAD_EXIT);   // an auto is dead after its block until liveness says otherwise
+}
+
+// What must still run of a dropped source: the call, not the variable read.
+TEST_F(Blocks, StripAssignmentKeepsEffects) {
+  cg_symbol* x = auto_var("_x");
+  node* call = binary(OP_CALL, id(sym_find_or_make("_g")), leaf(0));
+  node* kept = strip_assignment(binary(OP_ADD, id(x), call), nullptr, 0);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->op, OP_CALL);
+  tree_free(kept);
+  EXPECT_EQ(strip_assignment(binary(OP_ADD, id(x), leaf(3)), nullptr, 0), nullptr);
+}
+
+TEST_F(Blocks, CandidateBoundsFollowItsBlocks) {
+  for (int i = 0; i < 5; i++) add(f, label(10 + i));
+  cg_symbol* x = auto_var("_x");
+  add(f, binary(OP_ASSIGN, id(x), leaf(1)));
+  fn_blocks* fb = build();
+  ASSERT_EQ(block_count(fb), 5u);
+  alloc_candidate* c = new_candidate(fb, 0);
+  EXPECT_EQ(c->first_block, 5u);
+  candidate_add_block(c, 3);
+  candidate_add_block(c, 1);
+  candidate_add_block(c, 4);
+  EXPECT_EQ(c->n_blocks, 3);
+  EXPECT_EQ(c->first_block, 1u);
+  EXPECT_EQ(c->last_block, 4u);
+  candidate_remove_block(c, 1);
+  EXPECT_EQ(c->first_block, 3u);
+  candidate_remove_block(c, 4);
+  EXPECT_EQ(c->last_block, 3u);
+  candidate_remove_block(c, 3);
+  EXPECT_EQ(c->n_blocks, 0);
+  EXPECT_EQ(c->first_block, 5u);
+  EXPECT_EQ(c->last_block, 0u);
+}

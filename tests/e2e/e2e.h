@@ -1,0 +1,35 @@
+/* Kernels of the end-to-end tests: fixed-width types, and CHECK, which
+   stores a result byte by byte into results[]. Built for the target
+   (E2E_TARGET, through premac) and for the host (gcc, <stdint.h>), the same
+   kernel must give the same bytes. */
+#ifndef E2E_H
+#define E2E_H
+#ifdef E2E_TARGET
+typedef signed char i8;
+typedef unsigned char u8;
+typedef int i16;
+typedef unsigned int u16;
+typedef long i32;
+typedef unsigned long u32;
+#else
+#include <stdint.h>
+typedef int8_t i8;
+typedef uint8_t u8;
+typedef int16_t i16;
+typedef uint16_t u16;
+typedef int32_t i32;
+typedef uint32_t u32;
+#define main kernel_main
+#endif
+#define I8(x) ((i8)(x))
+#define U8(x) ((u8)(x))
+#define I16(x) ((i16)(x))
+#define U16(x) ((u16)(x))
+
+#define RESULTS_MAX 64
+extern u8 results[RESULTS_MAX];
+extern u8 n_results;
+void done(void);
+#define CHECK8(x) (results[n_results++] = U8(x))
+#define CHECK16(x) (CHECK8(U16(x)), CHECK8(U16(x) >> 8))
+#endif

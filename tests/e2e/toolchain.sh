@@ -1,0 +1,107 @@
+# The tool chain as the end-to-end tests run it, for an 18F452, until the
+# driver runs the passes itself: premac and parsel per C file, coriant for
+# the program, asteron per assembly file, bindle with the tests' own start-up
+# module (startup.as), purlow to Intel HEX and srecord to pad the records to
+# whole words (gpsim mis-loads odd ones), then gpsim to the program's _done.
+# Sourced after tests/testlib.sh; every function works in $dir.
+
+bin=$QUIL18_STAGE/bin
+e2e_src=$QUIL18_SOURCE/tests/e2e
+
+# The chip as the driver describes it to the code generator and the linker.
+# The psects whose bounds the start-up code reads are placed by name: the
+# linker's bound symbols of psects it places by class alone are not their
+# addresses.
+e2e_ram_banks=080h-0FFh,0100h-01FFh,0200h-02FFh,0300h-03FFh,0400h-04FFh,0500h-05FFh
+e2e_coriant_chip=(-PPIC18F452,1,0x7FFF,0,31,0 -PCOMRAM=0-07Fh "-PRAM=$e2e_ram_banks")
+e2e_link_classes=(-ACOMRAM=0-7Fh "-ARAM=$e2e_ram_banks" -ABIGRAM=080h-5FFh -ABANK0=080h-0FFh -ABANK1=0100h-01FFh
+                  -ABANK2=0200h-02FFh -ABANK3=0300h-03FFh -ABANK4=0400h-04FFh -ABANK5=0500h-05FFh
+                  -ACODE=0-7FFFh -ASMALLCONST=0-7FFFh -AMEDIUMCONST=0-7FFFh -preset_vec=0,init,idata,smallconst,mediumconst,const -Prparam=COMRAM
+                  -Pparam0=BANK0 -Pparam1=BANK1 -Pparam2=BANK2 -Pparam3=BANK3 -Pparam4=BANK4 -Pparam5=BANK5)
+e2e_parsel_opts=(-Gstrings,const -M -B -Y -r -J -Z1,2,2,3,4,2,3,3 -QL,low_priority -QX,bank1 -QY,bank2 -QZ,bank3
+                 -QB,bdata -QCu,const -QFu,far -QN,near -QI,interrupt -QS,persistent)
+
+# e2e_need <tool>...: exits with 77 (skipped) when an outside tool is missing.
+e2e_need() {
+  local t
+  for t in "$@"; do
+    command -v "$t" >/dev/null || { echo "SKIP: $t is not installed"; exit 77; }
+  done
+}
+
+# e2e_parse <file.c> <out.parsel>: preprocess and parse one C file.
+e2e_parse() {
+  local base=$dir/$(basename "$1" .c)
+  "$bin/premac" "-I$e2e_src" "$1" "$base.pre" || return 1
+  ASAN_OPTIONS=detect_leaks=0 "$bin/parsel" "${e2e_parsel_opts[@]}" "$base.pre" "$2"
+}
+
+# e2e_coriant <out.as> <coriant options and modules...>: the program's assembly.
+e2e_coriant() {
+  local out=$1; shift
+  "$bin/coriant" "${e2e_coriant_chip[@]}" -A "$out" "$@"
+}
+
+# e2e_link <name> <file.as>...: assembles each file and the start-up module
+# and links them into <name>.abs, <name>.sym, <name>.map and a padded
+# <name>.hex.
+e2e_link() {
+  local name=$1 objs=() f; shift
+  "$bin/asteron" "-o$dir/startup.obj" "$e2e_src/startup.as" || return 1
+  for f in "$@"; do
+    "$bin/asteron" "-o$dir/$(basename "$f" .as).obj" "$f" || return 1
+    objs+=("$dir/$(basename "$f" .as).obj")
+  done
+  "$bin/bindle" "${e2e_link_classes[@]}" "-H+$dir/$name.sym" "-M$dir/$name.map" "-o$dir/$name.abs" \
+    "$dir/startup.obj" "${objs[@]}" || return 1
+  "$bin/purlow" -I "$dir/$name.abs" "$dir/$name.raw.hex" || return 1
+  srec_cat "$dir/$name.raw.hex" -intel -fill 0xFF -within "$dir/$name.raw.hex" -intel -range-pad 2 \
+    -o "$dir/$name.hex" -intel
+}
+
+# e2e_sym <name> <symbol>: the symbol's value (hexadecimal, no prefix).
+e2e_sym() { awk -v s="$2" '$1 == s { print $2; exit }' "$dir/$1.sym"; }
+
+# e2e_run <name> <count>: runs <name>.hex in gpsim until _done (at most
+# 20 million cycles) and prints the <count> bytes at _results, one
+# decimal number a line. Fails when _done was not reached.
+e2e_run() {
+  local name=$1 count=$2 done_at results
+  done_at=$(e2e_sym "$name" _done)
+  results=$(e2e_sym "$name" _results)
+  [ -n "$done_at" ] && [ -n "$results" ] || { echo "no _done or _results in $name.sym"; return 1; }
+  cat >"$dir/$name.stc" <<EOF
+load p18f452 $dir/$name.hex
+p18f452.CONFIG2H = 0xfc
+break e 0x$done_at
+break c 20000000
+run
+pc
+dump r
+quit
+EOF
+  timeout 120 gpsim -i -c "$dir/$name.stc" </dev/null >"$dir/$name.gpsim" 2>&1
+  # The program counter must stand at _done.
+  if ! grep -qiE "pc[^0-9a-f]*(0x)?0*$done_at\b" "$dir/$name.gpsim"; then
+    echo "gpsim did not reach _done (0x$done_at)"; tail -5 "$dir/$name.gpsim"; return 1
+  fi
+  awk -v start=$((16#$results)) -v n="$count" '
+    /^[0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]:/ {
+      base = 0; h = substr($1, 1, 4)
+      for (i = 1; i <= 4; i++) base = base * 16 + index("0123456789abcdef", tolower(substr(h, i, 1))) - 1
+      for (k = 2; k <= NF && k <= 17; k++) {
+        a = base + k - 2
+        if (a >= start && a < start + n) {
+          v = 0; x = tolower($k)
+          for (i = 1; i <= 2; i++) v = v * 16 + index("0123456789abcdef", substr(x, i, 1)) - 1
+          byte[a - start] = v
+        }
+      }
+    }
+    END { for (i = 0; i < n; i++) print (i in byte) ? byte[i] : "missing" }' "$dir/$name.gpsim"
+}
+
+# e2e_host <host.c> <count>: the reference results, built and run on the host.
+e2e_host() {
+  gcc -std=c99 -O0 -w "-I$e2e_src" -o "$dir/host" "$1" "$e2e_src/host_main.c" && "$dir/host" "$2"
+}
