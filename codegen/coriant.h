@@ -70,6 +70,7 @@ struct cg_options {
   hash_table* wanted = nullptr;       // names that pull library modules (128 buckets)
   bool is_dump = false;               // --dump: print symbols, types and trees of the run
   bool is_dump_types = false;         // --dump=types: lowered nodes also show their types
+  bool is_md_trace = false;           // --md-trace: each labelled statement's pattern chains on standard error
 };
 
 extern cg_options opt;
@@ -983,7 +984,6 @@ struct match_stats {              // counters of the matcher since the last rese
   uint32_t max_depth = 0;         // deepest nesting reached
 };
 
-extern const md_table_set* match_tables;   // the table set statements are labelled with (the PIC18 set)
 extern bool match_reuse_failed;            // a failure came from a pattern reusing the left register (0x10)
 extern match_stats match_counters;
 
@@ -1017,6 +1017,7 @@ extern pred_setup pred_env;
 // the number. pred_pattern_ok applies both predicate words of a pattern.
 bool pred_eval(int number, const node* n);
 bool pred_pattern_ok(const md_table_set* t, uint32_t pattern, const node* n);
+
 // ==== assembly output ============================================================================
 // The assembly file around the selected code: the chip options, the header
 // with the processor line and the special-function-register equates, the

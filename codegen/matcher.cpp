@@ -11,7 +11,9 @@
 // deliver its value (a candidate whose location lies outside a non-empty
 // preference fails). Its allowed set is the parent's, plus the registers its
 // subtree needs, less the parent's result and scratch registers unless the
-// pattern shares them with that child.
+// pattern shares them with that child. Of two children, the one labelled
+// second finds the first one's value registers (not only its busy ones) in
+// use, so its own registers are chosen apart from them.
 #include <cstring>
 #include <initializer_list>
 
@@ -21,7 +23,6 @@
 #include "regs.h"
 #include "xalloc.h"
 
-const md_table_set* match_tables = nullptr;
 bool match_reuse_failed = false;
 match_stats match_counters;
 
@@ -374,6 +375,7 @@ int label_both(walk_state& s, candidate& c) {
     bs_subtract(a2, first->sets[NS_NEED]);
     bitset* u2 = copy_set(c.child_in_use);
     bs_union(u2, first->sets[NS_BUSY]);
+    bs_union(u2, real_registers(first->sets[NS_VALUE]));   // its value must outlive the second child
     st = label_child(second, g2, a2, u2, p2);
     if (st) return st | MS_TRIED;
     if (shared || children_apart(n, s.allowed)) {
@@ -644,6 +646,53 @@ int match_location(const md_table_set* t, const node* n, int element) {
   (void)t;
 }
 
+// ---- the trace ----------------------------------------------------------------
+
+namespace {
+
+const char* register_text(int r, char* buf, size_t size) {
+  if (r <= 0) return "-";
+  if (r >= REG_MEMORY) {
+    snprintf(buf, size, "mem+%d", r - REG_MEMORY);
+    return buf;
+  }
+  if (r >= REG_CLASS_FIRST) return md_class_names[r - REG_CLASS_FIRST];
+  return md_reg_name(r);
+}
+
+const char* pattern_label(const md_table_set* t, uint32_t p) {
+  for (uint32_t i = 0; i < t->n_labels; i++)
+    if (t->labels[i].pattern == p) return t->labels[i].name;
+  return "";
+}
+
+void trace_node(FILE* out, const md_table_set* t, const node* n, int indent) {
+  if (!n || indent > 200) return;
+  const char* spelling = op_name(n->op);
+  fprintf(out, "%*s%s", indent * 2, "", spelling);
+  if (n->goal) fprintf(out, " for %s", md_goal_name(t, n->goal));
+  fprintf(out, "\n");
+  for (int i = 0; n->chain && i < n->chain->count; i++) {
+    const chain_element& e = n->chain->elements[i];
+    uint32_t p = (uint32_t)e.pattern;
+    md_source_line src = p < t->n_patterns ? t->source[p] : md_source_line{0, 0};
+    char b1[16], b2[16], b3[16];
+    fprintf(out, "%*s  %u%s%s%s %s:%u result %s location %s scratch %s\n", indent * 2, "", p,
+            *pattern_label(t, p) ? " [" : "", pattern_label(t, p), *pattern_label(t, p) ? "]" : "",
+            src.file < t->n_files ? t->files[src.file] : "?", src.line, register_text(e.result, b1, sizeof b1),
+            register_text(e.location, b2, sizeof b2), register_text(e.scratch, b3, sizeof b3));
+  }
+  if (n->op == OP_CALLARGS && n->operands)
+    for (uint32_t i = 0; i < vec_size(n->operands); i++)
+      trace_node(out, t, static_cast<const node*>(vec_get(n->operands, i)), indent + 1);
+  if (!op_is_leaf(n->op)) trace_node(out, t, n->left, indent + 1);
+  if (op_is_binary(n->op)) trace_node(out, t, n->right, indent + 1);
+}
+
+}  // namespace
+
+void match_trace(FILE* out, const md_table_set* t, const node* tree) { trace_node(out, t, tree, 0); }
+
 int match_statement(const md_table_set* t, node* tree, int goal, const bitset* allowed) {
   if (!tree || tree->op == OP_ASM) return MS_OK;
   T = t;
@@ -657,5 +706,9 @@ int match_statement(const md_table_set* t, node* tree, int goal, const bitset* a
   if (tree->chain) tree->chain->count = 0;
   int st = label(tree, goal, all, new_set(), new_set());
   free_taken();
+  if (opt.is_md_trace) {
+    fprintf(stderr, "md-trace %s:%d status %d\n", tree->file ? tree->file : "", tree->line, st);
+    if (st == MS_OK) match_trace(stderr, t, tree);
+  }
   return st;
 }

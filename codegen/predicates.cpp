@@ -141,7 +141,7 @@ int bank(N n) {
   return BANK_UNKNOWN;
 }
 
-// The object of an ID, or of *U of a constant address (CODEGEN's bank predicates).
+// The object of an ID, or of *U of a constant address: what the bank predicates test.
 bool names_object(N n) { return n && (n->op == OP_ID || (n->op == OP_DEREF && n->left && n->left->op == OP_CONST)); }
 
 bool in_program_memory(N n) {

@@ -168,20 +168,21 @@ void resolve_attributes(const md_pattern_src& s, md_pattern_rec* p) {
     int bit = 0;
     for (int i = 0; i < MD_MODE_COUNT; i++)
       if (md_mode_names[i][0] && m == md_mode_names[i]) bit = i;
-    if (!bit) error_at(s.pos, MSG_MD_UNKNOWN, "mode", m.c_str());
+    if (!bit) error_at(md_key_pos(s, MA_MODES), MSG_MD_UNKNOWN, "mode", m.c_str());
     p->w[MDW_MODES] |= bit ? 1u << bit : 0;
   }
-  for (size_t i = 0; i < s.preds.size() && i < 2; i++) p->w[MDW_PRED1 + i] = predicate_word(s.pos, s.preds[i]);
-  for (int i = 0; i < 4; i++) p->w[MDW_LEFT_CLASS + i] = register_word(s.pos, s.classes[i], true);
+  for (size_t i = 0; i < s.preds.size() && i < 2; i++) p->w[MDW_PRED1 + i] = predicate_word(md_key_pos(s, MA_PRED), s.preds[i]);
+  for (int i = 0; i < 4; i++) p->w[MDW_LEFT_CLASS + i] = register_word(md_key_pos(s, MA_LEFT << i), s.classes[i], true);
   for (const std::string& c : s.clobbers) {
-    uint32_t r = register_word(s.pos, c, true);
+    uint32_t r = register_word(md_key_pos(s, MA_CLOBBER), c, true);
     p->w[MDW_CLOBBER] |= r <= (uint32_t)REG_CLASS_LAST ? (r <= (uint32_t)REG_LAST ? reg_table[r].cells
                                                          : reg_class_table[r - REG_CLASS_FIRST].cells) : 0;
   }
   uint32_t kind = s.kind.empty() ? MDK_NONE
-                                 : named_value(s.pos, "kind", md_kind_names, std::size(md_kind_names), s.kind);
+                                 : named_value(md_key_pos(s, MA_KIND), "kind", md_kind_names, std::size(md_kind_names), s.kind);
   uint32_t flags = 0;
-  for (const std::string& f : s.flags) flags |= named_value(s.pos, "flag", md_flag_names, std::size(md_flag_names), f);
+  for (const std::string& f : s.flags)
+    flags |= named_value(md_key_pos(s, MA_FLAGS), "flag", md_flag_names, std::size(md_flag_names), f);
   p->w[MDW_FLAGS] = kind | flags;
 }
 
@@ -330,6 +331,9 @@ void md_resolve(md_desc* d) {
     p.tpl = s.tpl;
     p.trail = s.trail;
     p.strings = s.strings;
+    p.tpl_pos = md_key_pos(s, MA_TPL);
+    p.trail_pos = md_key_pos(s, MA_TRAIL);
+    p.str_pos = md_key_pos(s, MA_STR);
     p.w[MDW_N_STRINGS] = (uint32_t)p.strings.size();
     d->patterns.push_back(p);
   }
@@ -343,9 +347,9 @@ void md_resolve(md_desc* d) {
       md_check_rewrite(d, p);
       continue;
     }
-    md_check_template(d, p, p.tpl.c_str(), false);
-    md_check_template(d, p, p.trail.c_str(), false);
-    for (const std::string& s : p.strings) md_check_template(d, p, s.c_str(), true);
+    md_check_template(d, p, p.tpl.c_str(), p.tpl_pos, false);
+    md_check_template(d, p, p.trail.c_str(), p.trail_pos, false);
+    for (const std::string& s : p.strings) md_check_template(d, p, s.c_str(), p.str_pos, true);
   }
   check_shadowing();
 }

@@ -37,6 +37,7 @@ struct reader {
   std::vector<token> attr_tokens;
   md_pos attr_pos;
   int depth = 0;                       // include nesting
+  std::vector<std::string> open_files; // the files being read, outermost first
 };
 
 void syntax(reader* r, const char* what) {
@@ -189,6 +190,7 @@ void apply_attribute(reader* r, md_pattern_src* p) {
     return;
   }
   p->keys |= key;
+  p->key_pos[__builtin_ctz(key)] = r->attr_pos;
   std::vector<std::string> names;
   switch (key) {
     case MA_MODES: name_list(r, t, &p->modes, false); break;
@@ -325,6 +327,8 @@ void read_include(reader* r, const std::vector<token>& t, const std::string& fro
   std::string path = relative_to(from, t[1].text);
   std::string name = relative_to(r->d->names[r->pos.file], t[1].text);
   if (r->depth >= 16) return syntax(r, "includes nested deeper than 16");
+  for (const std::string& f : r->open_files)
+    if (f == path) return syntax(r, "a file includes itself");
   md_pos keep = r->pos;
   r->depth++;
   if (!read_file(r, path, name)) {
@@ -378,6 +382,7 @@ bool read_file(reader* r, const std::string& path, const std::string& name) {
   free(data);
   r->d->files.push_back(path);
   r->d->names.push_back(name);
+  r->open_files.push_back(path);
   uint16_t file = (uint16_t)(r->d->files.size() - 1);
   size_t at = 0;
   uint32_t line = 0;
@@ -389,12 +394,17 @@ bool read_file(reader* r, const std::string& path, const std::string& name) {
     at = end + 1;
   }
   finish_head(r);
+  r->open_files.pop_back();
   return true;
 }
 
 }  // namespace
 
+md_pos md_key_pos(const md_pattern_src& s, uint32_t key) {
+  return (s.keys & key) ? s.key_pos[__builtin_ctz(key)] : s.pos;
+}
+
 bool md_read(md_desc* d, const char* path) {
-  reader r{d, {}, {}, {}, {}, {}};
+  reader r{d, {}, {}, {}, {}, {}, 0, {}};
   return read_file(&r, path, os_basename(path));
 }

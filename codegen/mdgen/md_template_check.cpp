@@ -28,8 +28,8 @@ std::string shown(const char* text) {
   return out;
 }
 
-void report(const md_desc* d, const md_pattern_rec& p, const char* text, const char* what, bool is_warning) {
-  md_at(d, p.pos);
+void report(const md_desc* d, md_pos pos, const char* text, const char* what, bool is_warning) {
+  md_at(d, pos);
   msg_report(is_warning ? MSG_MD_TEMPLATE_WARNING : MSG_MD_TEMPLATE, shown(text).c_str(), what);
 }
 
@@ -96,35 +96,37 @@ std::vector<std::string> split_blanks(const std::string& s) {
 
 }  // namespace
 
-void md_check_template(const md_desc* d, const md_pattern_rec& p, const char* text, bool is_operand_string) {
+void md_check_template(const md_desc* d, const md_pattern_rec& p, const char* text, md_pos pos,
+                       bool is_operand_string) {
   if (!*text) return;
   tpl_report r;
   tpl_check(text, TPL_ASSEMBLY, &r);
-  for (int i = 0; i < r.n_problems; i++) report(d, p, text, r.problems[i].message, r.problems[i].is_warning);
+  for (int i = 0; i < r.n_problems; i++) report(d, pos, text, r.problems[i].message, r.problems[i].is_warning);
   bool is_chain = md_is_chain(p.w);
   if (r.uses.right && !p.w[MDW_RIGHT_GOAL] && !is_chain)
-    report(d, p, text, "R selects a right child the pattern does not label", false);
+    report(d, pos, text, "R selects a right child the pattern does not label", false);
   tpl_token t;
   for (uint32_t at = 0; (at = tpl_lex(text, at, &t)), t.kind != TPL_END;) {
     bool is_own = t.kind == TPL_ESCAPE && t.esc.selector && strchr("NDSH", t.esc.selector);
     if (is_own && t.esc.letter == 'X' && !p.w[MDW_RESULT_CLASS])
-      report(d, p, text, "X of this element without a result class", false);
+      report(d, pos, text, "X of this element without a result class", false);
     if (is_own && t.esc.letter == 'Y' && !p.w[MDW_SCRATCH_CLASS])
-      report(d, p, text, "Y of this element without a scratch class", false);
+      report(d, pos, text, "Y of this element without a scratch class", false);
   }
-  if (is_operand_string && r.uses.repeats) report(d, p, text, "V+ or V- in an operand string", false);
+  if (is_operand_string && r.uses.repeats) report(d, pos, text, "V+ or V- in an operand string", false);
 }
 
 void md_check_rewrite(const md_desc* d, const md_pattern_rec& p) {
-  auto fault = [&](const char* what) {
-    md_at(d, p.pos);
+  auto fault_at = [&](md_pos pos, const char* what) {
+    md_at(d, pos);
     msg_report(MSG_MD_REWRITE, what);
   };
+  auto fault = [&](const char* what) { fault_at(p.str_pos, what); };
   if (!p.tpl.empty()) {
     std::vector<std::string> words = split_blanks(p.tpl);
     for (size_t i = 0; i < words.size(); i++)
-      if (words[i][0] == '[' && words[i] != "[v") fault("its template may hold only [v declarations");
-    if (words.empty() || words[0] != "[v") fault("its template must start with a [v declaration");
+      if (words[i][0] == '[' && words[i] != "[v") fault_at(p.tpl_pos, "its template may hold only [v declarations");
+    if (words.empty() || words[0] != "[v") fault_at(p.tpl_pos, "its template must start with a [v declaration");
   }
   if (p.strings.size() > 1) fault("it has one replacement expression");
   if (p.strings.empty()) return;

@@ -153,6 +153,7 @@ std::string source_text(const md_desc* d, const md_built* b, const char* name, c
                 "    strlists, %zu, source, files, %zu, goals, %zu, labels, %u,\n};\n\n",
                 name, b->cands.size(), d->patterns.size(), b->pool_size, b->strlists.size(), d->names.size(),
                 d->goals.size(), n_labels);
+  out += "static_assert(sizeof trans == MD_TRANS_SIZE * 3 * sizeof(int16_t) && sizeof patterns[0] == 64);\n";
   out += "static_assert(md_layout_ok(&tables), \"the generated tables break their layout\");\n\n";
   out += format("}  // namespace md_%s\n", name);
   return out;

@@ -44,6 +44,7 @@ struct md_pattern_src {
   int n_children = -1;               // children written; -1 when no parentheses
   std::string children[2];           // goal name, "_" or "@label"
   uint32_t keys = 0;                 // MA_* given
+  md_pos key_pos[12];                // where each attribute was written, by the bit of its MA_* key
   std::vector<std::string> modes;
   std::vector<std::string> preds;    // "!" prefix kept
   std::string classes[4];            // left, right, result, scratch
@@ -62,6 +63,7 @@ struct md_pattern_rec {
   std::string tpl, trail;
   std::vector<std::string> strings;
   md_pos pos;
+  md_pos tpl_pos, trail_pos, str_pos;   // where the texts were written
   std::string label;
 };
 
@@ -94,7 +96,9 @@ bool md_read(md_desc* d, const char* path);
 // Resolving and checking (md_check.cpp): names, goals, records, templates.
 void md_resolve(md_desc* d);
 // Templates and rewrite texts (md_template_check.cpp).
-void md_check_template(const md_desc* d, const md_pattern_rec& p, const char* text, bool is_operand_string);
+void md_check_template(const md_desc* d, const md_pattern_rec& p, const char* text, md_pos pos,
+                       bool is_operand_string);
+md_pos md_key_pos(const md_pattern_src& s, uint32_t key);   // where an attribute was written (else the head)
 void md_check_rewrite(const md_desc* d, const md_pattern_rec& p);
 // Building (md_build.cpp): candidate lists, transition table, text pool.
 void md_build(md_desc* d, md_built* b);

@@ -259,3 +259,72 @@ TEST_F(Matcher, ScratchRegisterComesFromItsClass) {
   EXPECT_EQ(t->chain->elements[0].scratch, REG_BTEMP);
   EXPECT_TRUE(bs_member(t->sets[NS_BUSY], REG_BTEMP));
 }
+
+TEST_F(Matcher, TraceListsEachNodesChainWithSourceLines) {
+  node* t = tree_make(OP_ASADD, var("_x", "uc"), constant(5, "uc"));
+  ASSERT_EQ(match_statement(T, t, MD_GOAL_STMT, allowed_without()), 0);
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  match_trace(out, T, t);
+  fclose(out);
+  std::string expected = "=+ for stmt\n"
+                         "  " + std::to_string(md_test::pat_add_con) + " [add_con] stmt.md:3 result - location - scratch -\n"
+                         "  ID for mem\n"
+                         "    " + std::to_string(md_test::pat_mem_id) + " [mem_id] leaves.md:25 result - location - scratch -\n"
+                         "  CONST for con\n"
+                         "    " + std::to_string(md_test::pat_con) + " [con] leaves.md:17 result - location - scratch -\n";
+  EXPECT_EQ(std::string(text), expected);
+  free(text);
+}
+
+TEST_F(Matcher, SecondChildChoosesApartFromTheFirstChildsValue) {
+  node* sum1 = tree_make(OP_ADD, var("_a", "ui"), var("_b", "ui"));
+  node* sum2 = tree_make(OP_ADD, var("_c", "ui"), var("_d", "ui"));
+  node* t = tree_make(OP_ASSIGN, var("_y", "ui"), tree_make(OP_XOR, sum1, sum2));
+  ASSERT_EQ(match_statement(T, t, MD_GOAL_STMT, allowed_without()), 0);
+  node* x = t->right;
+  EXPECT_EQ(chain(x), "wordv_xor");
+  // The right child is labelled first and takes prod; the left one then takes tblptr.
+  EXPECT_EQ(last_result(x->right), REG_PROD);
+  EXPECT_EQ(last_result(x->left), REG_TBLPTR);
+  EXPECT_EQ(last_location(x), REG_TBLPTR);
+  // Only one pair free: the two values cannot both be held.
+  EXPECT_NE(match_statement(T, t, MD_GOAL_STMT, allowed_without({REG_TBLPTR})), 0);
+}
+
+TEST_F(Matcher, CallArgumentsAreLabelledAsStatements) {
+  node* arg = tree_make(OP_ASSIGN, var("_f_a", "uc"), constant(5, "uc"));
+  node* args = node_new(OP_CALLARGS);
+  args->operands = vec_new();
+  vec_push(args->operands, arg);
+  node* call = node_new(OP_CALL);
+  call->left = var("_f", "(v");
+  call->right = args;
+  call->type = type_parse("v");
+  ASSERT_EQ(match_statement(T, call, MD_GOAL_STMT, allowed_without()), 0);
+  EXPECT_EQ(chain(call), "call");
+  EXPECT_EQ(chain(args), "args");
+  EXPECT_EQ(chain(arg), "store_byte");
+  EXPECT_EQ(chain(arg->right), "wv_con");
+  // The argument's registers are part of what the call uses.
+  EXPECT_TRUE(bs_member(args->sets[NS_USED], REG_WREG));
+  // A call destroys every register: it needs all of them allowed.
+  EXPECT_NE(match_statement(T, call, MD_GOAL_STMT, allowed_without({REG_PRODL})), 0);
+  EXPECT_TRUE(bs_member(reg_conflicts, REG_PRODL));
+}
+
+TEST_F(Matcher, ModeNamesAreTheFixedTables) {
+  for (int i = 0; i < MD_MODE_COUNT; i++) EXPECT_STREQ(mode_names[i], md_mode_names[i]);
+}
+
+TEST_F(Matcher, MatchingDeeperThanAThousandIsFatal) {
+  node* t = var("_x", "uc");
+  for (int i = 0; i < 1200; i++) t = tree_make(OP_NEG, t, nullptr);
+  EXPECT_EXIT(match_statement(T, t, md_test::goal_wv, allowed_without()), ::testing::ExitedWithCode(1),
+              "unreasonable matching depth");
+  node* shallow = var("_y", "uc");
+  for (int i = 0; i < 900; i++) shallow = tree_make(OP_NEG, shallow, nullptr);
+  EXPECT_EQ(match_statement(T, shallow, md_test::goal_wv, allowed_without()), 0);
+  EXPECT_EQ(chain(shallow), "wv_neg");
+}
