@@ -829,3 +829,14 @@ TEST_F(Expand, AnyTextExpandsWithoutHarm) {
   node* x = label(variable("x", "uc"), self);
   EXPECT_EXIT(run(x, "~N"), ::testing::ExitedWithCode(1), "operand strings name each other in a circle");
 }
+
+TEST_F(Rewrite, NestedProductsTakeARoundEachBeyondTwenty) {
+  mul_pattern = pattern("[v ___wmul `(ui 1 e ]", {"( ___wmul (2 , LN RN"});
+  xp.setup.label = label_mul;
+  node* p = variable("v0", "ui");
+  for (int i = 1; i <= 25; i++) p = binary(OP_MUL, p, variable(("v" + std::to_string(i)).c_str(), "ui"), "ui");
+  node* st = rewrite_statement(binary(OP_ASSIGN, variable("r", "ui"), p, "ui"));
+  std::string text = shape(st);
+  EXPECT_EQ(text.find("(*"), std::string::npos) << text;
+  EXPECT_NE(text.find("(( ___wmul ((2 (, (( ___wmul ((2 (, v0 v1))) v2)))"), std::string::npos) << text;
+}
