@@ -162,7 +162,8 @@ bool emit_statement(node* stmt, int32_t line) {
     write_position(stmt);
   }
   write_source_text(stmt);
-  xp.stack_max = 0;
-  emit_tree(stmt);
+  emit_tree(stmt);   // xp.stack_max keeps the function's largest stack offset
+  cg_func* f = xp.setup.func ? xp.setup.func->func : nullptr;
+  if (f && f->used) bs_union(f->used, xp.used);   // the registers its code names join the function's
   return true;
 }

@@ -229,10 +229,17 @@ static xp_part compute_part(xp_frame* f, const tpl_escape& esc) {
   return part;
 }
 
-// The operand string of an element, with the part as its base.
+// The operand string of an element, with the part as its base. Strings name other elements' strings;
+// a description whose strings name each other in a circle is fatal 1137 at a fixed depth.
 static void expand_operand_string(const xp_part& part) {
+  static int depth = 0;
   int pattern = element_pattern(part.e);
   if (!xp.setup.md) return;
+  if (depth >= 64) {
+    depth = 0;
+    msg_report(MSG_MATCH_ERROR, "operand strings name each other in a circle");
+    return;
+  }
   const uint32_t* rec = md_pattern(xp.setup.md, (uint32_t)pattern);
   xp_frame sub;
   sub.e = part.e;
@@ -244,7 +251,9 @@ static void expand_operand_string(const xp_part& part) {
     sub.base_w = sub.start_w = part.w;
     sub.is_base_set = part.is_explicit;
   }
+  depth++;
   expand_range(&sub, 0, (uint32_t)strlen(sub.text));
+  depth--;
 }
 
 // ---- the letters ------------------------------------------------------------------------

@@ -1,12 +1,15 @@
 // The rewrite pass of code selection: before a statement is labelled for
 // code, operations the machine has no instructions for (typically those that
-// need a run-time routine) are replaced by calls. The statement is labelled
-// for the rewrite goal; the first subtree (right, then call arguments, then
-// left) that a rewrite pattern matches is replaced by the expression that
-// the pattern's operand string spells in intermediate code, after the
-// declaration its template spells has been read. Rounds go on until nothing
-// changes, at most 20 more than the statement has nodes, and a replacement
-// that would contain the operator it replaces is refused at once.
+// need a run-time routine) are replaced by calls. Each round labels the
+// statement's subtrees for the rewrite goal, outermost first (a node, then
+// its right child, its call arguments, its left child), and replaces every
+// one a rewrite pattern matches by the expression that the pattern's operand
+// string spells in intermediate code, after the declaration its template
+// spells has been read; then the statement is simplified. Rounds go on until
+// nothing changes, at most 20 more than the statement has nodes, and a
+// replacement that would contain the operator it replaces is refused at once.
+// Only nodes whose operator some rewrite pattern names are given to the
+// matcher.
 #include <cstdlib>
 #include <cstring>
 
@@ -246,37 +249,43 @@ static bitset* all_registers() {
   return all;
 }
 
-// The first subtree of n that a rewrite applies to, replaced; *n is updated. True when one was.
-static bool rewrite_first(node** at) {
+// True when some rewrite pattern names n's operator: only then is the matcher asked.
+static bool may_rewrite(const node* n) {
+  return xp.setup.label || (xp.setup.md && md_transition(xp.setup.md, MD_GOAL_REWRITE, n->op) != 0);
+}
+
+// Rewrites every subtree of *at a rewrite pattern applies to, outermost first, looking at the node,
+// then its right child, its call arguments and its left child; a replacement is looked at again in
+// the next round, after it has been simplified. Returns the number of rewrites.
+static uint32_t rewrite_all(node** at) {
   node* n = *at;
-  if (!n) return false;
-  if (xp_label(n, MD_GOAL_REWRITE, all_registers()) == 0 && n->chain &&
-      n->chain->count > 0) {
+  if (!n) return 0;
+  if (may_rewrite(n) && xp_label(n, MD_GOAL_REWRITE, all_registers()) == 0 && n->chain && n->chain->count > 0) {
     node* replacement = apply_rewrite(n, n->chain->elements[n->chain->count - 1].pattern);
     if (replacement) {
       replacement->source_text = n->source_text;
       n->source_text = nullptr;
       *at = replacement;
       tree_free(n);
-      return true;
+      return 1;
     }
   }
-  if (op_is_binary(n->op) && rewrite_first(&n->right)) return true;
+  uint32_t count = 0;
+  if (op_is_binary(n->op)) count += rewrite_all(&n->right);
   for (uint32_t i = 0; i < vec_size(n->operands); i++) {
     node* arg = static_cast<node*>(vec_get(n->operands, i));
-    if (rewrite_first(&arg)) {
-      vec_set(n->operands, arg, i);
-      return true;
-    }
+    count += rewrite_all(&arg);
+    vec_set(n->operands, arg, i);
   }
-  return !op_is_leaf(n->op) && rewrite_first(&n->left);
+  if (!op_is_leaf(n->op)) count += rewrite_all(&n->left);
+  return count;
 }
 
 node* rewrite_statement(node* tree) {
   tree = simplify_expression(tree);
   uint64_t limit = 20 + (uint64_t)count_nodes(tree);
   for (uint64_t round = 0; round < limit; round++) {
-    if (!rewrite_first(&tree)) return tree;
+    if (rewrite_all(&tree) == 0) return tree;
     tree = simplify_expression(tree);
   }
   msg_report(MSG_REWRITE_LOOP);   // fatal

@@ -803,3 +803,40 @@ TEST_F(Expand, EscapeLabelsStartAboveRelocatedLabelsRead) {
   EXPECT_EQ(run(c, "NN"), "\t123457\n");
   rd.max_label = 0;
 }
+
+TEST_F(Expand, AnyTextExpandsWithoutHarm) {
+  // Random templates (escape letters, modifiers, selectors, line ends) on a small labelled tree:
+  // whatever the text, the expander ends and writes whole lines.
+  int mem = pattern(nullptr, {"SND+N"});
+  int con = pattern(nullptr, {"VN", "~L", "~J1N"});
+  node* s = binary(OP_ASSIGN, label(variable("a", "l"), mem), label(constant(0x1234, "l"), con), "l");
+  label(s, pattern(nullptr));
+  static const char alphabet[] = "ACDEHLNOQRSTVWXYZJ~0123456789+-!/<>=;` \n\r\b\tabc";   // G alone is fatal 703 here
+  uint32_t seed = 12345;
+  for (int round = 0; round < 3000; round++) {
+    char text[40];
+    int n = (int)(seed % 39);
+    for (int i = 0; i < n; i++) {
+      seed = seed * 1103515245u + 12345u;
+      text[i] = alphabet[(seed >> 16) % (sizeof alphabet - 1)];
+    }
+    text[n] = 0;
+    msg_reset_for_test();   // errors of bad escapes are counted; keep below the error limit
+    std::string t = run(s, text);
+    EXPECT_TRUE(t.empty() || t.back() == '\n') << text;
+  }
+  int self = pattern(nullptr, {"~N"});   // a string naming itself
+  node* x = label(variable("x", "uc"), self);
+  EXPECT_EXIT(run(x, "~N"), ::testing::ExitedWithCode(1), "operand strings name each other in a circle");
+}
+
+TEST_F(Rewrite, NestedProductsTakeARoundEachBeyondTwenty) {
+  mul_pattern = pattern("[v ___wmul `(ui 1 e ]", {"( ___wmul (2 , LN RN"});
+  xp.setup.label = label_mul;
+  node* p = variable("v0", "ui");
+  for (int i = 1; i <= 25; i++) p = binary(OP_MUL, p, variable(("v" + std::to_string(i)).c_str(), "ui"), "ui");
+  node* st = rewrite_statement(binary(OP_ASSIGN, variable("r", "ui"), p, "ui"));
+  std::string text = shape(st);
+  EXPECT_EQ(text.find("(*"), std::string::npos) << text;
+  EXPECT_NE(text.find("(( ___wmul ((2 (, (( ___wmul ((2 (, v0 v1))) v2)))"), std::string::npos) << text;
+}

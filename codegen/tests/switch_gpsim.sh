@@ -17,7 +17,7 @@ cd "$dir"
 # run_case <name> <chip> <size> <signed> <strategy> <large> <case values...>
 run_case() {
   local name=$1 chip=$2 size=$3 signed=$4 strategy=$5 large=$6; shift 6
-  if ! "$gen" "$size" "$signed" "$strategy" "$large" "$@" >"$name.sw" 2>"$name.err"; then
+  if ! "$gen" switch "$size" "$signed" "$strategy" "$large" "$@" >"$name.sw" 2>"$name.err"; then
     echo "FAIL $name: switch code not written"; cat "$name.err"; fail=1; return
   fi
   python3 - "$name" "$chip" "$size" "$signed" "$@" <<'EOF' || { echo "FAIL $name: wrapper"; fail=1; return; }
