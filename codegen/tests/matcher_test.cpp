@@ -338,3 +338,21 @@ TEST_F(Matcher, TrailingTemplateOfAPostIncrement) {
   EXPECT_STREQ(md_trail(T, md_test::pat_wv_postinc), "E1Lincf\t(L)E2L,f");
   EXPECT_EQ(md_pattern(T, md_test::pat_add_con)[MDW_LEFT_CLASS], (uint32_t)REG_MEMORY);
 }
+
+TEST_F(Matcher, EitherOrderOperatorTriesTheLeftChildFirstAfterAConflict) {
+  // The left operand lives in prod; labelled first, the right sum would take
+  // prod too. The children of "^" may be evaluated in either order, so the
+  // left one is labelled first and the sum takes tblptr.
+  node* sum = tree_make(OP_ADD, var("_a", "ui"), var("_b", "ui"));
+  node* x = tree_make(OP_XOR, reg_var("_r", "ui", REG_PROD), sum);
+  node* t = tree_make(OP_ASSIGN, var("_y", "ui"), x);
+  ASSERT_EQ(match_statement(T, t, MD_GOAL_STMT, allowed_without()), 0);
+  EXPECT_EQ(chain(x), "wordv_xor");
+  EXPECT_EQ(chain(x->left), "wordv_reg");
+  EXPECT_EQ(last_location(x->left), REG_PROD);
+  EXPECT_EQ(last_result(x->right), REG_TBLPTR);
+  EXPECT_TRUE(x->marks & NM_LEFT_FIRST);
+  EXPECT_EQ(match_counters.swaps, 1u);
+  // "=" keeps its order: a store is not tried the other way round.
+  EXPECT_FALSE(t->marks & NM_LEFT_FIRST);
+}
