@@ -356,3 +356,29 @@ TEST_F(Matcher, EitherOrderOperatorTriesTheLeftChildFirstAfterAConflict) {
   // "=" keeps its order: a store is not tried the other way round.
   EXPECT_FALSE(t->marks & NM_LEFT_FIRST);
 }
+
+// The compile-time layout check refuses tables that break the layout.
+TEST_F(Matcher, LayoutCheckRefusesBrokenTables) {
+  static int16_t trans[MD_TRANS_SIZE][3];
+  static int16_t cands[4] = {0, 1, 2, -1};
+  static uint32_t patterns[3][MDW_COUNT] = {{}, {}, {}};
+  patterns[1][MDW_OP] = OP_ID;
+  patterns[2][MDW_OP] = OP_ID;
+  static const char text[] = "";
+  md_table_set t{"broken", trans, cands, 4, patterns, 3, text, 1, nullptr, 0, nullptr, nullptr, 0, nullptr, 0,
+                 nullptr, 0};
+  uint32_t home = (92u * OP_ID) % MD_TRANS_SIZE;
+  trans[home][0] = 92, trans[home][1] = OP_ID, trans[home][2] = 1;
+  EXPECT_TRUE(md_layout_ok(&t));
+  cands[3] = 1;   // the list runs off the end without a negative entry
+  EXPECT_FALSE(md_layout_ok(&t));
+  cands[3] = -1;
+  trans[home + 1][0] = 92, trans[home + 1][1] = OP_ID, trans[home + 1][2] = -2;   // a key twice: the second is never found
+  EXPECT_FALSE(md_layout_ok(&t));
+  trans[home + 1][2] = 0;
+  trans[home][2] = -3;   // a pattern number past the records
+  EXPECT_FALSE(md_layout_ok(&t));
+  trans[home][2] = 1;
+  patterns[2][MDW_PRED1] = 206;   // no such predicate
+  EXPECT_FALSE(md_layout_ok(&t));
+}
