@@ -840,3 +840,17 @@ TEST_F(Rewrite, NestedProductsTakeARoundEachBeyondTwenty) {
   EXPECT_EQ(text.find("(*"), std::string::npos) << text;
   EXPECT_NE(text.find("(( ___wmul ((2 (, (( ___wmul ((2 (, v0 v1))) v2)))"), std::string::npos) << text;
 }
+
+TEST_F(Rewrite, EveryStatementOfAFunction) {
+  mul_pattern = pattern("[v ___wmul `(ui 1 e ]", {"( ___wmul (2 , LN RN"});
+  xp.setup.label = label_mul;
+  cg_func f;
+  f.stmts = vec_new();
+  vec_push(f.stmts, binary(OP_ASSIGN, variable("r", "ui"), binary(OP_MUL, variable("a", "ui"), variable("b", "ui"), "ui"), "ui"));
+  vec_push(f.stmts, binary(OP_ASSIGN, variable("s", "ui"), variable("a", "ui"), "ui"));
+  rewrite_function(&f);
+  EXPECT_EQ(shape(static_cast<node*>(vec_get(f.stmts, 0))), "(= r (( ___wmul ((2 (, a b))))");
+  EXPECT_EQ(shape(static_cast<node*>(vec_get(f.stmts, 1))), "(= s a)");
+  for (uint32_t i = 0; i < vec_size(f.stmts); i++) tree_free(static_cast<node*>(vec_get(f.stmts, i)));
+  vec_free(f.stmts);
+}
