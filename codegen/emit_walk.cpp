@@ -36,6 +36,8 @@ static void emit_element(node* n, int index) {
     xp_put('\t');
   xp_expand(n, index, tpl);
   xp_finish_template();
+  // Code that clobbers the bank-select register (a call) leaves the bank unknown.
+  if (md_pattern(xp.setup.md, (uint32_t)e->pattern)[MDW_CLOBBER] & reg_cells(REG_BSR)) kb_forget(KB_BANK);
 }
 
 // The two arms of "&&", "||" and ":" meet: what both leave known stays known.

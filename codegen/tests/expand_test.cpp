@@ -854,3 +854,17 @@ TEST_F(Rewrite, EveryStatementOfAFunction) {
   for (uint32_t i = 0; i < vec_size(f.stmts); i++) tree_free(static_cast<node*>(vec_get(f.stmts, i)));
   vec_free(f.stmts);
 }
+
+TEST_F(Walk, ACallLeavesTheBankUnknown) {
+  int mem = pattern(nullptr, {"SN"});
+  int call = pattern("call\tSL");
+  pats[call][MDW_CLOBBER] = reg_cells(REG_ALLREG);
+  refresh();
+  int clr = pattern("E1Lclrf\t~L");
+  node* a = label(binary(OP_ASSIGN, label(variable("bx", "uc"), mem), constant(0, "uc"), "uc"), clr);
+  EXPECT_EQ(emit(a), "\tmovlb\t2\t; (_main) banked\n\tclrf\t_bx\n");
+  EXPECT_EQ(emit(a), "\tclrf\t_bx\n");
+  node* c = label(binary(OP_CALL, variable("f", "v"), constant(0, "uc"), "v"), call);
+  EXPECT_EQ(emit(c), "\tcall\t_f\n");
+  EXPECT_EQ(emit(a), "\tmovlb\t2\t; (_main) banked\n\tclrf\t_bx\n");
+}
