@@ -536,7 +536,8 @@ TEST(TemplateLexer, ChecksWhatTheGeneratorRejects) {
       {"E1Lmovf\t(L)E2L,w", true},   {"xE1L", false},         {"E7N", false},        {"movlw EN", false},
       {"V+Nclrf DN ~L", true},         {"nop\nxV+N", false},    {"~J01N", true},       {"~J01", false},
       {"D>N", false},                {"V+>>Nclrf DN", true},    {"lfsr ~XN,L", true},  {"Z=1x\nZ+y\nZ-", true},
-      {"movlw\t~1/2R;comment", true}, {"G123", false},
+      {"movlw\t~1/2R;comment", true}, {"G123", false},        {"E9N", true},         {"nopE9N", false},
+      {"nop\nE21N", true},           {"xE99N", false},
   };
   for (const row& r : rows) {
     tpl_report report;
