@@ -39,7 +39,7 @@ static bool use_table(const switch_case* cases, uint32_t count, int strategy) {
 static void compare_chain(const switch_case* cases, uint32_t count, uint32_t default_label) {
   uint32_t previous = 0;
   for (uint32_t i = 0; i < count; i++) {
-    xp_printf("\txorlw\t%ld ^ %u\n", (long)cases[i].value, previous);
+    xp_printf("\txorlw\t%u ^ %u\n", (uint32_t)cases[i].value & 0xFF, previous);   // both bytes: never out of range
     xp_printf("\tbtfsc\tstatus,2,c\n\tgoto\t%sl%u\n", xp_label_prefix(), cases[i].label);
     previous = (uint32_t)cases[i].value & 0xFF;
   }
