@@ -82,7 +82,10 @@ static void jump_table(const switch_case* cases, uint32_t count, uint32_t defaul
   xp_printf("\tmullw\t%d\n", is_large ? 3 : 2);
   xp_printf("\tmovlw\tlow(S%u)\n\taddwf\tprodl,w,c\n\tmovwf\ttblptrl,c\n", table);
   xp_printf("\tmovlw\thigh(S%u)\n\taddwfc\tprodh,w,c\n\tmovwf\ttblptrh,c\n", table);
-  if (is_large) xp_printf("\tclrf\ttblptru,c\n\tmovlw\tlow highword(S%u)\n\taddwfc\ttblptru,f,c\n", table);
+  if (is_large)
+    xp_printf("\tclrf\ttblptru,c\n\tmovlw\tlow highword(S%u)\n\taddwfc\ttblptru,f,c\n", table);
+  else if (pred_env.tblptr_width > 2 && !pred_env.is_tblptru_zero)
+    xp_write("\tclrf\ttblptru,c\n");   // 3-byte table reads elsewhere may have left it set
   xp_printf("\ttblrd\t*+\n%s\tmovf\ttablat,w,c\n", erratum);
   xp_printf("\ttblrd\t*+\n%s\tmovff\ttablat,pclath\n", erratum);
   if (is_large) xp_printf("\ttblrd\t*\n%s\tmovff\ttablat,pclatu\n", erratum);

@@ -869,3 +869,13 @@ TEST_F(Walk, ACallLeavesTheBankUnknown) {
   EXPECT_EQ(emit(c), "\tcall\t_f\n");
   EXPECT_EQ(emit(a), "\tmovlb\t2\t; (_main) banked\n\tclrf\t_bx\n");
 }
+
+TEST_F(Switch, SmallChipTablesClearTheUpperPointerWhenOthersMaySetIt) {
+  std::string plain = emit("uc", SS_DIRECT, {0, 1});
+  EXPECT_EQ(plain.find("tblptru"), std::string::npos);
+  setup(expand_setup());
+  pred_env.tblptr_width = 3;   // the program reads tables through 3-byte pointers
+  std::string t = emit("uc", SS_DIRECT, {0, 1});
+  EXPECT_NE(t.find("\tmovwf\ttblptrh,c\n\tclrf\ttblptru,c\n\ttblrd\t*+\n"), std::string::npos) << t;
+  pred_env = pred_setup{};
+}
