@@ -80,9 +80,8 @@ static const cg_symbol* element_symbol(xp_element e) {
   return nullptr;
 }
 
-static const char* function_name() {
-  return xp.setup.func && xp.setup.func->asm_name ? xp.setup.func->asm_name : "";
-}
+// The function's name as written under the current interrupt level ("i1_f" for a level copy).
+static const char* function_name() { return xp.setup.func ? print_name(xp.setup.func) : ""; }
 
 void esc_select_bank(int bank, const char* name) {
   if (xp.is_bank_suspended || bank == -1 || bank == -2) return;

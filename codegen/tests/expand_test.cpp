@@ -355,7 +355,7 @@ TEST_F(Expand, Registers) {
   EXPECT_EQ(run(p, "XN ~XN X0N X1N Y1N GN X1/2N X0/2N"), "\tfsr1\t1 fsr1l fsr1h prodh fsr1 fsr1h fsr1l\n");
   EXPECT_TRUE(bs_member(xp.used, REG_FSR1L) && bs_member(xp.used, REG_FSR1H) && bs_member(xp.used, REG_PRODH));
   node* t = label(variable("q", "l"), own, REG_MEMORY + 2, REG_MEMORY + 2);
-  xp.setup.auto_size = 5;
+  func->auto_size = 5;   // the temporaries follow the autos in ??_main
   EXPECT_EQ(run(t, "XN X93N GN ~1L"), "\t??_main+7\t??_main+10 ??_main+7 \n");
   node* r = node_new(OP_REG);
   r->value = REG_PRODL;
