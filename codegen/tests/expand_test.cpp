@@ -879,3 +879,18 @@ TEST_F(Switch, SmallChipTablesClearTheUpperPointerWhenOthersMaySetIt) {
   EXPECT_NE(t.find("\tmovwf\ttblptrh,c\n\tclrf\ttblptru,c\n\ttblrd\t*+\n"), std::string::npos) << t;
   pred_env = pred_setup{};
 }
+
+TEST_F(Walk, TheArmsOfAConditionalEachStartFromTheBankBefore) {
+  int mem = pattern(nullptr, {"SN"});
+  int clr = pattern("E1Nclrf\tSN");
+  int none = pattern(nullptr);
+  node* b = label(variable("bx", "uc"), clr);      // selects bank 2
+  node* a = label(variable("ax", "uc"), mem);      // access RAM: selects nothing
+  node* arms = label(binary(OP_COLON, a, b, "uc"), none);
+  kb_forget(KB_BANK);
+  EXPECT_EQ(emit(arms), "\tmovlb\t2\t; (_main) banked\n\tclrf\t_bx\n");
+  EXPECT_FALSE(kb_all_known(KB_BANK));              // one arm leaves bank 2, the other leaves it unknown
+  kb_set(KB_BANK, 2);
+  EXPECT_EQ(emit(arms), "\tclrf\t_bx\n");
+  EXPECT_TRUE(kb_all_known(KB_BANK) && kb_known_value(KB_BANK) == 2);
+}
