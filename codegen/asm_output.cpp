@@ -405,7 +405,7 @@ static void write_persistent() {
 
 // One numbered absolute psect per run of objects that follow each other
 // without a gap, so every object lies where placement put it.
-static void write_numbered(vec* objects, const char* stem, bool is_data) {
+static void write_numbered(vec* objects, const char* stem) {
   uint32_t number = 0, end = 0;
   for (uint32_t i = 0; i < vec_size(objects); i++) {
     cg_symbol* s = static_cast<cg_symbol*>(vec_get(objects, i));
@@ -418,7 +418,7 @@ static void write_numbered(vec* objects, const char* stem, bool is_data) {
       as.current = PS_NONE;
     }
     label(s);
-    asm_printf("\tds\t%u\n", is_data ? size : size);
+    asm_printf("\tds\t%u\n", size);
     end = s->address + size;
   }
 }
@@ -454,8 +454,8 @@ void asm_write_data() {
     cg_symbol* s = static_cast<cg_symbol*>(vec_get(rd.classes[DC_BSS], i));
     if ((s->flags & SF_ABSOLUTE) && !is_bit(s)) write_absolute(s);
   }
-  write_numbered(plc.absbss, "absbss", false);
-  write_numbered(plc.data, "data", true);
+  write_numbered(plc.absbss, "absbss");
+  write_numbered(plc.data, "data");
   write_data_images();
 }
 
@@ -512,6 +512,12 @@ void asm_function_entry(cg_symbol* f) {
   write_stack_option(f);
   if (is_interrupt(f)) {
     bool low = is_low_priority(f);
+    cg_symbol*& owner = as.vector_owner[low ? 0 : 1];
+    if (owner && owner != f) {   // one interrupt function per priority: the vector entry exists once
+      at_symbol(f);
+      msg_report(MSG_FUNC_REDEFINED, low ? "int_funclo" : "int_func");
+    }
+    owner = f;
     psect_select(low ? PS_INTCODELO : PS_INTCODE);
     asm_printf(low ? "\tglobal\tint_funclo\nint_funclo:\n" : "\tglobal\tint_func\nint_func:\n");
     if (chip.errata & ERRATA_TABLE_READ) asm_printf("\tdw\t0FFFFh\n");
@@ -604,16 +610,4 @@ void asm_module_end() {
   if (chip.realice >= 0) fprintf(as.out, "GLOBAL\t___IT\n___IT\tEQU\t%d\n", chip.realice);
   write_param_bounds();
   fputs("\tend\n", as.out);
-}
-
-void chip_reset() {
-  ms_free_list(chip.spaces);
-  free(chip.processor);
-  chip = chip_model{};
-}
-
-void asm_reset() {
-  FILE* out = as.out;
-  as = asm_state{};
-  as.out = out;
 }

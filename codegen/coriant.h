@@ -853,6 +853,11 @@ cg_symbol* memory_object(memory_kind kind);
 // The object a pointer to target gets from an integer of type source (null
 // when unknown) with the value given.
 cg_symbol* memory_object_for(cg_type* target, cg_type* source, int32_t value);
+int memory_object_kind(const cg_symbol* o);   // its memory_kind, or -1 for any other object
+uint32_t object_class(const cg_symbol* o);   // the class bits an object adds to a pointer's word
+uint32_t const_data_size();                  // constant objects and string literals
+bool fits_smallconst();
+bool fits_mediumconst();
 
 void pt_scan_function(cg_func* f);        // the constraints of a function's lowered statements
 void pt_scan_program();                   // initialisers, parameters, bodiless callees, outside values
@@ -1071,11 +1076,11 @@ struct asm_state {
   bool has_fp_stubs = false;
   uint32_t saved_size[2] = {0, 0};    // interrupt save areas: low, high priority
   int32_t bsr_slot[2] = {-1, -1};     // offset of bsr in each save area (-1: not saved there)
+  cg_symbol* vector_owner[2] = {};    // the interrupt function of each priority (low, high)
 };
 extern asm_state as;
 
 bool chip_option(const char* text);          // one -P argument; false when it is not a chip option
-void chip_reset();
 uint32_t program_memory_size();              // the highest program-memory address + 1
 void asm_begin(FILE* out);
 void psect_select(int row);                  // lazily: written before the next line
@@ -1088,7 +1093,6 @@ void asm_write_data();                       // every variable and literal in it
 void asm_function_entry(cg_symbol* f);
 void asm_function_exit(cg_symbol* f);
 void asm_module_end();
-void asm_reset();
 
 // ==== placement ==================================================================================
 // Static objects get addresses before code is written: absolute ones keep
@@ -1113,7 +1117,6 @@ extern placement_state plc;
 vec* place_variables();                      // one pass; the objects whose address changed (caller frees)
 int32_t bank_of_range(uint32_t address, uint32_t size);
 bool is_access_address(uint32_t address);
-void placement_reset();
 
 // ==== program ====================================================================================
 // The whole-program driver after the analysis: sizing, the compiled-stack

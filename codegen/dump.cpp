@@ -187,6 +187,22 @@ static void dump_classes(FILE* out) {
   }
 }
 
+// Placement and frames, once a chip line made coriant write code.
+static void dump_placement(FILE* out) {
+  if (!chip.has_pic_line) return;
+  for (int c = 0; c < DC_COUNT; c++)
+    for (uint32_t i = 0; i < vec_size(rd.classes[c]); i++) {
+      const cg_symbol* s = static_cast<cg_symbol*>(vec_get(rd.classes[c], i));
+      if (s->is_placed) fprintf(out, "placed %s at %04X bank %d\n", s->asm_name, s->address, s->bank);
+    }
+  fprintf(out, "stack %u bank %d data %u at %04X\n", plc.param_size, plc.param_bank, plc.data_size, plc.data_address);
+  for (uint32_t i = 0; i < vec_size(rd.functions); i++) {
+    const cg_symbol* f = static_cast<cg_func*>(vec_get(rd.functions, i))->sym;
+    const cg_graph* g = static_cast<const cg_graph*>(f->graph);
+    if (f->call_count && g) fprintf(out, "frame %s base %u frame %u args %u\n", f->asm_name, g->base, frame_size(f), block_size(f) - frame_size(f));
+  }
+}
+
 void dump_run(FILE* out) {
   vec* all = sym_all();
   for (uint32_t i = 0; i < vec_size(all); i++) {
@@ -209,4 +225,5 @@ void dump_run(FILE* out) {
   dump_classes(out);
   dump_call_graph(out);
   pt_dump(out);
+  dump_placement(out);
 }

@@ -259,7 +259,7 @@ bitset* class_set(uint32_t cls) {
   return s;
 }
 
-// The preference of a child: where its value must be delivered (step 7.7).
+// The preference of a child: where its value must be delivered.
 bitset* child_preference(const walk_state& s, uint32_t cls, bool has_preference) {
   bitset* c = class_set(cls);
   if (!has_preference || bs_is_empty(s.preferred)) return c;
@@ -270,59 +270,83 @@ bitset* child_preference(const walk_state& s, uint32_t cls, bool has_preference)
   return narrowed;
 }
 
-// Steps 7.3-7.10: registers of a candidate; 0 when it may go on.
-int choose_registers(walk_state& s, candidate& c) {
-  const uint32_t* w = c.w;
-  node* n = s.n;
-  const bitset* clobber = reg_cell_set(w[MDW_CLOBBER]);
-  if (!bs_subset(const_cast<bitset*>(s.allowed), clobber)) {
-    bitset* missing = copy_set(clobber);
-    bs_subtract(missing, s.allowed);
-    bs_union(conflicts(), missing);
-    return MS_CONFLICT;
-  }
-  uint32_t rc = w[MDW_RESULT_CLASS];
-  bool is_reg_class = rc >= 1 && rc <= (uint32_t)REG_CLASS_LAST;
-  if (is_reg_class && !bs_intersects(s.allowed, reg_set((int)rc))) {
-    if (bs_is_empty(conflicts())) bs_union(conflicts(), reg_set((int)rc));
-    return bs_intersects(s.in_use, reg_set((int)rc)) ? MS_NOT_APPLICABLE : MS_CONFLICT;
-  }
-  uint32_t flags = w[MDW_FLAGS];
-  if (flags & MDF_REUSE_LEFT) {
-    bitset* mine = real_registers(left_registers(n));
-    if (!bs_subset(const_cast<bitset*>(s.allowed), mine)) {
-      bs_clear(conflicts());
-      bs_union(conflicts(), mine);
-      match_reuse_failed = true;
-      s.stop = true;
-      return MS_CONFLICT;
-    }
-  }
-  int leaf = (flags & MDK_MASK) == MDK_REG ? leaf_register(n) : (flags & MDF_REUSE_LEFT) ? n->pinned : 0;
+// The clobbered registers must all be allowed.
+int check_clobbers(const walk_state& s, const candidate& c) {
+  const bitset* clobber = reg_cell_set(c.w[MDW_CLOBBER]);
+  if (bs_subset(const_cast<bitset*>(s.allowed), clobber)) return MS_OK;
+  bitset* missing = copy_set(clobber);
+  bs_subtract(missing, s.allowed);
+  bs_union(conflicts(), missing);
+  return MS_CONFLICT;
+}
+
+bool is_register_class(uint32_t r) { return r >= 1 && r <= (uint32_t)REG_CLASS_LAST; }
+
+// A result register or class must meet the allowed set.
+int check_result_class(const walk_state& s, const candidate& c) {
+  uint32_t rc = c.w[MDW_RESULT_CLASS];
+  if (!is_register_class(rc) || bs_intersects(s.allowed, reg_set((int)rc))) return MS_OK;
+  if (bs_is_empty(conflicts())) bs_union(conflicts(), reg_set((int)rc));
+  return bs_intersects(s.in_use, reg_set((int)rc)) ? MS_NOT_APPLICABLE : MS_CONFLICT;
+}
+
+// A pattern that reuses the left operand's register needs it allowed; when
+// it is not, the conflict names it and the walk over candidates ends.
+int check_reuse_left(walk_state& s, const candidate& c) {
+  if (!(c.w[MDW_FLAGS] & MDF_REUSE_LEFT)) return MS_OK;
+  bitset* mine = real_registers(left_registers(s.n));
+  if (bs_subset(const_cast<bitset*>(s.allowed), mine)) return MS_OK;
+  bs_clear(conflicts());
+  bs_union(conflicts(), mine);
+  match_reuse_failed = true;
+  s.stop = true;
+  return MS_CONFLICT;
+}
+
+// The register of a REG leaf (kind reg), or a pinned register under reuse,
+// must suit a preference the node was given.
+int check_leaf_preference(const walk_state& s, const candidate& c) {
+  uint32_t flags = c.w[MDW_FLAGS];
+  int leaf = (flags & MDK_MASK) == MDK_REG ? leaf_register(s.n) : (flags & MDF_REUSE_LEFT) ? s.n->pinned : 0;
   if (leaf && bs_member(s.allowed, (uint32_t)leaf) && !bs_is_empty(s.preferred) && !reg_usable(s.preferred, leaf))
     return MS_NOT_APPLICABLE;
-  uint32_t kind = flags & MDK_MASK;
-  bool pref_left = kind == MDK_LEFT || (kind != MDK_RIGHT && (flags & MDF_LEFT_VALUE));
-  bool pref_right = kind == MDK_RIGHT || (kind != MDK_LEFT && (flags & MDF_RIGHT_VALUE));
-  c.left_pref = child_preference(s, w[MDW_LEFT_CLASS], pref_left);
-  c.right_pref = child_preference(s, w[MDW_RIGHT_CLASS], pref_right);
+  return MS_OK;
+}
+
+// The scratch and own result registers, from the allowed registers not in use.
+int pick_registers(const walk_state& s, candidate& c) {
   bitset* free_regs = copy_set(s.allowed);
   bs_subtract(free_regs, s.in_use);
-  if (w[MDW_SCRATCH_CLASS]) {
-    c.scratch = reg_pick_preferred(free_regs, s.preferred, nullptr, (int)w[MDW_SCRATCH_CLASS], false);
+  if (c.w[MDW_SCRATCH_CLASS]) {
+    c.scratch = reg_pick_preferred(free_regs, s.preferred, nullptr, (int)c.w[MDW_SCRATCH_CLASS], false);
     if (!c.scratch) return MS_NOT_APPLICABLE;
     bs_subtract(free_regs, reg_set(c.scratch));
   }
-  if (rc) {
-    c.own = kind == MDK_OWN ? reg_pick_preferred(free_regs, s.preferred, nullptr, (int)rc, false)
-                            : reg_pick(free_regs, (int)rc);
-    if (!c.own) return is_reg_class && bs_intersects(s.in_use, reg_set((int)rc)) ? MS_CONFLICT : MS_NOT_APPLICABLE;
+  uint32_t rc = c.w[MDW_RESULT_CLASS];
+  if (!rc) return MS_OK;
+  bool is_own = (c.w[MDW_FLAGS] & MDK_MASK) == MDK_OWN;
+  c.own = is_own ? reg_pick_preferred(free_regs, s.preferred, nullptr, (int)rc, false) : reg_pick(free_regs, (int)rc);
+  if (c.own) return MS_OK;
+  return is_register_class(rc) && bs_intersects(s.in_use, reg_set((int)rc)) ? MS_CONFLICT : MS_NOT_APPLICABLE;
+}
+
+// The children's preferences (their operand classes, narrowed by the node's
+// preference for the child that holds the result), allowed sets and in-use set.
+void child_sets(const walk_state& s, candidate& c) {
+  uint32_t flags = c.w[MDW_FLAGS];
+  uint32_t kind = flags & MDK_MASK;
+  bool pref_left = kind == MDK_LEFT || (kind != MDK_RIGHT && (flags & MDF_LEFT_VALUE));
+  bool pref_right = kind == MDK_RIGHT || (kind != MDK_LEFT && (flags & MDF_RIGHT_VALUE));
+  c.left_pref = child_preference(s, c.w[MDW_LEFT_CLASS], pref_left);
+  c.right_pref = child_preference(s, c.w[MDW_RIGHT_CLASS], pref_right);
+  if (flags & MDF_PASS_RIGHT) {
+    if (bs_is_empty(c.left_pref)) bs_union(c.left_pref, c.right_pref);
+    if (bs_is_empty(c.right_pref)) bs_union(c.right_pref, c.left_pref);
   }
-  // Step 7.10: the children's allowed and in-use sets.
   bitset* base = copy_set(s.allowed);
-  bs_union(base, n->sets[NS_NEED]);
+  bs_union(base, s.n->sets[NS_NEED]);
   c.left_allowed = copy_set(base);
-  c.right_allowed = copy_set(base);
+  c.right_allowed = base;
   for (int r : {c.own, c.scratch}) {
     if (r <= 0) continue;
     if (!(flags & MDF_SHARE_LEFT)) bs_subtract(c.left_allowed, reg_set(r));
@@ -331,11 +355,17 @@ int choose_registers(walk_state& s, candidate& c) {
   c.child_in_use = (flags & (MDF_LEFT_VALUE | MDF_SCRATCH_BUSY)) ? copy_set(s.in_use) : new_set();
   add_register(c.child_in_use, c.scratch);
   if (!(flags & MDF_SHARE_LEFT)) add_register(c.child_in_use, c.own);
-  if (flags & MDF_PASS_RIGHT) {
-    if (bs_is_empty(c.left_pref)) bs_union(c.left_pref, c.right_pref);
-    if (bs_is_empty(c.right_pref)) bs_union(c.right_pref, c.left_pref);
-  }
-  return MS_OK;
+}
+
+// The registers of a candidate; 0 when it may go on to its children.
+int choose_registers(walk_state& s, candidate& c) {
+  int st = check_clobbers(s, c);
+  if (!st) st = check_result_class(s, c);
+  if (!st) st = check_reuse_left(s, c);
+  if (!st) st = check_leaf_preference(s, c);
+  if (!st) st = pick_registers(s, c);
+  if (!st) child_sets(s, c);
+  return st;
 }
 
 // Labels a child afresh (its chain emptied first).
@@ -399,7 +429,7 @@ bool left_goal_failed(const walk_state& s, uint32_t goal) {
   return false;
 }
 
-// Step 7.12: an ordinary pattern's children.
+// The children of an ordinary pattern.
 int label_children(walk_state& s, candidate& c) {
   node* n = s.n;
   uint32_t lg = c.w[MDW_LEFT_GOAL], rg = c.w[MDW_RIGHT_GOAL];
@@ -422,7 +452,7 @@ bool chain_failed(const walk_state& s, const uint32_t* w) {
   return false;
 }
 
-// Step 7.11: a chain pattern labels the same node for its source goal.
+// A chain pattern labels the same node for its source goal.
 int label_chain(walk_state& s, candidate& c) {
   if (chain_failed(s, c.w)) {
     match_counters.chain_skips++;
@@ -444,8 +474,8 @@ int label_chain(walk_state& s, candidate& c) {
   return st ? st | MS_TRIED : MS_OK;
 }
 
-// The value and busy sets of the node after pushing element k (step 8.4).
-void note_values(const walk_state& s, const candidate& c, int k, int location) {
+// The value and busy sets of the node after pushing element k.
+void note_values(const walk_state& s, const candidate& c, int k) {
   node* n = s.n;
   const uint32_t* w = c.w;
   uint32_t flags = w[MDW_FLAGS];
@@ -474,10 +504,9 @@ void note_values(const walk_state& s, const candidate& c, int k, int location) {
   if ((flags & MDF_RIGHT_LOC_VALUE) && right) add_register(value, right->location);
   if (flags & MDF_OWN_VALUE) add_register(value, c.own);
   if (flags & MDF_LEAF_VALUE) add_register(value, leaf_register(n));
-  (void)location;
 }
 
-// Step 8: pushes the candidate; false (after popping it) when its location
+// Pushes the candidate; false (after popping it) when its location
 // breaks the left class or the preference.
 bool push(walk_state& s, candidate& c) {
   node* n = s.n;
@@ -492,7 +521,7 @@ bool push(walk_state& s, candidate& c) {
     ch->count--;
     return false;
   }
-  note_values(s, c, k, location);
+  note_values(s, c, k);
   bitset* used = n->sets[NS_USED];
   add_register(used, c.own);
   add_register(used, n->pinned);
@@ -533,7 +562,7 @@ int try_candidate(walk_state& s, uint32_t p) {
   return MS_CONFLICT;
 }
 
-// Labels each argument of a CALLARGS node for the same goal (step 4).
+// Labels each argument of a CALLARGS node for the same goal.
 int label_arguments(node* n, int goal, const bitset* allowed, const bitset* in_use) {
   if (!n->operands) return MS_OK;
   bitset* a = copy_set(allowed);
@@ -549,7 +578,7 @@ int label_arguments(node* n, int goal, const bitset* allowed, const bitset* in_u
   return MS_OK;
 }
 
-// Steps 2, 3 and 6: requirements the node puts before any candidate.
+// Requirements the node puts before any candidate: its requirement set and pinned register.
 int node_constraints(node* n, const bitset* allowed) {
   const bitset* req = n->sets[NS_REQUIRE];
   if (!bs_is_empty(req) && !bs_subset(const_cast<bitset*>(allowed), req)) {
@@ -575,7 +604,7 @@ int preference_check(node* n, const bitset* allowed, const bitset* preferred) {
   return MS_OK;
 }
 
-// Step 9: the status of a walk in which no candidate succeeded.
+// The status of a walk in which no candidate succeeded: conflicts dominate.
 int walk_status(node* n, int status, const bitset* in_use, const bitset* preferred) {
   if (status == 0) status = 7;
   if (status > 1) status &= ~MS_NOT_APPLICABLE;
@@ -640,10 +669,9 @@ void free_taken() {
 
 }  // namespace
 
-int match_location(const md_table_set* t, const node* n, int element) {
+int match_location(const md_table_set*, const node* n, int element) {
   if (!n->chain || element < 0 || element >= n->chain->count) return 0;
   return n->chain->elements[element].location;
-  (void)t;
 }
 
 // ---- the trace ----------------------------------------------------------------

@@ -245,9 +245,3 @@ vec* place_variables() {
   plc.is_first_pass = false;
   return moved;
 }
-
-void placement_reset() {
-  if (plc.absbss) vec_free(plc.absbss);
-  if (plc.data) vec_free(plc.data);
-  plc = placement_state{};
-}

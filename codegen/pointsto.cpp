@@ -200,34 +200,6 @@ void from_outside(cg_symbol* s) {
   bs_add(contents(s)->objects, memory_object(to_const ? MEM_ROM : MEM_RAM)->number);
 }
 
-uint32_t const_data_size() {
-  uint32_t total = rd.class_sizes[DC_CONST];
-  for (uint32_t i = 0; rd.literals && i < vec_size(rd.literals); i++)
-    total += static_cast<string_literal*>(vec_get(rd.literals, i))->length;
-  return total;
-}
-bool fits_smallconst() { return const_data_size() <= 253; }
-bool fits_mediumconst() { return const_data_size() < 65535 - chip.ram_top; }
-
-bool in_access_memory(const cg_symbol* o) {
-  if (type_quals(o->type) & Q_NEAR) return true;
-  if (o->is_placed || o->bank == BANK_BIT) return o->bank == BANK_ACCESS || o->bank == BANK_BIT;
-  return (o->flags & SF_ABSOLUTE) && (o->abs_addr < 0x60 || (o->abs_addr >= 0xF60 && o->abs_addr < 0x1000));
-}
-
-uint32_t object_class(const cg_symbol* o) {
-  if (is_function_symbol(o)) return PC_FUNCTION;
-  if (o == memory[MEM_ROM]) return PC_CONST;
-  if (o == memory[MEM_SMALL_RAM]) return PC_NULL;
-  if (o == memory[MEM_RAM]) return PC_BANKED;
-  uint32_t q = type_quals(o->type);
-  if (q & Q_CONST) return q & Q_FAR ? PC_CONST_FAR : PC_CONST;
-  if (q & Q_FAR) return PC_FAR;
-  if (o->storage == SC_AUTO || o->storage == SC_PARAM || (o->flags & SF_MADE && o->owner)) return PC_UNKNOWN;
-  if (in_access_memory(o)) return PC_ACCESS;
-  return PC_BANKED;
-}
-
 uint32_t word_of_set(bitset* objects) {
   uint32_t w = 0;
   vec* members = bs_members(objects);
@@ -304,6 +276,12 @@ cg_symbol* memory_object_for(cg_type* target, cg_type* source, int32_t value) {
   if (type_quals(target) & Q_CONST) return memory_object(MEM_ROM);
   if (value == 0 || (source && type_size(source) == 1)) return memory_object(MEM_SMALL_RAM);
   return memory_object(MEM_RAM);
+}
+
+int memory_object_kind(const cg_symbol* o) {
+  for (int k = MEM_ROM; k <= MEM_RAM; k++)
+    if (o && o == memory[k]) return k;
+  return -1;
 }
 
 // ---- building and solving ----------------------------------------------------------------
@@ -460,33 +438,6 @@ bool pt_is_done() { return is_done; }
 uint32_t pt_class_word(cg_symbol* s) {
   if (!s || !s->points_to) return 0;
   return word_of_set(static_cast<pt_node*>(s->points_to)->objects);
-}
-
-uint32_t pt_class_size(uint32_t w) {
-  if (w & PC_FUNCTION) return sym_code_width;
-  if (w & PC_NULL) w = (w & ~PC_NULL) | PC_ACCESS;
-  if (w == 0) return is_done ? 1 : 3;
-  if (w == PC_UNKNOWN || w == PC_ACCESS) return 1;
-  if (!(w & ~(PC_UNKNOWN | PC_ACCESS | PC_BANKED))) return 2;
-  bool has_far = (w & PC_FAR) != 0;
-  bool has_const = (w & PC_CONST) != 0;
-  if (w == PC_CONST && fits_smallconst()) return 1;
-  if (!has_far) return fits_mediumconst() ? 2 : 3;
-  (void)has_const;
-  return 3;   // far data is never known to lie below 64 KiB
-}
-
-char pt_class_letter(uint32_t w) {
-  if (w & PC_FUNCTION) return sym_code_width == 3 ? 'F' : 'f';
-  if (w == 0 || w == PC_NULL) return fits_smallconst() ? 's' : fits_mediumconst() ? 'm' : 'M';
-  if (w == PC_UNKNOWN) return '0';
-  uint32_t v = w & PC_NULL ? (w & ~PC_NULL) | PC_ACCESS : w;
-  if (v == PC_ACCESS) return 'a';
-  if (!(v & ~(PC_UNKNOWN | PC_ACCESS | PC_BANKED))) return 'b';
-  if (v == PC_CONST) return fits_smallconst() ? 'c' : fits_mediumconst() ? 'd' : 'e';
-  if (v == PC_FAR) return 'e';
-  if (!(v & PC_FAR)) return pt_class_size(w) == 3 ? 'M' : fits_smallconst() ? 's' : 'm';
-  return 'M';
 }
 
 uint32_t pt_largest_object(cg_symbol* s) {

@@ -77,13 +77,14 @@ void place_keys(const md_desc* d, md_built* b) {
   }
 }
 
-uint32_t pool_text(md_built* b, std::map<std::string, uint32_t>* seen, const std::string& s) {
+uint32_t pool_text(md_built* b, std::map<std::string, uint32_t>* seen, const std::string& s, uint32_t user) {
   if (s.empty()) return 0;
   auto it = seen->find(s);
   if (it != seen->end()) return it->second;
   uint32_t at = b->pool_size;
   b->pool.push_back(s);
   b->pool_offsets.push_back(at);
+  b->pool_users.push_back(user);
   b->pool_size += (uint32_t)s.size() + 1;
   (*seen)[s] = at;
   return at;
@@ -94,13 +95,15 @@ void fill_pool(md_desc* d, md_built* b) {
   std::map<std::vector<uint32_t>, uint32_t> lists;
   b->pool.assign(1, "");
   b->pool_offsets.assign(1, 0);
+  b->pool_users.assign(1, 0);
   b->pool_size = 1;
   for (size_t p = 1; p < d->patterns.size(); p++) {
     md_pattern_rec& r = d->patterns[p];
-    r.w[MDW_TEMPLATE] = pool_text(b, &seen, r.tpl);
-    r.w[MDW_TRAIL] = pool_text(b, &seen, r.trail);
+    uint32_t user = (uint32_t)p;
+    r.w[MDW_TEMPLATE] = pool_text(b, &seen, r.tpl, user);
+    r.w[MDW_TRAIL] = pool_text(b, &seen, r.trail, user);
     std::vector<uint32_t> offsets;
-    for (const std::string& s : r.strings) offsets.push_back(pool_text(b, &seen, s));
+    for (const std::string& s : r.strings) offsets.push_back(pool_text(b, &seen, s, user));
     r.w[MDW_N_STRINGS] = (uint32_t)offsets.size();
     if (offsets.size() == 1) r.w[MDW_STRING] = offsets[0];
     if (offsets.size() < 2) continue;

@@ -344,7 +344,9 @@ void md_resolve(md_desc* d) {
     const md_pattern_rec& p = d->patterns[i];
     check_record(p);
     if (p.goal == MD_GOAL_REWRITE) {
+      uint32_t errors = msg_error_count();
       md_check_rewrite(d, p);
+      if (msg_error_count() == errors) md_read_rewrite(d, p);
       continue;
     }
     md_check_template(d, p, p.tpl.c_str(), p.tpl_pos, false);

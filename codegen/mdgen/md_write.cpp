@@ -68,29 +68,29 @@ void write_trans(const md_desc* d, const md_built* b, std::string* out) {
       if (++empties % 10 == 0 || s + 1 == MD_TRANS_SIZE || b->trans[s + 1][2] != 0) *out += "\n", empties = 0;
       continue;
     }
-    *out += format("    {%d, %d, %d},  // %u: %s\n", e[0], e[1], e[2], s, key_comment(d, e[0], e[1]).c_str());
+    std::string from = e[2] < 0 ? where(d, d->patterns[(size_t)-e[2]].pos) : format("list %d", e[2]);
+    *out += format("    {%d, %d, %d},  // %u: %s <- %s\n", e[0], e[1], e[2], s, key_comment(d, e[0], e[1]).c_str(),
+                   from.c_str());
   }
   *out += "};\n\n";
 }
 
 void write_cands(const md_desc* d, const md_built* b, std::string* out) {
   *out += "constexpr int16_t cands[] = {\n    0,\n";
-  std::map<int16_t, std::string> first_key;   // list start -> a key using it
-  for (auto& [k, list] : b->lists) {
-    (void)list;
-    for (uint32_t s = 0; s < MD_TRANS_SIZE; s++)
-      if (b->trans[s][0] == k.first && b->trans[s][1] == k.second && b->trans[s][2] > 0 &&
-          !first_key.count(b->trans[s][2]))
-        first_key[b->trans[s][2]] = key_comment(d, k.first, k.second);
-  }
+  std::map<int16_t, std::string> first_key;   // list start -> the first key using it
+  for (uint32_t s = 0; s < MD_TRANS_SIZE; s++)
+    if (b->trans[s][2] > 0 && !first_key.count(b->trans[s][2]))
+      first_key[b->trans[s][2]] = key_comment(d, b->trans[s][0], b->trans[s][1]);
   for (size_t i = 1; i < b->cands.size();) {
     size_t start = i;
-    std::string row = "   ";
+    std::string row = "   ", lines;
     while (i < b->cands.size()) {
-      row += format(" %d,", b->cands[i]);
-      if (b->cands[i++] < 0) break;
+      int16_t c = b->cands[i++];
+      row += format(" %d,", c);
+      lines += " " + where(d, d->patterns[(size_t)(c < 0 ? -c : c)].pos);
+      if (c < 0) break;
     }
-    *out += row + format("  // %zu: %s\n", start, first_key[(int16_t)start].c_str());
+    *out += row + format("  // %zu: %s <-", start, first_key[(int16_t)start].c_str()) + lines + "\n";
   }
   *out += "};\n\n";
 }
@@ -105,10 +105,11 @@ void write_patterns(const md_desc* d, std::string* out) {
   *out += "};\n\n";
 }
 
-void write_text(const md_built* b, std::string* out) {
+void write_text(const md_desc* d, const md_built* b, std::string* out) {
   *out += "constexpr char text[] =\n";
   for (size_t i = 0; i < b->pool.size(); i++)
-    *out += format("    %s \"\\0\"  // %u\n", literal(b->pool[i]).c_str(), b->pool_offsets[i]);
+    *out += format("    %s \"\\0\"  // %u%s\n", literal(b->pool[i]).c_str(), b->pool_offsets[i],
+                   i ? (" " + where(d, d->patterns[b->pool_users[i]].pos)).c_str() : "");
   *out += "    ;\n\n";
 }
 
@@ -144,7 +145,7 @@ std::string source_text(const md_desc* d, const md_built* b, const char* name, c
   write_trans(d, b, &out);
   write_cands(d, b, &out);
   write_patterns(d, &out);
-  write_text(b, &out);
+  write_text(d, b, &out);
   write_small_tables(d, b, &out);
   uint32_t n_labels = 0;
   for (size_t p = 1; p < d->patterns.size(); p++) n_labels += !d->patterns[p].label.empty();

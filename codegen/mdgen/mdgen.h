@@ -83,6 +83,7 @@ struct md_built {
   std::vector<int16_t> cands;                 // [0] = 0
   std::vector<std::string> pool;              // texts in pool order (pool[0] = "")
   std::vector<uint32_t> pool_offsets;         // offset of each pool text
+  std::vector<uint32_t> pool_users;           // the first pattern that uses each pool text
   uint32_t pool_size = 0;
   std::vector<uint32_t> strlists;
   std::map<std::pair<int, int>, std::vector<uint32_t>> lists;   // (goal, op) -> candidates in order
@@ -100,6 +101,8 @@ void md_check_template(const md_desc* d, const md_pattern_rec& p, const char* te
                        bool is_operand_string);
 md_pos md_key_pos(const md_pattern_src& s, uint32_t key);   // where an attribute was written (else the head)
 void md_check_rewrite(const md_desc* d, const md_pattern_rec& p);
+// The same texts read by the code generator's reader (md_rewrite_read.cpp).
+void md_read_rewrite(const md_desc* d, const md_pattern_rec& p);
 // Building (md_build.cpp): candidate lists, transition table, text pool.
 void md_build(md_desc* d, md_built* b);
 // Writing (md_write.cpp): the generated sources, or a dump.

@@ -75,6 +75,13 @@ for item in "_init1 5" "_init2 52 18" "_init3 68 51 34 17" "_str_holder 72 105 0
 done
 check "layout: constants" "7 8 9" "$(image layout "$(value layout _tab)" 3)"
 
+# coriant's placement (its --dump) is where the linked program has the objects.
+e2e_coriant dump.as -W9 -R --dump layout.parsel >layout.dump 2>/dev/null
+mismatch=$(awk '$1 == "placed" { print $2, $4 }' layout.dump | while read -r s a; do
+  [ "$(value layout "$s")" = "$((16#$a))" ] || echo "$s"; done)
+check "layout: placement as linked" "" "$mismatch"
+check "layout: _big spans banks" "yes" "$(grep -q '^placed _big at [0-9A-F]* bank -2$' layout.dump && echo yes)"
+
 # Frames: a caller and its callee never share a byte; mid1 and mid2 are
 # never active together, so the linker overlays them.
 frames layout >frames.txt

@@ -397,6 +397,12 @@ TEST_F(Lowering, PointerClassesGiveSizesAndLetters) {
     EXPECT_EQ(pt_class_letter(r.word), r.letter) << std::hex << r.word;
   }
   EXPECT_EQ(pt_class_size(0), 3u);   // before the analysis nothing is known
+  plc.far_top = 0x1200;                // far data used, below 64 KiB
+  EXPECT_EQ(pt_class_size(PC_FAR), 2u);
+  EXPECT_EQ(pt_class_letter(PC_FAR), 'g');
+  EXPECT_EQ(pt_class_size(PC_FAR | PC_BANKED), 2u);
+  EXPECT_EQ(pt_class_letter(PC_FAR | PC_BANKED), 'n');
+  plc.far_top = 0;
   uint32_t width = sym_code_width;
   sym_code_width = 3;
   EXPECT_EQ(pt_class_letter(PC_FUNCTION), 'F');

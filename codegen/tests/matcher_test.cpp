@@ -328,3 +328,57 @@ TEST_F(Matcher, MatchingDeeperThanAThousandIsFatal) {
   EXPECT_EQ(match_statement(T, shallow, md_test::goal_wv, allowed_without()), 0);
   EXPECT_EQ(chain(shallow), "wv_neg");
 }
+
+TEST_F(Matcher, TrailingTemplateOfAPostIncrement) {
+  node* t = tree_make(OP_ASSIGN, var("_y", "uc"), tree_make(OP_INC, var("_x", "uc"), constant(1, "uc")));
+  ASSERT_EQ(match_statement(T, t, MD_GOAL_STMT, allowed_without()), 0);
+  EXPECT_EQ(chain(t), "store_byte");
+  EXPECT_EQ(chain(t->right), "wv_postinc");
+  EXPECT_EQ(chain(t->right->right), "con1");
+  EXPECT_STREQ(md_trail(T, md_test::pat_wv_postinc), "E1Lincf\t(L)E2L,f");
+  EXPECT_EQ(md_pattern(T, md_test::pat_add_con)[MDW_LEFT_CLASS], (uint32_t)REG_MEMORY);
+}
+
+TEST_F(Matcher, EitherOrderOperatorTriesTheLeftChildFirstAfterAConflict) {
+  // The left operand lives in prod; labelled first, the right sum would take
+  // prod too. The children of "^" may be evaluated in either order, so the
+  // left one is labelled first and the sum takes tblptr.
+  node* sum = tree_make(OP_ADD, var("_a", "ui"), var("_b", "ui"));
+  node* x = tree_make(OP_XOR, reg_var("_r", "ui", REG_PROD), sum);
+  node* t = tree_make(OP_ASSIGN, var("_y", "ui"), x);
+  ASSERT_EQ(match_statement(T, t, MD_GOAL_STMT, allowed_without()), 0);
+  EXPECT_EQ(chain(x), "wordv_xor");
+  EXPECT_EQ(chain(x->left), "wordv_reg");
+  EXPECT_EQ(last_location(x->left), REG_PROD);
+  EXPECT_EQ(last_result(x->right), REG_TBLPTR);
+  EXPECT_TRUE(x->marks & NM_LEFT_FIRST);
+  EXPECT_EQ(match_counters.swaps, 1u);
+  // "=" keeps its order: a store is not tried the other way round.
+  EXPECT_FALSE(t->marks & NM_LEFT_FIRST);
+}
+
+// The compile-time layout check refuses tables that break the layout.
+TEST_F(Matcher, LayoutCheckRefusesBrokenTables) {
+  static int16_t trans[MD_TRANS_SIZE][3];
+  static int16_t cands[4] = {0, 1, 2, -1};
+  static uint32_t patterns[3][MDW_COUNT] = {{}, {}, {}};
+  patterns[1][MDW_OP] = OP_ID;
+  patterns[2][MDW_OP] = OP_ID;
+  static const char text[] = "";
+  md_table_set t{"broken", trans, cands, 4, patterns, 3, text, 1, nullptr, 0, nullptr, nullptr, 0, nullptr, 0,
+                 nullptr, 0};
+  uint32_t home = (92u * OP_ID) % MD_TRANS_SIZE;
+  trans[home][0] = 92, trans[home][1] = OP_ID, trans[home][2] = 1;
+  EXPECT_TRUE(md_layout_ok(&t));
+  cands[3] = 1;   // the list runs off the end without a negative entry
+  EXPECT_FALSE(md_layout_ok(&t));
+  cands[3] = -1;
+  trans[home + 1][0] = 92, trans[home + 1][1] = OP_ID, trans[home + 1][2] = -2;   // a key twice: the second is never found
+  EXPECT_FALSE(md_layout_ok(&t));
+  trans[home + 1][2] = 0;
+  trans[home][2] = -3;   // a pattern number past the records
+  EXPECT_FALSE(md_layout_ok(&t));
+  trans[home][2] = 1;
+  patterns[2][MDW_PRED1] = 206;   // no such predicate
+  EXPECT_FALSE(md_layout_ok(&t));
+}

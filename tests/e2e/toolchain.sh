@@ -32,7 +32,7 @@ e2e_need() {
 # e2e_parse <file.c> <out.parsel>: preprocess and parse one C file.
 e2e_parse() {
   local base=$dir/$(basename "$1" .c)
-  "$bin/premac" "-I$e2e_src" "$1" "$base.pre" || return 1
+  "$bin/premac" "-I$e2e_src" -DE2E_TARGET "$1" "$base.pre" || return 1
   ASAN_OPTIONS=detect_leaks=0 "$bin/parsel" "${e2e_parsel_opts[@]}" "$base.pre" "$2"
 }
 
