@@ -99,7 +99,7 @@ struct save_def {
 };
 
 constexpr save_def save_table[] = {
-    {"status", REG_STATUS_Z, 1, true}, {"wreg", REG_WREG, 1, true},      {"bsr", 0, 1, true},
+    {"status", REG_STATUS_Z, 1, true}, {"wreg", REG_WREG, 1, true},      {"bsr", 0, 1, false},
     {"pclat", REG_PCLAT, 2, false},    {"fsr0l", REG_FSR0L, 1, false},   {"fsr0h", REG_FSR0H, 1, false},
     {"fsr1l", REG_FSR1L, 1, false},    {"fsr1h", REG_FSR1H, 1, false},   {"fsr2l", REG_FSR2L, 1, false},
     {"fsr2h", REG_FSR2H, 1, false},    {"prodl", REG_PRODL, 1, false},   {"prodh", REG_PRODH, 1, false},
@@ -146,6 +146,7 @@ static void pic_line(const char* text) {
   chip.errata = fields[2];
   chip.stack_depth = fields[3];
   chip.is_forcebank = fields[4] != 0;
+  if (chip.is_forcebank) opt.mode |= 1u << MODE_FORCEBANK;
 }
 
 bool chip_option(const char* text) {
@@ -186,9 +187,13 @@ void psect_select(int row) {
   as.current_name = nullptr;
 }
 
+static char current_named[300];   // the absolute function's psect stem of the next line
+static char written_named[300];   // ... and of the last switch written
+
 void psect_select_named(const char* name) {
-  as.current = PS_TEXT;
-  as.current_name = name;
+  as.current = PS_ABSTEXT;
+  snprintf(current_named, sizeof current_named, "%s", name);
+  as.current_name = current_named;
 }
 
 static bool switch_pending() {
@@ -218,7 +223,11 @@ static void write_switch() {
   if (is_first && as.current == PS_TEXT) fprintf(as.out, "\n\topt %s\n", "pm");
   if (is_first && as.current == PS_SMALLCONST) fputs("\tdb\t0\t;reserve\n", as.out);
   as.written = as.current;
-  as.written_name = as.current_name;
+  as.written_name = nullptr;
+  if (as.current_name) {
+    snprintf(written_named, sizeof written_named, "%s", as.current_name);
+    as.written_name = written_named;
+  }
   as.written_text = as.function_counter;
 }
 
@@ -355,8 +364,46 @@ static void write_literals() {
   }
 }
 
+// ---- floating constants --------------------------------------------------------------------------
+
+namespace {
+struct float_constant_row {
+  double value;
+  uint32_t size;      // 3 or 4 bytes
+  uint32_t number;    // its label is "e<number>"
+};
+vec* float_constants = nullptr;   // float_constant_row*, in order of first use
+}  // namespace
+
+// The label number of a floating constant, written once with the other
+// constants; the same value and width always get the same label.
+uint32_t float_constant(double value, uint32_t size) {
+  if (!float_constants) float_constants = vec_new();
+  for (uint32_t i = 0; i < vec_size(float_constants); i++) {
+    const float_constant_row* r = static_cast<float_constant_row*>(vec_get(float_constants, i));
+    if (r->size == size && memcmp(&r->value, &value, sizeof value) == 0) return r->number;
+  }
+  float_constant_row* r = xnew<float_constant_row>();
+  *r = float_constant_row{value, size, vec_size(float_constants) + 1};
+  vec_push(float_constants, r);
+  return r->number;
+}
+
+static void write_float_constants() {
+  for (uint32_t i = 0; i < vec_size(float_constants); i++) {
+    const float_constant_row* r = static_cast<float_constant_row*>(vec_get(float_constants, i));
+    if (r->size == 4) asm_printf("\topt double=32\n");
+    asm_printf("e%u\n  fcf     %.17g\n", r->number, r->value);
+    if (r->size == 4) asm_printf("\topt double=24\n");
+  }
+}
+
 static void write_constants() {
   as.const_psect = choose_const_psect();
+  if (vec_size(float_constants)) {
+    psect_select(as.const_psect);
+    write_float_constants();
+  }
   if (!vec_size(rd.classes[DC_CONST]) && !vec_size(rd.literals)) return;
   psect_select(as.const_psect);
   for (uint32_t i = 0; i < vec_size(rd.classes[DC_CONST]); i++) {
@@ -429,7 +476,8 @@ static void write_far(vec* list, int row, bool with_values) {
     if (!(type_quals(s->type) & Q_FAR) || (s->flags & SF_ABSOLUTE)) continue;
     psect_select(row);
     label(s);
-    asm_printf("\talign 2\n\tds   %u\n", type_size(s->type));
+    if (with_values) asm_printf("\talign 2\n\tds   %u\n", type_size(s->type));
+    else asm_printf("       ds      %u\n", type_size(s->type));
     if (!with_values) continue;
     psect_select(PS_IFARDATA);
     write_values(s);
@@ -501,6 +549,9 @@ static void write_saves(cg_symbol* f, bool is_restore) {
   for (uint32_t k = 0; k < n; k++) {
     uint32_t i = is_restore ? n - 1 - k : k;
     if (!saves(f, save_table[i])) continue;
+    // bsr is saved on both priorities (saved_bsr<c> names its slot); the
+    // fast return restores it on the high one.
+    if (is_restore && !is_low_priority(f) && strcmp(save_table[i].name, "bsr") == 0) continue;
     for (uint32_t b = 0; b < save_table[i].size; b++) {
       if (is_restore) asm_printf("\tmovff\tsaved_regs%c+%u,%s+%u\n", c, offsets[i] + b, save_table[i].name, b);
       else asm_printf("\tmovff\t%s+%u,saved_regs%c+%u\n", save_table[i].name, b, c, offsets[i] + b);
@@ -525,7 +576,12 @@ void asm_function_entry(cg_symbol* f) {
     if (!low && mode_is_set(MODE_FAST_INTS)) asm_printf("\tcall\t%s,f\t;refresh shadow registers\n", print_name(f));
     else asm_printf("\tgoto\t%s\n", print_name(f));
   }
-  psect_select(PS_TEXT);
+  if (f->flags & SF_ABSOLUTE) {   // its own absolute psect, at its address
+    psect_select_named(print_name(f));
+    asm_printf("\torg\t0%Xh\n", f->abs_addr);
+  } else {
+    psect_select(PS_TEXT);
+  }
   uint32_t pad = opt.u_number > 0 ? (uint32_t)opt.u_number : (chip.errata & ERRATA_TABLE_READ) ? 1 : 0;
   for (uint32_t i = 0; i < pad; i++) asm_printf("\tdw\t0FFFFh\n");
 }
@@ -547,9 +603,7 @@ void asm_function_exit(cg_symbol* f) {
 
 // ---- module end ---------------------------------------------------------------------------------
 
-// The save areas, and saved_bsr<c> as an equate to the slot bsr was saved
-// in; a high-priority function leaves bsr to the fast return, so there the
-// register itself holds the interrupted code's value.
+// The save areas, and saved_bsr<c> as an equate to the slot bsr was saved in.
 static void write_save_areas() {
   bool any = as.saved_size[0] || as.saved_size[1];
   if (!any) return;
@@ -558,8 +612,7 @@ static void write_save_areas() {
     if (!as.saved_size[high]) continue;
     char c = high ? 'h' : 'l';
     fprintf(as.out, "saved_regs%c:\n\tds\t%u\n\tglobal\tsaved_bsr%c\n", c, as.saved_size[high], c);
-    if (as.bsr_slot[high] >= 0) fprintf(as.out, "saved_bsr%c\tequ\tsaved_regs%c+%d\n", c, c, as.bsr_slot[high]);
-    else fprintf(as.out, "saved_bsr%c\tequ\tbsr\n", c);   // not saved: the register itself holds it
+    fprintf(as.out, "saved_bsr%c\tequ\tsaved_regs%c+%d\n", c, c, as.bsr_slot[high] < 0 ? 0 : as.bsr_slot[high]);
   }
 }
 

@@ -1089,6 +1089,7 @@ void psect_force();                          // write the pending switch now
 void asm_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void asm_header();                           // processor line and equates
 int choose_const_psect();                    // smallconst, mediumconst or const by the total size
+uint32_t float_constant(double value, uint32_t size);   // label number n of "e<n>", written with the constants
 void asm_write_data();                       // every variable and literal in its psect
 void asm_function_entry(cg_symbol* f);
 void asm_function_exit(cg_symbol* f);
@@ -1143,6 +1144,7 @@ int program_generate();
 const char* print_name(const cg_symbol* f);   // the name under the current walk level ("i<n>" copies)
 const char* level_name(const cg_symbol* f, const char* name);   // a name of f's under the walk level
 void size_autos(cg_symbol* f);               // offsets and auto size, silently
+uint16_t copy_mask(const cg_symbol* f);      // the walk mask its copy is written under (1: the main line's)
 
 // ==== blocks =====================================================================================
 // A function's statements cut into blocks (straight runs that end at a
@@ -1195,9 +1197,8 @@ struct cg_block {
   vec* stmts = nullptr;             // block_stmt*
   vec* succ = nullptr;              // successor block numbers (uintptr_t), ascending
   vec* pred = nullptr;              // predecessor block numbers (uintptr_t), ascending
-  var_slot* slots = nullptr;        // one per variable of the variable table
-  kb_state in, gen, out;            // known-bit states
-  uint32_t preserved = 0;
+  var_slot* slots = nullptr;        // one per variable of the variable table (its known bits: the
+                                    // function's kb_block of the same number)
   bitset* live = nullptr;           // registers used in the block or held by its variables
   bool is_removed = false;
   fn_blocks* owner = nullptr;
@@ -1261,3 +1262,4 @@ struct block_writers {
 };
 extern block_writers block_write;
 void emit_blocks(cg_func* f, int mode);      // 0 writes; 1 and 2 run silently
+void known_value_iterations();               // the known-bit data flow over every function, to a fixed point

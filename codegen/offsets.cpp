@@ -104,8 +104,9 @@ void size_autos(cg_symbol* f) {
 }
 
 void write_offsets(cg_symbol* f) {
-  if (!(f->flags & SF_HAS_BODY) || (f->offset_levels & pg.walk_mask)) return;
+  uint16_t mask = copy_mask(f);
+  if (!(f->flags & SF_HAS_BODY) || (f->offset_levels & mask)) return;
   lay_out_autos(f);
   write_parameters(f);
-  f->offset_levels |= (uint16_t)pg.walk_mask;
+  f->offset_levels |= mask;
 }

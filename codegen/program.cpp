@@ -28,11 +28,28 @@ static int walk_level() {
 
 static bool is_interrupt(const cg_symbol* f) { return (function_quals(f->type) & Q_INTERRUPT) != 0; }
 
-// A non-reentrant function has a copy per interrupt level it is reached
-// from; the copy's names carry "i<level>" in front.
-static bool is_level_copy(const cg_symbol* f) {
-  return pg.walk_mask > 1 && !is_interrupt(f) && !(f->flags & SF_REENTRANT) && (f->flags & SF_HAS_BODY);
+// A function entered from outside C (a member of the level-3 group) keeps
+// its name: the code that enters it knows only that one.
+static bool is_outside_root(const cg_symbol* f) {
+  for (uint32_t i = 0; pg.groups && i < vec_size(pg.groups); i++) {
+    level_group* g = static_cast<level_group*>(vec_get(pg.groups, i));
+    if (g->level == 3 && vec_find(g->members, const_cast<cg_symbol*>(f)) >= 0) return true;
+  }
+  return false;
 }
+
+// A non-reentrant function has a copy per level it is reached from (the
+// interrupt levels 1 and 2, and level 3 for what code outside C enters);
+// the copy's names carry "i<level>" in front.
+static bool is_level_copy(const cg_symbol* f) {
+  int level = walk_level();
+  if (level < 1 || level > 3 || is_interrupt(f) || (f->flags & SF_REENTRANT) || !(f->flags & SF_HAS_BODY)) return false;
+  return level != 3 || !is_outside_root(f);
+}
+
+// The walk mask a function's copy is written and laid out under: the
+// level's for an interrupt-level copy, else the main line's.
+uint16_t copy_mask(const cg_symbol* f) { return (uint16_t)(is_level_copy(f) ? pg.walk_mask : 1); }
 
 const char* level_name(const cg_symbol* f, const char* name) {
   static char ring[8][300];
@@ -58,7 +75,7 @@ uint32_t block_size(const cg_symbol* f) { return frame_size(f) + argument_size(f
 // writers; without a statement writer only the assembly-text lines appear.
 void write_body_text_only(cg_symbol* f) {
   if (!f->func) return;
-  build_blocks(f->func);
+  if (as.is_quiet || !f->func->blocks) build_blocks(f->func);   // sizing cuts the blocks afresh; the listing reuses them
   emit_blocks(f->func, as.is_quiet ? 2 : 0);
 }
 
@@ -132,7 +149,7 @@ static void write_fnsize(cg_symbol* f) {
 
 // FNBREAK lines of a copy on an interrupt level.
 static void write_breaks(cg_symbol* f) {
-  if ((f->flags & SF_REENTRANT) || pg.walk_mask <= 1 || is_interrupt(f)) return;
+  if (!is_level_copy(f) || (f->emitted_levels & pg.walk_mask)) return;
   for (int d = 1; (pg.walk_mask >> d) != 0; d++)
     if (f->reached_levels & (pg.walk_mask >> d)) asm_printf("\tglobal\tintlevel%d\n\tFNBREAK %s,intlevel%d\n", d, print_name(f), d);
 }
@@ -171,8 +188,9 @@ void func_listing(cg_symbol* f) {
   if (is_reentrant && f->emitted_levels) return;
   write_breaks(f);
   cg_graph* g = record(f);
-  if ((f->emitted_levels & pg.walk_mask) || (f->flags & SF_FROM_ASM) || !g || !(g->kind & GK_FUNCTION)) return;
-  f->emitted_levels |= (uint16_t)pg.walk_mask;
+  uint16_t mask = copy_mask(f);
+  if ((f->emitted_levels & mask) || (f->flags & SF_FROM_ASM) || !g || !(g->kind & GK_FUNCTION)) return;
+  f->emitted_levels |= mask;
   if (!(f->flags & SF_HAS_BODY)) {
     list_bodiless(f);
     return;
@@ -286,18 +304,19 @@ static void write_summary() {
 
 int program_generate() {
   walk_call_graph(mark_pending, 1, false, nullptr);
-  pg.phase = 3;
+  pg.phase = kb.phase = 3;
   as.const_psect = choose_const_psect();
   allocate();                                       // sizing, frames and placement to a fixed point
   if (msg_failed()) return 1;
-  pg.phase = 4;
+  pg.phase = kb.phase = 5;
+  known_value_iterations();                         // known bits between blocks and functions
+  pg.phase = kb.phase = 6;
   if (rd.functions && vec_size(rd.functions)) write_placement_symbols();
   if (as.out && !as.is_quiet) write_alignment_groups(as.out);   // FNALIGN chains of pointer-target groups
   walk_call_graph(offsets_visit, 1, false, nullptr);   // equates of autos and parameters
   place_frames();
   write_summary();
   if (msg_failed()) return 1;
-  pg.phase = 6;
   walk_call_graph(listing_visit, 1, false, nullptr);   // every function's code
   write_directives();                               // FNROOT, FNCALL, FNBREAK and FNARG
   return 0;
