@@ -529,7 +529,7 @@ static void run_letter(xp_frame* f, const tpl_escape& esc) {
     case 'Q': xp_write(op_text(n->op, n, true, part.p)); return;
     case 'S':
       if (esc.has_index && esc.index == 1 && n->op == OP_FCONST)
-        xp_printf("e%u", xp_node_label(const_cast<node*>(n)));
+        xp_printf("e%u", float_constant(n->fvalue, xp_node_size(n)));   // written with the constants
       else
         write_symbol_value(part);
       return;
