@@ -389,7 +389,7 @@ static int element_register(const xp_part& part, char letter) {
 static void write_register(const xp_part& part, const tpl_escape& esc, bool is_silent) {
   int r = element_register(part, esc.letter);
   if (r <= 0) {
-    if (esc.letter == 'G') msg_report(MSG_BAD_GN);
+    if (esc.letter == 'G') msg_report(MSG_MATCH_BAD_GN);
     return;
   }
   if (r >= REG_MEMORY) {   // a memory temporary in the function's frame
