@@ -9,23 +9,7 @@
 
 #include "coriant.h"
 #include "md_fixed.h"
-
-// Messages of code emission.
-enum : int {
-  MSG_TOO_MANY_CASES = 308,       // too many case labels in switch (fatal)
-  MSG_UNKNOWN_ESCAPE = 679,       // unknown extraspecial: %d
-  MSG_BAD_PUTWSIZE = 685,         // bad putwsize()
-  MSG_BAD_SWITCH_SIZE = 686,      // bad switch size (%d)
-  MSG_DUPLICATE_CASE = 695,       // duplicate case label (%ld)
-  MSG_CASE_RANGE = 696,           // out-of-range case label (%ld)
-  MSG_CASE_NOT_CONST = 697,       // non-constant case label
-  MSG_NO_CASES = 699,             // no case labels in switch (warning)
-  MSG_BAD_GN = 703,               // bad GN (fatal)
-  MSG_BAD_SX = 707,               // bad SX (fatal)
-  MSG_CANT_GENERATE = 712,        // can't generate code for this expression
-  MSG_REWRITE_LOOP = 1059,        // rewrite loop (fatal)
-  MSG_MATCH_ERROR = 1137,         // match() error: %s (fatal)
-};
+#include "msg_numbers.h"
 
 // ---- the sink ----------------------------------------------------------------------
 
@@ -54,7 +38,6 @@ struct expand_setup {
   bool is_fast_ints = false;        // fast-interrupt shadow registers in use
   cg_symbol* func = nullptr;        // the function whose code is written
   int level = 0;                    // its interrupt level (0 the lowest)
-  uint32_t auto_size = 0;           // bytes of autos before the memory temporaries
   uint32_t const_data_size = 0;     // all constant data together (escape 22)
   // A stand-in for the matcher (tests); null: the matcher with the tables above.
   int (*label)(node* tree, int goal, const bitset* allowed) = nullptr;
@@ -149,10 +132,14 @@ int xp_label(node* tree, int goal, const bitset* allowed);
 // Labels a statement for the statement goal and writes its code; error 712 when it cannot be
 // labelled. Returns false then.
 bool emit_statement(node* stmt, int32_t line);
+// The same with the statement's own line: what the block emission's statement writer calls.
+void emit_block_statement(node* stmt);
 
 // ---- the rewrite pass ----------------------------------------------------------------------------
 
 // Rewrites a statement until no rewrite pattern applies (at most 20 rounds more than it has nodes).
 node* rewrite_statement(node* tree);
+// Every statement of a function rewritten in place (before its blocks are built).
+void rewrite_function(cg_func* f);
 // A rewrite text expanded for node n into intermediate code (a new string).
 char* rewrite_expand(node* n, const char* text);

@@ -321,7 +321,9 @@ TEST_F(Expand, FloatConstants) {
   EXPECT_EQ(run(f, "SN"), "\t1.797693134862316e+308\n");
   f->fvalue = -1e308 * 10;
   EXPECT_EQ(run(f, "SN"), "\t-1.797693134862316e+308\n");
-  EXPECT_EQ(run(f, "S1N S1N"), "\te30001\te30001\n");
+  f->fvalue = 2.5;
+  std::string label = "e" + std::to_string(float_constant(2.5, type_size(f->type)));
+  EXPECT_EQ(run(f, "S1N S1N"), "\t" + label + "\t" + label + "\n");   // the constant's label, once for all uses
 }
 
 TEST_F(Expand, BitsAndBitfields) {
@@ -355,7 +357,7 @@ TEST_F(Expand, Registers) {
   EXPECT_EQ(run(p, "XN ~XN X0N X1N Y1N GN X1/2N X0/2N"), "\tfsr1\t1 fsr1l fsr1h prodh fsr1 fsr1h fsr1l\n");
   EXPECT_TRUE(bs_member(xp.used, REG_FSR1L) && bs_member(xp.used, REG_FSR1H) && bs_member(xp.used, REG_PRODH));
   node* t = label(variable("q", "l"), own, REG_MEMORY + 2, REG_MEMORY + 2);
-  xp.setup.auto_size = 5;
+  func->auto_size = 5;   // the temporaries follow the autos in ??_main
   EXPECT_EQ(run(t, "XN X93N GN ~1L"), "\t??_main+7\t??_main+10 ??_main+7 \n");
   node* r = node_new(OP_REG);
   r->value = REG_PRODL;
@@ -536,7 +538,8 @@ TEST(TemplateLexer, ChecksWhatTheGeneratorRejects) {
       {"E1Lmovf\t(L)E2L,w", true},   {"xE1L", false},         {"E7N", false},        {"movlw EN", false},
       {"V+Nclrf DN ~L", true},         {"nop\nxV+N", false},    {"~J01N", true},       {"~J01", false},
       {"D>N", false},                {"V+>>Nclrf DN", true},    {"lfsr ~XN,L", true},  {"Z=1x\nZ+y\nZ-", true},
-      {"movlw\t~1/2R;comment", true}, {"G123", false},
+      {"movlw\t~1/2R;comment", true}, {"G123", false},        {"E9N", true},         {"nopE9N", false},
+      {"nop\nE21N", true},           {"xE99N", false},
   };
   for (const row& r : rows) {
     tpl_report report;
@@ -751,7 +754,8 @@ struct Rewrite : Expand {
     if (n->op == OP_CONST) return std::to_string(n->value);
     if (n->op == OP_TYPE) return "`";
     std::string s = std::string("(") + op_name(n->op);
-    if (!op_is_leaf(n->op)) s += " " + shape(n->left);
+    for (uint32_t i = 0; i < vec_size(n->operands); i++) s += " " + shape(static_cast<node*>(vec_get(n->operands, i)));
+    if (!op_is_leaf(n->op) && n->left) s += " " + shape(n->left);
     if (op_is_binary(n->op)) s += " " + shape(n->right);
     return s + ")";
   }
@@ -782,11 +786,13 @@ TEST_F(Rewrite, ProductsBecomeCallsAndEveryCallInALongStatementIsMade) {
   node* st = binary(OP_ASSIGN, variable("r", "ui"), sum, "ui");
   st = rewrite_statement(st);
   std::string text = shape(st);
-  EXPECT_EQ(text.find("(*"), std::string::npos) << text;
+  EXPECT_EQ(text.find("(* "), std::string::npos) << text;
   size_t calls = 0;
   for (size_t at = 0; (at = text.find("(( ___wmul", at)) != std::string::npos; at++) calls++;
   EXPECT_EQ(calls, 25u) << text;
-  EXPECT_NE(text.find("(( ___wmul ((2 (, v25 51)))"), std::string::npos) << text;
+  // the call lowered: the arguments stored into the routine's parameter block at +0 and +2
+  EXPECT_NE(text.find("(( ___wmul (CALLARGS (= (*U (+ (&U ?___wmul) 2)) 51) (= ?___wmul v25)))"), std::string::npos)
+      << text;
 }
 
 TEST_F(Rewrite, AReplacementHoldingItsOwnOperatorIsARewriteLoop) {
@@ -837,6 +843,62 @@ TEST_F(Rewrite, NestedProductsTakeARoundEachBeyondTwenty) {
   for (int i = 1; i <= 25; i++) p = binary(OP_MUL, p, variable(("v" + std::to_string(i)).c_str(), "ui"), "ui");
   node* st = rewrite_statement(binary(OP_ASSIGN, variable("r", "ui"), p, "ui"));
   std::string text = shape(st);
-  EXPECT_EQ(text.find("(*"), std::string::npos) << text;
-  EXPECT_NE(text.find("(( ___wmul ((2 (, (( ___wmul ((2 (, v0 v1))) v2)))"), std::string::npos) << text;
+  EXPECT_EQ(text.find("(* "), std::string::npos) << text;
+  EXPECT_NE(text.find("(= ?___wmul (( ___wmul (CALLARGS (= (*U (+ (&U ?___wmul) 2)) v1) (= ?___wmul v0))))"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(Rewrite, EveryStatementOfAFunction) {
+  mul_pattern = pattern("[v ___wmul `(ui 1 e ]", {"( ___wmul (2 , LN RN"});
+  xp.setup.label = label_mul;
+  cg_func f;
+  f.stmts = vec_new();
+  vec_push(f.stmts, binary(OP_ASSIGN, variable("r", "ui"), binary(OP_MUL, variable("a", "ui"), variable("b", "ui"), "ui"), "ui"));
+  vec_push(f.stmts, binary(OP_ASSIGN, variable("s", "ui"), variable("a", "ui"), "ui"));
+  rewrite_function(&f);
+  EXPECT_EQ(shape(static_cast<node*>(vec_get(f.stmts, 0))),
+            "(= r (( ___wmul (CALLARGS (= (*U (+ (&U ?___wmul) 2)) b) (= ?___wmul a))))");
+  EXPECT_EQ(shape(static_cast<node*>(vec_get(f.stmts, 1))), "(= s a)");
+  for (uint32_t i = 0; i < vec_size(f.stmts); i++) tree_free(static_cast<node*>(vec_get(f.stmts, i)));
+  vec_free(f.stmts);
+}
+
+TEST_F(Walk, ACallLeavesTheBankUnknown) {
+  int mem = pattern(nullptr, {"SN"});
+  int call = pattern("call\tSL");
+  pats[call][MDW_CLOBBER] = reg_cells(REG_ALLREG);
+  refresh();
+  int clr = pattern("E1Lclrf\t~L");
+  node* a = label(binary(OP_ASSIGN, label(variable("bx", "uc"), mem), constant(0, "uc"), "uc"), clr);
+  EXPECT_EQ(emit(a), "\tmovlb\t2\t; (_main) banked\n\tclrf\t_bx\n");
+  EXPECT_EQ(emit(a), "\tclrf\t_bx\n");
+  node* c = label(binary(OP_CALL, variable("f", "v"), constant(0, "uc"), "v"), call);
+  EXPECT_EQ(emit(c), "\tcall\t_f\n");
+  EXPECT_EQ(emit(a), "\tmovlb\t2\t; (_main) banked\n\tclrf\t_bx\n");
+}
+
+TEST_F(Switch, SmallChipTablesClearTheUpperPointerWhenOthersMaySetIt) {
+  std::string plain = emit("uc", SS_DIRECT, {0, 1});
+  EXPECT_EQ(plain.find("tblptru"), std::string::npos);
+  setup(expand_setup());
+  pred_env.tblptr_width = 3;   // the program reads tables through 3-byte pointers
+  std::string t = emit("uc", SS_DIRECT, {0, 1});
+  EXPECT_NE(t.find("\tmovwf\ttblptrh,c\n\tclrf\ttblptru,c\n\ttblrd\t*+\n"), std::string::npos) << t;
+  pred_env = pred_setup{};
+}
+
+TEST_F(Walk, TheArmsOfAConditionalEachStartFromTheBankBefore) {
+  int mem = pattern(nullptr, {"SN"});
+  int clr = pattern("E1Nclrf\tSN");
+  int none = pattern(nullptr);
+  node* b = label(variable("bx", "uc"), clr);      // selects bank 2
+  node* a = label(variable("ax", "uc"), mem);      // access RAM: selects nothing
+  node* arms = label(binary(OP_COLON, a, b, "uc"), none);
+  kb_forget(KB_BANK);
+  EXPECT_EQ(emit(arms), "\tmovlb\t2\t; (_main) banked\n\tclrf\t_bx\n");
+  EXPECT_FALSE(kb_all_known(KB_BANK));              // one arm leaves bank 2, the other leaves it unknown
+  kb_set(KB_BANK, 2);
+  EXPECT_EQ(emit(arms), "\tclrf\t_bx\n");
+  EXPECT_TRUE(kb_all_known(KB_BANK) && kb_known_value(KB_BANK) == 2);
 }
