@@ -1,0 +1,105 @@
+// installer: installs, repairs and removes the tool chain from the payload
+// appended to this program, or, as the copy left in an installation's
+// resources folder, from the installed manifest beside it.
+//
+//   installer [--dir=<folder>] ["--I agree to the terms of the licence"]
+//             [--subinstall] [--remove] [--remove-silently] [--no-<component>]
+//             [--setTrue-<variable>] [--setVariable-<variable>=<value>]
+//
+// With a folder and the licence switch the run is headless: no window, every
+// page skips itself and the Copyfiles page does the work. The installed copy
+// run the same way repairs; --remove-silently removes without any page.
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "installer.h"
+#include "os.h"
+#include "registry.h"
+#include "texts.h"
+
+namespace {
+
+const char* const LICENCE_SWITCH = "--I agree to the terms of the licence";
+bool dir_given = false;
+
+bool prefix_nocase(const char* s, const char* prefix) { return strncasecmp(s, prefix, strlen(prefix)) == 0; }
+
+std::string absolute(const char* path) {
+  char* p = os_path_absolute(path);
+  std::string s = p ? p : path;
+  free(p);
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+// One word of the command line; the first rule that matches applies.
+void command_word(const char* w) {
+  if (prefix_nocase(w, "--dir=")) {
+    var_set("InstDir", absolute(w + 6).c_str());
+    dir_given = true;
+  } else if (strcasecmp(w, "--subinstall") == 0) {
+    var_set_flag("SubInstall", true);
+  } else if (strcasecmp(w, "--remove") == 0) {
+    var_set_flag("Remove", true);
+  } else if (strcasecmp(w, "--remove-silently") == 0) {
+    var_set_flag("Remove", true);
+    var_set_flag("HeadlessInstall", true);
+  } else if (strcasecmp(w, "--no-talora") == 0) {
+    S.dropped.push_back("TAL-ORA");
+  } else if (prefix_nocase(w, "--no-")) {
+    S.dropped.push_back(w + 5);
+  } else if (prefix_nocase(w, "--setTrue-")) {
+    if (strlen(w) > 10) var_set_flag(w + 10, true);
+  } else if (prefix_nocase(w, "--setVariable-")) {
+    const char* eq = strchr(w + 14, '=');
+    if (eq && eq > w + 14) var_set(std::string(w + 14, eq).c_str(), eq + 1);
+  } else if (strcasecmp(w, LICENCE_SWITCH) == 0) {
+    var_set_flag("LicenceAgreed", true);
+  }
+}
+
+void read_command_line(int argc, char** argv) {
+  for (int i = 1; i < argc; i++) command_word(argv[i]);
+  if (var_is_true("LicenceAgreed") && dir_given) var_set_flag("HeadlessInstall", true);
+}
+
+void enter_own_folder() {
+  std::string self = plat_self_path();
+  size_t slash = self.find_last_of('/');
+  if (slash != std::string::npos && chdir(self.substr(0, slash ? slash : 1).c_str()) != 0) {
+    // The folder stays the one the run started in; every path used is absolute.
+  }
+}
+
+// Whoever may write the registry store may install: a value written under
+// the maker's key and taken away again, with the keys the store made for it.
+bool is_administrator() {
+  std::string key = key_maker();
+  if (reg_set_string(REG_HKLM, key.c_str(), "CheckAdminPrivs", "yes") != REG_OK) return false;
+  reg_delete_value(REG_HKLM, key.c_str(), "CheckAdminPrivs");
+  reg_prune_empty(REG_HKLM, key);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The command line, and the program's own folder as the current folder.
+  read_command_line(argc, argv);
+  enter_own_folder();
+  // Only one installer window at a time: a sub-installer that finds one gives way.
+  if (var_is_true("SubInstall") && !plat_take_instance_lock(false)) os_exit(0);
+  // This build has no window: a run that would need one says how to run without.
+  if (!is_headless()) fatal_error("%s", TXT_NO_WINDOW);
+  // The payload, its digest and the manifest (or the installed manifest).
+  read_payload();
+  // The registry store must be writable.
+  if (!is_administrator()) fatal_error("%s", TXT_NOT_ADMIN);
+  // The installed copy run headless without --remove-silently repairs.
+  if (!var_is_true("Install") && !var_is_true("Remove")) var_set_flag("Repair", true);
+  // The pages: every one skips itself, the Copyfiles page does the work.
+  pages_goto(0);
+  end_run(0);
+}

@@ -1,0 +1,82 @@
+// Sub-installers: a feature that is a separate product names its installer by
+// a path (relative to the installer's own folder), a variable or a URL, with
+// alternates. The first usable source is run with its arguments and waited
+// for; then the registry is asked again whether the feature is installed.
+// Downloads are not supported on this system: a URL source is said so and
+// the next entry is tried.
+#include <strings.h>
+
+#include <cstring>
+
+#include "installer.h"
+#include "texts.h"
+
+namespace {
+
+constexpr size_t LINE_LIMIT = 8192;
+constexpr size_t WORD_LIMIT = 255;
+
+bool is_url(const std::string& s) {
+  return strncasecmp(s.c_str(), "http://", 7) == 0 || strncasecmp(s.c_str(), "ftp://", 6) == 0;
+}
+
+std::string program_folder() {
+  size_t slash = S.self_path.find_last_of('/');
+  return slash == std::string::npos ? "." : S.self_path.substr(0, slash);
+}
+
+}  // namespace
+
+// Splits an argument text into words: blanks separate, double quotes group.
+// A text that fills the line buffer or a word over 255 characters ends the run.
+std::vector<std::string> split_arguments(const std::string& text) {
+  if (text.size() >= LINE_LIMIT - 1) fatal_error(TXT_ERROR_NUMBER, 337);
+  std::vector<std::string> words;
+  std::string w;
+  bool quoted = false, any = false;
+  for (char c : text) {
+    if (c == '"') { quoted = !quoted; any = true; continue; }
+    if (!quoted && (c == ' ' || c == '\t')) {
+      if (any) words.push_back(w);
+      w.clear();
+      any = false;
+      continue;
+    }
+    w += c;
+    any = true;
+    if (w.size() > WORD_LIMIT) fatal_error(TXT_ERROR_NUMBER, 917);
+  }
+  if (any) words.push_back(w);
+  return words;
+}
+
+bool run_sub_installers(feature& f) {
+  if (!f.selected || f.installed) return false;
+  bool ran = false, gave_up = false;
+  for (const installer_entry& e : f.installers) {
+    std::string source = installer_source(e);
+    if (source.empty()) {
+      if (!ask_yes_no(TXT_NO_INSTALLER_CAPTION, TXT_NO_INSTALLER, f.description.c_str(), f.errmess.c_str()))
+        fatal_error(TXT_PLEASE_INSTALL, f.description.c_str());
+      gave_up = true;
+      break;
+    }
+    if (var_get(source.c_str())) {
+      source = var_get(source.c_str());
+      cleanup_add(source);
+    }
+    if (is_url(source)) {
+      info_box(TXT_DOWNLOAD_UNSUPPORTED, source.c_str());
+      continue;
+    }
+    if (source[0] != '/') source = program_folder() + "/" + source;
+    if (plat_run_and_wait(source, split_arguments(var_expand(e.arguments.c_str()))) == 0) {
+      ran = true;
+      break;
+    }
+  }
+  if (ran || gave_up) return feature_check_installed(f);
+  if (!ask_yes_no(TXT_INSTALL_FAILED_CAPTION, TXT_INSTALL_FAILED, f.description.c_str(), f.errmess.c_str()))
+    fatal_error(TXT_SUGGEST_INSTALL, f.description.c_str());
+  return false;
+}
