@@ -73,13 +73,12 @@ void enter_own_folder() {
   }
 }
 
-// Whoever may write the registry store may install: a value written under
-// the maker's key and taken away again, with the keys the store made for it.
+// Whoever may write the registry store may install: a probe value written
+// under a key of its own and taken away again with that key.
 bool is_administrator() {
-  std::string key = key_maker();
-  if (reg_set_string(REG_HKLM, key.c_str(), "CheckAdminPrivs", "yes") != REG_OK) return false;
-  reg_delete_value(REG_HKLM, key.c_str(), "CheckAdminPrivs");
-  reg_prune_empty(REG_HKLM, key);
+  const char* probe = "QUIL-18 installer probe";
+  if (reg_set_string(REG_HKLM, probe, "CheckAdminPrivs", "yes") != REG_OK) return false;
+  reg_delete_tree(REG_HKLM, probe);
   return true;
 }
 

@@ -31,6 +31,8 @@ std::string res_folder() {
 
 void write_sections(FILE* f) {
   fprintf(f, "%s\n[Variables]\n", S.signature.c_str());
+  // Resources elsewhere: the copy cannot learn the folder from where it lies.
+  if (var_get("ResDir")) fprintf(f, "InstDir=%s\n", var_get("InstDir"));
   for (const std::string& n : S.variable_names) {
     const char* v = var_get(n.c_str());
     if (v) fprintf(f, "%s=%s\n", n.c_str(), marked(v).c_str());
