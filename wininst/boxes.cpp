@@ -44,12 +44,6 @@ bool show(int kind, const char* caption, const char* format, va_list args) {
 
 const front_end* the_front_end = &HEADLESS;
 
-// The exit routine of the common library: its fatal paths end here too.
-void prog_exit(int status) {
-  cleanup_run();
-  os_exit(status);
-}
-
 bool is_headless() { return var_is_true("HeadlessInstall"); }
 
 bool ask_retry(const char* caption, const char* format, ...) {

@@ -84,6 +84,12 @@ bool is_administrator() {
 
 }  // namespace
 
+// The exit routine of the common library: its fatal paths end here too.
+void prog_exit(int status) {
+  cleanup_run();
+  os_exit(status);
+}
+
 int main(int argc, char** argv) {
   // The command line, and the program's own folder as the current folder.
   read_command_line(argc, argv);
