@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <string>
 
 #include "installer.h"
@@ -20,14 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     close(fd);
     path = name;
   }
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  // The input stands at the first header offset, so that short inputs reach the stream.
-  std::string file(PAYLOAD_FIRST_HEADER, '\0');
-  file.append(reinterpret_cast<const char*>(data), size);
-  fwrite(file.data(), 1, file.size(), f);
-  fclose(f);
-  int fd = open(path.c_str(), O_RDONLY);
+  // The input stands at the first header offset (the bytes before it a hole),
+  // so that short inputs reach the stream.
+  int fd = open(path.c_str(), O_RDWR | O_TRUNC);
+  if (fd < 0) return 0;
+  if (pwrite(fd, data, size, PAYLOAD_FIRST_HEADER) != (ssize_t)size) {
+    close(fd);
+    return 0;
+  }
   payload_status st;
   payload_signature(fd, &st);
   payload_info info;
