@@ -167,6 +167,7 @@ struct installer_state {
   uint64_t progress_unit = 0, progress_count = 0;
   bool is_installed_copy = false;              // read the installed manifest
   std::vector<std::string> left_behind;        // what removal could not delete
+  std::string ide_program;                     // the IDE offered at the end, when known
 };
 extern installer_state S;
 void manifest_read(const std::string& text);

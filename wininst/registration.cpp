@@ -62,6 +62,23 @@ bool is_plugin_product() {
   return p && strcmp(p, "MPLAB Plugin") == 0;
 }
 
+// The IDE of the value TALORAShortCut ("3.15L2": version 3.15, patch 2; no
+// "L": patch 0): offered at the end of the run and given a shortcut.
+void find_ide() {
+  std::string v = var_get("TALORAShortCut");
+  size_t l = v.find('L');
+  std::string version = v.substr(0, l), patch = l == std::string::npos ? "0" : v.substr(l + 1);
+  std::string key = "Software\\MOR-VEL Software\\TAL-ORA\\" + version + "\\PL" + patch;
+  bool ok = false;
+  std::string folder = reg_read_string(REG_HKLM, key, "InstDir", &ok);
+  if (!ok) return;
+  S.ide_program = folder + "/bin/talora";
+  shortcut s;
+  s.name = "TAL-ORA Integrated Development Environment";
+  s.target = S.ide_program;
+  S.shortcuts.push_back(s);
+}
+
 }  // namespace
 
 std::string reg_read_string(int root, const std::string& key, const char* name, bool* ok) {
@@ -97,6 +114,7 @@ void write_registration() {
     set_checked(key_release(), "fasmsetup", var_expand("[InstDir]/CFASMTools/SimConfigSetup"));
   }
   if (var_is_true("InstallMPLABPlugin")) register_plugin();
+  if (var_get("TALORAShortCut")) find_ide();
 }
 
 // The message language under the product key, and the programs' folder on

@@ -218,6 +218,21 @@ QUIL18_TEST_PLUGIN_MARK=$dir/mark expect_status "newer plug-in elsewhere" 0 "" "
 check "newer plug-in kept" "" "$(cat "$dir/mark" 2>/dev/null)"
 rm -rf "$inst" "$tree/bin/MVWARE.so"
 
+# --- the referral tail and the IDE found through its own key
+sed 's/^BuildNo=4044$/BuildNo=4044\nOrderingURL=http:\/\/order.example\/q\nTALORAShortCut=3.15/' tests/small.manifest > "$dir/ref.manifest"
+make_setup "$dir/ref-setup" "$dir/ref.manifest" --referral=77
+original_store
+rm -rf "$dir/xdg/applications/MOR-VEL Software"   # left by the runs above that were not removed
+printf '%s\n' '[Software\\MOR-VEL Software\\TAL-ORA\\3.15\\PL0]' 'InstDir	sz	/opt/talora\x00' >> "$QUIL18_REGISTRY/HKLM.reg"
+expect_status "referral" 0 "" "$dir/ref-setup" --dir="$inst" "$agree"
+check_contains "referral" "$inst/resources/manifest" "OrderingURL=http://order.example/q?referrer=77" \
+  "TAL-ORA Integrated Development Environment=/opt/talora/bin/talora"
+check_contains "IDE shortcut" "$dir/xdg/applications/MOR-VEL Software/QUIL-18 test/TAL-ORA Integrated Development Environment.desktop" \
+  "Exec=/opt/talora/bin/talora"
+expect_status "remove after referral" 0 "" "$inst/resources/setup" --remove-silently
+check_contains "no referral without a tail" "$dir/manifest.packed" "BuildNo=4044"
+check "menu after the IDE shortcut" "other.desktop" "$(ls "$dir/xdg/applications")"
+
 # --- a sub-installer, found beside the installer and run with its arguments
 printf '#!/bin/sh\necho "$@" > "%s/sub-args"\n' "$dir" > "$dir/sub.sh"; chmod 755 "$dir/sub.sh"
 awk '/^\[Features\]/ { print; print "Feature=Outside"; print "Installer=sub.sh"; print "Arguments=--target \"[InstDir]\""; next }
