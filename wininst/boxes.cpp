@@ -31,9 +31,14 @@ bool headless_box(int kind, const char* caption, const char* text) {
   return false;
 }
 
-void headless_progress(int, const char*) {}
+void headless_refresh() {}
+void headless_pump() {}
+void headless_run() {}
+void headless_open(const char*) {}
+void headless_log(const char*) {}
 
-const front_end HEADLESS = {"headless", headless_box, headless_progress};
+const front_end HEADLESS = {"headless", headless_box, headless_refresh, headless_pump,
+                            headless_run, headless_open, headless_log};
 
 bool show(int kind, const char* caption, const char* format, va_list args) {
   std::string text = format_text(format, args);
@@ -91,7 +96,8 @@ void fatal_error(const char* format, ...) {
   va_start(a, format);
   show(BOX_FATAL, TXT_FATAL_CAPTION, format, a);
   va_end(a);
-  end_run(1);
+  cleanup_run();
+  os_exit(1);
 }
 
 void cleanup_add(const std::string& path) { cleanup_list.push_back(path); }
@@ -106,19 +112,45 @@ void cleanup_run() {
   }
 }
 
+// The normal end: the clean-up, then the quit code. Without a window the
+// program ends here; with one the event loop ends and the program after it.
 void end_run(int code) {
   cleanup_run();
-  os_exit(code);
+  if (!W.has_window) os_exit(code);
+  if (!W.quit) W.quit_code = code;
+  W.quit = true;
 }
 
+// The copy log and the progress bar of the Copyfiles page. The log keeps its
+// newest lines: past 10000 characters the oldest 5000 go (whole lines). A
+// text beginning with CR replaces the last line written.
 void show_progress(int percent, const char* format, ...) {
-  if (is_headless()) return;
-  std::string line;
-  if (format) {
+  if (is_headless() || !W.has_window) return;
+  control* bar = ctl_find(502);
+  if (bar && percent == -1) bar->visible = false;
+  else if (bar && percent >= 0) {
+    bar->visible = true;
+    bar->selected = percent > 100 ? 100 : percent;
+  }
+  control* log = ctl_find(501);
+  if (format && log) {
     va_list a;
     va_start(a, format);
-    line = format_text(format, a);
+    std::string line = format_text(format, a).substr(0, 2046);
     va_end(a);
+    static size_t last_length = 0;
+    if (log->text.size() > 10000) {
+      size_t cut = log->text.find('\n', 5000);
+      log->text.erase(0, cut == std::string::npos ? log->text.size() : cut + 1);
+    }
+    if (!line.empty() && line[0] == '\r') {
+      line.erase(0, 1);
+      log->text.erase(log->text.size() - (last_length <= log->text.size() ? last_length : log->text.size()));
+    }
+    log->text += line + "\r\n";
+    last_length = line.size() + 2;
+    the_front_end->log_line(line.c_str());
   }
-  the_front_end->progress(percent, format ? line.c_str() : nullptr);
+  window_refresh();
+  window_pump();
 }

@@ -29,12 +29,18 @@ void var_reset_for_tests();
 
 // ---- boxes.cpp: message boxes, the clean-up list and the ways out ----
 enum box_kind : int { BOX_RETRY, BOX_YESNO, BOX_NOTE, BOX_ERROR, BOX_INFO, BOX_FATAL };
-// A front end shows boxes, progress and the log. The headless one prints
-// boxes on standard error and answers every question with No (or Cancel).
+// A front end shows the boxes and the wizard window (the model W below). The
+// headless one writes boxes on standard error and answers every question with
+// No (Cancel for a retry), so a run without a window never goes on past a
+// question nobody answered; it has no window.
 struct front_end {
-  const char* name;                                         // "headless", ...
+  const char* name;                                              // "headless", "script", ...
   bool (*box)(int kind, const char* caption, const char* text);  // true: Yes / Retry
-  void (*progress)(int percent, const char* line);          // -1 hides the bar, below -1 leaves it
+  void (*refresh)();                  // the window model changed: show it (null: no window)
+  void (*pump)();                     // handle one pending event, if any
+  void (*run)();                      // the event loop, until W.quit
+  void (*open_document)(const char* path);   // open with the desktop's program
+  void (*log_line)(const char* line);        // a line put into the copy log
 };
 extern const front_end* the_front_end;
 bool ask_retry(const char* caption, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -45,7 +51,7 @@ void info_box(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void fatal_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void cleanup_add(const std::string& path);
 void cleanup_run();
-[[noreturn]] void end_run(int code);
+void end_run(int code);                 // headless: exits; with a window: ends the loop
 bool is_headless();
 void show_progress(int percent, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -66,6 +72,15 @@ bool plat_take_instance_lock(bool wait_free);             // false when another 
 std::string plat_start_menu_base();                       // empty when unknown
 std::string plat_error_text(int error);
 int plat_run_and_wait(const std::string& program, const std::vector<std::string>& args);
+// A started program: its id, -1 when it could not start. plat_wait_some waits up
+// to ms for it; true when it ended, with its exit status.
+long plat_start(const std::string& program, const std::vector<std::string>& args);
+bool plat_wait_some(long pid, int ms, int* status);
+int plat_tcp_connect(const std::string& host, const std::string& port, int* error);   // fd or -1
+bool plat_send_all(int fd, const std::string& data);
+long plat_receive(int fd, char* buf, size_t n);       // 0 at the end, -1 on error
+void plat_close(int fd);
+uint64_t plat_now_ms();
 // Loads a library and calls its "DllRegisterServer"; 0 ok, 1 cannot load, 2 no entry,
 // else 3 with *result set.
 int plat_register_library(const std::string& path, std::string* error, long* result);
@@ -204,14 +219,63 @@ void remove_keys();
 void reg_prune_empty(int root, const std::string& key);
 bool path_list_remove(const std::string& entry);
 
-// ---- subinstall.cpp ----
+// ---- subinstall.cpp, download.cpp ----
 bool run_sub_installers(feature& f);
+bool run_and_wait(const std::string& program, const std::string& arguments);
+std::string url_download(const std::string& url, const std::string& folder, bool progress);
+bool java_compatible();
+void set_progress_name(const std::string& name);
 std::vector<std::string> split_arguments(const std::string& text);
 
-// ---- pages.cpp: the page table and its navigation ----
+// ---- wizard.cpp: the window model and the page navigation ----
 // Page notifications and their answers: on leave bit 0 stays on the page; on
-// enter bit 1 skips the page, bit 2 locks Back from then on.
-enum : int { PAGE_ENTER = 0x466, PAGE_LEAVE = 0x467 };
+// enter bit 1 skips the page, bit 2 locks Back from then on. A control's
+// notification is PAGE_COMMAND with its id; 0 means handled.
+enum : int { PAGE_ENTER = 0x466, PAGE_LEAVE = 0x467, PAGE_COMMAND = 0x111 };
 enum : int { PAGE_STAY = 1, PAGE_SKIP = 2, PAGE_LOCK_BACK = 4 };
+enum : int { ID_CANCEL = 2, ID_NEXT = 101, ID_BACK = 102 };
+enum control_kind : int { CK_FRAME, CK_STATIC, CK_CHECK, CK_RADIO, CK_EDIT, CK_TEXT, CK_LOG, CK_PROGRESS, CK_COMBO };
+struct control {
+  int id = 0;
+  int kind = CK_STATIC;
+  std::string text;                 // label, or the contents of an edit or log
+  std::vector<std::string> items;   // a combo's rows
+  int selected = 0;                 // a combo's chosen row; a progress bar's position
+  bool checked = false, enabled = true, visible = false;
+  int x = 0, y = 0, w = 0, h = 0;   // dialog units
+};
+struct page {
+  const char* name;
+  int (*proc)(int message, int param);   // param: forward (enter, leave) or control id
+};
+struct wizard_window {
+  std::string page_text;
+  std::vector<control> controls;
+  std::string next_text = "Next >";
+  bool next_enabled = true, back_enabled = false, cancel_enabled = true;
+  int current = -1;                 // page index; -1 before the first
+  int entering = -1;                // the page being entered, while it is
+  bool back_locked = false;
+  bool quit = false;                // the loop ends
+  int quit_code = 0;
+  bool has_window = false;          // a front end shows the model
+};
+extern wizard_window W;
+extern const page PAGES[];
+extern const int N_PAGES;
+control* ctl_find(int id);
+control* ctl_add(int id, int kind, const char* text, int x, int y, int w, int h);
+void ctl_show(int id, bool visible);
+void set_page_text(const std::string& text);
 void pages_goto(int index);
+void wizard_command(int id);       // a click on a control or button
+void wizard_quit_request();
+void window_refresh();
+void window_pump();
+
+// ---- frontend_script.cpp ----
+bool script_front_end(const char* script, const char* transcript);
+
+// ---- pages.cpp: the six pages ----
 void headless_configuration();
+void after_the_wizard();

@@ -23,6 +23,7 @@ namespace {
 
 const char* const LICENCE_SWITCH = "--I agree to the terms of the licence";
 bool dir_given = false;
+std::string test_script, test_transcript;   // the scripted front end's files
 
 bool prefix_nocase(const char* s, const char* prefix) { return strncasecmp(s, prefix, strlen(prefix)) == 0; }
 
@@ -57,6 +58,10 @@ void command_word(const char* w) {
     if (eq && eq > w + 14) var_set(std::string(w + 14, eq).c_str(), eq + 1);
   } else if (strcasecmp(w, LICENCE_SWITCH) == 0) {
     var_set_flag("LicenceAgreed", true);
+  } else if (strncmp(w, "--test-script=", 14) == 0) {
+    test_script = absolute(w + 14);
+  } else if (strncmp(w, "--test-transcript=", 18) == 0) {
+    test_transcript = absolute(w + 18);
   }
 }
 
@@ -82,6 +87,23 @@ bool is_administrator() {
   return true;
 }
 
+// The front end: the scripted one when a test names its script; none for a
+// headless run, or for a removal that asks nothing (--remove with DoProceed,
+// as a newer installer starts an old one); else the window, which this build
+// does not have.
+void choose_front_end() {
+  if (!test_script.empty()) {
+    if (!script_front_end(test_script.c_str(), test_transcript.c_str())) fatal_error(TXT_CANT_OPEN, test_script.c_str(), "");
+    return;
+  }
+  if (is_headless()) return;
+  if (var_is_true("Remove") && var_is_true("DoProceed")) {
+    var_set_flag("HeadlessInstall", true);
+    return;
+  }
+  fatal_error("%s", TXT_NO_WINDOW);
+}
+
 }  // namespace
 
 // The exit routine of the common library: its fatal paths end here too.
@@ -96,15 +118,20 @@ int main(int argc, char** argv) {
   enter_own_folder();
   // Only one installer window at a time: a sub-installer that finds one gives way.
   if (var_is_true("SubInstall") && !plat_take_instance_lock(false)) os_exit(0);
-  // This build has no window: a run that would need one says how to run without.
-  if (!is_headless()) fatal_error("%s", TXT_NO_WINDOW);
+  // The front end: a window, or none for a headless run.
+  choose_front_end();
+  if (W.has_window) plat_take_instance_lock(true);
   // The payload, its digest and the manifest (or the installed manifest).
   read_payload();
   // The registry store must be writable.
   if (!is_administrator()) fatal_error("%s", TXT_NOT_ADMIN);
   // The installed copy run headless without --remove-silently repairs.
-  if (!var_is_true("Install") && !var_is_true("Remove")) var_set_flag("Repair", true);
-  // The pages: every one skips itself, the Copyfiles page does the work.
+  if (is_headless() && !var_is_true("Install") && !var_is_true("Remove")) var_set_flag("Repair", true);
+  // The pages from the first: headless, every one skips itself and the
+  // Copyfiles page does the work; with a window, the events drive them.
   pages_goto(0);
-  end_run(0);
+  the_front_end->run();
+  // What the Complete page offered and the user ticked.
+  after_the_wizard();
+  os_exit(W.quit_code);
 }

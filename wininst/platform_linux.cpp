@@ -5,6 +5,13 @@
 // menu, desktop entries for shortcuts, programs run and waited for, and the
 // IDE plug-in's registration entry through dlopen and dlsym.
 #include <dlfcn.h>
+#include <netdb.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -19,6 +26,8 @@
 #include "installer.h"
 #include "os.h"
 #include "xalloc.h"
+
+extern char** environ;
 
 namespace {
 
@@ -183,4 +192,83 @@ bool plat_write_desktop_entry(const std::string& link, const std::string& name, 
   if (!icon.empty()) fprintf(f.stream, "Icon=%s\n", entry_value(icon).c_str());
   fprintf(f.stream, "Terminal=false\n");
   return os_out_commit(&f);
+}
+
+long plat_start(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  fflush(stdout);
+  fflush(stderr);
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return (long)pid;
+}
+
+// Waits up to ms for the program, in short steps.
+bool plat_wait_some(long pid, int ms, int* status) {
+  for (int waited = 0;; waited += 10) {
+    int st = 0;
+    pid_t r = waitpid((pid_t)pid, &st, WNOHANG);
+    if (r == (pid_t)pid) {
+      *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+      return true;
+    }
+    if (r < 0 && errno != EINTR) {
+      *status = -1;
+      return true;
+    }
+    if (waited >= ms) return false;
+    struct timespec ts = {0, 10 * 1000 * 1000};
+    nanosleep(&ts, nullptr);
+  }
+}
+
+int plat_tcp_connect(const std::string& host, const std::string& port, int* error) {
+  struct addrinfo hints, *res = nullptr;
+  memset(&hints, 0, sizeof hints);
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &res);
+  if (rc != 0) {
+    *error = rc;
+    return -1;
+  }
+  int fd = -1;
+  for (struct addrinfo* a = res; a && fd < 0; a = a->ai_next) {
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd >= 0 && connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+      *error = errno;
+      close(fd);
+      fd = -1;
+    }
+  }
+  freeaddrinfo(res);
+  return fd;
+}
+
+bool plat_send_all(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    done += (size_t)n;
+  }
+  return true;
+}
+
+long plat_receive(int fd, char* buf, size_t n) {
+  ssize_t r;
+  do r = recv(fd, buf, n, 0);
+  while (r < 0 && errno == EINTR);
+  return (long)r;
+}
+
+void plat_close(int fd) { close(fd); }
+
+uint64_t plat_now_ms() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (uint64_t)ts.tv_sec * 1000 + (uint64_t)ts.tv_nsec / 1000000;
 }

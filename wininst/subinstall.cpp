@@ -65,12 +65,19 @@ bool run_sub_installers(feature& f) {
       source = var_get(source.c_str());
       cleanup_add(source);
     }
+    set_progress_name(source.substr(source.find_last_of('/') + 1));
     if (is_url(source)) {
-      info_box(TXT_DOWNLOAD_UNSUPPORTED, source.c_str());
-      continue;
+      show_progress(-1, nullptr);
+      show_progress(-2, TXT_DOWNLOADING, f.description.c_str());
+      source = url_download(source, var_get("TmpDir") ? var_get("TmpDir") : ".", true);
+      if (source.empty()) continue;
+      cleanup_add(source);
+      show_progress(-1, nullptr);
+      set_progress_name("");
     }
     if (source[0] != '/') source = program_folder() + "/" + source;
-    if (plat_run_and_wait(source, split_arguments(var_expand(e.arguments.c_str()))) == 0) {
+    show_progress(-2, "%s", TXT_INSTALLING_COMPONENTS);
+    if (run_and_wait(source, var_expand(e.arguments.c_str()))) {
       ran = true;
       break;
     }

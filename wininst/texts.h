@@ -72,7 +72,6 @@ constexpr const char* TXT_PLUGIN_ENTRY = "Failure: Could not find DLL self-regis
 constexpr const char* TXT_PLUGIN_FAILED = "Registration failed. Error code = %lX";
 constexpr const char* TXT_SHORTCUT_FAILED = "Create shortcut failed %d/%d %s %s %s";
 constexpr const char* TXT_DRIVER_UNSUPPORTED = "Installing driver %s for %s is not supported on this system";
-constexpr const char* TXT_DOWNLOAD_UNSUPPORTED = "Downloading %s is not supported on this system";
 
 // Sub-installers.
 constexpr const char* TXT_NO_INSTALLER_CAPTION = "Installer not found";
@@ -98,3 +97,62 @@ constexpr const char* TXT_ERROR_NUMBER = "Error %d";
 // Box captions.
 constexpr const char* TXT_FATAL_CAPTION = "Fatal error";
 constexpr const char* TXT_ERROR_CAPTION = "Error";
+
+// The wizard's pages.
+constexpr const char* TXT_CANCEL_CAPTION = "Cancel setup";
+constexpr const char* TXT_CANCEL = "Setup is not complete;\nare you sure you want to quit?";
+constexpr const char* TXT_WELCOME_INSTALL = "This program will install\n[Description] version [Version][PatchLevel].\nPress Next to continue.";
+constexpr const char* TXT_WELCOME_INSTALL_PL0 = "This program will install\n[Description] version [Version].\nPress Next to continue.";
+constexpr const char* TXT_WELCOME_CHOOSE = "This program will repair or remove\n[Description] version [FullVersion].\nSelect an option and press Next to continue.";
+constexpr const char* TXT_WELCOME_REMOVE = "This program will remove\n[Description] version [FullVersion].\nSelect an option and press Next to continue.";
+constexpr const char* TXT_REPAIR_BUTTON = "Repair the installation";
+constexpr const char* TXT_REMOVE_BUTTON = "&Remove the installation";
+constexpr const char* TXT_REMOVE_SURE = "Are you sure you want to completely remove\n%s V%s?";
+constexpr const char* TXT_NO_LICENCE = "Could not find licence agreement";
+constexpr const char* TXT_ACCEPT = "I &accept the terms of the licence agreement";
+constexpr const char* TXT_SPACE_REQUIRED = "Space required: %.1f MB";
+constexpr const char* TXT_SPACE_AVAILABLE = "Space available: %lu MB";
+constexpr const char* TXT_FOLDER_ONLY = "Please choose the folder to install into, then click Next to complete the installation.";
+constexpr const char* TXT_COMPONENTS_DOWNLOAD = "Please select components to install, and choose the installation folder, then click Next to complete the installation.\n\nComponents marked with ** will be downloaded from the website.";
+constexpr const char* TXT_COMPONENTS = "Please select components to install, and choose the installation folder, then click Next to complete the installation.";
+constexpr const char* TXT_BAD_FOLDER_CAPTION = "Bad installation folder";
+constexpr const char* TXT_BAD_FOLDER = "Already exists but is not a folder!";
+constexpr const char* TXT_PREVIOUS_CAPTION = "Previous Installation";
+constexpr const char* TXT_PREVIOUS_REMOVE = "There is a previous installation in that location.\nDo you want to remove it (recommended)?";
+constexpr const char* TXT_PREVIOUS_OVERWRITE = "Then is it OK to overwrite the previous installation?";
+constexpr const char* TXT_CONFIGURE = "Customize your installation.\n\nChoose the preferred language for error, warning and advisory messages. For command line usage, you may also choose to have the executables added to your environment PATH.";
+constexpr const char* TXT_CONFIGURE_NO_PATH = "Customize your installation.\n\nChoose the preferred language for error, warning and advisory messages.";
+constexpr const char* TXT_LANGUAGE_FRAME = "  Language to use for messages";
+constexpr const char* TXT_ADD_PATH = "Add to environment path";
+constexpr const char* TXT_COPYING = "Installing files and updating the registry";
+constexpr const char* TXT_UNCOPYING = "Uninstalling files and updating the registry";
+constexpr const char* TXT_DONE_REMOVE = "[Description] V[Version][PatchLevel] has been successfully uninstalled.";
+constexpr const char* TXT_DONE_INSTALL = "Congratulations!\n[Description] version [Version][PatchLevel] has been successfully installed";
+constexpr const char* TXT_DONE_INSTALL_PL0 = "Congratulations!\n[Description] version [Version] has been successfully installed";
+constexpr const char* TXT_DONE_REPAIR = "[Description] version [FullVersion] has been successfully repaired.";
+constexpr const char* TXT_RUN_IDE = "Run TAL-ORA now ?";
+constexpr const char* TXT_RUN_JAVA = "TAL-ORA requires Java. Run Java Runtime Environment installer ?";
+constexpr const char* TXT_READ_QUICKSTART = "Read quickstart guide now ?";
+constexpr const char* TXT_READ_THE = "Would you like to read the";
+constexpr const char* TXT_NO_PDF_VARIABLE = "Can't find variable \"%s\" in manifest";
+constexpr const char* TXT_PDF_SYNTAX = "Syntax error in value of variable \"%s\"";
+constexpr const char* TXT_QUICKSTART_CAPTION = "Quickstart";
+constexpr const char* TXT_NO_QUICKSTART = "Could not locate quickstart guide:\n %s";
+constexpr const char* TXT_PDF_CAPTION = "Read PDF";
+constexpr const char* TXT_NO_PDF = "Could not locate the \"%s\":\n %s";
+
+// Downloads.
+constexpr const char* TXT_URL_SCHEME = "Must start with http:// or ftp://";
+constexpr const char* TXT_URL_HOST = "No host part\n";
+constexpr const char* TXT_CONNECT_FAILED = "InternetConnect failed: %d";
+constexpr const char* TXT_SEND_FAILED = "HttpSendRequest failed: %d";
+constexpr const char* TXT_STATUS_FAILED = "HttpQueryInfo failed: %d";
+constexpr const char* TXT_SERVER_ERROR = "Server error %d while downloading";
+constexpr const char* TXT_DOWNLOAD_CREATE = "Can't create file: %s: %d";
+constexpr const char* TXT_FTP_UNSUPPORTED = "Downloads by ftp are not supported on this system";
+constexpr const char* TXT_PROXY_UNSUPPORTED = "Proxy authentication is not supported on this system";
+constexpr const char* TXT_DOWNLOADING = "Downloading %s from the website, please wait...";
+constexpr const char* TXT_INSTALLING_COMPONENTS = "Installing components - Please wait, this may take several minutes";
+constexpr const char* TXT_RATE_BYTES = "\r%s %u bytes/second (%d%% complete)";
+constexpr const char* TXT_RATE_MB = "\r%s %.2f megabytes/second (%d%% complete)";
+constexpr const char* TXT_RATE_KB = "\r%s %.2f kilobytes/second (%d%% complete)";

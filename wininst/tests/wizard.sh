@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The wizard driven by the scripted front end: Welcome, Licence, Installdir,
+# Configuration, Copyfiles, Complete; the installation it leaves is the
+# headless run's, with the language chosen and one PATH entry in the store.
+# Back and the licence box lock what they should; Cancel asks; the installed
+# copy repairs and removes through its Welcome page. Sub-installers are
+# fetched from a local HTTP server (python3 -m http.server), where a 404 is a
+# server error and the next entry is tried.
+#   wizard.sh <installer> <payload_pack>
+source "$QUIL18_SOURCE/tests/testlib.sh"
+installer=$1 pack=$2
+agree="--I agree to the terms of the licence"
+export ASAN_OPTIONS=detect_leaks=0
+export QUIL18_REGISTRY=$dir/reg XDG_DATA_HOME=$dir/xdg TMPDIR=$dir/tmp
+unset TEMP TMP
+mkdir -p "$dir/tmp" "$dir/reg"
+tree=$dir/tree
+mkdir -p "$tree"/{bin,dat,lib,include,help,sources,resources}
+cp "$QUIL18_STAGE/bin/lisker" "$tree/bin/"
+cp "$QUIL18_STAGE/dat/en_msgs.txt" "$tree/dat/"
+echo 'documentation' > "$tree/help/doc.txt"
+echo 'int x;' > "$tree/sources/x.c"
+"$pack" --installer="$installer" --manifest=tests/small.manifest --tree="$tree" \
+  --resources="$QUIL18_SOURCE/wininst/resources" --output="$dir/setup" || { echo "FAIL packing"; exit 1; }
+regval() {
+  K="[$1]" N="$2" awk -F '\t' '/^\[/ { cur = tolower($0) == tolower(ENVIRON["K"]); next }
+    cur && tolower($1) == tolower(ENVIRON["N"]) { v = $3; sub(/\\x00$/, "", v); print v }' "$QUIL18_REGISTRY/HKLM.reg"
+}
+product='SOFTWARE\\MOR-VEL Software\\QUIL-18\\pro\\9.63'
+envkey='SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment'
+# wizard <name> <status> <program> <script lines...>: a scripted run, its transcript in $dir/<name>.txt.
+wizard() {
+  local name=$1 status=$2 program=$3; shift 3
+  printf '%s\n' "$@" > "$dir/$name.script"
+  expect_status "$name" "$status" "" "$program" --test-script="$dir/$name.script" --test-transcript="$dir/$name.txt"
+}
+files_of() { (cd "$1" && find . | grep -v '^./resources' | sort); }
+
+# --- the headless run, for comparison
+expect_status "headless" 0 "" "$dir/setup" --dir="$dir/headless" "$agree" --no-Sources --setTrue-DontAddPath
+rm -rf "$dir/reg"; mkdir -p "$dir/reg"
+
+# --- the six pages, forward, with Back from Installdir to Welcome on the way
+wizard install 0 "$dir/setup" next next "click 302" next "type 201 $dir/inst" back back next next \
+  "click 252" next "click 303" "select 311 2" next next
+t=$dir/install.txt
+check_contains "pages" "$t" "== page Welcome" "== page Licence" "== page Installdir" "== page Configuration" \
+  "== page Copyfiles" "== page Complete"
+check_contains "welcome text" "$t" 'text: This program will install\nQUIL-18 C compiler for PIC18 version 9.63PL2.\nPress Next to continue.'
+check_contains "licence locks Next" "$t" 'control 302 check "I &accept the terms of the licence agreement"' \
+  'buttons: back on, next "Next" off, cancel on'
+check_contains "components" "$t" 'control 250 check "Compiler, libraries and headers" checked disabled' \
+  'control 251 check "Documentation" checked' 'control 252 check "Library sources" checked' \
+  'text: Please select components to install, and choose the installation folder, then click Next to complete the installation.'
+check_contains "the folder kept after Back" "$t" "control 201 edit \"$dir/inst\""
+check "folder shown after Back and Next again" "3" "$(grep -c "control 201 edit \"$dir/inst\"" "$t")"
+check_contains "configuration" "$t" 'control 311 combo "French;Français"' 'control 303 check "Add to environment path" checked'
+check_contains "copy log" "$t" "log:  Installing Compiler programs and message files" "log:         Copying file lisker" \
+  "log: Copying resources"
+check_contains "complete" "$t" 'text: Congratulations!\nQUIL-18 C compiler for PIC18 version 9.63PL2 has been successfully installed' \
+  'buttons: back off, next "Finish" on, cancel off'
+check "same installation as headless" "$(files_of "$dir/headless")" "$(files_of "$dir/inst")"
+check "language chosen" "0000000C" "$(regval "$product" language)"
+check "one PATH entry" "$dir/inst/bin" "$(regval "$envkey" PATH)"
+
+# --- Cancel asks; No stays, Yes ends with 1 and nothing made
+wizard cancel 1 "$dir/setup" next cancel "answer yes" cancel
+check_contains "cancel asked" "$dir/cancel.txt" \
+  'box Cancel setup: Setup is not complete;\nare you sure you want to quit? -> no' \
+  'box Cancel setup: Setup is not complete;\nare you sure you want to quit? -> yes'
+check "cancel: no temporary left" "" "$(ls "$dir/tmp" | grep -v '\.lock$')"
+
+# --- the installed copy: repair, then remove through the Welcome page
+wizard repair 0 "$dir/inst/resources/setup" "click 602" next "click 302" next "select 311 0" next next
+check_contains "repair" "$dir/repair.txt" \
+  'text: This program will repair or remove\nQUIL-18 C compiler for PIC18 version 9.63PL2.\nSelect an option and press Next to continue.' \
+  'control 602 radio "Repair the installation" checked' \
+  'text: QUIL-18 C compiler for PIC18 version 9.63PL2 has been successfully repaired.'
+check "repair: language" "00000007" "$(regval "$product" language)"
+wizard remove 0 "$dir/inst/resources/setup" next "click 601" next "answer yes" next next
+check_contains "remove" "$dir/remove.txt" \
+  'box Remove installation: Are you sure you want to completely remove\nQUIL-18 C compiler for PIC18 V9.63? -> no' \
+  'text: QUIL-18 C compiler for PIC18 V9.63PL2 has been successfully uninstalled.'
+check "removed" "no" "$([ -e "$dir/inst" ] && echo yes || echo no)"
+check "remove: PATH entry gone" "" "$(regval "$envkey" PATH)"
+
+# --- sub-installers fetched over HTTP: a 404, then the next entry
+mkdir -p "$dir/www"
+printf '#!/bin/sh\necho "$@" > "%s/sub-args"\n' "$dir" > "$dir/www/sub.sh"
+command -v python3 >/dev/null || { echo "FAIL python3 is not installed"; exit 1; }
+(cd "$dir/www" && exec python3 -u -m http.server 0 --bind 127.0.0.1 > "$dir/http.log" 2>&1) &
+server=$!
+trap 'kill $server 2>/dev/null; [ -n "${KEEP:-}" ] || rm -rf "$dir"' EXIT
+for i in $(seq 50); do grep -q 'port [0-9]' "$dir/http.log" 2>/dev/null && break; sleep 0.1; done
+port=$(sed -n 's/.* port \([0-9]*\).*/\1/p' "$dir/http.log" | head -n1)
+awk -v p="$port" '/^\[Features\]/ { print; print "Feature=Outside"; print "Installer=http://127.0.0.1:" p "/missing.sh";
+  print "Installer=http://127.0.0.1:" p "/sub.sh"; print "Arguments=--target [InstDir]"; next }
+  /^Component=Compiler/ { print; getline; print; print "Outside"; next } { print }' tests/small.manifest > "$dir/http.manifest"
+"$pack" --installer="$installer" --manifest="$dir/http.manifest" --tree="$tree" \
+  --resources="$QUIL18_SOURCE/wininst/resources" --output="$dir/http-setup" || { echo "FAIL packing"; fail=1; }
+expect_status "download" 0 "Error: Server error 404 while downloading" "$dir/http-setup" --dir="$dir/inst" "$agree"
+check "downloaded sub-installer ran" "--target $dir/inst" "$(cat "$dir/sub-args" 2>/dev/null)"
+check_contains "both fetched" "$dir/http.log" '"GET /missing.sh HTTP/1.0" 404' '"GET /sub.sh HTTP/1.0" 200'
+check "download: no temporary left" "" "$(ls "$dir/tmp" | grep -v '\.lock$')"
+exit $fail
