@@ -31,6 +31,7 @@ std::string one_line(const std::string& s) {
 }
 
 void note(const std::string& line) {
+  if (!transcript) return;
   fprintf(transcript, "%s\n", line.c_str());
   fflush(transcript);
 }
@@ -59,21 +60,15 @@ bool script_box(int kind, const char* caption, const char* text) {
     answer = answers.front();
     answers.pop_front();
   }
-  const char* shown = !question ? "ok" : answer ? (kind == BOX_RETRY ? "retry" : "yes") : (kind == BOX_RETRY ? "cancel" : "no");
-  note(std::string("box ") + caption + ": " + one_line(text) + " -> " + shown);
+  transcript_box(kind, caption, text, answer);
   return answer;
 }
 
-void script_refresh() {
-  std::string s = snapshot();
-  if (s == last_snapshot) return;
-  last_snapshot = s;
-  note(s);
-}
+void script_refresh() { transcript_snapshot(); }
 
 void script_pump() {}
-void script_open(const char* path) { note(std::string("open ") + path); }
-void script_log(const char* line) { note(std::string("log: ") + one_line(line)); }
+void script_open(const char* path) { transcript_note(std::string("open ") + path); }
+void script_log(const char* line) { transcript_note(std::string("log: ") + one_line(line)); }
 
 // A click on a control: a check box toggles, a radio button is chosen.
 void click(int id) {
@@ -124,6 +119,31 @@ void script_run() {
   }
 }
 
+}  // namespace
+
+// The transcript, shared with the window's front end when a test asks for one.
+bool transcript_open(const char* path) {
+  transcript = path && *path ? fopen(path, "w") : stdout;
+  return transcript != nullptr;
+}
+
+void transcript_note(const std::string& line) { note(line); }
+
+void transcript_snapshot() {
+  std::string s = snapshot();
+  if (s == last_snapshot) return;
+  last_snapshot = s;
+  note(s);
+}
+
+void transcript_box(int kind, const char* caption, const char* text, bool answer) {
+  bool question = kind == BOX_YESNO || kind == BOX_RETRY;
+  const char* shown = !question ? "ok" : answer ? (kind == BOX_RETRY ? "retry" : "yes") : (kind == BOX_RETRY ? "cancel" : "no");
+  note(std::string("box ") + caption + ": " + one_line(text) + " -> " + shown);
+}
+
+namespace {
+
 const front_end SCRIPTED = {"script", script_box, script_refresh, script_pump, script_run, script_open, script_log};
 
 }  // namespace
@@ -136,8 +156,7 @@ bool script_front_end(const char* script, const char* transcript_path) {
   if (!os_read_file(script, &data, &size)) return false;
   script_text.assign(reinterpret_cast<char*>(data), size);
   free(data);
-  transcript = transcript_path && *transcript_path ? fopen(transcript_path, "w") : stdout;
-  if (!transcript) return false;
+  if (!transcript_open(transcript_path)) return false;
   the_front_end = &SCRIPTED;
   W.has_window = true;
   return true;

@@ -273,8 +273,15 @@ void wizard_quit_request();
 void window_refresh();
 void window_pump();
 
-// ---- frontend_script.cpp ----
+// ---- frontend_script.cpp, frontend_gtk.cpp ----
 bool script_front_end(const char* script, const char* transcript);
+bool transcript_open(const char* path);
+void transcript_note(const std::string& line);
+void transcript_snapshot();
+void transcript_box(int kind, const char* caption, const char* text, bool answer);
+// The window (GTK 3, when the build has it): false when there is no display.
+bool gtk_front_end(const char* transcript, const char* screenshots);
+void gtk_make_window();
 
 // ---- pages.cpp: the six pages ----
 void headless_configuration();

@@ -24,6 +24,7 @@ namespace {
 const char* const LICENCE_SWITCH = "--I agree to the terms of the licence";
 bool dir_given = false;
 std::string test_script, test_transcript;   // the scripted front end's files
+std::string test_screenshots;                // a folder for a picture of each page
 
 bool prefix_nocase(const char* s, const char* prefix) { return strncasecmp(s, prefix, strlen(prefix)) == 0; }
 
@@ -62,6 +63,8 @@ void command_word(const char* w) {
     test_script = absolute(w + 14);
   } else if (strncmp(w, "--test-transcript=", 18) == 0) {
     test_transcript = absolute(w + 18);
+  } else if (strncmp(w, "--test-screenshots=", 19) == 0) {
+    test_screenshots = absolute(w + 19);
   }
 }
 
@@ -88,15 +91,18 @@ bool is_administrator() {
 }
 
 // The front end: the scripted one when a test names its script; none for a
-// headless run, or for a removal that asks nothing (--remove with DoProceed,
-// as a newer installer starts an old one); else the window, which this build
-// does not have.
+// headless run; the window when the build has one and there is a display;
+// none for a removal that asks nothing (--remove with DoProceed, as a newer
+// installer starts an old one); else the run cannot go on.
 void choose_front_end() {
   if (!test_script.empty()) {
     if (!script_front_end(test_script.c_str(), test_transcript.c_str())) fatal_error(TXT_CANT_OPEN, test_script.c_str(), "");
     return;
   }
   if (is_headless()) return;
+#ifdef QUIL18_HAVE_GTK
+  if (gtk_front_end(test_transcript.c_str(), test_screenshots.empty() ? nullptr : test_screenshots.c_str())) return;
+#endif
   if (var_is_true("Remove") && var_is_true("DoProceed")) {
     var_set_flag("HeadlessInstall", true);
     return;
@@ -125,6 +131,10 @@ int main(int argc, char** argv) {
   read_payload();
   // The registry store must be writable.
   if (!is_administrator()) fatal_error("%s", TXT_NOT_ADMIN);
+#ifdef QUIL18_HAVE_GTK
+  // The window, titled from the manifest.
+  gtk_make_window();
+#endif
   // The installed copy run headless without --remove-silently repairs.
   if (is_headless() && !var_is_true("Install") && !var_is_true("Remove")) var_set_flag("Repair", true);
   // The pages from the first: headless, every one skips itself and the

@@ -91,7 +91,7 @@ constexpr const char* TXT_LEFT_BEHIND = "These could not be removed:\n%s";
 constexpr const char* TXT_NOT_ADMIN = "This program requires Administrator privileges";
 constexpr const char* TXT_NEWER_CAPTION = "Install older version?";
 constexpr const char* TXT_NEWER = "A newer version (%s) of %s, is already installed.\nAre you sure you want to install version (%s)?";
-constexpr const char* TXT_NO_WINDOW = "This installer has no window in this build: install with --dir=<folder> \"--I agree to the terms of the licence\", repair with the same switches, remove with --remove-silently";
+constexpr const char* TXT_NO_WINDOW = "The installer's window cannot be shown (no display, or a build without it): install with --dir=<folder> \"--I agree to the terms of the licence\", repair with the same switches, remove with --remove-silently";
 constexpr const char* TXT_ERROR_NUMBER = "Error %d";
 
 // Box captions.

@@ -14,7 +14,7 @@ installer=$1 pack=$2 plugin=$3
 agree="--I agree to the terms of the licence"
 export ASAN_OPTIONS=detect_leaks=0
 export QUIL18_REGISTRY=$dir/reg XDG_DATA_HOME=$dir/xdg TMPDIR=$dir/tmp
-unset TEMP TMP
+unset TEMP TMP DISPLAY WAYLAND_DISPLAY
 mkdir -p "$dir/tmp" "$dir/xdg/applications"
 echo "[Desktop Entry]" > "$dir/xdg/applications/other.desktop"
 
@@ -247,6 +247,6 @@ rm -rf "$inst"
 flock -n "$TMPDIR/quil18-installer-$(id -u).lock" \
   "$dir/setup" --subinstall --dir="$inst" "$agree" </dev/null >/dev/null 2>&1
 check "second sub-installer gives way" "0 no" "$? $([ -e "$inst" ] && echo yes || echo no)"
-expect_status "no window" 1 "has no window in this build" "$dir/setup"
+expect_status "no window" 1 "window cannot be shown" "$dir/setup"
 temp_left "no window"
 exit $fail

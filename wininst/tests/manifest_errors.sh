@@ -10,7 +10,7 @@ installer=$1 pack=$2
 agree="--I agree to the terms of the licence"
 export ASAN_OPTIONS=detect_leaks=0
 export QUIL18_REGISTRY=$dir/reg XDG_DATA_HOME=$dir/xdg TMPDIR=$dir/tmp
-unset TEMP TMP
+unset TEMP TMP DISPLAY WAYLAND_DISPLAY
 mkdir -p "$dir/tmp" "$dir/tree"
 rows=0
 while IFS=$'\t' read -r message body; do

@@ -12,7 +12,7 @@ installer=$1 pack=$2
 agree="--I agree to the terms of the licence"
 export ASAN_OPTIONS=detect_leaks=0
 export QUIL18_REGISTRY=$dir/reg XDG_DATA_HOME=$dir/xdg TMPDIR=$dir/tmp
-unset TEMP TMP
+unset TEMP TMP DISPLAY WAYLAND_DISPLAY
 mkdir -p "$dir/tmp" "$dir/reg"
 tree=$dir/tree
 mkdir -p "$tree"/{bin,dat,lib,include,help,sources,resources}
