@@ -154,3 +154,18 @@ void show_progress(int percent, const char* format, ...) {
   window_refresh();
   window_pump();
 }
+
+// The busy note over the text area: shown with a text, hidden without one.
+void show_busy(const char* format, ...) {
+  if (!W.has_window) return;
+  control* note = ctl_find(900);
+  if (!note) note = ctl_add(900, CK_TEXT, "", 25, 75, 175, 60);
+  note->visible = format != nullptr;
+  if (format) {
+    va_list a;
+    va_start(a, format);
+    note->text = format_text(format, a);
+    va_end(a);
+  }
+  window_refresh();
+}

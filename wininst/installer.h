@@ -54,6 +54,7 @@ void cleanup_run();
 void end_run(int code);                 // headless: exits; with a window: ends the loop
 bool is_headless();
 void show_progress(int percent, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void show_busy(const char* format, ...) __attribute__((format(printf, 1, 2)));   // null hides it
 
 // ---- platform_linux.cpp: the system services behind the installer ----
 std::string plat_make_temp_folder();                      // mkdtemp; empty on failure
@@ -187,6 +188,7 @@ struct installer_state {
 extern installer_state S;
 void manifest_read(const std::string& text);
 bool manifest_is_dropped(const std::string& component);
+void manifest_dump();
 
 // ---- features.cpp ----
 bool feature_check_installed(feature& f);

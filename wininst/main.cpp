@@ -25,6 +25,7 @@ const char* const LICENCE_SWITCH = "--I agree to the terms of the licence";
 bool dir_given = false;
 std::string test_script, test_transcript;   // the scripted front end's files
 std::string test_screenshots;                // a folder for a picture of each page
+bool dump_manifest = false;                  // the hidden --dump-manifest
 
 bool prefix_nocase(const char* s, const char* prefix) { return strncasecmp(s, prefix, strlen(prefix)) == 0; }
 
@@ -63,6 +64,9 @@ void command_word(const char* w) {
     test_script = absolute(w + 14);
   } else if (strncmp(w, "--test-transcript=", 18) == 0) {
     test_transcript = absolute(w + 18);
+  } else if (strcmp(w, "--dump-manifest") == 0) {
+    dump_manifest = true;
+    var_set_flag("HeadlessInstall", true);
   } else if (strncmp(w, "--test-screenshots=", 19) == 0) {
     test_screenshots = absolute(w + 19);
   }
@@ -129,6 +133,8 @@ int main(int argc, char** argv) {
   if (W.has_window) plat_take_instance_lock(true);
   // The payload, its digest and the manifest (or the installed manifest).
   read_payload();
+  // The hidden dump of what the manifest made.
+  if (dump_manifest) manifest_dump(), end_run(0);
   // The registry store must be writable.
   if (!is_administrator()) fatal_error("%s", TXT_NOT_ADMIN);
 #ifdef QUIL18_HAVE_GTK

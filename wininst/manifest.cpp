@@ -8,6 +8,7 @@
 // signs included.
 #include <strings.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -422,4 +423,25 @@ void manifest_read(const std::string& text) {
     r->read();
   }
   fatal_error("%s", TXT_BAD_FORMAT);
+}
+
+// The hidden --dump-manifest: the records the manifest made, one per line.
+void manifest_dump() {
+  for (const std::string& n : S.variable_names) printf("variable %s=%s\n", n.c_str(), var_get(n.c_str()) ? var_get(n.c_str()) : "");
+  for (const resource& r : S.resources) printf("resource %s %s %u\n", r.variable.c_str(), r.name.c_str(), r.size);
+  for (const feature& f : S.features) {
+    size_t files = 0;
+    for (const folder_entry& d : f.folders) files += d.files.size();
+    printf("feature %s \"%s\" folders %zu files %zu installers %zu%s%s\n", f.name.c_str(), f.description.c_str(),
+           f.folders.size(), files, f.installers.size(), f.installed ? " installed" : "", f.available ? " available" : "");
+  }
+  for (const component& c : S.components) {
+    printf("component %s \"%s\"%s%s%s%s", c.name.c_str(), c.description.c_str(), c.selected ? " selected" : "",
+           c.required ? " required" : "", c.installed ? " installed" : "", c.available ? " available" : "");
+    for (int i : c.features) printf(" %s", S.features[i].name.c_str());
+    printf("\n");
+  }
+  for (const registry_line& r : S.registry)
+    printf("registry %d %s %s %s\n", r.root, r.key.c_str(), r.name.c_str(), r.is_dword ? std::to_string(r.dword).c_str() : r.text.c_str());
+  for (const shortcut& c : S.shortcuts) printf("shortcut %s %s>%s,%s\n", c.name.c_str(), c.target.c_str(), c.arguments.c_str(), c.icon.c_str());
 }

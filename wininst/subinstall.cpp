@@ -68,19 +68,20 @@ bool run_sub_installers(feature& f) {
     set_progress_name(source.substr(source.find_last_of('/') + 1));
     if (is_url(source)) {
       show_progress(-1, nullptr);
-      show_progress(-2, TXT_DOWNLOADING, f.description.c_str());
+      show_busy(TXT_DOWNLOADING, f.description.c_str());
+      show_progress(-2, "%s", source.substr(source.find_last_of('/') + 1).c_str());
       source = url_download(source, var_get("TmpDir") ? var_get("TmpDir") : ".", true);
+      show_busy(nullptr);
       if (source.empty()) continue;
       cleanup_add(source);
       show_progress(-1, nullptr);
       set_progress_name("");
     }
     if (source[0] != '/') source = program_folder() + "/" + source;
-    show_progress(-2, "%s", TXT_INSTALLING_COMPONENTS);
-    if (run_and_wait(source, var_expand(e.arguments.c_str()))) {
-      ran = true;
-      break;
-    }
+    show_busy("%s", TXT_INSTALLING_COMPONENTS);
+    ran = run_and_wait(source, var_expand(e.arguments.c_str()));
+    show_busy(nullptr);
+    if (ran) break;
   }
   if (ran || gave_up) return feature_check_installed(f);
   if (!ask_yes_no(TXT_INSTALL_FAILED_CAPTION, TXT_INSTALL_FAILED, f.description.c_str(), f.errmess.c_str()))

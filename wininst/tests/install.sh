@@ -86,6 +86,14 @@ tail -c +5 "$dir/stream" | head -c "$mlen" > "$dir/manifest.packed"
 check "signature line" "$(od -An -tx1 -j23040 -N16 "$installer" | tr -d ' \n' | tr a-f A-F)" "$(head -n1 "$dir/manifest.packed")"
 check_contains "packed file lines" "$dir/manifest.packed" "$(printf 'tool.sh\t20\t755')" "$(printf 'x.c\t7\t600')"
 
+# --- the manifest's records, as the hidden dump shows them
+expect_status "dump" 0 "" "$dir/setup" --dump-manifest --no-Sources
+check_contains "dump" "$dir/out.txt" 'variable Greeting=a=b=c' 'resource SETUP setup' 'resource LICENCE licence.txt 292' \
+  'feature Programs "Compiler programs and message files" folders 2 files 3 installers 0 available' \
+  'component Compiler "Compiler, libraries and headers" selected required available Programs Libraries' \
+  'shortcut Uninstall resources/setup>--remove,'
+check "dump: --no-Sources" "" "$(grep '^component Sources' "$dir/out.txt")"
+
 # --- a headless installation
 original_store
 inst=$dir/inst

@@ -84,6 +84,16 @@ check_contains "remove" "$dir/remove.txt" \
 check "removed" "no" "$([ -e "$dir/inst" ] && echo yes || echo no)"
 check "remove: PATH entry gone" "" "$(regval "$envkey" PATH)"
 
+# --- a previous installation in the chosen folder: removed by its own copy first
+expect_status "previous" 0 "" "$dir/setup" --dir="$dir/prev" "$agree" --no-Documentation
+wizard previous 0 "$dir/setup" next "click 302" next "type 201 $dir/prev" "answer yes" next next next
+check_contains "previous asked" "$dir/previous.txt" \
+  'box Previous Installation: There is a previous installation in that location.\nDo you want to remove it (recommended)? -> yes'
+check "previous replaced" "yes yes" "$([ -f "$dir/prev/help/doc.txt" ] && echo yes) $([ -f "$dir/prev/resources/setup" ] && echo yes)"
+check "previous: one PATH entry" "" "$(regval "$envkey" PATH)"
+expect_status "remove previous" 0 "" "$dir/prev/resources/setup" --remove-silently
+check "previous removed" "no" "$([ -e "$dir/prev" ] && echo yes || echo no)"
+
 # --- sub-installers fetched over HTTP: a 404, then the next entry
 mkdir -p "$dir/www"
 printf '#!/bin/sh\necho "$@" > "%s/sub-args"\n' "$dir" > "$dir/www/sub.sh"
