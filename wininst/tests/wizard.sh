@@ -96,9 +96,21 @@ check "previous removed" "no" "$([ -e "$dir/prev" ] && echo yes || echo no)"
 
 # --- sub-installers fetched over HTTP: a 404, then the next entry
 mkdir -p "$dir/www"
-printf '#!/bin/sh\necho "$@" > "%s/sub-args"\n' "$dir" > "$dir/www/sub.sh"
+printf '#!/bin/sh\necho "$(basename "$0") $*" > "%s/sub-args"\n' "$dir" > "$dir/www/sub.sh"
 command -v python3 >/dev/null || { echo "FAIL python3 is not installed"; exit 1; }
-(cd "$dir/www" && exec python3 -u -m http.server 0 --bind 127.0.0.1 > "$dir/http.log" 2>&1) &
+# The server names the file it sends (Content-Disposition) and its length.
+cat > "$dir/server.py" <<'PY'
+import http.server, os, sys
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def end_headers(self):
+        if self.path.endswith("/sub.sh"):
+            self.send_header("Content-Disposition", 'attachment; filename="real.sh"')
+        super().end_headers()
+server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+print("Serving HTTP on 127.0.0.1 port %d" % server.server_address[1], flush=True)
+server.serve_forever()
+PY
+(cd "$dir/www" && exec python3 -u "$dir/server.py" > "$dir/http.log" 2>&1) &
 server=$!
 trap 'kill $server 2>/dev/null; [ -n "${KEEP:-}" ] || rm -rf "$dir"' EXIT
 for i in $(seq 50); do grep -q 'port [0-9]' "$dir/http.log" 2>/dev/null && break; sleep 0.1; done
@@ -109,7 +121,7 @@ awk -v p="$port" '/^\[Features\]/ { print; print "Feature=Outside"; print "Insta
 "$pack" --installer="$installer" --manifest="$dir/http.manifest" --tree="$tree" \
   --resources="$QUIL18_SOURCE/wininst/resources" --output="$dir/http-setup" || { echo "FAIL packing"; fail=1; }
 expect_status "download" 0 "Error: Server error 404 while downloading" "$dir/http-setup" --dir="$dir/inst" "$agree"
-check "downloaded sub-installer ran" "--target $dir/inst" "$(cat "$dir/sub-args" 2>/dev/null)"
+check "downloaded sub-installer ran, under the server's name" "real.sh --target $dir/inst" "$(cat "$dir/sub-args" 2>/dev/null)"
 check_contains "both fetched" "$dir/http.log" '"GET /missing.sh HTTP/1.0" 404' '"GET /sub.sh HTTP/1.0" 200'
 check "download: no temporary left" "" "$(ls "$dir/tmp" | grep -v '\.lock$')"
 exit $fail
