@@ -12,6 +12,9 @@
 
 #include "installer.h"
 
+// The exit routine a program of the chain supplies.
+void prog_exit(int status) { exit(status); }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::string path;
   if (path.empty()) {
