@@ -22,6 +22,7 @@ GtkWidget* fixed = nullptr;
 GtkWidget* text_area = nullptr;
 GtkWidget* buttons[3] = {nullptr, nullptr, nullptr};   // Back, Next, Cancel
 std::map<int, GtkWidget*> widgets;                      // control id -> widget
+std::map<int, GtkWidget*> no_choice;                    // per radio group (id / 100): a hidden member
 bool updating = false;                                  // refresh in progress: ignore signals
 double unit_x = 1.75, unit_y = 1.875;                   // pixels per dialog unit
 bool with_transcript = false;
@@ -114,10 +115,10 @@ GtkWidget* make_widget(const control& c) {
     case CK_STATIC: w = gtk_label_new(c.text.c_str()); gtk_label_set_xalign(GTK_LABEL(w), 0); break;
     case CK_CHECK: w = gtk_check_button_new_with_mnemonic(mnemonic(c.text).c_str()); break;
     case CK_RADIO: {
-      GtkRadioButton* group = nullptr;
-      for (auto& [id, other] : widgets)
-        if (id / 100 == c.id / 100 && GTK_IS_RADIO_BUTTON(other)) group = GTK_RADIO_BUTTON(other);
-      w = gtk_radio_button_new_with_mnemonic_from_widget(group, mnemonic(c.text).c_str());
+      // A group always has one member on: a hidden one stands for "none chosen yet".
+      GtkWidget*& none = no_choice[c.id / 100];
+      if (!none) none = GTK_WIDGET(g_object_ref_sink(gtk_radio_button_new(nullptr)));
+      w = gtk_radio_button_new_with_mnemonic_from_widget(GTK_RADIO_BUTTON(none), mnemonic(c.text).c_str());
       break;
     }
     case CK_EDIT: w = gtk_entry_new(); break;
@@ -165,7 +166,9 @@ void update_widget(GtkWidget* w, const control& c) {
     gtk_editable_set_editable(GTK_EDITABLE(w), c.enabled);
     if (c.text != gtk_entry_get_text(GTK_ENTRY(w))) gtk_entry_set_text(GTK_ENTRY(w), c.text.c_str());
   }
-  if (c.kind == CK_CHECK || c.kind == CK_RADIO) gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), c.checked);
+  if (c.kind == CK_CHECK || (c.kind == CK_RADIO && c.checked)) gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), c.checked);
+  if (c.kind == CK_RADIO && !c.checked && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w)))
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(no_choice[c.id / 100]), TRUE);
   if (c.kind == CK_TEXT || c.kind == CK_LOG) set_view_text(w, c.text);
   if (c.kind == CK_PROGRESS) gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(w), c.selected / 100.0);
   if (c.kind == CK_COMBO) gtk_combo_box_set_active(GTK_COMBO_BOX(w), c.selected);

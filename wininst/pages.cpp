@@ -33,9 +33,15 @@ bool checked(int id) {
 
 // ---- Welcome ----
 
-// The greatest version installed under the product's key (by numeric
-// components), or empty.
+// The version installed: for the plug-in product the registered plug-in's,
+// else the greatest sub-key of the product's key (by numeric components).
 std::string newest_installed() {
+  const char* product = var_get("Product");
+  if (product && strcmp(product, "MPLAB Plugin") == 0) {
+    bool ok = false;
+    std::string v = reg_read_string(REG_HKLM, expanded("SOFTWARE\\[Manufacturer]\\MPLAB Plugin"), "currentVer", &ok);
+    return ok ? v : "";
+  }
   std::string key = expanded(var_get("Edition") ? "SOFTWARE\\[Manufacturer]\\[Product]\\[Edition]"
                                                 : "SOFTWARE\\[Manufacturer]\\[Product]");
   vec* names = reg_subkeys(REG_HKLM, key.c_str());

@@ -58,4 +58,24 @@ mkdir -p "$artefacts" && cp "$dir/shots/"*.png "$artefacts/" 2>/dev/null
 check "the window's texts are the scripted run's" "$(grep '^text: .' "$dir/scripted.txt" | uniq)" \
   "$(grep '^text: .' "$dir/window.txt" | uniq)"
 check "installed" "yes" "$([ -f "$dir/inst/bin/lisker" ] && [ -f "$dir/inst/resources/setup" ] && echo yes || echo no)"
+
+# The installed copy in the window: Remove chosen by its mnemonic, the
+# question answered Yes by keyboard.
+rm -rf "$dir/shots"; mkdir -p "$dir/shots"
+"$dir/inst/resources/setup" --test-transcript="$dir/remove.txt" --test-screenshots="$dir/shots" </dev/null >"$dir/run.out" 2>&1 &
+run=$!
+wait_page Welcome && key alt+r && sleep 0.3 && key Return
+for i in $(seq 100); do grep -q '^box Remove installation' "$dir/remove.txt" 2>/dev/null && break
+  xdotool search --name "Remove installation" >/dev/null 2>&1 && break; sleep 0.1; done
+sleep 0.5; xdotool key alt+y
+wait_page Complete && key Return
+for i in $(seq 100); do kill -0 $run 2>/dev/null || break; sleep 0.1; done
+wait $run; rc=$?
+check "removal in the window ends with 0" "0" "$rc"
+check_contains "removal texts" "$dir/remove.txt" \
+  'box Remove installation: Are you sure you want to completely remove\nQUIL-18 C compiler for PIC18 V9.63? -> yes' \
+  'text: QUIL-18 C compiler for PIC18 V9.63PL2 has been successfully uninstalled.'
+check "removed" "no" "$([ -e "$dir/inst" ] && echo yes || echo no)"
+cp "$dir/shots/0-Welcome.png" "$artefacts/remove-0-Welcome.png" 2>/dev/null
+cp "$dir/shots/5-Complete.png" "$artefacts/remove-5-Complete.png" 2>/dev/null
 exit $fail
