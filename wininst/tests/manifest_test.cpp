@@ -2,6 +2,9 @@
 // shortcut and variable lines, components and their selection, and the
 // registry checks that decide whether a feature counts as installed.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "installer.h"
 #include "registry.h"
@@ -113,6 +116,30 @@ TEST_F(manifest, InstalledByRegkeyVersion) {
   }
   reg_delete_tree(REG_HKLM, "SOFTWARE\\wininst-test");
   rmdir(folder);
+}
+
+TEST_F(manifest, JavaCompatibilityPicksAMatchingRuntime) {
+  const char* key = "SOFTWARE\\JavaSoft\\Java Runtime Environment";
+  reg_set_string(REG_HKLM, (std::string(key) + "\\1.6.0_07").c_str(), "JavaHome", "/opt/j7");
+  reg_set_string(REG_HKLM, (std::string(key) + "\\1.6.0_10").c_str(), "JavaHome", "/opt/j10");
+  reg_set_string(REG_HKLM, (std::string(key) + "\\1.8.0").c_str(), "Other", "x");
+  char path[] = "/tmp/wininst-jcompatXXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  struct { const char* list; bool want; } rows[] = {
+      {"# runtimes\n\n1.6\n", true}, {"1.7\r\n1.8\n", false}, {"1.5\n1.6.0_1\n", true}, {"", false}};
+  for (const auto& r : rows) {
+    FILE* f = fopen(path, "w");
+    fputs(r.list, f);
+    fclose(f);
+    var_set("JCOMPAT", path);
+    EXPECT_EQ(java_compatible(), r.want) << r.list;
+  }
+  var_remove("JCOMPAT");
+  EXPECT_FALSE(java_compatible());
+  unlink(path);
+  reg_delete_tree(REG_HKLM, "SOFTWARE\\JavaSoft");
 }
 
 }  // namespace

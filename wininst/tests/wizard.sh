@@ -63,6 +63,20 @@ check "same installation as headless" "$(files_of "$dir/headless")" "$(files_of 
 check "language chosen" "0000000C" "$(regval "$product" language)"
 check "one PATH entry" "$dir/inst/bin" "$(regval "$envkey" PATH)"
 
+# --- the documents offered on the Complete page, opened after the window closes
+awk '/^\[Variables\]/ { print; print "ReadQuickstart=help/doc.txt"; print "ReadPDFs=DOC1|DOC2";
+  print "DOC1=help/doc.txt|User guide"; print "DOC2=help/missing.pdf|Missing guide"; next } { print }' \
+  tests/small.manifest > "$dir/docs.manifest"
+"$pack" --installer="$installer" --manifest="$dir/docs.manifest" --tree="$tree" \
+  --resources="$QUIL18_SOURCE/wininst/resources" --output="$dir/docs-setup" || { echo "FAIL packing"; fail=1; }
+wizard documents 0 "$dir/docs-setup" next "click 302" next "type 201 $dir/docs" next next "click 720" "click 721" next
+check_contains "offers" "$dir/documents.txt" 'control 703 check "Read quickstart guide now ?" checked' \
+  'control 720 check "Missing guide"' 'control 721 check "User guide"' 'control 719 static "Would you like to read the"'
+check_contains "opened" "$dir/documents.txt" "open $dir/docs/help/doc.txt" \
+  "box Read PDF: Could not locate the \"Missing guide\":\n $dir/docs/help/missing.pdf -> ok"
+check "quick-start and guide opened" "2" "$(grep -c "^open $dir/docs/help/doc.txt" "$dir/documents.txt")"
+expect_status "remove docs" 0 "" "$dir/docs/resources/setup" --remove-silently
+
 # --- Cancel asks; No stays, Yes ends with 1 and nothing made
 wizard cancel 1 "$dir/setup" next cancel "answer yes" cancel
 check_contains "cancel asked" "$dir/cancel.txt" \
