@@ -213,6 +213,8 @@ void write_registration();
 void make_shortcuts();
 void configure_run(int language, bool add_path);
 void register_plugin();
+void mplab_index_find();
+bool ini_write(const std::string& path, const std::string& section, const std::string& key, const std::string& value);
 
 // ---- removal.cpp ----
 void write_installed_manifest();

@@ -229,6 +229,7 @@ int installdir(int message, int param) {
     return 0;
   }
   if (message != PAGE_LEAVE) return 1;
+  if (var_is_true("InstallMPLABPlugin")) mplab_index_find();
   std::string folder = ctl_find(201)->text;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   if (!folder.empty() && folder[0] != '/') {

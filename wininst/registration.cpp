@@ -79,7 +79,50 @@ void find_ide() {
   S.shortcuts.push_back(s);
 }
 
+// The Holtek IDE: every "Dir" of the keys two levels below its maker's key
+// names an IDE whose settings file gets the compiler's path.
+void hook_holtek_ide() {
+  const char* maker = "SOFTWARE\\Holtek Inc.";
+  vec* products = reg_subkeys(REG_HKLM, maker);
+  std::string last;
+  for (uint32_t i = 0; i < vec_size(products); i++) {
+    std::string product = std::string(maker) + "\\" + static_cast<const char*>(vec_get(products, i));
+    vec* versions = reg_subkeys(REG_HKLM, product.c_str());
+    for (uint32_t j = 0; j < vec_size(versions); j++) {
+      bool ok = false;
+      std::string dir = reg_read_string(REG_HKLM, product + "\\" + static_cast<const char*>(vec_get(versions, j)), "Dir", &ok);
+      if (!ok) continue;
+      last = dir.substr(0, 2016) + "/bin/ht-ide3000.ini";
+      ini_write(last, "Mor-Vel", "COMPILER", "\"" + var_expand("[InstDir]/bin/mvkc") + "\"");
+    }
+    vec_free(versions);
+  }
+  vec_free(products);
+  if (!last.empty()) var_set("HoltekIDEPath", last.substr(0, last.size() - 4).c_str());
+}
+
+int mplab_index = -1;   // the plug-in's index, moved from another patch level in the same folder
+
 }  // namespace
+
+// The MPLAB index, when the Installdir page is left: taken from another patch
+// level of this version installed in the same folder, and deleted there.
+void mplab_index_find() {
+  uint32_t mine = 0;
+  if (is_plugin_product() || mplab_index != -1 || reg_get_dword(REG_HKLM, key_release().c_str(), "MPIndex", &mine) == REG_OK)
+    return;
+  vec* levels = reg_subkeys(REG_HKLM, key_product().c_str());
+  for (uint32_t i = 0; i < vec_size(levels) && mplab_index == -1; i++) {
+    std::string key = key_product() + "\\" + static_cast<const char*>(vec_get(levels, i));
+    bool ok = false;
+    uint32_t index = 0;
+    if (reg_read_string(REG_HKLM, key, "InstDir", &ok) != var_get("InstDir") || !ok) continue;
+    if (reg_get_dword(REG_HKLM, key.c_str(), "MPIndex", &index) != REG_OK) continue;
+    mplab_index = (int)index;
+    reg_delete_value(REG_HKLM, key.c_str(), "MPIndex");
+  }
+  vec_free(levels);
+}
 
 std::string reg_read_string(int root, const std::string& key, const char* name, bool* ok) {
   reg_value v = reg_get_string(root, key.c_str(), name);
@@ -109,10 +152,13 @@ void write_registration() {
     else reg_set_string(root, r.key.c_str(), r.name.c_str(), r.text.c_str());
   }
   write_uninstall_entry();
+  if (var_is_true("EditHoltekIDE")) hook_holtek_ide();
   if (var_is_true("SetupFASM")) {
     set_checked(key_release(), "fasm", var_expand("[InstDir]/CFASMTools/CFASM"));
     set_checked(key_release(), "fasmsetup", var_expand("[InstDir]/CFASMTools/SimConfigSetup"));
   }
+  if (var_is_true("InstallMPLABPlugin") && mplab_index != -1)
+    reg_set_dword(REG_HKLM, key_release().c_str(), "MPIndex", (uint32_t)mplab_index);
   if (var_is_true("InstallMPLABPlugin")) register_plugin();
   if (var_get("TALORAShortCut")) find_ide();
 }
@@ -164,6 +210,13 @@ void make_shortcuts() {
     const char* icon = s.icon.empty() ? nullptr : var_get(s.icon.c_str());
     if (!plat_write_desktop_entry(link, s.name, target, s.arguments, work, icon ? icon : ""))
       fatal_error(TXT_SHORTCUT_FAILED, -1, 0, target.c_str(), link.c_str(), work.c_str());
+    S.installed_files.push_back(link);
+  }
+  if (const char* ide = var_get("HoltekIDEPath")) {
+    std::string link = folder + "/HT-IDE3000.desktop";
+    plat_remove_file(link);
+    if (!plat_write_desktop_entry(link, "Run Holtek HT-IDE3000", ide, "", "", ""))
+      fatal_error(TXT_SHORTCUT_FAILED, -1, 0, ide, link.c_str(), "");
     S.installed_files.push_back(link);
   }
 }

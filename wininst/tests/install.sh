@@ -241,6 +241,22 @@ expect_status "remove after referral" 0 "" "$inst/resources/setup" --remove-sile
 check_contains "no referral without a tail" "$dir/manifest.packed" "BuildNo=4044"
 check "menu after the IDE shortcut" "other.desktop" "$(ls "$dir/xdg/applications")"
 
+# --- the Holtek IDE hook: its settings file names the compiler, and it gets a shortcut
+mkdir -p "$dir/holtek/bin"
+printf '[General]\r\nx=1\r\n[mor-vel]\r\nCOMPILER=old\r\n\r\n[Last]\r\ny=2\r\n' > "$dir/holtek/bin/ht-ide3000.ini"
+sed 's/^BuildNo=4044$/BuildNo=4044\nEditHoltekIDE=yes/' tests/small.manifest > "$dir/holtek.manifest"
+make_setup "$dir/holtek-setup" "$dir/holtek.manifest"
+original_store
+printf '%s\n' '[SOFTWARE\\Holtek Inc.]' '[SOFTWARE\\Holtek Inc.\\HT-IDE3000]' '[SOFTWARE\\Holtek Inc.\\HT-IDE3000\\V7]' \
+  "Dir	sz	$dir/holtek\\x00" >> "$QUIL18_REGISTRY/HKLM.reg"
+expect_status "Holtek hook" 0 "" "$dir/holtek-setup" --dir="$inst" "$agree"
+check "Holtek settings" "$(printf '[General]\nx=1\n[mor-vel]\nCOMPILER="%s/bin/mvkc"\n\n[Last]\ny=2' "$inst")" \
+  "$(cat "$dir/holtek/bin/ht-ide3000.ini")"
+check_contains "Holtek shortcut" "$dir/xdg/applications/MOR-VEL Software/QUIL-18 test/HT-IDE3000.desktop" \
+  "Exec=$dir/holtek/bin/ht-ide3000"
+expect_status "remove after Holtek" 0 "" "$inst/resources/setup" --remove-silently
+check "menu after the Holtek shortcut" "other.desktop" "$(ls "$dir/xdg/applications")"
+
 # --- a sub-installer, found beside the installer and run with its arguments
 printf '#!/bin/sh\necho "$@" > "%s/sub-args"\n' "$dir" > "$dir/sub.sh"; chmod 755 "$dir/sub.sh"
 awk '/^\[Features\]/ { print; print "Feature=Outside"; print "Installer=sub.sh"; print "Arguments=--target \"[InstDir]\""; next }

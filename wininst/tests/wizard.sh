@@ -77,6 +77,22 @@ check_contains "opened" "$dir/documents.txt" "open $dir/docs/help/doc.txt" \
 check "quick-start and guide opened" "2" "$(grep -c "^open $dir/docs/help/doc.txt" "$dir/documents.txt")"
 expect_status "remove docs" 0 "" "$dir/docs/resources/setup" --remove-silently
 
+# --- the plug-in's MPLAB index moves from another patch level in the same folder
+sed 's/^BuildNo=4044$/BuildNo=4044\nInstallMPLABPlugin=yes/' tests/small.manifest > "$dir/mp.manifest"
+"$pack" --installer="$installer" --manifest="$dir/mp.manifest" --tree="$tree" \
+  --resources="$QUIL18_SOURCE/wininst/resources" --output="$dir/mp-setup" || { echo "FAIL packing"; fail=1; }
+printf '%s\n' '[SOFTWARE]' '[SOFTWARE\\MOR-VEL Software]' '[SOFTWARE\\MOR-VEL Software\\QUIL-18]' \
+  '[SOFTWARE\\MOR-VEL Software\\QUIL-18\\pro]' '[SOFTWARE\\MOR-VEL Software\\QUIL-18\\pro\\9.63]' \
+  '[SOFTWARE\\MOR-VEL Software\\QUIL-18\\pro\\9.63\\PL1]' "InstDir	sz	$dir/mp\\x00" 'MPIndex	dword	00000005' \
+  > "$QUIL18_REGISTRY/HKLM.reg"
+printf '%s\n' next "click 302" next next next next > "$dir/mp.script"
+expect_status "MPLAB index" 0 "" "$dir/mp-setup" --dir="$dir/mp" --test-script="$dir/mp.script" --test-transcript="$dir/mp.txt"
+check "index moved here" "00000005" "$(regval 'SOFTWARE\\MOR-VEL Software\\QUIL-18\\pro\\9.63\\PL2' MPIndex)"
+check "index gone there" "" "$(regval 'SOFTWARE\\MOR-VEL Software\\QUIL-18\\pro\\9.63\\PL1' MPIndex)"
+check_contains "plug-in missing" "$dir/mp.txt" "box MPLAB plugin installation: Failure: Could not load MPLAB plugin:"
+expect_status "remove mp" 0 "" "$dir/mp/resources/setup" --remove-silently
+rm -rf "$dir/reg"; mkdir -p "$dir/reg"
+
 # --- Cancel asks; No stays, Yes ends with 1 and nothing made
 wizard cancel 1 "$dir/setup" next cancel "answer yes" cancel
 check_contains "cancel asked" "$dir/cancel.txt" \
