@@ -128,6 +128,16 @@ cmp -s "$dir/store.orig" "$QUIL18_REGISTRY/HKLM.reg" || { echo "FAIL the store d
 check "menu after removal" "other.desktop" "$(ls "$dir/xdg/applications")"
 temp_left remove
 
+# --- a file of the user's keeps its folder: removal says what stayed and ends
+original_store
+expect_status "install again" 0 "" "$dir/setup" --dir="$inst" "$agree"
+echo mine > "$inst/help/user.txt"
+expect_status "remove around a user's file" 0 "These could not be removed:" "$inst/resources/setup" --remove-silently
+check_contains "what stayed" "$dir/err.txt" "  $inst/help" "  $inst"
+check "only the user's file stayed" "./help ./help/user.txt" "$(cd "$inst" && find . -mindepth 1 | sort | tr '\n' ' ' | sed 's/ $//')"
+cmp -s "$dir/store.orig" "$QUIL18_REGISTRY/HKLM.reg" || { echo "FAIL the store differs after a partial removal"; fail=1; }
+rm -rf "$inst"
+
 # --- a changed byte, a truncated file, a size mismatch: nothing written
 corrupt() {  # corrupt <name> <file> <message>
   original_store

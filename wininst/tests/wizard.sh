@@ -126,7 +126,7 @@ check "previous removed" "no" "$([ -e "$dir/prev" ] && echo yes || echo no)"
 
 # --- sub-installers fetched over HTTP: a 404, then the next entry
 mkdir -p "$dir/www"
-printf '#!/bin/sh\necho "$(basename "$0") $*" > "%s/sub-args"\n' "$dir" > "$dir/www/sub.sh"
+printf '#!/bin/sh\necho "$(basename "$0") $*" > "%s/sub-args"\nstat -c %%a "$(dirname "$0")" > "%s/sub-folder"\n' "$dir" "$dir" > "$dir/www/sub.sh"
 command -v python3 >/dev/null || { echo "FAIL python3 is not installed"; exit 1; }
 # The server names the file it sends (Content-Disposition) and its length.
 cat > "$dir/server.py" <<'PY'
@@ -152,6 +152,7 @@ awk -v p="$port" '/^\[Features\]/ { print; print "Feature=Outside"; print "Insta
   --resources="$QUIL18_SOURCE/wininst/resources" --output="$dir/http-setup" || { echo "FAIL packing"; fail=1; }
 expect_status "download" 0 "Error: Server error 404 while downloading" "$dir/http-setup" --dir="$dir/inst" "$agree"
 check "downloaded sub-installer ran, under the server's name" "real.sh --target $dir/inst" "$(cat "$dir/sub-args" 2>/dev/null)"
+check "the temporary folder is private" "700" "$(cat "$dir/sub-folder" 2>/dev/null)"
 check_contains "both fetched" "$dir/http.log" '"GET /missing.sh HTTP/1.0" 404' '"GET /sub.sh HTTP/1.0" 200'
 check "download: no temporary left" "" "$(ls "$dir/tmp" | grep -v '\.lock$')"
 exit $fail
