@@ -277,6 +277,21 @@ expect_status "sub-installer" 0 "" "$dir/sub-setup" --dir="$inst" "$agree"
 check "sub-installer arguments" "--target $inst" "$(cat "$dir/sub-args" 2>/dev/null)"
 rm -rf "$inst"
 
+# --- a store that cannot be written: not an administrator, after the check, before any page
+: > "$dir/not-a-folder"
+QUIL18_REGISTRY=$dir/not-a-folder/reg expect_status "not an administrator" 1 \
+  "Fatal error: This program requires Administrator privileges" "$dir/setup" --dir="$inst" "$agree"
+check "not an administrator: nothing installed" "no" "$([ -e "$inst" ] && echo yes || echo no)"
+temp_left "not an administrator"
+
+# --- an error box ends a headless run: the plug-in library is missing
+make_setup "$dir/noplugin-setup" "$dir/plugin.manifest"
+original_store
+expect_status "error box headless" 1 "MPLAB plugin installation: Failure: Could not load MPLAB plugin:" \
+  "$dir/noplugin-setup" --dir="$inst" "$agree"
+temp_left "error box headless"
+"$inst/resources/setup" --remove-silently >/dev/null 2>&1; rm -rf "$inst"
+
 # --- one installer window at a time; no window in this build
 flock -n "$TMPDIR/quil18-installer-$(id -u).lock" \
   "$dir/setup" --subinstall --dir="$inst" "$agree" </dev/null >/dev/null 2>&1

@@ -152,6 +152,8 @@ awk -v p="$port" '/^\[Features\]/ { print; print "Feature=Outside"; print "Insta
   --resources="$QUIL18_SOURCE/wininst/resources" --output="$dir/http-setup" || { echo "FAIL packing"; fail=1; }
 expect_status "download" 0 "Error: Server error 404 while downloading" "$dir/http-setup" --dir="$dir/inst" "$agree"
 check "downloaded sub-installer ran, under the server's name" "real.sh --target $dir/inst" "$(cat "$dir/sub-args" 2>/dev/null)"
+"$dir/inst/resources/setup" --remove-silently >/dev/null 2>&1
+expect_status "download, messages suppressed" 0 "" "$dir/http-setup" --dir="$dir/inst" "$agree" --setTrue-SuppressMessages
 check "the temporary folder is private" "700" "$(cat "$dir/sub-folder" 2>/dev/null)"
 check_contains "both fetched" "$dir/http.log" '"GET /missing.sh HTTP/1.0" 404' '"GET /sub.sh HTTP/1.0" 200'
 check "download: no temporary left" "" "$(ls "$dir/tmp" | grep -v '\.lock$')"
