@@ -212,7 +212,7 @@ void gtk_refresh() {
   gtk_widget_set_sensitive(buttons[0], W.back_enabled);
   gtk_widget_set_sensitive(buttons[1], W.next_enabled);
   gtk_widget_set_sensitive(buttons[2], W.cancel_enabled);
-  gtk_button_set_label(GTK_BUTTON(buttons[1]), W.next_text == "Next" ? "Next >" : W.next_text.c_str());
+  gtk_button_set_label(GTK_BUTTON(buttons[1]), ("_" + W.next_text).c_str());
   if (W.next_enabled) gtk_widget_grab_focus(buttons[1]);
   updating = false;
   if (with_transcript) transcript_snapshot();
@@ -271,6 +271,26 @@ void place_link(const char* variable, const char* label, int y) {
 }
 
 }  // namespace
+
+// The integrity splash: a small borderless window in the middle of the
+// screen while the payload is checked.
+void gtk_splash(bool show) {
+  static GtkWidget* splash = nullptr;
+  if (the_front_end != &WINDOW) return;
+  if (!show) {
+    if (splash) gtk_widget_destroy(splash);
+    splash = nullptr;
+    return;
+  }
+  splash = gtk_window_new(GTK_WINDOW_POPUP);
+  gtk_window_set_default_size(GTK_WINDOW(splash), 150, 40);
+  gtk_window_set_position(GTK_WINDOW(splash), GTK_WIN_POS_CENTER);
+  GtkWidget* frame = gtk_frame_new(nullptr);
+  gtk_container_add(GTK_CONTAINER(frame), gtk_label_new(TXT_VERIFYING));
+  gtk_container_add(GTK_CONTAINER(splash), frame);
+  gtk_widget_show_all(splash);
+  gtk_pump();
+}
 
 bool gtk_front_end(const char* transcript, const char* shots) {
   if (!gtk_init_check(nullptr, nullptr)) return false;

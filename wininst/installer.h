@@ -286,6 +286,7 @@ void transcript_box(int kind, const char* caption, const char* text, bool answer
 // The window (GTK 3, when the build has it): false when there is no display.
 bool gtk_front_end(const char* transcript, const char* screenshots);
 void gtk_make_window();
+void gtk_splash(bool show);
 
 // ---- pages.cpp: the six pages ----
 void headless_configuration();

@@ -131,6 +131,9 @@ int main(int argc, char** argv) {
   // The front end: a window, or none for a headless run.
   choose_front_end();
   if (W.has_window) plat_take_instance_lock(true);
+#ifdef QUIL18_HAVE_GTK
+  gtk_splash(true);
+#endif
   // The payload, its digest and the manifest (or the installed manifest).
   read_payload();
   // The hidden dump of what the manifest made.
@@ -138,7 +141,8 @@ int main(int argc, char** argv) {
   // The registry store must be writable.
   if (!is_administrator()) fatal_error("%s", TXT_NOT_ADMIN);
 #ifdef QUIL18_HAVE_GTK
-  // The window, titled from the manifest.
+  // The window, titled from the manifest, in place of the splash.
+  gtk_splash(false);
   gtk_make_window();
 #endif
   // The installed copy run headless without --remove-silently repairs.

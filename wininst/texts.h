@@ -99,6 +99,7 @@ constexpr const char* TXT_FATAL_CAPTION = "Fatal error";
 constexpr const char* TXT_ERROR_CAPTION = "Error";
 
 // The wizard's pages.
+constexpr const char* TXT_VERIFYING = "Verifying installer integrity - please wait";
 constexpr const char* TXT_CANCEL_CAPTION = "Cancel setup";
 constexpr const char* TXT_CANCEL = "Setup is not complete;\nare you sure you want to quit?";
 constexpr const char* TXT_WELCOME_INSTALL = "This program will install\n[Description] version [Version][PatchLevel].\nPress Next to continue.";

@@ -108,4 +108,10 @@ TEST(split_arguments, BlanksSeparateQuotesGroup) {
   EXPECT_EQ(w[3], "");
 }
 
+TEST(split_arguments, OverlongWordsAndLinesEndTheRun) {
+  EXPECT_EXIT(split_arguments(std::string(256, 'w')), ::testing::ExitedWithCode(1), "Fatal error: Error 917");
+  EXPECT_EXIT(split_arguments(std::string(8191, ' ')), ::testing::ExitedWithCode(1), "Fatal error: Error 337");
+  EXPECT_EQ(split_arguments(std::string(255, 'w')).size(), 1u);
+}
+
 }  // namespace
