@@ -15,14 +15,17 @@
 // The exit routine a program of the chain supplies.
 void prog_exit(int status) { exit(status); }
 
+static std::string path;   // the installer file the input becomes
+static void remove_file() { unlink(path.c_str()); }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static std::string path;
   if (path.empty()) {
     char name[] = "/tmp/fuzz_payloadXXXXXX";
     int fd = mkstemp(name);
     if (fd < 0) return 0;
     close(fd);
     path = name;
+    atexit(remove_file);
   }
   // The input stands at the first header offset (the bytes before it a hole),
   // so that short inputs reach the stream.
