@@ -5,7 +5,7 @@
 # and gcc-avr, a compiler whose int is 16 bits like the target's; python3 for
 # the tests' helpers). The tests' awk programs are POSIX awk (mawk will do).
 set -euo pipefail
-packages=(cmake ninja-build g++ clang libgtest-dev zlib1g-dev libssl-dev gputils gpsim srecord gcc-avr python3)
+packages=(cmake ninja-build g++ clang libgtest-dev zlib1g-dev libssl-dev gputils gpsim srecord gcc-avr python3 libgtk-3-dev xvfb xdotool)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
