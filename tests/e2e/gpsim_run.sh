@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Runs a linked end-to-end kernel in gpsim and prints its results, one per
+# line, then "cycles N" (instruction cycles from reset to the call of done):
+#
+#   gpsim_run.sh <image.hex> <symbols.sym> [chip]
+#
+# The hex is padded to whole words first (gpsim misplaces records that start
+# on an odd address), the watchdog is turned off after loading, and the run
+# stops at _done, whose address the symbol file gives, or after a cycle limit.
+# The results are the first _n_results words of _results, read from gpsim's
+# register dump. Exits 1 when the kernel does not reach _done.
+set -uo pipefail
+hex=$1 sym=$2 chip=${3:-18f452}
+limit=${E2E_CYCLE_LIMIT:-20000000}
+work=$(mktemp -d)
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+
+addr() { awk -v n="$1" '$1 == n { print $2; exit }' "$sym"; }
+done_at=$(addr _done) results_at=$(addr _results) count_at=$(addr _n_results)
+if [ -z "$done_at" ] || [ -z "$results_at" ] || [ -z "$count_at" ]; then
+  echo "gpsim_run: $sym lacks _done, _results or _n_results" >&2
+  exit 1
+fi
+srec_cat "$hex" -intel -fill 0xFF -within "$hex" -intel -range-pad 2 -o "$work/image.hex" -intel ||
+  exit 1
+cat >"$work/run.stc" <<STC
+load p$chip $work/image.hex
+p$chip.CONFIG2H = 0xfc
+break e 0x$done_at
+break c $limit
+run
+cycles
+pc
+dump r
+quit
+STC
+timeout 120 gpsim -i -c "$work/run.stc" </dev/null >"$work/gpsim.txt" 2>&1
+# The pc line reads "pc = 0x1c" (a break reports where the run stopped).
+pc=$(awk 'tolower($0) ~ /^ *pc *= *0x/ { sub(/.*0x/, ""); print tolower($1); exit }' "$work/gpsim.txt")
+if [ "$(printf '%x' "0x${pc:-ffffff}")" != "$(printf '%x' "0x$done_at")" ]; then
+  echo "gpsim_run: the kernel did not reach _done (pc ${pc:-unknown})" >&2
+  tail -5 "$work/gpsim.txt" >&2
+  exit 1
+fi
+# The register dump: rows "0080:  12 34 ..." of 16 bytes each.
+awk -v results="$results_at" -v count="$count_at" '
+  function hexval(s,   i, c, v) {
+    v = 0; s = tolower(s)
+    for (i = 1; i <= length(s); i++) { c = index("0123456789abcdef", substr(s, i, 1)); v = v * 16 + c - 1 }
+    return v
+  }
+  # "cycles" answers "**gpsim> 22 = 0x00000016".
+  cycles == "" && /^\*\*gpsim> [0-9]+ = 0x/ { cycles = $2 }
+  /^[0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]:/ {
+    base = hexval(substr($1, 1, 4))
+    for (i = 2; i <= NF && i <= 17; i++) if ($i != "--") ram[base + i - 2] = hexval($i)
+  }
+  END {
+    r = hexval(results); n = ram[hexval(count)]
+    for (k = 0; k < n; k++) print ram[r + 2 * k] + 256 * ram[r + 2 * k + 1]
+    print "cycles " cycles
+  }' "$work/gpsim.txt"
