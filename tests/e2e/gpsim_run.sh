@@ -8,7 +8,11 @@
 # on an odd address), the watchdog is turned off after loading, and the run
 # stops at _done, whose address the symbol file gives, or after a cycle limit.
 # The results are the first _n_results words of _results, read from gpsim's
-# register dump. Exits 1 when the kernel does not reach _done.
+# register dump. A second line "main_cycles N" counts from _main to _done (the
+# start-up code left out). E2E_LAX_RAM=1 lets the program touch RAM the chip
+# lacks (another compiler's start-up code clears more RAM than the chip has);
+# our own start-up code must not, so gpsim stops there by default. Exits 1
+# when the kernel does not reach _done.
 set -uo pipefail
 hex=$1 sym=$2 chip=${3:-18f452}
 limit=${E2E_CYCLE_LIMIT:-20000000}
@@ -16,18 +20,26 @@ work=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 
 addr() { awk -v n="$1" '$1 == n { print $2; exit }' "$sym"; }
-done_at=$(addr _done) results_at=$(addr _results) count_at=$(addr _n_results)
-if [ -z "$done_at" ] || [ -z "$results_at" ] || [ -z "$count_at" ]; then
-  echo "gpsim_run: $sym lacks _done, _results or _n_results" >&2
+done_at=$(addr _done) results_at=$(addr _results) count_at=$(addr _n_results) main_at=$(addr _main)
+if [ -z "$done_at" ] || [ -z "$results_at" ] || [ -z "$count_at" ] || [ -z "$main_at" ]; then
+  echo "gpsim_run: $sym lacks _main, _done, _results or _n_results" >&2
   exit 1
 fi
 srec_cat "$hex" -intel -fill 0xFF -within "$hex" -intel -range-pad 2 -o "$work/image.hex" -intel ||
   exit 1
+lax=""
+[ -n "${E2E_LAX_RAM:-}" ] && lax="p$chip.BreakOnInvalidRegisterWrite = false
+p$chip.BreakOnInvalidRegisterRead = false"
 cat >"$work/run.stc" <<STC
 load p$chip $work/image.hex
 p$chip.CONFIG2H = 0xfc
-break e 0x$done_at
+$lax
+break e 0x$main_at
 break c $limit
+run
+cycles
+clear 0
+break e 0x$done_at
 run
 cycles
 pc
@@ -49,8 +61,8 @@ awk -v results="$results_at" -v count="$count_at" '
     for (i = 1; i <= length(s); i++) { c = index("0123456789abcdef", substr(s, i, 1)); v = v * 16 + c - 1 }
     return v
   }
-  # "cycles" answers "**gpsim> 22 = 0x00000016".
-  cycles == "" && /^\*\*gpsim> [0-9]+ = 0x/ { cycles = $2 }
+  # "cycles" answers "**gpsim> 22 = 0x00000016": first at _main, then at _done.
+  /^\*\*gpsim> [0-9]+ = 0x/ { if (at_main == "") at_main = $2; else cycles = $2 }
   /^[0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]:/ {
     base = hexval(substr($1, 1, 4))
     for (i = 2; i <= NF && i <= 17; i++) if ($i != "--") ram[base + i - 2] = hexval($i)
@@ -59,4 +71,5 @@ awk -v results="$results_at" -v count="$count_at" '
     r = hexval(results); n = ram[hexval(count)]
     for (k = 0; k < n; k++) print ram[r + 2 * k] + 256 * ram[r + 2 * k + 1]
     print "cycles " cycles
+    print "main_cycles " cycles - at_main
   }' "$work/gpsim.txt"
