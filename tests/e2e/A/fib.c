@@ -22,21 +22,20 @@ u8 fib_rec(u8 n)
   return U8(fib_rec(U8(n - 1)) + fib_rec(U8(n - 2)));
 }
 
-int main(void)
+void main(void)
 {
   u8 i;
   table[0] = 0;
   table[1] = 1;
   for (i = 2; i < 25; i++)
     table[i] = U16(table[i - 1] + table[i - 2]);
-  CHECK(fib_iter(0));
-  CHECK(fib_iter(1));
-  CHECK(fib_iter(10));
-  CHECK(fib_iter(24));
-  CHECK(fib_iter(30));
-  CHECK(table[24]);
-  CHECK(table[13]);
-  CHECK(fib_iter(24) == table[24]);
-  FINISH();
-  return 0;
+  CHECK16(fib_iter(0));
+  CHECK16(fib_iter(1));
+  CHECK16(fib_iter(10));
+  CHECK16(fib_iter(24));
+  CHECK16(fib_iter(30));
+  CHECK16(table[24]);
+  CHECK16(table[13]);
+  CHECK16(fib_iter(24) == table[24]);
+  done();
 }

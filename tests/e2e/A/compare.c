@@ -1,6 +1,5 @@
 /* Every comparison, signed and unsigned, on bytes and words, with operands
  * at and around the edges of the types. */
-#define N_RESULTS 100
 #include "e2e.h"
 
 i16 sv[5] = { -32768, -1, 0, 1, 32767 };
@@ -42,21 +41,20 @@ u8 cmp_u8(u8 a, u8 b)
   return r;
 }
 
-int main(void)
+void main(void)
 {
   u8 i, j;
   for (i = 0; i < 5; i++) {
     u16 packed = 0;
     for (j = 0; j < 5; j++)
       packed = U16(packed * 3 + (cmp_i16(sv[i], sv[j]) ^ cmp_u16(uv[i], uv[j])));
-    CHECK(packed);
-    CHECK(cmp_i16(sv[i], 0) | cmp_u16(uv[i], 0x8000) << 8);
+    CHECK16(packed);
+    CHECK16(cmp_i16(sv[i], 0) | cmp_u16(uv[i], 0x8000) << 8);
   }
   for (i = 0; i < 4; i++)
     for (j = 0; j < 4; j++)
-      CHECK(cmp_i8(sb[i], sb[j]) | cmp_u8(ub[i], ub[j]) << 8);
-  CHECK((sv[0] < sv[4] && uv[3] > uv[2]) || sb[0] > 0);
-  CHECK(!(uv[4] == 0xFFFF));
-  FINISH();
-  return 0;
+      CHECK16(cmp_i8(sb[i], sb[j]) | cmp_u8(ub[i], ub[j]) << 8);
+  CHECK16((sv[0] < sv[4] && uv[3] > uv[2]) || sb[0] > 0);
+  CHECK16(!(uv[4] == 0xFFFF));
+  done();
 }

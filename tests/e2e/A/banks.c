@@ -1,7 +1,6 @@
 /* Globals and statics spread over several RAM banks, arrays indexed by
  * variables (through FSR), static locals that keep their values between
  * calls, and an initialised table copied and summed. */
-#define N_RESULTS 80
 #include "e2e.h"
 
 u8 big1[200];
@@ -16,7 +15,7 @@ u8 counter(void)
   return n++;
 }
 
-int main(void)
+void main(void)
 {
   u8 i;
   u16 sum = 0;
@@ -26,21 +25,20 @@ int main(void)
   for (i = 0; i < 150; i++)
     big2[i] = U16(big1[i] * 257u + i);
   for (i = 0; i < 200; i += 13)
-    CHECK(big1[i]);
+    CHECK16(big1[i]);
   for (i = 0; i < 150; i += 11)
-    CHECK(big2[i]);
+    CHECK16(big2[i]);
   for (i = 0; i < 150; i++)
     sum = U16(sum + big2[i]);
-  CHECK(sum);
+  CHECK16(sum);
   for (i = 0; i < 8; i++)
     ssum = I16(ssum + init[i]);
-  CHECK(ssum);
-  CHECK(counter());
-  CHECK(counter());
-  CHECK(counter());
+  CHECK16(ssum);
+  CHECK16(counter());
+  CHECK16(counter());
+  CHECK16(counter());
   hidden = U16(big2[149] - big1[199]);
-  CHECK(hidden);
-  CHECK(near1);
-  FINISH();
-  return 0;
+  CHECK16(hidden);
+  CHECK16(near1);
+  done();
 }

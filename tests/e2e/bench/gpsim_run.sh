@@ -4,10 +4,14 @@
 #
 #   gpsim_run.sh <image.hex> <symbols.sym> [chip]
 #
+# The symbol file has a line "name hexaddress ..." for each of _main, _done,
+# _results and _n_results (the linker's symbol file, or one made from another
+# linker's map).
+#
 # The hex is padded to whole words first (gpsim misplaces records that start
 # on an odd address), the watchdog is turned off after loading, and the run
 # stops at _done, whose address the symbol file gives, or after a cycle limit.
-# The results are the first _n_results words of _results, read from gpsim's
+# The results are the first _n_results bytes of _results, read from gpsim's
 # register dump. A second line "main_cycles N" counts from _main to _done (the
 # start-up code left out). E2E_LAX_RAM=1 lets the program touch RAM the chip
 # lacks (another compiler's start-up code clears more RAM than the chip has);
@@ -69,7 +73,7 @@ awk -v results="$results_at" -v count="$count_at" '
   }
   END {
     r = hexval(results); n = ram[hexval(count)]
-    for (k = 0; k < n; k++) print ram[r + 2 * k] + 256 * ram[r + 2 * k + 1]
+    for (k = 0; k < n; k++) print ram[r + k]
     print "cycles " cycles
     print "main_cycles " cycles - at_main
   }' "$work/gpsim.txt"

@@ -35,12 +35,11 @@ u16 crc16(const u8 *p, u8 n)
   return crc;
 }
 
-int main(void)
+void main(void)
 {
-  CHECK(crc8(msg, 9));
-  CHECK(crc16(msg, 9));
-  CHECK(crc8(msg, 0));
-  CHECK(crc16(msg + 4, 5));
-  FINISH();
-  return 0;
+  CHECK16(crc8(msg, 9));
+  CHECK16(crc16(msg, 9));
+  CHECK16(crc8(msg, 0));
+  CHECK16(crc16(msg + 4, 5));
+  done();
 }

@@ -29,18 +29,17 @@ void nothing(void)
 {
 }
 
-int main(void)
+void main(void)
 {
-  CHECK(add3(100, 100, 100));
-  CHECK(mix(-5, 1000, 200, 40000, 127, 3000));
-  CHECK(mix(127, -1, 0, 65535, -128, 1));
-  CHECK(chain1(1234));
-  CHECK(depth);
-  CHECK(sum_args(1, 2, 3, 4, 5, 6, 7, 8));
-  CHECK(sum_args(add3(1, 1, 1), add3(2, 2, 2), 3, 4, add3(9, 9, 9), 6, 7, 255));
-  CHECK(add3(add3(1, 2, 3), add3(4, 5, 6), add3(7, 8, add3(9, 10, 11))));
+  CHECK16(add3(100, 100, 100));
+  CHECK16(mix(-5, 1000, 200, 40000, 127, 3000));
+  CHECK16(mix(127, -1, 0, 65535, -128, 1));
+  CHECK16(chain1(1234));
+  CHECK16(depth);
+  CHECK16(sum_args(1, 2, 3, 4, 5, 6, 7, 8));
+  CHECK16(sum_args(add3(1, 1, 1), add3(2, 2, 2), 3, 4, add3(9, 9, 9), 6, 7, 255));
+  CHECK16(add3(add3(1, 2, 3), add3(4, 5, 6), add3(7, 8, add3(9, 10, 11))));
   nothing();
-  CHECK(mix(I8(add3(1, 2, 3)), I16(chain4(10)), 0, 0, 0, 0));
-  FINISH();
-  return 0;
+  CHECK16(mix(I8(add3(1, 2, 3)), I16(chain4(10)), 0, 0, 0, 0));
+  done();
 }

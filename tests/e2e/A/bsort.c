@@ -31,15 +31,14 @@ void sort_i8(i8 *p, u8 n)
   }
 }
 
-int main(void)
+void main(void)
 {
   u8 i;
   sort_u8(ua, 12);
   sort_i8(sa, 10);
   for (i = 0; i < 12; i++)
-    CHECK(ua[i]);
+    CHECK16(ua[i]);
   for (i = 0; i < 10; i++)
-    CHECK(U8(sa[i]));
-  FINISH();
-  return 0;
+    CHECK16(U8(sa[i]));
+  done();
 }

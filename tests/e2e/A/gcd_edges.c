@@ -23,17 +23,16 @@ u16 gcd16(u16 a, u16 b)
   return a;
 }
 
-int main(void)
+void main(void)
 {
-  CHECK(gcd8(12, 18));
-  CHECK(gcd8(255, 15));
-  CHECK(gcd8(17, 13));
-  CHECK(gcd8(200, 200));
-  CHECK(gcd16(46368, 28657));
-  CHECK(gcd16(65535, 4369));
-  CHECK(gcd16(1000, 0));
-  CHECK(gcd16(0, 77));
-  CHECK(gcd16(36864, 61440));
-  FINISH();
-  return 0;
+  CHECK16(gcd8(12, 18));
+  CHECK16(gcd8(255, 15));
+  CHECK16(gcd8(17, 13));
+  CHECK16(gcd8(200, 200));
+  CHECK16(gcd16(46368, 28657));
+  CHECK16(gcd16(65535, 4369));
+  CHECK16(gcd16(1000, 0));
+  CHECK16(gcd16(0, 77));
+  CHECK16(gcd16(36864, 61440));
+  done();
 }
