@@ -171,6 +171,8 @@ struct driver_state {
   std::string include_option;              // "-I" + the installation's include folder
   std::string version;                     // "9.63PL2"
   mem_space* spaces = nullptr;             // code, data, eedata, idloc, config
+  bool has_code_ranges = false;            // after the chip, --rom and the reserves
+  bool has_data_ranges = false;            // after the chip, --ram and the reserves
 };
 
 extern driver_options dopt;
@@ -237,7 +239,8 @@ extern chip_record* the_chip;                 // the selected chip
 mem_space* space_code();
 mem_space* space_data();
 mem_class* class_named(const char* name);
-void memory_reset();                             // fresh code, data and eedata spaces
+void memory_reset();
+bool space_has_ranges(const mem_space* s);                             // fresh code, data and eedata spaces
 bool memory_parse_range_spec(const range_spec& spec, std::string* bad_tag);   // syntax only
 void memory_build();                             // the chip, --rom/--ram, reserves, classes
 void memory_class_options(pass_command* c);      // -A for code, then data

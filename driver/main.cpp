@@ -86,17 +86,11 @@ void output_directories() {
   msg_set_formats(dopt.err_format.c_str(), dopt.warn_format.c_str(), dopt.msg_format.c_str());
 }
 
-bool space_has_ranges(mem_space* s) {
-  for (mem_class* c = s ? s->classes : nullptr; c; c = c->next)
-    if (c->defined) return true;
-  return false;
-}
-
 void set_up_memory() {
   memory_build();
   if (dopt.asm_only || dopt.compile_only || dopt.scandep) return;
-  if (!space_has_ranges(space_data())) msg_report(MSG_NO_DATA_RANGES);
-  if (!space_has_ranges(space_code())) msg_report(MSG_NO_CODE_RANGES);
+  if (!drv.has_data_ranges) msg_report(MSG_NO_DATA_RANGES);
+  if (!drv.has_code_ranges) msg_report(MSG_NO_CODE_RANGES);
 }
 
 void report_errata() {

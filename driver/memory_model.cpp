@@ -343,6 +343,12 @@ mem_class* class_named(const char* name) {
   return nullptr;
 }
 
+bool space_has_ranges(const mem_space* s) {
+  for (const mem_class* c = s ? s->classes : nullptr; c; c = c->next)
+    if (c->defined) return true;
+  return false;
+}
+
 void memory_reset() {
   ms_free_list(drv.spaces);
   drv.spaces = nullptr;
@@ -367,6 +373,8 @@ void memory_build() {
   for (const range_spec& s : dopt.ranges) apply_range_spec(s);   // --rom, --ram in order
   option_reserves();                                     // --codeoffset, --serial, --checksum
   debugger_reserves();                                   // --debugger
+  drv.has_code_ranges = space_has_ranges(space_code());
+  drv.has_data_ranges = space_has_ranges(space_data());
   bank_classes();                                        // ABS1, BANKn, NVRAM
   id_and_config_spaces();                                // IDLOC, CONFIG
   constant_low_blocks();                                 // SMALLCONST, MEDIUMCONST below the top of RAM

@@ -134,6 +134,12 @@ int32_t marked_value(const option_row* r) {
   return v;
 }
 
+const sub_option* find_sub(const option_row* r, const std::string& name) {
+  for (const sub_option* s = r->subs; s && s->names; s++)
+    if (name_in_list(s->names, name.c_str(), name.size())) return s;
+  return nullptr;
+}
+
 // The value of one word of a sub-option list; a text after ":" goes to the
 // entry's argument buffer.
 int32_t sub_option_value(option_row* r, const std::string& name, const char* text, bool is_bitset) {
@@ -172,7 +178,8 @@ void apply_sub_list(option_row* r, const char* argument) {
       *v = value;
       return;
     }
-    *v = is_remove ? *v & ~value : *v | value;
+    bool is_none = !is_remove && os_stricmp(name.c_str(), "none") == 0 && !find_sub(r, name);
+    *v = is_none ? 0 : is_remove ? *v & ~value : *v | value;
     if (!*end) break;
     p = end + 1;
   }
