@@ -143,9 +143,9 @@ void choose_output_name() {
   if (drv.output_name.back() != '.') drv.output_name = replace_extension(drv.output_name, dopt.compile_only ? "obj" : "hex");
 }
 
+// Standard error already goes to the -E file (from that option on, so that
+// every message of the run lands there); with an IDE, lines are flushed whole.
 void join_messages() {
-  if (!dopt.err_file.empty() && freopen(dopt.err_file.c_str(), "a", stderr) == nullptr)
-    msg_report(MSG_CANT_OPEN_FILE, "error", dopt.err_file.c_str());
   if (!dopt.is_ide) return;
   setvbuf(stdout, stdout_buffer, _IOLBF, sizeof stdout_buffer);
   setvbuf(stderr, stderr_buffer, _IOLBF, sizeof stderr_buffer);

@@ -223,6 +223,7 @@ void on_errors_file(option_row*, const char* a) {
   if (!f) msg_report(MSG_CANT_OPEN_FILE, "error", path);
   fclose(f);
   dopt.err_file = path;
+  if (!freopen(path, "a", stderr)) msg_report(MSG_CANT_OPEN_FILE, "error", path);
 }
 
 void on_help(option_row*, const char* a) { opt_help(DRIVER_OPTIONS, &DRIVER_PROGRAM_INFO, a); }

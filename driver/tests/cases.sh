@@ -75,6 +75,15 @@ row getoption_format 1 '(904) illegal format specified in "--getoption" option' 
 row get_and_set 1 "(895) can't request and specify options in the one command" "" $D --getoption=bind,f --setoption=parsel,g
 row setup_missing 8 '(1180) Directory "/no/such/folder" does not exist.' "" --setup=/no/such/folder
 check_contains "setup_missing: 883" "$dir/err.txt" "(883) Setup failed."
+mkdir -p inst/dat
+cp "$QUIL18_STAGE/dat/en_msgs.txt" inst/dat/
+QUIL18_REGISTRY=$dir/reg2 row setup_record 0 "setup succeeded" "" --setup=inst
+QUIL18_REGISTRY=$dir/reg2 row setup_show 0 "" "$dir/inst" --setup
+row errors_file 1 "" "" -E+msgs.txt --chip=18F452
+check_contains "errors_file: file" "$dir/msgs.txt" "no file arguments"
+row ide_talora 1 "Error #939: ; : no file arguments" "" --ide=talora --chip=18F452
+row ide_mplab 1 "Error[939]   : no file arguments" "" --ide=mplab --chip=18F452
+row errformat 1 "E939 no file arguments" "" "--errformat=E%n %s" --chip=18F452
 row outdir_missing 1 '(1180) directory "nowhere" does not exist' "" $D --outdir=nowhere
 mkdir -p out1 out2
 row outdir_conflict 1 "(1255) conflicting paths for output directory" "" $D --outdir=out1 -Oout2/prog.c
