@@ -155,6 +155,7 @@ struct driver_options {
   std::string getoption[N_PASSES], setoption[N_PASSES];
   bool has_getoption = false, has_setoption = false;
   std::string chip_name;                     // --chip as given
+  bool has_errors = false;                   // --errors was given
   uint32_t startup_int_bits = 0;             // 1 intcode, 2 intcodelo: set by the start-up generator
   bool is_fast_lookup = false;               // the double word's fast-lookup bit (no option sets it)
 };
@@ -173,6 +174,11 @@ struct driver_state {
   mem_space* spaces = nullptr;             // code, data, eedata, idloc, config
   bool has_code_ranges = false;            // after the chip, --rom and the reserves
   bool has_data_ranges = false;            // after the chip, --ram and the reserves
+  std::string temp_names[3];               // assembly of the code generator, descriptor C file, parser spool
+  std::string xref_temp;                   // the raw cross-reference file
+  std::string link_object;                 // the final link's object (a temporary in the object folder)
+  std::string function_list;               // the prelink's function sizes (a temporary)
+  std::string sym_file, map_file;          // of the link
 };
 
 extern driver_options dopt;
@@ -280,6 +286,37 @@ std::string name_in_output_dir(const std::string& extension);
 std::string name_in_object_dir(const std::string& file, const std::string& extension);
 void delete_file(const std::string& name);
 void add_placement_option(pass_command* c, const std::string& option);
+
+// sym_table.cpp: the prelink's symbol file
+void symt_reset();
+void symt_release();
+bool symt_read(const char* path, const std::string& list_file);
+bool symt_has_symbol(const char* name);
+uint32_t symt_value(const char* name);
+bool symt_has_psect(const char* name);
+uint32_t symt_psect_low(const char* name);
+uint32_t symt_psect_size(const char* name);
+bool symt_has_vector(uint32_t n);
+uint32_t symt_function_total();
+
+// startup_code.cpp
+std::string gen_startup();
+
+// runners.cpp
+extern int n_failed_passes;
+bool run_pass(pass_command* c);
+bool run_listing(const std::string& file, const std::string& base);
+bool run_preprocess(const std::string& file, const std::string& base, bool is_asm);
+bool run_parse(const std::string& base);
+bool run_assemble(const std::string& input, const std::string& base, const std::string& output, bool user);
+bool run_link_stage(bool prelink, const std::string& startup_base);
+bool run_two_stage_link();
+bool run_convert(const std::string& output, int32_t bit);
+bool run_merge_hex(const std::string& hex);
+void stage_enter(const char* stage);
+void roads_start_clock();
+void run_roads();
+void stage_report();
 
 // dump.cpp
 void dump_driver(FILE* out);

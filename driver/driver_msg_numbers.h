@@ -16,8 +16,11 @@ enum : int {
   MSG_NO_CHIP = 902,               // no chip name specified; use "%s --CHIPINFO" ...
   MSG_BAD_OPTION_FORMAT = 904,     // illegal format specified in "%s" option
   MSG_BAD_APPLICATION = 905,       // illegal application specified in "%s" option
+  MSG_CANT_OPEN_OPTION_FILE = 899, // can't open option file "%s" for application "%s": %m
+  MSG_EXEC_FAILED = 900,           // exec failed: %s
   MSG_BAD_MEMORY_SPEC = 906,       // bad "%s" memory option specification
   MSG_UNKNOWN_SPACE_TAG = 907,     // unknown memory space tag "%s" in "%s" option specification
+  MSG_EXIT_STATUS = 908,           // exit status = %d
   MSG_STRICT = 913,                // "%s" option may cause compiler errors in some standard header files
   MSG_CHIPINFO = 919,              // %s in chipinfo file "%s" at line %d
   MSG_EMPTY_CHIPINFO = 920,        // empty chipinfo file
@@ -31,6 +34,7 @@ enum : int {
   MSG_BAD_OPTION_SPEC = 930,       // bad "%s" option specification
   MSG_NO_COMMAND_FILE = 931,       // command file not specified
   MSG_NO_FILES = 939,              // no file arguments
+  MSG_BAD_ASSIGNMENT = 941,        // bad "%s" assignment; USAGE: %s%s
   MSG_CHIP_MISSING_KEY = 1015,     // missing "%s" specification in chipinfo file "%s" at line %d
   MSG_CHIP_KEY_COUNT = 1018,       // illegal number of "%s" specification%s (%u found; %u expected) ...
   MSG_CHIP_DUPLICATE_KEY = 1019,   // duplicate "%s" specification in chipinfo file "%s" at line %d
@@ -53,4 +57,5 @@ enum : int {
   MSG_BAD_DEST = 1243,             // bad destination address in %s
   MSG_OUTDIR_CONFLICT = 1255,      // conflicting paths for output directory
   MSG_SPEED_AND_SPACE = 1259,      // can't optimize for both speed and space
+  MSG_BAD_TBLPTR_SIZE = 1283,      // illegal table pointer address size %lu (__activetblptr)
 };

@@ -160,11 +160,12 @@ void prog_exit(int status) {
     exiting = true;
     fflush(stdout);
   }
-  if (status == 0 && msg_error_count()) status = 1;
+  if (status == 0 && (msg_error_count() || n_failed_passes)) status = 1;
   os_exit(status);
 }
 
 int main(int argc, char** argv) {
+  roads_start_clock();                    // the stage clock of --time
   std::vector<std::string> args(argv, argv + argc);
   start_program(argv);                    // names, message file, version text
   rewrite_old_options(&args);             // old option forms, -18F452 as --chip=18F452
@@ -184,6 +185,11 @@ int main(int argc, char** argv) {
   classify_files();                       // sources, intermediates, objects, libraries, hex
   choose_output_name();                   // -O or the first file
   join_messages();                        // -E file, IDE buffering
-  if (dopt.dump) dump_driver(stdout);     // --dump: what the passes would be given
-  return msg_error_count() ? 1 : 0;
+  if (dopt.dump) {                        // --dump: what the passes would be given
+    dump_driver(stdout);
+    return msg_error_count() ? 1 : 0;
+  }
+  run_roads();                            // per file, code generation, link, outputs
+  stage_report();                         // --time
+  prog_exit(0);
 }

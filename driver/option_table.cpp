@@ -385,7 +385,8 @@ void on_verbose(option_row*, const char*) { dopt.verbose++; }
 void on_warning_level(option_row*, const char*) { msg_set_warn_level(dopt.warn); }
 void on_error_limit(option_row*, const char*) {
   option_row* errors = opt_find_id(DRIVER_OPTIONS, 59);
-  if (errors && errors->uses) msg_set_emax(dopt.errors);
+  dopt.has_errors = errors && errors->uses;
+  if (dopt.has_errors) msg_set_emax(dopt.errors);
 }
 void on_post_chip(option_row*, const char*) {}
 
