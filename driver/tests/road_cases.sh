@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The command lines the driver gives its passes, shown by -V with --noexec
+# for a set of option combinations, against a golden file (UPDATE=1 rewrites
+# it); the files the --pre and --pass1 roads leave; --getoption and
+# --setoption; and a pass that fails or cannot be started, through stand-in
+# programs in a copied installation tree.
+source "$QUIL18_SOURCE/tests/testlib.sh"
+Q=$QUIL18_STAGE/bin/quil18
+golden=$QUIL18_SOURCE/driver/tests/golden
+export QUIL18_REGISTRY=$dir/registry TMPDIR=$dir/tmp
+unset QUIL18_OPTIONS
+mkdir -p "$TMPDIR" "$dir/w"
+cd "$dir/w"
+printf 'int g = 3;\nint main(void) { return g; }\n' >x.c
+printf '\tEND\n' >y.as
+
+# ---- -V command lines
+: >../commands.txt
+show() {
+  { echo "== $*"; "$Q" -V --noexec "$@" 2>&1; echo "== status $?"; } |
+    sed -e "s#$QUIL18_STAGE#<stage>#g" -e "s#$dir#<dir>#g" -e 's/q18[A-Za-z0-9]\{6\}/q18XXXXXX/g' >>../commands.txt
+}
+show --chip=18F452 --runtime=-clib x.c y.as
+show --chip=18F4520 --opt=speed --double=32 --debugger=icd2 -Dx=1 -Iinc --errata=+4000 --output=intel,bin x.c
+show --chip=18F452 -V --ide=mplab --warn=3 --msgdisable=1208 --errors=5 -C x.c
+show --chip=18F8722 --pre -P x.c y.as
+show --chip=18F452 --pass1 --proto --strict --cr -N40 x.c
+show --chip=18F67J60 -S --asmlist -X x.c
+show --chip=18F452 --scandep x.c
+show --chip=18F452 --runtime=-clib,no_startup,-keep -L-pmine=100h -Lfoo y.as
+show --chip=18F452 --runtime=-clib --fill=FF --serial=1234@7000 --checksum=0-7FFF@7FF0,width=2 --output=intel y.as
+rm -f startup.as startup.obj   # --noexec still writes the kept start-up module
+if [ -n "${UPDATE:-}" ]; then cp ../commands.txt "$golden/commands.txt"
+elif ! diff -u "$golden/commands.txt" ../commands.txt >../diff.txt; then echo "FAIL golden commands.txt"; head -60 ../diff.txt; fail=1; fi
+
+# ---- --pre and --pass1 leave what their passes wrote
+expect_status pre 0 "" "$Q" --chip=18F452 --pre x.c
+check "pre: files" "x.c x.lst x.pre y.as" "$(ls | tr '\n' ' ' | sed 's/ $//')"
+expect_status pass1 0 "" "$Q" --chip=18F452 --pass1 x.c
+check "pass1: files" "x.c x.lst x.parsel x.pre y.as" "$(ls | tr '\n' ' ' | sed 's/ $//')"
+check_contains "pass1: module" x.parsel "main"
+rm -f x.lst x.pre x.parsel
+mkdir -p objs
+expect_status objdir 0 "" "$Q" --chip=18F452 --pass1 --objdir=objs x.c
+check "objdir: files" "x.lst x.parsel x.pre" "$(ls objs | tr '\n' ' ' | sed 's/ $//')"
+check "temporaries removed" "" "$(ls "$TMPDIR")"
+
+# ---- --getoption writes the configurable arguments and runs nothing
+expect_status getoption 0 "" "$Q" --chip=18F452 --getoption=parsel,opts.txt x.c
+check "getoption: file" "$(printf '%s\n' -Gstrings,const -M -B -Y -r -J -Z1,2,2,3,4,2,3,3 -QL,low_priority -QX,bank1 \
+  -QY,bank2 -QZ,bank3 -QB,bdata -QCu,const -QFu,far -QN,near -QI,interrupt -QS,persistent)" "$(cat opts.txt)"
+check "getoption: nothing run" "" "$(ls objs/.. | grep -e '^x\.pre$' -e '^x\.lst$')"
+
+# ---- --setoption: lines replace the configurable arguments; "off" skips the pass
+printf 'a\nb\nc\nd\n' >set.txt
+"$Q" -V --noexec --chip=18F452 --setoption=asteron,set.txt y.as >out.txt 2>&1
+check_contains "setoption: extra lines follow the last replaced one" out.txt "-ver=V9.63PL2 a b c d -o"
+"$Q" -V --noexec --chip=18F452 --runtime=-clib --setoption=bindle,off y.as >out.txt 2>&1
+if grep -q '^bindle' out.txt; then echo "FAIL setoption off: bindle ran"; fail=1; fi
+
+# ---- stand-in passes: one that fails, one that is missing
+inst=$dir/inst
+mkdir -p "$inst/bin" "$inst/dat"
+cp "$Q" "$inst/bin/"
+cp "$QUIL18_STAGE/dat/en_msgs.txt" "$QUIL18_STAGE/dat/quil-18.ini" "$inst/dat/"
+printf '#!/bin/sh\nexit 0\n' >"$inst/bin/lisker"
+printf '#!/bin/sh\nexit 3\n' >"$inst/bin/premac"
+chmod +x "$inst/bin/lisker" "$inst/bin/premac"
+expect_status failing_pass 1 "(908) exit status = 3" "$inst/bin/quil18" --chip=18F452 --pre x.c
+expect_status failing_pass_ide 1 "" "$inst/bin/quil18" --chip=18F452 --pre --ide=mplab x.c
+expect_status missing_pass 1 "(900) exec failed: $inst/bin/asteron" "$inst/bin/quil18" --chip=18F452 y.as
+exit $fail
