@@ -62,13 +62,15 @@ void fsr_count(int n, uint32_t c) {
   else emit("\tmovlw\thigh(%u)\n\tmovwf\tfsr%dh\n", c, n);
 }
 
-// TBLPTR := a psect bound symbol (__L<psect> or __Li<psect>); the psect's address.
-uint32_t tblptr_symbol(const std::string& s) {
+// TBLPTR := a psect bound symbol (__L<psect> or __Li<psect>), plus an
+// offset; the psect's address.
+uint32_t tblptr_symbol(const std::string& symbol, uint32_t offset = 0) {
+  std::string s = offset ? symbol + "+" + std::to_string(offset) : symbol;
   emit("\t; load TBLPTR registers with %s\n\tmovlw\tlow (%s)\n\tmovwf\ttblptrl\n\tmovlw\thigh(%s)\n\tmovwf\ttblptrh\n",
        s.c_str(), s.c_str(), s.c_str());
-  std::string psect = s.substr(3);
+  std::string psect = symbol.substr(3);
   uint32_t address = symt_has_psect(psect.c_str()) ? symt_psect_low(psect.c_str()) : 0;
-  if (symt_has_psect(psect.c_str()) && (address > 0xFFFF || dopt.cp == 2))
+  if (symt_has_psect(psect.c_str()) && (address + offset > 0xFFFF || dopt.cp == 2))
     emit("\tmovlw\tlow highword(%s)\n\tmovwf\ttblptru\n", s.c_str());
   return address;
 }
@@ -136,58 +138,62 @@ void reset_vector() {
   if (dopt.runtime & RT_DOWNLOAD) emit("\tclrf\ttblptru ; bootloader safety check\n");
 }
 
-// Off-chip initialised data: the image goes through a RAM buffer (the gap
-// between rbss and nvram) to the external memory, block by block.
+// Off-chip initialised data: the image goes through a RAM buffer (from rbss
+// up to nvram, or to the top of RAM without nvram) to the external memory.
+// Data larger than the buffer moves in blocks, each with its own source and
+// destination address, since TBLPTR serves both the read and the write.
+void far_block(uint32_t k, uint32_t offset, uint32_t n, uint32_t rb, uint32_t b) {
+  if (k) tblptr_symbol("__Lifardata", offset), fsr0_symbol("__Lrbss");
+  fsr_count(1, n);
+  emit("\tcall\tcopy_data\n\t; At this point data image is held in RAM\n\t; now copy this image to external memory\n");
+  tblptr_symbol("__Lfardata", offset);
+  if (rb) fsr_number(1, rb);
+  std::string label = k ? "far_copy_loop_" + std::to_string(k) : "far_copy_loop";
+  emit("%s:\n\tmovff\tpostinc1,tablat\n\ttblwt\t*+\n\tmovf\tfsr1l,w\n\txorwf\tfsr0l,w\n\tbnz\t%s\n", label.c_str(),
+       label.c_str());
+  if (b > 255) emit("\tmovf\tfsr1h,w\n\txorwf\tfsr0h,w\n\tbnz\t%s\n", label.c_str());
+}
+
 void far_data() {
   uint32_t s = symt_psect_size("fardata");
   emit("; fardata psect  - %u bytes to load\n", s);
   if (!s) return emit("\n");
   emit("GLOBAL\t__Lfardata,__Hfardata,__Lifardata,__Lrbss\n");
-  tblptr_symbol("__Lifardata");
+  uint32_t rb = symt_psect_low("rbss"), nv = symt_psect_low("nvram");
+  uint32_t b = symt_has_psect("nvram") && nv > rb ? nv - rb : memory_ram_top() > rb ? memory_ram_top() - rb : 0;
+  if (b == 0) b = 1;
+  tblptr_symbol("__Lifardata", 0);
   fsr0_symbol("__Lrbss");
-  uint32_t nv = symt_psect_low("nvram"), rb = symt_psect_low("rbss");
-  uint32_t b = nv > rb ? nv - rb : 0;
-  if (b == 0) b = s;   // no gap: one block the size of the data
-  uint32_t blocks = s / b, rest = s % b;
-  if (rest == 0) blocks--, rest = b;   // whole blocks: the last one is the "rest"
-  if (blocks) fsr_count(2, blocks), emit("far_copy_loop_2:\n");
-  fsr_count(1, rest);
-  emit("\tcall\tcopy_data\n\t; At this point data image is held in RAM\n\t; now copy this image to external memory\n");
-  tblptr_symbol("__Lfardata");
-  if (rb) fsr_number(1, rb);
-  emit("far_copy_loop:\n\tmovff\tpostinc1,tablat\n\ttblwt\t*+\n\tmovf\tfsr1l,w\n\txorwf\tfsr0l,w\n\tbnz\tfar_copy_loop\n");
-  if (b > 255) emit("\tmovf\tfsr1h,w\n\txorwf\tfsr0h,w\n\tbnz\tfar_copy_loop\n");
-  if (blocks) {
-    fsr_count(1, b);
-    emit("\tmovf\tpostdec2,w\t; decrement counter\n\tmovf\tfsr2l,w\t; check if end-limit reached\n"
-         "\tbnz\tfar_copy_loop_2\n");
-    if (blocks > 255) emit("\tmovf\tfsr2h,w\n\tbnz\tfar_copy_loop_2\n\n");
-  }
+  for (uint32_t k = 0, done = 0; done < s; k++, done += b) far_block(k, done, s - done < b ? s - done : b, rb, b);
   emit("\n");
   S.is_copy_data_needed = true;
   S.n_blocks++;
 }
 
+// Off-chip uninitialised data: TBLWT of zeros, in loops of at most the RAM
+// size each; every loop after the first counts a whole RAM size again.
 void far_clear() {
   uint32_t n = symt_psect_size("farbss");
   emit("; farbss psect  - %u bytes to clear\n", n);
   if (!n) return emit("\n");
   emit("GLOBAL\t__Lfarbss,__Hfarbss\n");
-  tblptr_symbol("__Lfarbss");
+  tblptr_symbol("__Lfarbss", 0);
   emit("\tclrf\ttablat\n");
   if (n <= 8) {
     for (uint32_t i = 0; i < n; i++) emit("\ttblwt *+\n");
   } else {
     uint32_t r = the_chip->ram_size ? the_chip->ram_size : n;
-    if (r < n) fsr_count(2, n / r);
-    fsr_count(1, n % r);
+    uint32_t first = n % r ? n % r : r, more = (n - first) / r;
+    if (more) fsr_count(2, more);
+    fsr_count(1, first);
     emit("far_clear_loop:\n\ttblwt *+\n\tmovf\tpostdec1,w\t; check if end-limit reached\n\tmovf\tfsr1l,w\n"
          "\tbnz\tfar_clear_loop\n");
-    if (n > 255) emit("\tmovf\tfsr1h,w\n\tbnz\tfar_clear_loop\n");
-    if (r < n) {
+    if (first > 255 || (more && r > 255)) emit("\tmovf\tfsr1h,w\n\tbnz\tfar_clear_loop\n");
+    if (more) {
+      fsr_count(1, r);
       emit("\tmovf\tpostdec2,w\t; decrement counter\n\tmovf\tfsr2l,w\t; check if end-limit reached\n"
            "\tbnz\tfar_clear_loop\n");
-      if (n / r > 255) emit("\tmovf\tfsr2h,w\n\tbnz\tfar_clear_loop\n\n");
+      if (more > 255) emit("\tmovf\tfsr2h,w\n\tbnz\tfar_clear_loop\n\n");
     }
   }
   emit("\n");
@@ -228,7 +234,10 @@ void clear_row(const kind_row& k) {
   }
 }
 
+// Numbered psects (data0, data1, ...) share one image psect, their images
+// one after another: each loads from its own offset in it.
 void copy_row(const kind_row& k) {
+  uint32_t offset = 0;
   for (const std::string& p : row_psects(k)) {
     uint32_t z = symt_psect_size(p.c_str());
     emit("; %s psect - %u bytes to load\n", p.c_str(), z);
@@ -238,7 +247,8 @@ void copy_row(const kind_row& k) {
     }
     emit("GLOBAL\t__L%s,__Li%s\n", p.c_str(), k.name);
     fsr0_symbol("__L" + p);
-    uint32_t image = tblptr_symbol(std::string("__Li") + k.name);
+    uint32_t image = tblptr_symbol(std::string("__Li") + k.name, offset) + offset;
+    offset += z;
     if (z > 1) fsr_count(1, z), emit("\tcall\tcopy_data\n");
     else emit("\ttblrd\t*+\n\tmovff\ttablat,postinc0\n");
     if ((uint64_t)image + z > 0xFFFF && dopt.cp == 1)

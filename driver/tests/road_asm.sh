@@ -15,11 +15,11 @@ cd "$dir/run"
 for tool in gpsim srec_cat; do command -v $tool >/dev/null || { echo "$tool is missing"; exit 1; }; done
 cp "$QUIL18_SOURCE/driver/tests/roads/ram_init.as" main.as
 
-expect_status "compile" 0 "" "$Q" -Q --chip=18F452 --runtime=-clib --output=intel -L-pdata0=BANK2 main.as
+expect_status "compile" 0 "" "$Q" -Q --chip=18F452 --runtime=-clib --output=intel -L-pdata0=BANK2 -L-pdata1=BANK3 main.as
 check "files left" "main.as main.hex main.hxl main.sym startup.as startup.obj" "$(ls | tr '\n' ' ' | sed 's/ $//')"
 check "temporaries removed" "" "$(ls "$TMPDIR")"
 check_contains "start-up: final stage" startup.as "; Auto-generated runtime startup code for final link stage." \
-  "GLOBAL	__Lbigdata,__Libigdata" "GLOBAL	__Ldata0,__Lidata" "; Copy the ROM data image to destination in RAM"
+  "GLOBAL	__Lbigdata,__Libigdata" "GLOBAL	__Ldata0,__Lidata" "movlw	low (__Lidata+1)" "; Copy the ROM data image to destination in RAM"
 
 # gpsim: run to _main, then read RAM.
 srec_cat main.hex -intel -fill 0xFF -within main.hex -intel -range-pad 2 -o padded.hex -intel
@@ -29,16 +29,16 @@ timeout 60 gpsim -i -c run.stc </dev/null >gpsim.txt 2>&1
 check "gpsim stopped at _main" "pc = 0x$(printf '%x' $((16#$main / 2)))" "$(grep '^pc = ' gpsim.txt | tail -1)"
 ram() { awk -v a="$1" 'BEGIN { row = substr(a, 1, length(a) - 1) "0"; col = index("0123456789abcdef", substr(a, length(a), 1)) + 1 }
   $1 == row ":" { print $col; exit }' gpsim.txt; }
-for cell in 0000=00 0001=00 0002=00 0003=5a 00f8=5a 00f9=00 00ff=00 0100=5a 0200=99 0201=5a 05fb=5a 05fc=11 05fd=22 05fe=33 05ff=44; do
+for cell in 0000=00 0001=00 0002=00 0003=5a 00f8=5a 00f9=00 00ff=00 0100=5a 0200=99 0201=5a 0300=a1 0301=a2 0302=5a 05fb=5a 05fc=11 05fd=22 05fe=33 05ff=44; do
   check "RAM ${cell%=*}" "${cell#*=}" "$(ram "${cell%=*}")"
 done
 
 # Without keep the start-up module is a temporary; --nodel keeps temporaries.
 rm -f main.hex main.hxl main.sym startup.*
-expect_status "no keep" 0 "" "$Q" -Q --chip=18F452 --runtime=-clib,-keep --output=intel -L-pdata0=BANK2 main.as
+expect_status "no keep" 0 "" "$Q" -Q --chip=18F452 --runtime=-clib,-keep --output=intel -L-pdata0=BANK2 -L-pdata1=BANK3 main.as
 check "no keep: files left" "main.as main.hex main.hxl main.sym" "$(ls | grep -v -e padded -e run.stc -e gpsim.txt | tr '\n' ' ' | sed 's/ $//')"
 check "no keep: temporaries removed" "" "$(ls "$TMPDIR")"
-expect_status "nodel" 0 "" "$Q" -Q --nodel --chip=18F452 --runtime=-clib,-keep --output=intel -L-pdata0=BANK2 main.as
+expect_status "nodel" 0 "" "$Q" -Q --nodel --chip=18F452 --runtime=-clib,-keep --output=intel -L-pdata0=BANK2 -L-pdata1=BANK3 main.as
 [ -n "$(ls "$TMPDIR")" ] || { echo "FAIL nodel: no temporaries kept"; fail=1; }
 [ -f main.obj ] || { echo "FAIL nodel: main.obj not kept"; fail=1; }
 exit $fail

@@ -1,6 +1,7 @@
 ; A program whose powerup routine fills RAM with 5Ah before the start-up code
-; runs: afterwards bss and the bit psect hold zeros, bigdata and data0 their
-; initial values, everything else still 5Ah.
+; runs: afterwards bss, rbss and the bit psect hold zeros, bigdata, data0 and
+; data1 their initial values (the images of data0 and data1 lie one after
+; another in idata), everything else still 5Ah.
 	GLOBAL	_main,powerup,start
 postinc0	equ	0FEEh
 fsr0h	equ	0FEAh
@@ -9,6 +10,7 @@ fsr0h	equ	0FEAh
 	psect	bigdata,class=BIGRAM,space=1
 	psect	ibigdata,class=CODE,space=0,reloc=2
 	psect	data0,class=BANK2,space=1
+	psect	data1,class=BANK3,space=1
 	psect	idata,class=CODE,space=0,reloc=2
 	psect	bss,class=RAM,space=1
 	psect	rbss,class=COMRAM,space=1
@@ -21,8 +23,11 @@ table:	ds	4
 	db	11h,22h,33h,44h
 	PSECT	data0
 one:	ds	1
+	PSECT	data1
+two:	ds	2
 	PSECT	idata
 	db	99h
+	db	0A1h,0A2h
 	PSECT	bss
 zero:	ds	7
 	PSECT	rbss
