@@ -318,5 +318,9 @@ void roads_start_clock();
 void run_roads();
 void stage_report();
 
+// mapinfo.cpp: the memory-usage summaries
+bool map_read(const char* path);
+void print_summaries(bool failed);
+
 // dump.cpp
 void dump_driver(FILE* out);

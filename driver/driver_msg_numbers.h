@@ -3,12 +3,16 @@
 
 enum : int {
   MSG_CANT_OPEN_FILE = 141,        // can't open %s file "%s": %m
+  MSG_WARNING_TEXT = 162,          // #warning: %s
   MSG_UNKNOWN_OPTION = 168,        // unknown option "%s"
   MSG_DUPLICATE_ARCH = 816,        // duplicate ARCH specification in chipinfo file "%s" at line %d
   MSG_NO_FILES_NAME = 836,         // no file arguments
   MSG_BAD_PARAMETER_COUNT = 880,   // invalid number of parameters. Use "%s --HELP" for help
   MSG_SETUP_DONE = 881,            // setup succeeded
   MSG_SETUP_FAILED = 883,          // Setup failed.
+  MSG_CANT_OPEN_PUM = 891,         // can't open psect usage map file "%s": %m
+  MSG_CANT_OPEN_MUM = 892,         // can't open memory usage map file "%s": %m
+  MSG_CANT_OPEN_HUM = 893,         // can't open HEX usage map file "%s": %m
   MSG_UNKNOWN_FILE_TYPE = 894,     // unknown source file type "%s"
   MSG_GET_AND_SET = 895,           // can't request and specify options in the one command
   MSG_NO_DATA_RANGES = 896,        // no memory ranges specified for data space
@@ -57,5 +61,10 @@ enum : int {
   MSG_BAD_DEST = 1243,             // bad destination address in %s
   MSG_OUTDIR_CONFLICT = 1255,      // conflicting paths for output directory
   MSG_SPEED_AND_SPACE = 1259,      // can't optimize for both speed and space
-  MSG_BAD_TBLPTR_SIZE = 1283,      // illegal table pointer address size %lu (__activetblptr)
+  MSG_BAD_TBLPTR_SIZE = 1283,
+  MSG_MAP_NO_CLASS = 1284,         // malformed mapfile while generating summary: CLASS expected but not found
+  MSG_MAP_NO_NAME = 1285,          // ... no name at position %u
+  MSG_MAP_NO_LINK = 1286,          // ... no link address at position %u
+  MSG_MAP_NO_LOAD = 1287,          // ... no load address at position %u
+  MSG_MAP_NO_LENGTH = 1288,        // ... no length at position %u      // illegal table pointer address size %lu (__activetblptr)
 };

@@ -252,11 +252,14 @@ void on_chipinfo(option_row*, const char*) {
 
 void on_ver(option_row*, const char*) { driver_banner(); }
 
-// --memmap=file: the memory summary of a map file. The map reader comes with
-// the summaries; a missing file is reported here.
+// --memmap=file: the memory summary of a map file, on the screen only.
 void on_memmap(option_row*, const char* a) {
-  if (!os_file_exists(a) || os_is_directory(a)) msg_report(MSG_CANT_OPEN_FILE, "map", a);
+  if (os_is_directory(a) || !map_read(a)) msg_report(MSG_CANT_OPEN_FILE, "map", a);
   dopt.memmap = a;
+  int32_t summary = dopt.summary;
+  dopt.summary = 0x2;
+  print_summaries(false);
+  dopt.summary = summary;
 }
 
 // --getoption/--setoption=APP,file: APP is found in the pass table's names.

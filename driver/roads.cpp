@@ -184,10 +184,13 @@ void run_roads() {
   if (has_errors() || dopt.asm_only || dopt.compile_only || dopt.scandep) return;
   drv.sym_file = dopt.sym_file.empty() ? name_in_output_dir("sym") : dopt.sym_file;
   drv.map_file = dopt.has_map ? (dopt.map_file.empty() ? name_in_output_dir("map") : dopt.map_file) : object_temp(".map");
-  if (!run_two_stage_link()) return;
-  convert_outputs();
+  bool linked = run_two_stage_link();
+  if (linked) convert_outputs();
   if (drv.sources.size() == 1 && drv.file_count == 1 && drv.objects.size() == 1) delete_file(drv.objects[0]);
   delete_file(drv.link_object);
+  if (!linked || dopt.has_getoption) return;
+  if (!dopt.noexec && !map_read(drv.map_file.c_str())) msg_report(MSG_CANT_OPEN_FILE, "map", drv.map_file.c_str());
+  if (!dopt.noexec) print_summaries(n_failed_passes > 0);
 }
 
 bool roads_failed() { return has_errors(); }

@@ -33,6 +33,18 @@ for cell in 0000=00 0001=00 0002=00 0003=5a 00f8=5a 00f9=00 00ff=00 0100=5a 0200
   check "RAM ${cell%=*}" "${cell#*=}" "$(ram "${cell%=*}")"
 done
 
+# The summaries, from the real map file and the hex tool's log.
+expect_status "summaries" 0 "Memory Summary:" "$Q" --chip=18F452 --runtime=-clib --output=intel -L-pdata0=BANK2 \
+  -L-pdata1=BANK3 --summary=psect,class,mem,hex,file main.as
+check_contains "summaries: lines" "$dir/err.txt" "Psect Usage Map:" \
+  " data1     |                                    | 0300h - 0301h |  2 bytes" "Memory Class Usage:" \
+  "    BANK3                used     2h (     2) of   100h bytes   (  0.8%)" \
+  "    Data space           used    11h (    17) of   600h bytes   (  1.1%)" \
+  "    EEPROM space         used     0h (     0) of   100h bytes   (  0.0%)" "HEX File Usage Map:" " Legend:"
+check_contains "summaries: files" main.mum "Memory Summary:"
+check_contains "summaries: files" main.hum " Legend:"
+rm -f main.pum main.mcu main.mum main.hum
+
 # Without keep the start-up module is a temporary; --nodel keeps temporaries.
 rm -f main.hex main.hxl main.sym startup.*
 expect_status "no keep" 0 "" "$Q" -Q --chip=18F452 --runtime=-clib,-keep --output=intel -L-pdata0=BANK2 -L-pdata1=BANK3 main.as
