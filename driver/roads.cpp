@@ -175,11 +175,18 @@ void run_roads() {
     if (is_assembly_file(f)) compile_asm(f);
     else compile_c(f);
   }
-  if (dopt.output & 0x400000) return;                        // --output=lpp: a p-code library (not yet)
+  if (dopt.output & 0x400000) {                              // --output=lpp: a p-code library
+    if (!has_errors()) run_library(true);
+    return;
+  }
   bool generate = !has_errors() && !dopt.is_pre && !dopt.scandep && !drv.intermediates.empty();
   if (generate && !dopt.is_pass1) {
     generate_code();
     drv.objects.insert(drv.objects.begin(), name_in_output_dir("obj"));
+  }
+  if (dopt.output & 0x200000) {                              // --output=lib: an object library
+    run_library(false);
+    return;
   }
   if (has_errors() || dopt.asm_only || dopt.compile_only || dopt.scandep) return;
   drv.sym_file = dopt.sym_file.empty() ? name_in_output_dir("sym") : dopt.sym_file;
@@ -191,6 +198,7 @@ void run_roads() {
   if (!linked || dopt.has_getoption) return;
   if (!dopt.noexec && !map_read(drv.map_file.c_str())) msg_report(MSG_CANT_OPEN_FILE, "map", drv.map_file.c_str());
   if (!dopt.noexec) print_summaries(n_failed_passes > 0);
+  if (dopt.has_cr && !dopt.cr_file.empty()) run_xref();
 }
 
 bool roads_failed() { return has_errors(); }

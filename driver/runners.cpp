@@ -5,6 +5,8 @@
 // is 0. The runners build each pass's arguments; the two-stage link writes
 // the start-up module, links once to learn which psects the program uses, and
 // links again with start-up code that clears and copies exactly those.
+#include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -177,7 +179,9 @@ bool run_parse(const std::string& base) {
   pass_add(&c, base + "pre");
   pass_add(&c, base + "parsel");
   pass_add(&c, drv.temp_names[2]);
-  return run_pass(&c);
+  bool ok = run_pass(&c);
+  if (ok && dopt.proto && !dopt.has_getoption && !dopt.noexec) rewrite_prototypes(base);
+  return ok;
 }
 
 // user: a user's assembly file (else code the driver made); output: the object (or .as with -S).
@@ -341,4 +345,85 @@ bool run_merge_hex(const std::string& hex) {
   if (k.is_given) pass_add(&c, fmt("-ck=%X-%X@%X+%Xw%dg%d", k.start, k.end, k.dest, k.offset, k.width, k.algorithm));
   pass_ferrin_errata_options(&c);
   return run_pass(&c);
+}
+
+// shelvan r: a p-code library of the modules, or an object library of the objects.
+bool run_library(bool is_pcode) {
+  pass_command c{PASS_SHELVAN, {}};
+  pass_add(&c, "r");
+  pass_add(&c, name_in_output_dir(is_pcode ? "lpp" : "lib"));
+  for (const std::string& f : is_pcode ? drv.intermediates : drv.objects) pass_add(&c, f);
+  return run_pass(&c);
+}
+
+// scrivet: the cross-reference listing of the raw file the parser wrote.
+bool run_xref() {
+  pass_command c{PASS_SCRIVET, {}};
+  if (!dopt.cr_file.empty()) pass_add(&c, "-o" + dopt.cr_file);
+  pass_add(&c, "-h" + name_in_output_dir("crf"));
+  pass_add(&c, drv.xref_temp);
+  return run_pass(&c);
+}
+
+namespace {
+
+// The old-style form: the parameter list before the final ";" becomes "()".
+std::string old_style(const std::string& line) {
+  size_t semi = line.rfind(';');
+  if (semi == std::string::npos || semi == 0 || line[semi - 1] != ')') return line + "\n";
+  int depth = 0;
+  size_t open = semi - 1;
+  for (size_t i = semi; i-- > 0;) {
+    if (line[i] == ')') depth++;
+    if (line[i] == '(' && --depth == 0) {
+      open = i;
+      break;
+    }
+  }
+  return line.substr(0, open) + "();\n";
+}
+
+void prototype_block(FILE* f, const std::vector<std::string>& lines) {
+  fprintf(f, "#if        PROTOTYPES\n");
+  for (const std::string& l : lines) fprintf(f, "%s\n", l.c_str());
+  fprintf(f, "#else /* PROTOTYPES */\n");
+  for (const std::string& l : lines) fprintf(f, "%s", old_style(l).c_str());
+  fprintf(f, "#endif /* PROTOTYPES */\n\n");
+}
+
+}  // namespace
+
+// The parser's prototype file, sorted, in a new-style and an old-style form.
+void rewrite_prototypes(const std::string& base) {
+  std::string path = base + "pro";
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  if (!os_read_file(path.c_str(), &data, &size)) return (void)printf("%s: %s\n", path.c_str(), strerror(errno));
+  std::string text(reinterpret_cast<char*>(data), size);
+  free(data);
+  std::vector<std::string> lines;
+  for (size_t p = 0; p < text.size();) {
+    size_t e = text.find('\n', p);
+    if (e == std::string::npos) e = text.size();
+    std::string l = text.substr(p, e - p);
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (!l.empty()) lines.push_back(l);
+    p = e + 1;
+  }
+  std::sort(lines.begin(), lines.end());
+  size_t first_static = 0;
+  while (first_static < lines.size() && lines[first_static][0] != 's') first_static++;
+  std::vector<std::string> externs(lines.begin(), lines.begin() + (long)first_static);
+  std::vector<std::string> statics(lines.begin() + (long)first_static, lines.end());
+  std::string name = base.substr(0, base.size() - 1);
+  os_out_file f;
+  if (!os_out_open(&f, path.c_str(), false)) return (void)printf("%s: %s\n", path.c_str(), strerror(errno));
+  fprintf(f.stream, "/* Prototypes from %s.c */\n\n/* extern functions - include these in a header file */\n\n",
+          name.c_str());
+  prototype_block(f.stream, externs);
+  if (!statics.empty()) {
+    fprintf(f.stream, "/* static functions - include these in %s.c only */\n\n", name.c_str());
+    prototype_block(f.stream, statics);
+  }
+  if (!os_out_commit(&f)) printf("%s: %s\n", path.c_str(), strerror(errno));
 }

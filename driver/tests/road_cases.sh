@@ -45,6 +45,37 @@ expect_status objdir 0 "" "$Q" --chip=18F452 --pass1 --objdir=objs x.c
 check "objdir: files" "x.lst x.parsel x.pre" "$(ls objs | tr '\n' ' ' | sed 's/ $//')"
 check "temporaries removed" "" "$(ls "$TMPDIR")"
 
+# ---- the prototype file, sorted, in both styles
+printf 'static int s(int a, char *b) { return a; }\nint main(void) { return s(1, 0); }\nlong f(long (*g)(int), int x) { return x; }\n' >p.c
+expect_status proto 0 "" "$Q" --chip=18F452 --pass1 --proto p.c
+check "proto: file" "/* Prototypes from $dir/w/p.c */
+
+/* extern functions - include these in a header file */
+
+#if        PROTOTYPES
+extern int main(void);
+extern long f(long (*)(int), int);
+#else /* PROTOTYPES */
+extern int main();
+extern long f();
+#endif /* PROTOTYPES */
+
+/* static functions - include these in $dir/w/p.c only */
+
+#if        PROTOTYPES
+static int s(int, unsigned char *);
+#else /* PROTOTYPES */
+static int s();
+#endif /* PROTOTYPES */" "$(cat p.pro)"
+
+# ---- libraries instead of a link
+expect_status output_lpp 0 "" "$Q" --chip=18F452 --output=lpp p.c
+[ -s p.lpp ] || { echo "FAIL output_lpp: no p.lpp"; fail=1; }
+printf '\tpsect\ttext,class=CODE,reloc=2\n\tGLOBAL\tfoo\n\tPSECT\ttext\nfoo:\treturn\n\tEND\n' >lib1.as
+expect_status output_lib 0 "" "$Q" -Q --chip=18F452 --output=lib lib1.as
+[ -s lib1.lib ] && [ ! -e lib1.hex ] || { echo "FAIL output_lib: no lib1.lib or a hex"; fail=1; }
+rm -f p.* lib1.*
+
 # ---- --getoption writes the configurable arguments and runs nothing
 expect_status getoption 0 "" "$Q" --chip=18F452 --getoption=parsel,opts.txt x.c
 check "getoption: file" "$(printf '%s\n' -Gstrings,const -M -B -Y -r -J -Z1,2,2,3,4,2,3,3 -QL,low_priority -QX,bank1 \
