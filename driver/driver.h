@@ -179,6 +179,9 @@ struct driver_state {
   std::string link_object;                 // the final link's object (a temporary in the object folder)
   std::string function_list;               // the prelink's function sizes (a temporary)
   std::string sym_file, map_file;          // of the link
+  std::vector<std::string> called_from_assembly;   // globals the objects reference, defined nowhere yet
+  std::vector<std::string> function_calls;         // "caller:callee" from the objects' function facts
+  std::vector<std::string> function_sizes;         // "name:value:value" likewise
 };
 
 extern driver_options dopt;
@@ -324,6 +327,9 @@ void stage_report();
 // mapinfo.cpp: the memory-usage summaries
 bool map_read(const char* path);
 void print_summaries(bool failed);
+
+// objects.cpp
+void objects_read();
 
 // dump.cpp
 void dump_driver(FILE* out);

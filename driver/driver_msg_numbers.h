@@ -5,6 +5,12 @@ enum : int {
   MSG_CANT_OPEN_FILE = 141,        // can't open %s file "%s": %m
   MSG_WARNING_TEXT = 162,          // #warning: %s
   MSG_UNKNOWN_OPTION = 168,        // unknown option "%s"
+  MSG_UNEXPECTED_EOF = 300,        // unexpected end of file
+  MSG_UNKNOWN_RECORD_TYPE = 380,   // unknown record type (%d)
+  MSG_IDENT_MISMATCH = 503,        // ident records do not match
+  MSG_NO_END_RECORD = 505,         // no end record found inobject file
+  MSG_RECORD_TOO_LONG = 506,       // object file record too long: %d+%d
+  MSG_UNKNOWN_OPERATOR = 512,      // unknown complex operator 0x%X
   MSG_DUPLICATE_ARCH = 816,        // duplicate ARCH specification in chipinfo file "%s" at line %d
   MSG_NO_FILES_NAME = 836,         // no file arguments
   MSG_BAD_PARAMETER_COUNT = 880,   // invalid number of parameters. Use "%s --HELP" for help
@@ -48,6 +54,7 @@ enum : int {
   MSG_CHIP_SYNTAX = 1024,          // syntax error in chipinfo file "%s" at line %d
   MSG_CHIP_UNKNOWN_ARCH = 1025,    // unknown architecture in chipinfo file "%s" at line %d
   MSG_CHIP_NO_ARCH = 1026,         // missing architecture in chipinfo file "%s" at line %d
+  MSG_END_OF_FILE = 1044,          // end of file encountered
   MSG_NO_DIRECTORY = 1180,         // directory "%s" does not exist
   MSG_OBSOLETE_OPTIONS = 1207,     // some of the command line options you are using are now obsolete
   MSG_OBSOLETE_HELP = 1208,        // use --help option or refer to the user manual for option details

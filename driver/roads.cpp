@@ -77,6 +77,9 @@ void generate_code() {
   pass_coriant_chip_options(&c);
   bool direct = dopt.asm_only && !(dopt.opt & 0x1);
   pass_add(&c, "-A" + (direct ? out + "as" : drv.temp_names[0]));
+  for (const std::string& s : drv.called_from_assembly) pass_add(&c, "-B" + s);
+  for (const std::string& s : drv.function_sizes) pass_add(&c, "-N" + s);
+  for (const std::string& s : drv.function_calls) pass_add(&c, "-Q" + s);
   for (const std::string& f : drv.intermediates) pass_add(&c, f);
   for (const std::string& f : drv.lpps) pass_add(&c, f);
   std::vector<std::string> first, second;
@@ -179,6 +182,7 @@ void run_roads() {
     if (!has_errors()) run_library(true);
     return;
   }
+  if (!drv.objects.empty() && !has_errors() && !dopt.noexec) objects_read();   // definitions, references, absolute psects
   bool generate = !has_errors() && !dopt.is_pre && !dopt.scandep && !drv.intermediates.empty();
   if (generate && !dopt.is_pass1) {
     generate_code();

@@ -76,6 +76,21 @@ expect_status output_lib 0 "" "$Q" -Q --chip=18F452 --output=lib lib1.as
 [ -s lib1.lib ] && [ ! -e lib1.hex ] || { echo "FAIL output_lib: no lib1.lib or a hex"; fail=1; }
 rm -f p.* lib1.*
 
+# ---- objects read before the link: absolute psects reserve their memory,
+# globals that assembly references reach the code generator as -B, a damaged
+# module is reported once
+printf '\tpsect\tfixed,abs,class=CODE,delta=1\n\tPSECT\tfixed\n\torg\t1000h\n\tdb\t1,2,3,4\n\tpsect\ttext,class=CODE,reloc=2\n\tGLOBAL\t_foo\n\tPSECT\ttext\n\tcall\t_foo\n\tEND\n' >a1.as
+printf '\tpsect\ttext,class=CODE,reloc=2\n\tGLOBAL\t_foo,_main\n\tpsect\trparam,class=COMRAM,space=1\n\tFNCONF\trparam,??,?\n\tPSECT\ttext\n_foo:\treturn\n_main:\tcall\t_foo\n\tgoto\t_main\n\tEND\n' >a2.as
+"$Q" -V --chip=18F452 --runtime=-clib a1.as a2.as >out.txt 2>&1
+check "absolute psect reserved" " -ACODE=00h-0FFFh,01004h-07FFFh " "$(grep '^bindle' out.txt | head -1 | grep -o ' -ACODE=[^ ]* ')"
+[ -s a1.hex ] || { echo "FAIL objects: no hex"; fail=1; }
+"$Q" -V --chip=18F452 x.c a1.as >out.txt 2>&1
+check "called from assembly" " -B_foo" "$(grep '^coriant' out.txt | grep -o ' -B[^ ]*')"
+head -c 40 a2.obj >cut.obj
+expect_status damaged_object 1 "(1044) end of file encountered" "$Q" -Q --chip=18F452 --runtime=-clib a1.as cut.obj
+check "damaged object: one message" 1 "$(grep -c . "$dir/err.txt")"
+rm -f a1.* a2.* cut.obj startup.* x.lst x.pre x.parsel
+
 # ---- --getoption writes the configurable arguments and runs nothing
 expect_status getoption 0 "" "$Q" --chip=18F452 --getoption=parsel,opts.txt x.c
 check "getoption: file" "$(printf '%s\n' -Gstrings,const -M -B -Y -r -J -Z1,2,2,3,4,2,3,3 -QL,low_priority -QX,bank1 \
