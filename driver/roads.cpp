@@ -3,6 +3,7 @@
 // sources), the whole-program code generation, the two-stage link and the
 // output conversions; the temporary files of the run, and the stage clock of
 // --time.
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -64,42 +65,99 @@ void compile_asm(const std::string& file) {
   if (!dopt.scandep) run_assemble(file, base, base + "obj", true);
 }
 
-// Whole-program code generation: coriant on every module, then the assembler.
-void generate_code() {
+const char* const PRINTF_FEATURES[25] = {
+    "SPCSIGN", "MANSIGN", "FILL",      "LEFT",       "LONG",       "ALTERN",  "UPCASE",
+    "TEN",     "EIGHT",   "COUNT",     "UNSIGN",     "EFMT",       "GFMT",    "FFMT",
+    "POINTER", "WIDTH",   "PRECISION", "STAR",       "STRING",     "CHAR",    "PERCPERC",
+    "HEXUPCASE", "HEXLOWCASE", "CUSTOM_PRINTF", "RETVALUE",
+};
+
+std::string library_file(const std::string& name) {
+  char* p = reg_install_path(DIR_LIB, name.c_str());
+  std::string path = p ? p : name;
+  free(p);
+  return path;
+}
+
+// coriant's arguments: the level, the mode, the chip, the output, the
+// modules' facts, the modules and the libraries.
+pass_command coriant_command(bool is_feature_run, const std::string& output) {
   pass_command c{PASS_CORIANT, {}};
   int level = 0;
   for (int l = 9; l >= 1 && !level; l--)
     if (dopt.opt & (0x80 << l)) level = l;
   if (level) pass_add(&c, "-Og" + std::to_string(level) + ((dopt.opt & 0x40000) ? "s" : (dopt.opt & 0x20000) ? "f" : ""));
   if (dopt.is_ide) pass_add(&c, "-E1");
-  std::string out = name_in_output_dir("");
-  pass_add(&c, "-D" + out + "sdb");
+  if (is_feature_run) pass_add(&c, "-w9");
+  else pass_add(&c, "-D" + name_in_output_dir("") + "sdb");
   pass_coriant_chip_options(&c);
-  bool direct = dopt.asm_only && !(dopt.opt & 0x1);
-  pass_add(&c, "-A" + (direct ? out + "as" : drv.temp_names[0]));
+  if (is_feature_run) pass_add(&c, "-fp");
+  pass_add(&c, "-A" + output);
   for (const std::string& s : drv.called_from_assembly) pass_add(&c, "-B" + s);
   for (const std::string& s : drv.function_sizes) pass_add(&c, "-N" + s);
   for (const std::string& s : drv.function_calls) pass_add(&c, "-Q" + s);
   for (const std::string& f : drv.intermediates) pass_add(&c, f);
   for (const std::string& f : drv.lpps) pass_add(&c, f);
+  if (dopt.is_pass1) return c;
   std::vector<std::string> first, second;
   libraries_pcode(&first, &second);
   for (const std::string& l : first) pass_add(&c, l);
   if (dopt.runtime & 0x4) {
-    for (const std::string& l : dopt.libraries) {
-      char* p = reg_install_path(DIR_LIB, (l + ".lpp").c_str());
-      pass_add(&c, p ? p : l + ".lpp");
-      free(p);
-    }
-    char* p = reg_install_path(DIR_LIB, "c.lpp");
-    pass_add(&c, p ? p : "c.lpp");
-    free(p);
+    for (const std::string& l : dopt.libraries) pass_add(&c, os_path_is_absolute(l.c_str()) ? l + ".lpp" : library_file(l + ".lpp"));
+    pass_add(&c, library_file("c.lpp"));
   }
   for (const std::string& l : second) pass_add(&c, l);
+  return c;
+}
+
+// The printf features the program uses: each becomes a macro, and doprnt.c
+// is compiled with them. False when code generation is not to follow.
+bool custom_printf() {
+  if (!(dopt.runtime & 0x4)) return true;
+  std::string list = object_temp(".fpl");
+  pass_command c = coriant_command(true, list);
+  if (!run_pass(&c)) return false;
+  if (dopt.noexec || dopt.has_getoption) return true;
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  if (!os_read_file(list.c_str(), &data, &size)) msg_report(MSG_CANT_OPEN_FILE, "temp", list.c_str());
+  std::string text(reinterpret_cast<char*>(data), size);
+  free(data);
+  uint32_t mask = 0;
+  for (size_t p = 0; p < text.size();) {
+    size_t e = text.find('\n', p);
+    if (e == std::string::npos) e = text.size();
+    std::string line = text.substr(p, e - p);
+    p = e + 1;
+    size_t a = line.find_first_not_of(" \t\r");
+    if (a == std::string::npos) continue;
+    size_t b = line.find_first_of(" \t\r", a);
+    std::string name = line.substr(a, b == std::string::npos ? std::string::npos : b - a);
+    for (char& ch : name) ch = (char)toupper((unsigned char)ch);
+    if (name[0] == '_') name.erase(0, 1);
+    drv.pp_options.push_back("-D" + name);
+    if (b != std::string::npos) mask |= (uint32_t)strtoul(line.c_str() + b, nullptr, 10);
+  }
+  if (!mask) return true;
+  for (int i = 0; i < 25; i++)
+    if (mask & (1u << i)) drv.pp_options.push_back(std::string("-D") + PRINTF_FEATURES[i]);
+  std::string doprnt = library_file("doprnt.c");
+  drv.sources.push_back(doprnt);
+  drv.intermediates.push_back(name_in_object_dir(doprnt, "parsel"));
+  drv.file_count++;
+  compile_c(doprnt);
+  return !has_errors();
+}
+
+// Whole-program code generation: coriant on every module, then the assembler.
+void generate_code() {
+  if (!custom_printf() || has_errors()) return;
+  bool direct = dopt.asm_only && !(dopt.opt & 0x1);
+  std::string out = name_in_output_dir("");
+  pass_command c = coriant_command(false, direct ? out + "as" : drv.temp_names[0]);
   if (!run_pass(&c) || direct) return;
-  std::string obj = name_in_output_dir("obj");
   if (dopt.asm_only) run_assemble(drv.temp_names[0], out, out + "as", false);
-  else run_assemble(drv.temp_names[0], out, obj, false);
+  else run_assemble(drv.temp_names[0], out, name_in_output_dir("obj"), false);
 }
 
 // The outputs of a successful link: the hex file, then other formats.

@@ -85,7 +85,7 @@ printf '\tpsect\ttext,class=CODE,reloc=2\n\tGLOBAL\t_foo,_main\n\tpsect\trparam,
 check "absolute psect reserved" " -ACODE=00h-0FFFh,01004h-07FFFh " "$(grep '^bindle' out.txt | head -1 | grep -o ' -ACODE=[^ ]* ')"
 [ -s a1.hex ] || { echo "FAIL objects: no hex"; fail=1; }
 "$Q" -V --chip=18F452 x.c a1.as >out.txt 2>&1
-check "called from assembly" " -B_foo" "$(grep '^coriant' out.txt | grep -o ' -B[^ ]*')"
+check "called from assembly" " -B_foo" "$(grep '^coriant' out.txt | head -1 | grep -o ' -B[^ ]*')"
 head -c 40 a2.obj >cut.obj
 expect_status damaged_object 1 "(1044) end of file encountered" "$Q" -Q --chip=18F452 --runtime=-clib a1.as cut.obj
 check "damaged object: one message" 1 "$(grep -c . "$dir/err.txt")"
