@@ -45,6 +45,16 @@ check_contains "summaries: files" main.mum "Memory Summary:"
 check_contains "summaries: files" main.hum " Legend:"
 rm -f main.pum main.mcu main.mum main.hum
 
+# The README's example: count starts from the first byte of its table.
+mkdir -p "$dir/example" && cd "$dir/example"
+expect_status "example" 0 "" "$Q" -Q --chip=18F452 --runtime=-clib --output=intel "$QUIL18_SOURCE/driver/examples/count.as"
+srec_cat count.hex -intel -fill 0xFF -within count.hex -intel -range-pad 2 -o padded.hex -intel
+printf 'load p18f452 %s/padded.hex\nbreak c 300\nrun\ndump r\nquit\n' "$PWD" >run.stc
+timeout 60 gpsim -i -c run.stc </dev/null >gpsim.txt 2>&1
+check "example: count after 300 cycles" 65 "$(ram 00ff)"
+check "example: table" "10" "$(ram 05fc)"
+cd "$dir/run"
+
 # Without keep the start-up module is a temporary; --nodel keeps temporaries.
 rm -f main.hex main.hxl main.sym startup.*
 expect_status "no keep" 0 "" "$Q" -Q --chip=18F452 --runtime=-clib,-keep --output=intel -L-pdata0=BANK2 -L-pdata1=BANK3 main.as
