@@ -104,6 +104,21 @@ check_contains "setoption: extra lines follow the last replaced one" out.txt "-v
 "$Q" -V --noexec --chip=18F452 --runtime=-clib --setoption=bindle,off y.as >out.txt 2>&1
 if grep -q '^bindle' out.txt; then echo "FAIL setoption off: bindle ran"; fail=1; fi
 
+# ---- the start-up module's header lists the options, a line broken once its words pass 70 characters
+"$Q" --noexec --chip=18F452 --runtime=-clib -DALPHA=1 -DBETA=2 -DGAMMA=3 -DDELTA=4 -DEPSILON=5 -DZETA=6 -DETA=7 y.as >/dev/null 2>&1
+check "start-up header" "	; Compiler options:
+	;
+	; --noexec --chip=18F452 --runtime=-clib -DALPHA=1 -DBETA=2 -DGAMMA=3 -DDELTA=4 \\
+	; -DEPSILON=5 -DZETA=6 -DETA=7 y.as
+	;" "$(awk '/Compiler options:/ { n = 5 } n-- > 0' startup.as)"
+rm -f startup.as startup.obj
+
+# ---- --time
+"$Q" --time --chip=18F452 --pre x.c >out.txt 2>&1
+check_contains "time" out.txt "Compilation stage times:" "Preprocessor" "TOTAL"
+check "time: total line" 1 "$(grep -cE '^TOTAL +[0-9]+\.[0-9]{2} secs$' out.txt)"
+rm -f x.lst x.pre
+
 # ---- stand-in passes: one that fails, one that is missing
 inst=$dir/inst
 mkdir -p "$inst/bin" "$inst/dat"
@@ -115,4 +130,16 @@ chmod +x "$inst/bin/lisker" "$inst/bin/premac"
 expect_status failing_pass 1 "(908) exit status = 3" "$inst/bin/quil18" --chip=18F452 --pre x.c
 expect_status failing_pass_ide 1 "" "$inst/bin/quil18" --chip=18F452 --pre --ide=mplab x.c
 expect_status missing_pass 1 "(900) exec failed: $inst/bin/asteron" "$inst/bin/quil18" --chip=18F452 y.as
+
+# An interrupt ends the run with status 2 and removes the temporaries.
+printf '#!/bin/sh\nsleep 3\n' >"$inst/bin/premac"
+set -m
+"$inst/bin/quil18" --chip=18F452 --pre x.c >/dev/null 2>&1 &
+pid=$!
+sleep 1
+kill -INT $pid
+wait $pid
+check "interrupt: status" 2 "$?"
+set +m
+check "interrupt: temporaries removed" "" "$(ls "$TMPDIR")"
 exit $fail
