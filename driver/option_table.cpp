@@ -252,9 +252,22 @@ void on_chipinfo(option_row*, const char*) {
 
 void on_ver(option_row*, const char*) { driver_banner(); }
 
-// --memmap=file: the memory summary of a map file, on the screen only.
+// --memmap=file: the memory summary of a map file, on the screen only. The
+// chip is the one the map names ("Machine type is ..."), so that its classes
+// are known without --chip.
 void on_memmap(option_row*, const char* a) {
-  if (os_is_directory(a) || !map_read(a)) msg_report(MSG_CANT_OPEN_FILE, "map", a);
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  if (os_is_directory(a) || !os_read_file(a, &data, &size)) msg_report(MSG_CANT_OPEN_FILE, "map", a);
+  std::string text(reinterpret_cast<char*>(data), size);
+  free(data);
+  size_t at = text.find("Machine type is ");
+  if (at != std::string::npos) {
+    std::string chip = text.substr(at + 16, text.find_first_of("\r\n", at) - at - 16);
+    the_chip = chip_find(drv.chip_file.c_str(), chip.c_str());
+    memory_build();
+  }
+  map_read(a);
   dopt.memmap = a;
   int32_t summary = dopt.summary;
   dopt.summary = 0x2;

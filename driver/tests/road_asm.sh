@@ -42,6 +42,13 @@ check_contains "summaries: lines" "$dir/err.txt" "Psect Usage Map:" \
   "    Data space           used    11h (    17) of   600h bytes   (  1.1%)" \
   "    EEPROM space         used     0h (     0) of   100h bytes   (  0.0%)" "HEX File Usage Map:" " Legend:"
 check_contains "summaries: files" main.mum "Memory Summary:"
+expect_status "memmap" 0 "    Data space           used    11h (    17) of   600h bytes   (  1.1%)" "$Q" -Mmain.map \
+  --chip=18F452 --runtime=-clib --output=intel -L-pdata0=BANK2 -L-pdata1=BANK3 main.as
+expect_status "memmap" 0 "    Data space           used    11h (    17) of   600h bytes   (  1.1%)" "$Q" --memmap=main.map
+check_contains "memmap: only the memory summary" "$dir/err.txt" "Memory Summary:"
+if grep -q "Psect Usage Map" "$dir/err.txt"; then echo "FAIL memmap: more than the memory summary"; fail=1; fi
+expect_status "memmap: missing" 1 "(141) can't open map file \"none.map\"" "$Q" --memmap=none.map
+rm -f main.map
 check_contains "summaries: files" main.hum " Legend:"
 rm -f main.pum main.mcu main.mum main.hum
 
