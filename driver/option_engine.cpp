@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "driver.h"
 #include "driver_msg_numbers.h"
@@ -74,15 +75,17 @@ void words_from_command(const opt_program* p, int argc, char** argv, std::vector
 // without folders stop the run.
 void collect_files(std::vector<word>* words, std::vector<std::string>* files) {
   std::vector<word> options;
+  std::unordered_map<std::string, size_t> by_base;   // name without folders -> index in files
   for (word& w : *words) {
     if (w.text[0] == '-') {
       options.push_back(w);
       continue;
     }
-    for (const std::string& f : *files)
-      if (strcmp(os_basename(f.c_str()), os_basename(w.text.c_str())) == 0)
-        msg_text("F", "source file with duplicate base name encountered: \"%s\" and \"%s\"", w.text.c_str(),
-                 f.c_str());
+    auto seen = by_base.find(os_basename(w.text.c_str()));
+    if (seen != by_base.end())
+      msg_text("F", "source file with duplicate base name encountered: \"%s\" and \"%s\"", w.text.c_str(),
+               (*files)[seen->second].c_str());
+    by_base[os_basename(w.text.c_str())] = files->size();
     files->push_back(w.text);
   }
   *words = options;

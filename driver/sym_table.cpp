@@ -112,21 +112,12 @@ void global_line(const std::vector<std::string>& w) {
     T->functions.push_back({s->name.substr(8), s->cls, 0, s->value, 0, 0});
 }
 
-int link_symbol(void* ctx, const void*, void* value) {
-  symbol_rec* s = static_cast<symbol_rec*>(ctx);
-  psect_rec* p = static_cast<psect_rec*>(value);
-  if (p->size && p->low <= s->value && s->value <= p->low + p->size) {
-    s->psect = p;
-    return 1;
-  }
-  return 0;
-}
-
+// Psect bounds know their psect; other symbols are placed in a psect only
+// when asked (nothing asks yet), which keeps reading linear.
 void link_symbols() {
   for (symbol_rec* s : T->order) {
     bool is_bound = s->name.size() > 3 && s->name[0] == '_' && s->name[1] == '_' && strchr("LHB", s->name[2]);
     if (is_bound) s->psect = static_cast<psect_rec*>(hash_lookup(T->psects, s->name.c_str() + 3));
-    else hash_foreach(T->psects, s, link_symbol);
   }
 }
 
