@@ -281,6 +281,10 @@ void rewrite_old_options(std::vector<std::string>* args);
 
 // ---------------------------------------------------------------- file names
 
+std::string strf(const char* format, ...) __attribute__((format(printf, 1, 2)));   // a formatted text
+// A text file's lines without their line ends (CR LF or LF); false when it cannot be read.
+bool read_text_lines(const std::string& path, std::vector<std::string>* lines);
+
 bool has_suffix(const std::string& name, const char* suffix);
 bool is_assembly_file(const std::string& name);
 std::string replace_extension(const std::string& name, const std::string& extension);

@@ -2,6 +2,7 @@
 // extension, deleting temporaries, and the linker's placement options added
 // without overriding what the user's own -L linker options decide.
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,33 @@
 #include "driver.h"
 #include "os.h"
 #include "xalloc.h"
+
+std::string strf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  char* t = xvsprintf(format, args);
+  va_end(args);
+  std::string s = t;
+  free(t);
+  return s;
+}
+
+bool read_text_lines(const std::string& path, std::vector<std::string>* lines) {
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  if (os_is_directory(path.c_str()) || !os_read_file(path.c_str(), &data, &size)) return false;
+  std::string text(reinterpret_cast<char*>(data), size);
+  free(data);
+  for (size_t p = 0; p < text.size();) {
+    size_t e = text.find('\n', p);
+    if (e == std::string::npos) e = text.size();
+    std::string line = text.substr(p, e - p);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines->push_back(line);
+    p = e + 1;
+  }
+  return true;
+}
 
 bool has_suffix(const std::string& name, const char* suffix) {
   size_t n = strlen(suffix);

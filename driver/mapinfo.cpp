@@ -78,18 +78,8 @@ void file_psect(mem_class* c, const std::vector<std::string>& w, const int pos[4
 
 // Reads the class blocks of the map file into the spaces; false when it cannot be read.
 bool map_read(const char* path) {
-  unsigned char* data = nullptr;
-  size_t size = 0;
-  if (!os_file_exists(path) || !os_read_file(path, &data, &size)) return false;
-  std::string text(reinterpret_cast<char*>(data), size);
-  free(data);
   std::vector<std::string> lines;
-  for (size_t p = 0; p < text.size();) {
-    size_t e = text.find('\n', p);
-    if (e == std::string::npos) e = text.size();
-    lines.push_back(text.substr(p, e - p));
-    p = e + 1;
-  }
+  if (!read_text_lines(path, &lines)) return false;
   size_t i = 0;
   int pos[4] = {-1, -1, -1, -1};
   const char* const heads[4] = {"Name", "Link", "Load", "Length"};

@@ -7,7 +7,6 @@
 // every reservation reaches them and the CODE class is split at the 4000h
 // boundaries when that erratum is selected.
 #include <cctype>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -404,28 +403,18 @@ void add_class_text(pass_command* c, mem_class* cls) {
   free(text);
 }
 
-void add_format(pass_command* c, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void add_format(pass_command* c, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  char* text = xvsprintf(format, args);
-  va_end(args);
-  add_placement_option(c, text);
-  free(text);
-}
-
 void reset_vector_option(pass_command* c) {
   uint32_t b = dopt.codeoffset;
   const char* tail = dopt.is_fast_lookup ? ",fstlkup" : "";
   switch (dopt.startup_int_bits & 3) {
-    case 0: add_format(c, "-preset_vec=0%Xh,intcode,intcodelo,powerup,init,end_init%s", b, tail); break;
-    case 1: add_format(c, "-preset_vec=0%Xh,intcode=0%Xh,intcodelo,powerup,init,end_init%s", b, b + 8, tail); break;
+    case 0: add_placement_option(c, strf("-preset_vec=0%Xh,intcode,intcodelo,powerup,init,end_init%s", b, tail)); break;
+    case 1: add_placement_option(c, strf("-preset_vec=0%Xh,intcode=0%Xh,intcodelo,powerup,init,end_init%s", b, b + 8, tail)); break;
     case 2:
-      add_format(c, "-preset_vec=0%Xh,intcode,intcodelo=0%xh,powerup,init,end_init%s", b, b + 0x18, tail);
+      add_placement_option(c, strf("-preset_vec=0%Xh,intcode,intcodelo=0%xh,powerup,init,end_init%s", b, b + 0x18, tail));
       break;
     default:
-      add_format(c, "-preset_vec=0%Xh,intcode=0%Xh,intcodelo=0%xh,powerup,init,end_init%s", b, b + 8, b + 0x18,
-                 tail);
+      add_placement_option(c, strf("-preset_vec=0%Xh,intcode=0%Xh,intcodelo=0%xh,powerup,init,end_init%s", b, b + 8, b + 0x18,
+                 tail));
       break;
   }
 }
@@ -435,7 +424,7 @@ void parameter_options(pass_command* c, const link_facts* final_stage) {
     add_placement_option(c, "-prparam=COMRAM");
     for (uint32_t i = 0; i < the_chip->bank_count; i++) {
       char* name = xsprintf("BANK%u", i);
-      if (find_class(space_data(), name)) add_format(c, "-pparam%u=BANK%u", i, i);
+      if (find_class(space_data(), name)) add_placement_option(c, strf("-pparam%u=BANK%u", i, i));
       free(name);
     }
     return;
@@ -446,7 +435,7 @@ void parameter_options(pass_command* c, const link_facts* final_stage) {
     uint32_t size = final_stage->psect_size(name);
     free(name);
     if (!size) break;
-    add_format(c, "-pparam%u=BANK%u", i, i);
+    add_placement_option(c, strf("-pparam%u=BANK%u", i, i));
   }
 }
 
@@ -463,7 +452,7 @@ void special_classes(pass_command* c) {
     add_placement_option(c, p[1]);
   }
   if (chip_is_j(the_chip))
-    add_format(c, "-pjflash_buffer=0%Xh", memory_flash_end(the_chip) + 1 - 2 * the_chip->flash_erase);
+    add_placement_option(c, strf("-pjflash_buffer=0%Xh", memory_flash_end(the_chip) + 1 - 2 * the_chip->flash_erase));
 }
 
 }  // namespace
@@ -476,7 +465,7 @@ void memory_class_options(pass_command* c) {
 
 void memory_placement_options(pass_command* c, const link_facts* final_stage) {
   reset_vector_option(c);
-  add_format(c, "-pramtop=0%Xh", memory_ram_top());
+  add_placement_option(c, strf("-pramtop=0%Xh", memory_ram_top()));
   add_placement_option(c, "-psmallconst=SMALLCONST");
   mem_class* medium = find_class(space_code(), "MEDIUMCONST");
   if (medium && mc_highest_free(medium) > 0) add_placement_option(c, "-pmediumconst=MEDIUMCONST");
@@ -487,9 +476,9 @@ void memory_placement_options(pass_command* c, const link_facts* final_stage) {
   add_placement_option(c, "-pfarbss=FARRAM,fardata=FARRAM");
   add_placement_option(c, "-pintsave_regs=BIGRAM,bigbss=BIGRAM,bigdata=BIGRAM");
   uint32_t odata = 0;
-  if (final_stage && final_stage->symbol("__Odata", &odata) && odata <= 15) add_format(c, "-pdata=BANK%u", odata);
+  if (final_stage && final_stage->symbol("__Odata", &odata) && odata <= 15) add_placement_option(c, strf("-pdata=BANK%u", odata));
   add_placement_option(c, "-pbss=RAM");
   add_placement_option(c, "-pidata=CODE,irdata=CODE,ibigdata=CODE,ifardata=CODE");
-  if (dopt.checksum.is_given) add_format(c, "-pchecksum=0%Xh", dopt.checksum.dest);
-  if (dopt.has_serial_address) add_format(c, "-pserial=0%Xh", dopt.serial_address);
+  if (dopt.checksum.is_given) add_placement_option(c, strf("-pchecksum=0%Xh", dopt.checksum.dest));
+  if (dopt.has_serial_address) add_placement_option(c, strf("-pserial=0%Xh", dopt.serial_address));
 }

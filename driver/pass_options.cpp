@@ -6,7 +6,6 @@
 // translation of old-style options into current ones. Each text here is one
 // argument, added in the order given.
 #include <cctype>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,15 +25,8 @@ constexpr int32_t OUT_BIN = 0x20, OUT_MCOF = 0x1000;
 
 bool is_double32() { return dopt.dbl == 2; }
 
-void add(pass_command* c, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void add(pass_command* c, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  char* text = xvsprintf(format, args);
-  va_end(args);
-  pass_add_config(c, text);
-  free(text);
-}
+// One configurable argument, formatted.
+#define add(c, ...) pass_add_config(c, strf(__VA_ARGS__))
 
 const char* chip_name() { return the_chip ? the_chip->name.c_str() : ""; }
 

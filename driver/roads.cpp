@@ -118,20 +118,13 @@ bool custom_printf() {
   pass_command c = coriant_command(true, list);
   if (!run_pass(&c)) return false;
   if (dopt.noexec || dopt.has_getoption) return true;
-  unsigned char* data = nullptr;
-  size_t size = 0;
-  if (!os_read_file(list.c_str(), &data, &size)) msg_report(MSG_CANT_OPEN_FILE, "temp", list.c_str());
-  std::string text(reinterpret_cast<char*>(data), size);
-  free(data);
+  std::vector<std::string> lines;
+  if (!read_text_lines(list, &lines)) msg_report(MSG_CANT_OPEN_FILE, "temp", list.c_str());
   uint32_t mask = 0;
-  for (size_t p = 0; p < text.size();) {
-    size_t e = text.find('\n', p);
-    if (e == std::string::npos) e = text.size();
-    std::string line = text.substr(p, e - p);
-    p = e + 1;
-    size_t a = line.find_first_not_of(" \t\r");
+  for (const std::string& line : lines) {
+    size_t a = line.find_first_not_of(" \t");
     if (a == std::string::npos) continue;
-    size_t b = line.find_first_of(" \t\r", a);
+    size_t b = line.find_first_of(" \t", a);
     std::string name = line.substr(a, b == std::string::npos ? std::string::npos : b - a);
     for (char& ch : name) ch = (char)toupper((unsigned char)ch);
     if (name[0] == '_') name.erase(0, 1);

@@ -7,7 +7,6 @@
 // links again with start-up code that clears and copies exactly those.
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,17 +18,6 @@
 #include "xalloc.h"
 
 namespace {
-
-std::string fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  char* t = xvsprintf(format, args);
-  va_end(args);
-  std::string s = t;
-  free(t);
-  return s;
-}
 
 // --getoption: the configurable arguments go to the pass's file; no pass runs.
 void write_options(const pass_command& c) {
@@ -45,21 +33,8 @@ void write_options(const pass_command& c) {
 // --setoption: the file's lines replace the configurable arguments in order.
 void read_options(pass_command* c) {
   const std::string& file = dopt.setoption[c->pass];
-  unsigned char* data = nullptr;
-  size_t size = 0;
-  if (!os_file_exists(file.c_str()) || !os_read_file(file.c_str(), &data, &size))
-    msg_report(MSG_CANT_OPEN_OPTION_FILE, file.c_str(), PASSES[c->pass].program);
   std::vector<std::string> lines;
-  std::string text(reinterpret_cast<char*>(data), size), line;
-  free(data);
-  for (size_t p = 0; p < text.size();) {
-    size_t end = text.find('\n', p);
-    if (end == std::string::npos) end = text.size();
-    line = text.substr(p, end - p);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    p = end + 1;
-  }
+  if (!read_text_lines(file, &lines)) msg_report(MSG_CANT_OPEN_OPTION_FILE, file.c_str(), PASSES[c->pass].program);
   std::vector<pass_arg> out;
   size_t next = 0, last = std::string::npos;
   for (const pass_arg& a : c->args) {
@@ -116,10 +91,10 @@ bool run_pass(pass_command* c) {
   }
   stage_enter(PASSES[c->pass].stage);
   std::vector<std::string> argv = {PASSES[c->pass].program};
-  if (dopt.warn) argv.push_back(fmt("-W%d", dopt.warn));
-  argv.push_back(fmt("--edf=%s", msg_file_name() ? msg_file_name() : ""));
+  if (dopt.warn) argv.push_back(strf("-W%d", dopt.warn));
+  argv.push_back(strf("--edf=%s", msg_file_name() ? msg_file_name() : ""));
   if (!dopt.msgdisable.empty()) argv.push_back("--msgdisable=" + dopt.msgdisable);
-  if (dopt.has_errors) argv.push_back(fmt("--emax=%d", dopt.errors));
+  if (dopt.has_errors) argv.push_back(strf("--emax=%d", dopt.errors));
   for (const pass_arg& a : c->args) argv.push_back(a.text);
   std::string path = program_path(c->pass);
   if (dopt.verbose) echo_command(path, argv);
@@ -153,7 +128,7 @@ bool run_preprocess(const std::string& file, const std::string& base, bool is_as
   for (const char* w : {"-D_PANO_CODE_", "-D_MVC_VER_MAJOR_=9", "-D_MVC_VER_MINOR_=63", "-D_MVC_VER_PATCH_=2",
                         "-D_MVC_EDITION_=2"})
     pass_add(&c, w);
-  if (dopt.ident_length != 31) pass_add(&c, fmt("-N%d", dopt.ident_length));
+  if (dopt.ident_length != 31) pass_add(&c, strf("-N%d", dopt.ident_length));
   else if (is_asm) pass_add(&c, "-N255");
   pass_premac_predefines(&c);
   char* full = os_path_absolute(file.c_str());
@@ -166,7 +141,7 @@ bool run_preprocess(const std::string& file, const std::string& base, bool is_as
 bool run_parse(const std::string& base) {
   pass_command c{PASS_PARSEL, {}};
   pass_add(&c, "-v");
-  if (dopt.ident_length != 31) pass_add(&c, fmt("-N%d", dopt.ident_length));
+  if (dopt.ident_length != 31) pass_add(&c, strf("-N%d", dopt.ident_length));
   if (dopt.is_ide) pass_add(&c, "-E1");
   if (dopt.asm_only || dopt.asmlist) pass_add(&c, "-S");
   if (dopt.has_cr) pass_add(&c, "-c" + drv.xref_temp);
@@ -339,10 +314,10 @@ bool run_merge_hex(const std::string& hex) {
   } else if (has_fill) {
     mem_class* code = class_named("CODE");
     if (!code || !code->defined) msg_report(MSG_BAD_ASSIGNMENT, "--FILL", "--FILL", "=hexcode@start-end");
-    for (mem_range* r = code->defined; r; r = r->next) pass_add(&c, fmt("-fill=%s@%X-%X", dopt.fill.c_str(), r->lo, r->hi));
+    for (mem_range* r = code->defined; r; r = r->next) pass_add(&c, strf("-fill=%s@%X-%X", dopt.fill.c_str(), r->lo, r->hi));
   }
   const checksum_spec& k = dopt.checksum;
-  if (k.is_given) pass_add(&c, fmt("-ck=%X-%X@%X+%Xw%dg%d", k.start, k.end, k.dest, k.offset, k.width, k.algorithm));
+  if (k.is_given) pass_add(&c, strf("-ck=%X-%X@%X+%Xw%dg%d", k.start, k.end, k.dest, k.offset, k.width, k.algorithm));
   pass_ferrin_errata_options(&c);
   return run_pass(&c);
 }
@@ -396,20 +371,9 @@ void prototype_block(FILE* f, const std::vector<std::string>& lines) {
 // The parser's prototype file, sorted, in a new-style and an old-style form.
 void rewrite_prototypes(const std::string& base) {
   std::string path = base + "pro";
-  unsigned char* data = nullptr;
-  size_t size = 0;
-  if (!os_read_file(path.c_str(), &data, &size)) return (void)printf("%s: %s\n", path.c_str(), strerror(errno));
-  std::string text(reinterpret_cast<char*>(data), size);
-  free(data);
   std::vector<std::string> lines;
-  for (size_t p = 0; p < text.size();) {
-    size_t e = text.find('\n', p);
-    if (e == std::string::npos) e = text.size();
-    std::string l = text.substr(p, e - p);
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    if (!l.empty()) lines.push_back(l);
-    p = e + 1;
-  }
+  if (!read_text_lines(path, &lines)) return (void)printf("%s: %s\n", path.c_str(), strerror(errno));
+  std::erase_if(lines, [](const std::string& l) { return l.empty(); });
   std::sort(lines.begin(), lines.end());
   size_t first_static = 0;
   while (first_static < lines.size() && lines[first_static][0] != 's') first_static++;

@@ -29,15 +29,8 @@ struct startup_state {
 };
 startup_state S;
 
-void emit(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void emit(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  char* t = xvsprintf(format, args);
-  va_end(args);
-  S.text += t;
-  free(t);
-}
+// Text of the module, formatted.
+#define emit(...) (void)(S.text += strf(__VA_ARGS__))
 
 bool has_errata(int32_t bit) { return (dopt.errata & bit) != 0; }
 void reset_nop() {

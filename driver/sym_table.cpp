@@ -170,18 +170,11 @@ void symt_release() {
 // Reads the symbol file; the function list goes to list_file (none: not written).
 bool symt_read(const char* path, const std::string& list_file) {
   if (!T) symt_reset();
-  unsigned char* data = nullptr;
-  size_t size = 0;
-  if (!os_file_exists(path) || !os_read_file(path, &data, &size)) return false;
-  std::string text(reinterpret_cast<char*>(data), size);
-  free(data);
+  std::vector<std::string> lines;
+  if (!read_text_lines(path, &lines)) return false;
   int section = 0;   // 0 globals, 1 segments, 2 locals
-  size_t p = 0;
-  while (p < text.size()) {
-    size_t end = text.find('\n', p);
-    if (end == std::string::npos) end = text.size();
-    std::vector<std::string> w = split_words(text.substr(p, end - p));
-    p = end + 1;
+  for (const std::string& line : lines) {
+    std::vector<std::string> w = split_words(line);
     if (w.empty()) continue;
     if (w[0].compare(0, 9, "%segments") == 0) section = 1;
     else if (w[0].compare(0, 7, "%locals") == 0) section = 2;

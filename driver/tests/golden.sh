@@ -35,8 +35,8 @@ for chip in 18F452 18F4520 18F8722 18F67J60; do
   compare "$chip.txt" "$chip.txt"
 
   gpasm -s -p "p${chip,,}" >gp.txt 2>&1
-  range() { awk -F': *' -v k="$1" '$1 ~ "^" k { split($2, r, " - "); printf "%X %X\n", strtonum_(r[1]), strtonum_(r[2]) }
-    function strtonum_(s,  i, v, c) { s = toupper(s); sub(/^0X/, "", s); v = 0
+  range() { awk -F': *' -v k="$1" '$1 ~ "^" k { split($2, r, " - "); printf "%X %X\n", hexval(r[1]), hexval(r[2]) }
+    function hexval(s,  i, v, c) { s = toupper(s); sub(/^0X/, "", s); v = 0
       for (i = 1; i <= length(s); i++) { c = index("0123456789ABCDEF", substr(s, i, 1)) - 1; v = v * 16 + c }; return v }' gp.txt; }
   size=$(awk -F': *' '/^Program Size/ { print $2 + 0 }' gp.txt)
   split=$(range "Access Split" | awk '{ print $1 }')
