@@ -96,7 +96,8 @@ void install_chip() {
   if (c->has_common) mc_add_range(make_class(space_data(), "COMRAM", UNIT_BYTE), SEL_DEFINED, c->common.lo, c->common.hi, 0);
   if (c->ram_size) add_ram(0, c->ram_size - 1);
   mem_space* ee = ms_find(drv.spaces, "eedata");
-  if (c->eeprom_size && ee) mc_add_range(make_class(ee, "EEDATA", UNIT_BYTE), SEL_DEFINED, 0xF00000, 0xF00000 + c->eeprom_size - 1, 0);
+  if (c->eeprom_size && ee)
+    mc_add_range(make_class(ee, "EEDATA", UNIT_BYTE), SEL_DEFINED, 0xF00000, 0xF00000 + c->eeprom_size - 1, 0);
 }
 
 // ---------------------------------------------------------------- --rom and --ram
@@ -200,7 +201,8 @@ void apply_range_spec(const range_spec& spec) {
 
 // ---------------------------------------------------------------- reserves
 
-bool is_debugger_on() { return dopt.debugger == 2 || dopt.debugger == 4 || dopt.debugger == 8 || dopt.debugger == 0x10 || dopt.debugger == 0x20; }
+// icd2, realice, icd3, pickit2, pickit3 (not none).
+bool is_debugger_on() { return (dopt.debugger & (2 | 4 | 8 | 0x10 | 0x20)) != 0; }
 
 void debugger_reserves() {
   switch (dopt.debugger) {

@@ -115,7 +115,7 @@ void read_functions(const obj_record& r) {
   obj_fninfo e;
   while (obj_more(&c) && obj_next_fninfo(&c, &e)) {
     if (e.kind == FN_CALL) drv.function_calls.push_back(std::string(e.name1) + ":" + e.name2);
-    if (e.kind == FN_SIZE) drv.function_sizes.push_back(std::string(e.name1) + ":" + std::to_string(e.value1) + ":" + std::to_string(e.value2));
+    if (e.kind == FN_SIZE) drv.function_sizes.push_back(strf("%s:%u:%u", e.name1, e.value1, e.value2));
   }
 }
 

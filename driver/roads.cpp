@@ -103,7 +103,7 @@ pass_command coriant_command(bool is_feature_run, const std::string& output) {
   libraries_pcode(&first, &second);
   for (const std::string& l : first) pass_add(&c, l);
   if (dopt.runtime & 0x4) {
-    for (const std::string& l : dopt.libraries) pass_add(&c, os_path_is_absolute(l.c_str()) ? l + ".lpp" : library_file(l + ".lpp"));
+    for (const std::string& l : dopt.libraries) pass_add(&c, library_file(l + ".lpp"));
     pass_add(&c, library_file("c.lpp"));
   }
   for (const std::string& l : second) pass_add(&c, l);
@@ -153,6 +153,17 @@ void generate_code() {
   else run_assemble(drv.temp_names[0], out, name_in_output_dir("obj"), false);
 }
 
+// The debug format of an --output bit, or none.
+const char* debug_kind(int32_t bit) {
+  const struct { int32_t bit; const char* kind; } kinds[] = {
+      {0x400, "cod"}, {0x800, "cof"}, {0x1000, "mcof"}, {0x4000, "elf"}, {0x8000, "omf"}, {0x10000, "eomf"},
+      {0x20000, "htk"},
+  };
+  for (const auto& k : kinds)
+    if (k.bit == bit) return k.kind;
+  return nullptr;
+}
+
 // The outputs of a successful link: the hex file, then other formats.
 void convert_outputs() {
   std::string hex = name_in_output_dir("hex");
@@ -160,7 +171,7 @@ void convert_outputs() {
   for (int32_t bit = 0x400; bit <= 0x80000; bit <<= 1) {
     if (!(dopt.output & bit)) continue;
     pass_command c{PASS_VANTREL, {}};
-    const char* kind = bit == 0x400 ? "cod" : bit == 0x800 ? "cof" : bit == 0x1000 ? "mcof" : bit == 0x4000 ? "elf" : bit == 0x8000 ? "omf" : bit == 0x10000 ? "eomf" : bit == 0x20000 ? "htk" : nullptr;
+    const char* kind = debug_kind(bit);
     if (!kind) continue;
     pass_vantrel_first_options(&c, bit);
     if (bit & 0x18000) {
