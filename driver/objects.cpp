@@ -41,6 +41,7 @@ struct range_info {
 hash_table* symbols = nullptr;     // name -> symbol_info
 hash_table* ranges = nullptr;      // psect -> range_info
 std::vector<module_info> modules;
+std::vector<std::string> library_paths;
 std::vector<symbol_info*> symbol_order;
 bool has_order = false;
 obj_order first_order;
@@ -197,6 +198,56 @@ void read_file(const std::string& path, int library_index) {
   free(data);
 }
 
+// A library's modules in an order a one-pass link resolves: each module
+// before the modules that define what it references (a depth-first walk in
+// directory order, taken in reverse finishing order; cycles keep the order the
+// walk meets them in).
+std::vector<int> library_order(int library) {
+  std::vector<int> members;
+  for (size_t i = 0; i < modules.size(); i++)
+    if (modules[i].library == library) members.push_back((int)i);
+  std::vector<std::vector<int>> arcs(modules.size());
+  for (int m : members)
+    for (const std::string& r : modules[(size_t)m].references) {
+      symbol_info* s = static_cast<symbol_info*>(hash_lookup(symbols, r.c_str()));
+      if (s && s->definer >= 0 && s->definer != m && modules[(size_t)s->definer].library == library)
+        arcs[(size_t)m].push_back(s->definer);
+    }
+  std::vector<char> state(modules.size(), 0);   // 0 new, 1 on the walk, 2 done
+  std::vector<int> finished;
+  for (auto it = members.rbegin(); it != members.rend(); ++it) {   // unrelated modules keep their order
+    int start = *it;
+    if (state[(size_t)start]) continue;
+    std::vector<std::pair<int, size_t>> stack = {{start, 0}};
+    state[(size_t)start] = 1;
+    while (!stack.empty()) {
+      auto& [m, next] = stack.back();
+      if (next < arcs[(size_t)m].size()) {
+        int t = arcs[(size_t)m][next++];
+        if (!state[(size_t)t]) state[(size_t)t] = 1, stack.push_back({t, 0});
+        continue;
+      }
+      state[(size_t)m] = 2;
+      finished.push_back(m);
+      stack.pop_back();
+    }
+  }
+  return std::vector<int>(finished.rbegin(), finished.rend());
+}
+
+// shelvan o rewrites a library whose order changes.
+void order_library(int library) {
+  std::vector<int> order = library_order(library);
+  bool same = true;
+  for (size_t i = 1; i < order.size(); i++) same = same && order[i] > order[i - 1];
+  if (same) return;
+  pass_command c{PASS_SHELVAN, {}};
+  pass_add(&c, "o");
+  pass_add(&c, library_paths[(size_t)library]);
+  for (int m : order) pass_add(&c, modules[(size_t)m].name);
+  run_pass(&c);
+}
+
 int mark_range(void*, const void*, void* value) {
   range_info* e = static_cast<range_info*>(value);
   mem_class* c = e->cls.empty() ? nullptr : class_named(e->cls.c_str());
@@ -207,13 +258,23 @@ int mark_range(void*, const void*, void* value) {
 }  // namespace
 
 // Reads every object and library of the object list; absolute psects reserve
-// their memory; -B symbols for the code generator are collected.
+// their memory; -B symbols for the code generator are collected; the
+// libraries follow the objects, and a library whose modules a one-pass link
+// could not resolve in their order is rewritten in a better one.
 void objects_read() {
   symbols = hash_new(100, hash_string_key, hash_strcmp_key);
   ranges = hash_new(100, hash_string_key, hash_strcmp_key);
-  int n_libraries = 0;
-  for (const std::string& f : drv.objects) read_file(f, has_suffix(f, ".lib") ? n_libraries++ : -1);
+  std::vector<std::string> plain;
+  for (const std::string& f : drv.objects) {
+    bool is_library = has_suffix(f, ".lib");
+    if (is_library) library_paths.push_back(f);
+    else plain.push_back(f);
+    read_file(f, is_library ? (int)library_paths.size() - 1 : -1);
+  }
   hash_foreach(ranges, nullptr, mark_range);
+  drv.objects = plain;                                  // the objects, then the libraries
+  drv.objects.insert(drv.objects.end(), library_paths.begin(), library_paths.end());
+  for (size_t l = 0; l < library_paths.size(); l++) order_library((int)l);
   vec* all = hash_values(symbols);
   for (uint32_t i = 0; i < vec_size(all); i++) {
     symbol_info* s = static_cast<symbol_info*>(vec_get(all, i));

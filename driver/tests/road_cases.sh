@@ -91,6 +91,21 @@ expect_status damaged_object 1 "(1044) end of file encountered" "$Q" -Q --chip=1
 check "damaged object: one message" 1 "$(grep -c . "$dir/err.txt")"
 rm -f a1.* a2.* cut.obj startup.* x.lst x.pre x.parsel
 
+# A library whose modules come before those that reference them is rewritten
+# (shelvan o) with each referencing module first; one in a good order is left alone.
+printf '\tpsect\ttext,class=CODE,reloc=2\n\tGLOBAL\tfb\n\tPSECT\ttext\nfb:\treturn\n\tEND\n' >mb.as
+printf '\tpsect\ttext,class=CODE,reloc=2\n\tGLOBAL\tfa,fb\n\tPSECT\ttext\nfa:\tcall\tfb\n\treturn\n\tEND\n' >ma.as
+printf '\tpsect\ttext,class=CODE,reloc=2\n\tGLOBAL\tfc\n\tPSECT\ttext\nfc:\treturn\n\tEND\n' >mc.as
+printf '\tpsect\ttext,class=CODE,reloc=2\n\tGLOBAL\t_main,fa\n\tpsect\trparam,class=COMRAM,space=1\n\tFNCONF\trparam,??,?\n\tPSECT\ttext\n_main:\tcall\tfa\n\tgoto\t_main\n\tEND\n' >mm.as
+for m in ma mb mc; do "$QUIL18_STAGE/bin/asteron" -18F452 -o$m.obj $m.as >/dev/null; done
+"$QUIL18_STAGE/bin/shelvan" r bad.lib mb.obj ma.obj mc.obj
+"$QUIL18_STAGE/bin/shelvan" r good.lib ma.obj mb.obj mc.obj
+"$Q" -V --chip=18F452 --runtime=-clib --output=intel mm.as bad.lib good.lib >out.txt 2>&1
+check "library order: one rewrite" "shelvan o bad.lib ma.obj mb.obj mc.obj" "$(grep '^shelvan' out.txt | sed 's/--edf=[^ ]* //')"
+check "library order: new directory" "ma.obj mb.obj mc.obj" "$("$QUIL18_STAGE/bin/shelvan" --dump o bad.lib ma.obj mb.obj mc.obj | awk '$1 == "module" { sub(/:$/, "", $2); printf "%s%s", sep, $2; sep = " " }')"
+[ -s mm.hex ] || { echo "FAIL library order: no hex"; fail=1; }
+rm -f ma.* mb.* mc.* mm.* bad.lib good.lib startup.*
+
 # ---- --getoption writes the configurable arguments and runs nothing
 expect_status getoption 0 "" "$Q" --chip=18F452 --getoption=parsel,opts.txt x.c
 check "getoption: file" "$(printf '%s\n' -Gstrings,const -M -B -Y -r -J -Z1,2,2,3,4,2,3,3 -QL,low_priority -QX,bank1 \
