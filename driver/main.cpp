@@ -18,7 +18,6 @@
 namespace {
 
 char stdout_buffer[512], stderr_buffer[512];
-std::string pass_warning;   // "-W%d" for every pass when --warn is not 0
 
 void collect_file(const char* name) { drv.files.push_back(name); }
 
@@ -180,7 +179,6 @@ int main(int argc, char** argv) {
   check_optimisation();                   // speed and space
   output_directories();                   // --outdir, --objdir, TAL-ORA shapes
   if (dopt.has_getoption && dopt.has_setoption) msg_report(MSG_GET_AND_SET);
-  if (dopt.warn) pass_warning = "-W" + std::to_string(dopt.warn);
   set_up_memory();                        // classes of the chip, --rom, --ram, reserves
   report_errata();                        // the work-arounds in force
   classify_files();                       // sources, intermediates, objects, libraries, hex

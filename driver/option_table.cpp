@@ -136,7 +136,6 @@ sub_option CP[] = {{1, "16", "16 bit"}, {2, "24", "24 bit"}, {}};
 
 // ---------------------------------------------------------------- small helpers
 
-bool is_ide_set = false;
 bool banner_done = false;
 
 void export_formats() {
@@ -754,7 +753,6 @@ void options_set_defaults() {
   dopt.err_format = "%f: %l: (%n) %s (error)";
   dopt.warn_format = "%f: %l: (%n) %s (warning)";
   dopt.msg_format = "%f: %l: (%n) %s (advisory)";
-  (void)is_ide_set;
 }
 
 // The banner: the product line and the maker's line, once per run, never with -Q.
