@@ -4,6 +4,8 @@
 // (psect usage, class usage, the overall memory summary, and the hex usage
 // map copied from the hex tool's log), with `file` also into files.
 #include <algorithm>
+#include <cctype>
+#include <unordered_map>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -64,14 +66,64 @@ mem_class* class_for(const std::string& name) {
   return ms_class(other, name.c_str(), UNIT_BYTE, -1, 0);
 }
 
+// The psects of a class, indexed by name, so that filing a map's psects stays
+// linear: the last entry of each name, the list's tail, and the descriptions
+// the class had before the map was read.
+struct class_psects {
+  std::unordered_map<std::string, psect_info*> by_name;
+  psect_info* tail = nullptr;
+  std::vector<const psect_info*> described;
+};
+std::unordered_map<const mem_class*, class_psects> psect_index;
+
+class_psects& psects_of(mem_class* c) {
+  auto found = psect_index.find(c);
+  if (found != psect_index.end()) return found->second;
+  class_psects& x = psect_index[c];
+  for (psect_info* p = c->psects; p; p = p->next) {
+    x.by_name[p->name] = p;
+    x.tail = p;
+    if (p->description) x.described.push_back(p);
+  }
+  return x;
+}
+
+// The description of a psect of the family name (its trailing digits dropped
+// unless they follow "_").
+const char* family_description(const class_psects& x, const std::string& name) {
+  size_t n = name.size();
+  while (n > 0 && isdigit((unsigned char)name[n - 1])) n--;
+  if (n == 0 || name[n - 1] == '_') n = name.size();
+  for (const psect_info* p : x.described)
+    if (strncmp(p->name, name.c_str(), n) == 0) return p->description;
+  return nullptr;
+}
+
+// One psect line: a new entry, or the registered one of that name filled in.
 void file_psect(mem_class* c, const std::vector<std::string>& w, const int pos[4]) {
   const std::string& name = w[(size_t)pos[0]];
   uint32_t link = (uint32_t)strtoul(w[(size_t)pos[1]].c_str(), nullptr, 16);
   uint32_t load = (uint32_t)strtoul(w[(size_t)pos[2]].c_str(), nullptr, 16);
   uint32_t length = (uint32_t)strtoul(w[(size_t)pos[3]].c_str(), nullptr, 16);
-  int unit = psect_kind(c, name.c_str());
-  if (!unit) unit = c->unit;
-  psect_set(c, name.c_str(), unit, nullptr, link, load, length_in_class(unit, c->unit, length));
+  class_psects& x = psects_of(c);
+  auto found = x.by_name.find(name);
+  psect_info* p = found == x.by_name.end() ? nullptr : found->second;
+  int unit = p && p->unit ? p->unit : c->unit;
+  if (!p || (p->length && length)) {
+    psect_info* q = xnew<psect_info>();
+    q->name = xstrdup(name.c_str());
+    const char* d = family_description(x, name);
+    q->description = d ? xstrdup(d) : nullptr;
+    (x.tail ? x.tail->next : c->psects) = q;
+    x.tail = q;
+    x.by_name[name] = q;
+    p = q;
+  }
+  if (!p->unit) p->unit = (uint8_t)unit;
+  if (!length) return;
+  p->length = length_in_class(unit, c->unit, length);
+  p->link = link;
+  p->load = load;
 }
 
 }  // namespace
@@ -158,9 +210,12 @@ void psect_usage() {
   for (mem_space* s = drv.spaces; s; s = s->next) {
     bool any = false;
     for (mem_class* c = s->classes; c; c = c->next) {
-      psect_sort(c, 1);
+      std::vector<const psect_info*> by_address;
+      for (const psect_info* p = c->psects; p; p = p->next) by_address.push_back(p);
+      std::stable_sort(by_address.begin(), by_address.end(),
+                       [](const psect_info* a, const psect_info* b) { return a->link < b->link; });
       bool in_class = false;
-      for (psect_info* p = c->psects; p; p = p->next) {
+      for (const psect_info* p : by_address) {
         if (!p->length) continue;
         if (any && !in_class) line("%s", blank.c_str());
         in_class = any = true;
