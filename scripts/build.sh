@@ -6,4 +6,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIL18_TESTS=OFF >/dev/null
 cmake --build "$top/build"
-"$top/build/stage/bin/lisker" --ver
+# The main job: an example program through the driver to a hex file.
+mkdir -p "$top/build/example"
+cd "$top/build/example"
+"$top/build/stage/bin/quil18" --chip=18F452 --runtime=-clib --output=intel "$top/driver/examples/count.as"
+cat count.hex
