@@ -1,0 +1,39 @@
+// Message numbers of vantrel.
+#pragma once
+
+enum : int {
+  MSG_CANT_OPEN = 141,             // can't open %s file "%s": %m
+  MSG_CANT_CREATE = 378,           // can't create %s file "%s"
+  MSG_MISSING_W = 393,             // missing argument to -W
+  MSG_BAD_W = 523,                 // argument to -W option (%d) illegal and ignored
+  MSG_NULL_FORMAT = 602,           // null file format name
+  MSG_AMBIGUOUS_FORMAT = 603,      // ambiguous file format name "%s"
+  MSG_UNKNOWN_FORMAT = 604,        // unknown file format name "%s"
+  MSG_NOT_RECOGNIZED = 605,        // did not recognize format of input file
+  MSG_SYMBOL_TABLES = 606,         // inconsistent symbol tables
+  MSG_LINE_TABLES = 607,           // inconsistent line number tables
+  MSG_BAD_PATHSPEC = 608,          // bad path specification
+  MSG_MISSING_PROCESSOR = 609,     // missing processor spec after -P
+  MSG_MISSING_CLASSES = 610,       // missing psect classes after -N
+  MSG_TOO_MANY_INPUTS = 611,       // too many input files
+  MSG_TOO_MANY_OUTPUTS = 612,      // too many output files
+  MSG_NO_OUTPUT_FORMAT = 613,      // no output file format specified
+  MSG_NO_INPUTS = 614,             // no input files specified
+  MSG_TYPE_HASH = 623,             // bad class in type hashing
+  MSG_TYPE_COMPARE = 624,          // bad class in type compare
+  MSG_SDB_MISSING = 627,           // missing "%c" in SDB file "%s" line %u column %u
+  MSG_SDB_STORAGE = 629,           // bad storage class "%s" in SDB file "%s" line %u column %u
+  MSG_SDB_PREFIX = 630,            // invalid syntax for prefix list in SDB file "%s"
+  MSG_SDB_SYNTAX = 631,            // syntax error at token "%s" in SDB file "%s" line %u column %u
+  MSG_DUMP_ERROR = 634,            // error dumping "%s"
+  MSG_BAD_HEX = 635,               // invalid HEX file "%s" on line %d
+  MSG_HEX_CHECKSUM = 636,          // checksum error in Intel HEX file "%s" on line %d
+  MSG_UNKNOWN_PREFIX = 637,        // unknown prefix "%s" in SDB file "%s"
+  MSG_NO_MACHINE = 668,            // prefix list did not match any SDB types
+  MSG_MANY_MACHINES = 669,         // prefix list matched more than one SDB type
+  MSG_SHORT_READ = 1037,           // short read on %s
+  MSG_LINE_RANGE = 1289,           // line range limit exceeded, debugging may be affected
+  MSG_PE_FILE_NUMBER = 1600,       // file number %u in P&E map file "%s" names no file
+  MSG_PE_TOO_MANY = 1601,          // too many %s for P&E map file "%s" (%u)
+  MSG_SDB_NESTING = 1602,          // blocks nested deeper than %d in SDB file "%s" line %u
+};
