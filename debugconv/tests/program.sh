@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# A real program's debug inputs: two C modules go through premac, parsel
+# and coriant -A -D (one SDB file for the program), and the program's
+# object with a start-up module through asteron and bindle -H+ (the symbol
+# file, whose first line is an absolute global). vantrel finds the symbol
+# file unaided, reads the program's SDB file beside its object and prints
+# the scope tree with every variable, type, structure and function; the
+# start-up module, which has no SDB file, gets an empty scope; the symbol
+# file vantrel writes reads back to itself.
+source "$QUIL18_SOURCE/tests/testlib.sh"
+bin=$QUIL18_STAGE/bin
+vt=$bin/vantrel
+cd "$dir"
+
+cat >a.c <<'EOF'
+struct node { struct node *next; int val; unsigned char tag; };
+enum colour { red = -1, green, blue = 200 };
+struct node head;
+int count;
+static long total;
+extern int add(int a, int b);
+int main(void) {
+  static int calls;
+  int i;
+  struct node *p = &head;
+  for (i = 0; i < 3; i++) { int t = add(i, count); total += t; calls++; }
+  p->val = (int)total;
+  return calls;
+}
+EOF
+cat >b.c <<'EOF'
+union u { char c; long l; };
+int add(int a, int b) { float f = a; { char inner = 1; f += inner; } return a + b + (int)f; }
+EOF
+for m in a b; do
+  "$bin/premac" $m.c $m.pre && "$bin/parsel" $m.pre $m.parsel 2>/dev/null || { echo "FAIL: parse $m.c"; exit 1; }
+done
+"$bin/coriant" -A -MAUTOSTATIC -PPIC18F452,1,32767,0,31,0 -Dprog.sdb a.parsel b.parsel >prog1.as 2>/dev/null \
+  || { echo "FAIL: coriant"; exit 1; }
+
+# The program's object, defining the symbols the code generator's assembly
+# defines, and a start-up module.
+cat >prog.as <<'EOF'
+	psect	text,class=CODE,delta=1,reloc=2
+	psect	bss,class=RAM,space=1
+	psect	cstack,class=COMRAM,space=1
+	GLOBAL	_main,_add,_head,_count,?_add,??_main,??_add
+	PSECT	cstack
+??_main:	ds	6
+?_add:	ds	4
+??_add:	ds	4
+	PSECT	bss
+_head:	ds	5
+_count:	ds	2
+_total:	ds	4
+F16calls:	ds	2
+	PSECT	text
+_main:	movlw	1
+	movwf	?_add,a
+	call	_add
+	return
+_add:
+add_body:	movf	?_add,w,a
+	return
+EOF
+cat >startup.as <<'EOF'
+	psect	init,class=CODE,delta=1,reloc=2
+	GLOBAL	_main,start
+	PSECT	init
+start:
+reset_pos:	goto	_main
+EOF
+for m in startup prog; do "$bin/asteron" -o$m.obj $m.as || { echo "FAIL: asteron $m"; exit 1; }; done
+"$bin/bindle" -h+l.sym -Q18F452 -ACODE=00h-07FFFh -ACOMRAM=00h-07Fh -ARAM=080h-0FFh -Pcstack=COMRAM -Pbss=RAM \
+  -Pinit=CODE,text=CODE -ol.obj startup.obj prog.obj 2>/dev/null || { echo "FAIL: bindle"; exit 1; }
+"$bin/purlow" l.obj l.hex || { echo "FAIL: purlow"; exit 1; }
+check "the symbol file begins with an absolute global" "2" "$(head -n 1 l.sym | wc -w)"
+
+expect_status "read" 0 "==> Confirmed as MOR-VEL Software" "$vt" -v -v -p18F452,PIC18 l.sym l.hex -omorvel out.sym
+cp "$dir/err.txt" tree.txt
+check_contains "scope tree" tree.txt \
+  'typedef: uc `u1 0' \
+  '"startup.obj" 1-1' \
+  'module: "prog.obj" ' \
+  '    filename: "a.c"' \
+  '    struct: S21(node) = { next `*struct node val `i2 tag `u1 }' \
+  '    enum: E2(colour) = { red=-1 green=0 blue=200 }' \
+  '    filename: "b.c"' \
+  '    struct: S38(u) = { c `i1 l `i4 }' \
+  '    extern: _main `(i2 7' \
+  '    func: _main() 7-14' \
+  '        auto: _i `i2 9' \
+  '        auto: _p `*struct node 10' \
+  '        auto: _t `i2 11' \
+  '    extern: _add `(i2 2' \
+  '    func: _add() 2-2' \
+  '        auto: _f `f3 2' \
+  '        auto: _inner `i1 2' \
+  '        param: _a `i2 2' \
+  '        param: _b `i2 2' \
+  '    extern: _head `struct node 3' \
+  '    extern: _count `i2 4' \
+  '    static: _total `i4 5' \
+  '    static: _calls `i2 F16calls 8'
+# The model: symbols of each file with their segments, the image's block, the segments.
+check_contains "model" tree.txt \
+  "File: prog.obj" $'\tRAM    87       _total' $'\tRAM    8B       F16calls' $'\tCODE   E        add_body' \
+  "File: startup.obj" "Data blocks: 1, total size"
+# The symbol file written reads back to the same file.
+mkdir again && cp out.sym again/l.sym
+(cd again && "$vt" -p18F452 l.sym -omorvel back.sym) || fail=1
+check "symbol file round trip" "$(cat out.sym)" "$(cat again/back.sym)"
+check_contains "written symbols" out.sym "_total 87 " "__S0 " "add_body E "
+
+# Without -p the mode words of the SDB file fit several machines: error 669, no output.
+expect_status "no machine" 1 "(669) prefix list matched more than one SDB type" "$vt" l.sym -omorvel none
+[ ! -e none.sym ] || { echo "FAIL: output left after 669"; fail=1; }
+exit $fail
