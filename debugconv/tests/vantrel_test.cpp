@@ -433,6 +433,76 @@ TEST_F(ModelTest, DataBlocksMergeAndWiden) {
   EXPECT_EQ(s->length, 0x20u);
 }
 
+// ---- readers -----------------------------------------------------------------------
+
+void read_text(bool (*reader)(src_file*), const char* text) {
+  src_file in;
+  src_init(&in, "t", reinterpret_cast<const uint8_t*>(text), strlen(text));
+  reader(&in);
+}
+
+TEST_F(ModelTest, IntelHexStartAddresses) {
+  struct row {
+    const char* text;
+    uint32_t start;
+  };
+  const row rows[] = {
+      {":04000005000123458E\n:00000001FF\n", 0x00012345},          // 05: 32-bit start
+      {":0400000312340010A3\n:00000001FF\n", 0x12340 + 0x10},       // 03: CS*16 + IP
+      {":020000040003F7\n:00010001FE\n", 0x00030100},               // end record's address + 04 base
+      {":020000021000EC\n:00002001DF\n", 0x10020},                  // end record's address + 02 base
+      {":0400000500000010E7\n:020000040003F7\n:00010001FE\n", 0x10}, // a 05 before wins
+  };
+  for (const row& r : rows) {
+    model_reset();
+    read_text(ihex_read, r.text);
+    EXPECT_TRUE(model.has_start) << r.text;
+    EXPECT_EQ(model.start_address, r.start) << r.text;
+    EXPECT_TRUE(messages.empty()) << r.text;
+  }
+}
+
+TEST_F(ModelTest, SRecordStartAndCounts) {
+  read_text(srec_read, "S107000001020304EE\nS5030001FB\nS8041234565F\n");
+  EXPECT_TRUE(model.has_start);
+  EXPECT_EQ(model.start_address, 0x123456u);
+  ASSERT_EQ(vec_size(model.data), 1u);
+  model_reset();
+  read_text(srec_read, "S107000001020304EE\nS4030001FB\nS9030000FC\n");
+  EXPECT_FALSE(model.has_start);
+}
+
+TEST_F(ModelTest, SymbolFileClasses) {
+  read_text(symfile_read, "__Lbss 20 0 RAM\n__Hbss 7F 0 RAM\n__Lall 0 0 RAM\n__Hall FFFF 0 RAM\n__Iall 1 0 RAM\n"
+                          "_a 20 0 RAM\n_b 7F 0 RAM\n_c 80 0 RAM\n_d 1F 0 RAM\n");
+  model_class* bss = model_find_class("bss");
+  ASSERT_NE(bss, nullptr);
+  EXPECT_EQ(bss->low, 0x20u);
+  EXPECT_EQ(bss->high, 0x7Fu);
+  EXPECT_EQ(model_find_class("all")->i, 1u);
+  EXPECT_EQ(model_find_symbol("_a")->cls, model_find_class("all"));   // the last class that holds it
+  EXPECT_EQ(model_find_symbol("_c")->cls, model_find_class("all"));
+  EXPECT_EQ(model_find_symbol("__Lbss"), nullptr);
+  model_reset();
+  read_text(symfile_read, "__Lall 0 0 RAM\n__Hall FFFF 0 RAM\n__Lbss 20 0 RAM\n__Hbss 7F 0 RAM\n_a 20 0 RAM\n_c 80 0 RAM\n");
+  EXPECT_EQ(model_find_symbol("_a")->cls, model_find_class("bss"));
+  EXPECT_EQ(model_find_symbol("_c")->cls, model_find_class("all"));
+}
+
+TEST_F(ModelTest, SymbolFileSegments) {
+  read_text(symfile_read, "%segments\ntext 100 1FF CODE\nbig 0 F CODE 8000\n%locals\nm.c\n12 104 0 CODE\n_x 104 0 CODE\n");
+  model_segment* text = model_find_segment("text");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->start, 0x100u);
+  EXPECT_EQ(text->length, 0x100u);
+  EXPECT_EQ(text->load, 0x100u);
+  EXPECT_EQ(model_segment_get(text->group), model_find_segment("CODE"));
+  EXPECT_EQ(model_find_segment("big")->load, 0x8000u);
+  ASSERT_EQ(vec_size(model.lines), 1u);
+  EXPECT_EQ(static_cast<model_line*>(vec_get(model.lines, 0))->number, 12u);
+  EXPECT_EQ(model_find_symbol("_x")->flags, uint32_t{MS_LOCAL});
+}
+
 // ---- format keys -------------------------------------------------------------------
 
 TEST_F(Quiet, FormatKeys) {

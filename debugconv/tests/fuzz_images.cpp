@@ -1,0 +1,33 @@
+// Fuzz target: any bytes as Intel HEX, S-records, TI-TXT and a P&E map
+// file: every check, read and dump, the post-processing and every writer.
+// Nothing may read outside the input or crash.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "fuzz_support.h"
+
+void prog_exit(int) { longjmp(fuzz_env, 1); }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const int formats[] = {2, 5, 6, 15};   // P&E, Intel HEX, Motorola HEX, TI-TXT
+  for (int number : formats) {
+    if (setjmp(fuzz_env) == 0) {
+      fuzz_reset();
+      const format_desc* f = format_get(number);
+      src_file in;
+      src_init(&in, "fuzz", data, size);
+      if (f->check) f->check(&in);
+      in.pos = 0;
+      if (f->read) f->read(&in);
+      in.pos = 0;
+      FILE* out = fopen("/dev/null", "w");
+      if (f->dump && out) f->dump(&in, out);
+      if (out) fclose(out);
+      model_finish();
+      fuzz_write_all();
+    }
+  }
+  return 0;
+}
