@@ -47,8 +47,38 @@ bool file_key_equal::operator()(std::string_view a, std::string_view b) const {
   return a.size() == b.size() && os_strnicmp(a.data(), b.data(), a.size()) == 0;
 }
 
-// Forgets every record (tests and fuzz targets); the records themselves are never freed.
+// Frees every record and forgets it (tests and fuzz targets; a run never frees).
 void model_reset() {
+  for (uint32_t i = 0; i < vec_size(model.files); i++) {
+    model_file* f = static_cast<model_file*>(vec_get(model.files, i));
+    free(f->name);
+    free(f->symbols);
+    free(f->lines);
+    free(f);
+  }
+  for (uint32_t i = 0; i < vec_size(model.symbols); i++) {
+    model_symbol* s = static_cast<model_symbol*>(vec_get(model.symbols, i));
+    free(s->name);
+    free(s);
+  }
+  for (uint32_t i = 0; i < vec_size(model.classes); i++) {
+    model_class* c = static_cast<model_class*>(vec_get(model.classes, i));
+    free(c->name);
+    free(c);
+  }
+  for (uint32_t i = 0; i < vec_size(model.segments); i++) {
+    model_segment* g = static_cast<model_segment*>(vec_get(model.segments, i));
+    free(g->name);
+    free(g);
+  }
+  for (uint32_t i = 0; i < vec_size(model.data); i++) {
+    model_data* d = static_cast<model_data*>(vec_get(model.data, i));
+    free(d->bytes);
+    free(d);
+  }
+  for (uint32_t i = 0; i < vec_size(model.lines); i++) free(vec_get(model.lines, i));
+  for (vec* v : {model.files, model.symbols, model.classes, model.segments, model.data, model.lines})
+    if (v) vec_free(v);
   model.by_name.clear();
   model.by_value.clear();
   model.files_by_name.clear();

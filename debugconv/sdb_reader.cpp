@@ -30,6 +30,8 @@ constexpr size_t FIRST_LINE_SIZE = 1024;
 constexpr size_t FILE_NAME_SIZE = 2047;
 
 std::unordered_map<std::string, std::string> defines;   // [d records: first value of a name kept
+unsigned char* sdb_bytes = nullptr;    // the file being read (freed when the next one is read)
+char* sdb_path = nullptr;              // its name
 
 // The reader of one file.
 struct sdb_state {
@@ -582,16 +584,24 @@ const char* sdb_define(const char* name) {
   return it == defines.end() ? nullptr : it->second.c_str();
 }
 
+// The file's bytes and name stay until the next file is read (or a reset),
+// so a fatal message anywhere in the reading leaves nothing behind.
+static void release_file() {
+  free(sdb_bytes);
+  free(sdb_path);
+  sdb_bytes = nullptr;
+  sdb_path = nullptr;
+}
+
 scope_node* sdb_read(const char* module_path) {
-  char* base = path_cut_extension(module_path);
-  char* path = xstrcat_free(base, ".sdb");
-  unsigned char* data = nullptr;
+  release_file();
+  sdb_path = xstrcat_free(path_cut_extension(module_path), ".sdb");
   size_t size = 0;
   scope_node* module = nullptr;
-  if (os_read_file(path, &data, &size) && size > 0) {
+  if (os_read_file(sdb_path, &sdb_bytes, &size) && size > 0) {
     sdb_state s;
-    s.path = path;
-    s.data = data;
+    s.path = sdb_path;
+    s.data = sdb_bytes;
     s.size = size;
     if (!read_prefix(&s)) return nullptr;
     module = scope_new(module_path, SK_MODULE, 0);
@@ -608,7 +618,33 @@ scope_node* sdb_read(const char* module_path) {
   return module;
 }
 
+namespace {
+void free_chain(type_chain* c) {
+  if (!c) return;
+  free(c->elems);
+  free(c);
+}
+// Frees a node and everything under it.
+void free_node(scope_node* n) {
+  for (scope_node* c : n->children) free_node(c);
+  for (struct_member& m : n->members) {
+    free(m.name);
+    free_chain(m.type);
+  }
+  for (enum_member& m : n->enum_members) free(m.name);
+  free_chain(n->type);
+  free(n->name);
+  free(n->file);
+  free(n->declared);
+  free(n->tag_text);
+  free(n->second_name);
+  delete n;
+}
+}  // namespace
+
 void sdb_reset() {
+  release_file();
+  if (scope_root) free_node(scope_root);
   scope_root = nullptr;
   current_machine = nullptr;
   defines.clear();
