@@ -4,7 +4,7 @@
 // also the order in which an input's format is detected. An operation a
 // format lacks is left empty: an empty check never accepts, an empty read
 // adds nothing, an empty write leaves an empty file and an empty dump fails.
-// The rows whose handlers are not built yet (the COFF family, OMF-51, COD,
+// The rows whose handlers are not built yet (the COFF family, OMF-51,
 // ELF, UBROF and the Holtek formats) are listed so that keys and numbers
 // stay as users know them.
 #include <cstring>
@@ -20,7 +20,7 @@ const format_desc format_table[FORMAT_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, "OMF-51", "omf51", "omf", true},
     {ihex_check, ihex_read, ihex_write_model, nullptr, "Intel HEX", "ihex", "hex", false},
     {srec_check, srec_read, srec_write, nullptr, "Motorola HEX", "s19", "hex", false},
-    {nullptr, nullptr, nullptr, nullptr, ".COD", "cod", "cod", true},
+    {cod_check, nullptr, cod_write, cod_dump, ".COD", "cod", "cod", true},
     {nullptr, nullptr, nullptr, nullptr, "Microchip COFF", "mcoff", "cof", true},
     {nullptr, nullptr, nullptr, nullptr, "COFF", "coff", "cof", true},
     {nullptr, nullptr, nullptr, nullptr, "ICOFF", "icoff", "cof", true},

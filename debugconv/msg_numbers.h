@@ -5,6 +5,7 @@ enum : int {
   MSG_CANT_OPEN = 141,             // can't open %s file "%s": %m
   MSG_CANT_CREATE = 378,           // can't create %s file "%s"
   MSG_MISSING_W = 393,             // missing argument to -W
+  MSG_WRITE_ERROR = 413,           // write error on "%s"
   MSG_BAD_W = 523,                 // argument to -W option (%d) illegal and ignored
   MSG_NULL_FORMAT = 602,           // null file format name
   MSG_AMBIGUOUS_FORMAT = 603,      // ambiguous file format name "%s"
@@ -19,6 +20,9 @@ enum : int {
   MSG_TOO_MANY_OUTPUTS = 612,      // too many output files
   MSG_NO_OUTPUT_FORMAT = 613,      // no output file format specified
   MSG_NO_INPUTS = 614,             // no input files specified
+  MSG_COD_DATA = 618,              // error reading COD file data
+  MSG_COD_SYMBOLS = 619,           // I/O error reading symbol table
+  MSG_COD_FILE_INDEX = 620,        // filename index out of range in line number record
   MSG_TYPE_HASH = 623,             // bad class in type hashing
   MSG_TYPE_COMPARE = 624,          // bad class in type compare
   MSG_SDB_MISSING = 627,           // missing "%c" in SDB file "%s" line %u column %u

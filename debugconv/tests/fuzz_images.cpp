@@ -1,4 +1,4 @@
-// Fuzz target: any bytes as Intel HEX, S-records, TI-TXT and a P&E map
+// Fuzz target: any bytes as Intel HEX, S-records, TI-TXT, COD and a P&E map
 // file: every check, read and dump, the post-processing and every writer.
 // Nothing may read outside the input or crash.
 #include <cstddef>
@@ -11,7 +11,7 @@
 void prog_exit(int) { longjmp(fuzz_env, 1); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const int formats[] = {2, 5, 6, 15};   // P&E, Intel HEX, Motorola HEX, TI-TXT
+  static const int formats[] = {2, 5, 6, 7, 15};   // P&E, Intel HEX, Motorola HEX, COD, TI-TXT
   for (int number : formats) {
     if (setjmp(fuzz_env) == 0) {
       fuzz_reset();

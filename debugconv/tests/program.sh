@@ -112,6 +112,31 @@ mkdir again && cp out.sym again/l.sym
 check "symbol file round trip" "$(cat out.sym)" "$(cat again/back.sym)"
 check_contains "written symbols" out.sym "_total 87 " "__S0 " "add_body E "
 
+# The COD file of the same program, read back by gputils' gpvc: the code
+# image equals the hex file's bytes, the symbols carry the linker's values.
+command -v gpvc >/dev/null || { echo "FAIL: gpvc is not installed (scripts/install-deps.sh)"; exit 1; }
+expect_status "cod" 0 "" "$vt" -p18F452 l.sym l.hex -ocod
+gpvc -a l.cod >gpvc.txt 2>&1 || { echo "FAIL: gpvc"; cat gpvc.txt; fail=1; }
+check_contains "gpvc directory" gpvc.txt "Processor:                18F452" "Compiler:                 MOR-VEL" \
+  "000000-0001ff: 2" "using ROM 000000 to 000011"
+check_contains "gpvc symbols" gpvc.txt "_main = 4, type = func_void_none" "_add = e, type = func_void_none" \
+  "_head = 80, type = c_struct" "start = 0, type = func_void_none"
+srec_cat l.hex -intel -o image.bin -binary
+n=$(stat -c %s image.bin)
+awk '/^[0-9a-f]+:  / { for (i = 2; i <= NF; i++) print substr($i, 3, 2) "\n" substr($i, 1, 2) }' gpvc.txt \
+  | head -n "$n" >cod_bytes.txt
+od -An -tx1 -v image.bin | tr -s ' ' '\n' | grep . >hex_bytes.txt
+check "COD image equals the hex" "$(cat hex_bytes.txt)" "$(cat cod_bytes.txt)"
+# Line numbers of a.c in the CODE segment: gpvc lists them with their addresses.
+{ cat l.sym; printf 'a.c\n7 4 0 CODE\n9 6 0 CODE\n12 8 0 CODE\n'; } >lines.sym
+expect_status "cod with lines" 0 "" "$vt" -p18F452 lines.sym l.hex -ocod lines.cod
+gpvc -a lines.cod >gpvc_lines.txt 2>&1 || { echo "FAIL: gpvc lines"; cat gpvc_lines.txt; fail=1; }
+check "gpvc line table" "7 000004 80|8 000000 90|9 000006 80|10 000000 90|11 000000 90|12 000008 80" \
+  "$(awk '$6 == "a.c" && $2 >= 7 { printf "%s %s %s|", $2, $3, $4 }' gpvc_lines.txt | sed 's/|$//')"
+"$vt" -d lines.cod >dump.txt 2>/dev/null
+check_contains "own dump" dump.txt "Compiler: MOR-VEL" "Code: 00h at block 2" "	_main          (func_void_none)       0004" \
+  "Block: 0x8-0x12" "	_i             (c_int)                0000" "	    9 80 0006 a.c"
+
 # Without -p the mode words of the SDB file fit several machines: error 669, no output.
 expect_status "no machine" 1 "(669) prefix list matched more than one SDB type" "$vt" l.sym -omorvel none
 [ ! -e none.sym ] || { echo "FAIL: output left after 669"; fail=1; }

@@ -503,6 +503,59 @@ TEST_F(ModelTest, SymbolFileSegments) {
   EXPECT_EQ(model_find_symbol("_x")->flags, uint32_t{MS_LOCAL});
 }
 
+// ---- COD -----------------------------------------------------------------------------
+
+TEST_F(ModelTest, CodLineAddress) {
+  uint32_t f = model_add_file("m.c");
+  model_add_line(10, 0x100, 0, f, LINE_KIND_SYMFILE);
+  model_add_line(12, 0x108, 0, f, LINE_KIND_SYMFILE);
+  model_add_line(20, 0x120, 0, f, LINE_KIND_SYMFILE);
+  model_finish();
+  const model_file* file = model_file_at(f);
+  const std::pair<uint32_t, uint32_t> rows[] = {{9, 0}, {10, 0x100}, {11, 0x107}, {12, 0x108}, {19, 0x11F},
+                                                {20, 0x120}, {21, 0x121}};
+  for (auto [line, address] : rows) EXPECT_EQ(cod_line_address(file, line), address) << line;
+}
+
+TEST_F(Quiet, CodTypeCodes) {
+  struct row {
+    type_chain* chain;
+    uint8_t code;
+    uint8_t fake;      // under -f
+  };
+  scope_node* s = structure("S1", 2);
+  const row rows[] = {
+      {chain({basic(BC_VOID, 0)}), 67, 139},
+      {chain({basic(BC_SIGNED, 1)}), 2, 139},
+      {chain({basic(BC_SIGNED, 2)}), 3, 139},
+      {chain({basic(BC_SIGNED, 4)}), 160, 139},
+      {chain({basic(BC_SIGNED, 3)}), 0, 139},
+      {chain({basic(BC_UNSIGNED, 1)}), 4, 139},
+      {chain({basic(BC_UNSIGNED, 2)}), 5, 139},
+      {chain({basic(BC_UNSIGNED, 4)}), 159, 139},
+      {chain({basic(BC_FLOAT, 3)}), 166, 139},
+      {chain({basic(BC_FLOAT, 4)}), 167, 139},
+      {chain({basic(BC_BIT, 0)}), 145, 139},
+      {chain({basic(BC_SIGNED, 2), derived(TK_FUNCTION)}), 16, 16},
+      {chain({basic(BC_SIGNED, 2), derived(TK_FUNCTION), derived(TK_POINTER)}), 31, 31},
+      {chain({basic(BC_SIGNED, 2), derived(TK_POINTER)}), 6, 6},
+      {chain({basic(BC_SIGNED, 2), derived(TK_POINTER), derived(TK_QUALIFIER, 0x80000)}), 6, 6},
+      {chain({tag(s)}), 77, 139},
+      {chain({basic(BC_SIGNED, 2), derived(TK_ARRAY, 4)}), 14, 139},
+      {chain({basic(BC_UNSIGNED, 1), derived(TK_ARRAY, 4)}), 13, 139},
+      {chain({basic(BC_UNSIGNED, 2), derived(TK_ARRAY, 4)}), 15, 139},
+      {chain({basic(BC_SIGNED, 1), derived(TK_ARRAY, 4)}), 12, 139},
+      {chain({tag(s), derived(TK_ARRAY, 4)}), 12, 139},
+  };
+  for (const row& r : rows) {
+    run.fake_locals = false;
+    EXPECT_EQ(cod_type_code(r.chain), r.code);
+    run.fake_locals = true;
+    EXPECT_EQ(cod_type_code(r.chain), r.fake);
+  }
+  run.fake_locals = false;
+}
+
 // ---- format keys -------------------------------------------------------------------
 
 TEST_F(Quiet, FormatKeys) {
