@@ -22,9 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       in.pos = 0;
       if (f->read) f->read(&in);
       in.pos = 0;
-      FILE* out = fopen("/dev/null", "w");
-      if (f->dump && out) f->dump(&in, out);
-      if (out) fclose(out);
+      if (f->dump && fuzz_null()) f->dump(&in, fuzz_null());
       model_finish();
       fuzz_write_all();
     }

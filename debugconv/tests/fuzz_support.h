@@ -25,11 +25,16 @@ inline void fuzz_reset() {
   new (&run) run_settings();
 }
 
+// One stream to nowhere for the whole run (a fatal message may jump out of
+// any handler that writes to it).
+inline FILE* fuzz_null() {
+  static FILE* out = fopen("/dev/null", "w");
+  return out;
+}
+
 // Writes the model in every format that has a writer, to nowhere.
 inline void fuzz_write_all() {
-  FILE* out = fopen("/dev/null", "w");
-  if (!out) return;
+  if (!fuzz_null()) return;
   for (const format_desc& f : format_table)
-    if (f.write) f.write(out, "/dev/null");
-  fclose(out);
+    if (f.write) f.write(fuzz_null(), "/dev/null");
 }

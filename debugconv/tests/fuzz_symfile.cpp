@@ -32,11 +32,7 @@ void read_symbol_file(const uint8_t* data, size_t size, const char* processor) {
   symfile_check(&in);
   in.pos = 0;
   symfile_read(&in);
-  FILE* out = fopen("/dev/null", "w");
-  if (out) {
-    scope_print(out);
-    fclose(out);
-  }
+  if (fuzz_null()) scope_print(fuzz_null());
   model_finish();
   fuzz_write_all();
 }
