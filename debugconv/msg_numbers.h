@@ -29,6 +29,7 @@ enum : int {
   MSG_SDB_STORAGE = 629,           // bad storage class "%s" in SDB file "%s" line %u column %u
   MSG_SDB_PREFIX = 630,            // invalid syntax for prefix list in SDB file "%s"
   MSG_SDB_SYNTAX = 631,            // syntax error at token "%s" in SDB file "%s" line %u column %u
+  MSG_ADDRESS_SIZE = 632,          // can't handle address size (%lu)
   MSG_DUMP_ERROR = 634,            // error dumping "%s"
   MSG_BAD_HEX = 635,               // invalid HEX file "%s" on line %d
   MSG_HEX_CHECKSUM = 636,          // checksum error in Intel HEX file "%s" on line %d

@@ -426,6 +426,13 @@ bool cod_write(FILE* out, const char* path);
 bool cod_dump(src_file* in, FILE* out);
 uint8_t cod_type_code(const type_chain* chain);
 uint32_t cod_line_address(const model_file* f, uint32_t number);
+bool elf_check(src_file* in);
+bool elf_write(FILE* out, const char* path);
+struct dwarf_section {
+  const char* name;                    // ".debug_abbrev", ...
+  std::vector<uint8_t> bytes;
+};
+std::vector<dwarf_section> dwarf_write();
 bool pe_check(src_file* in);
 bool pe_read(src_file* in);
 bool pe_write(FILE* out, const char* path);

@@ -2,9 +2,10 @@
 # Installs what the build and the tests need from Debian's packages, when it
 # is missing: the compilers and build tools, GoogleTest, zlib and OpenSSL, and
 # the outside references the tests compare against (gputils, gpsim, srecord,
-# and gcc-avr, a compiler whose int is 16 bits like the target's).
+# gcc-avr, a compiler whose int is 16 bits like the target's, and binutils'
+# readelf and llvm's llvm-dwarfdump for ELF and DWARF).
 set -euo pipefail
-packages=(cmake ninja-build g++ clang libgtest-dev zlib1g-dev libssl-dev gputils gpsim srecord gcc-avr)
+packages=(cmake ninja-build g++ clang libgtest-dev zlib1g-dev libssl-dev gputils gpsim srecord gcc-avr binutils llvm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -11,7 +11,7 @@
 void prog_exit(int) { longjmp(fuzz_env, 1); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const int formats[] = {2, 5, 6, 7, 15};   // P&E, Intel HEX, Motorola HEX, COD, TI-TXT
+  static const int formats[] = {2, 5, 6, 7, 11, 15};   // P&E, Intel HEX, Motorola HEX, COD, ELF, TI-TXT
   for (int number : formats) {
     if (setjmp(fuzz_env) == 0) {
       fuzz_reset();

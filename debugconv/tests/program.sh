@@ -137,6 +137,32 @@ check "gpvc line table" "7 000004 80|8 000000 90|9 000006 80|10 000000 90|11 000
 check_contains "own dump" dump.txt "Compiler: MOR-VEL" "Code: 00h at block 2" "	_main          (func_void_none)       0004" \
   "Block: 0x8-0x12" "	_i             (c_int)                0000" "	    9 80 0006 a.c"
 
+# ELF with DWARF of the same program, read by readelf and llvm-dwarfdump.
+command -v llvm-dwarfdump >/dev/null && command -v readelf >/dev/null \
+  || { echo "FAIL: readelf or llvm-dwarfdump is not installed (scripts/install-deps.sh)"; exit 1; }
+expect_status "elf" 0 "" "$vt" -p18F452 lines.sym l.hex -oelf
+readelf -h -S -s lines.elf >readelf.txt 2>&1
+check_contains "readelf" readelf.txt "Class:                             ELF32" "little endian" "EXEC (Executable file)" \
+  " init              PROGBITS        00000000 000034 000012" " bss               NOBITS          00000080" \
+  "FUNC    GLOBAL DEFAULT    3 _main" "OBJECT  LOCAL  DEFAULT    2 _total" "NOTYPE  GLOBAL DEFAULT  ABS __S0" \
+  ".debug_info" ".debug_line" ".debug_abbrev"
+check "segment contents equal the hex" "$(od -An -tx1 -v image.bin | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')" \
+  "$(readelf -x init lines.elf | awk '/^  0x/ { for (i = 2; i <= 5; i++) if ($i ~ /^[0-9a-f]+$/) printf "%s", $i }' \
+     | sed 's/../& /g; s/ $//')"
+llvm-dwarfdump --verify lines.elf >verify.txt 2>&1 || { echo "FAIL: llvm-dwarfdump --verify"; cat verify.txt; fail=1; }
+check_contains "dwarf verifies" verify.txt "No errors."
+llvm-dwarfdump --debug-info --debug-line lines.elf >dwarf.txt 2>/dev/null
+check_contains "dwarf" dwarf.txt 'DW_AT_producer	("Vantrel - MOR-VEL Software")' 'DW_AT_name	("prog.obj")' \
+  'DW_AT_name	("_main")' 'DW_AT_low_pc	(0x0004)' 'DW_AT_name	("colour")' 'DW_AT_name	("node")' \
+  'DW_AT_type	(0x000000cc "node *")' 'DW_AT_type	(0x000001c2 "long int")' 'DW_AT_location	(DW_OP_addr 0x87)' \
+  'DW_AT_name	("_b")'
+check "line rows" "0x0004 7|0x0006 9|0x0008 12|0x0009 12 end" \
+  "$(awk '/^0x0000000000/ { printf "0x%s %s%s|", substr($1, 15), $2, ($NF == "end_sequence" ? " end" : "") }' dwarf.txt | sed 's/|$//')"
+# Big-endian: EI_DATA 2, and the DWARF still verifies.
+expect_status "elf -b" 0 "" "$vt" -b -p18F452 lines.sym l.hex -oelf big.elf
+check_contains "big-endian" <(readelf -h big.elf 2>&1) "big endian"
+llvm-dwarfdump --verify big.elf 2>&1 | grep -q "No errors." || { echo "FAIL: big-endian DWARF"; fail=1; }
+
 # Without -p the mode words of the SDB file fit several machines: error 669, no output.
 expect_status "no machine" 1 "(669) prefix list matched more than one SDB type" "$vt" l.sym -omorvel none
 [ ! -e none.sym ] || { echo "FAIL: output left after 669"; fail=1; }
