@@ -248,6 +248,12 @@ bool elf_write(FILE* out, const char* path) {
   return true;
 }
 
+const char* elf_machine_text(uint16_t code) {
+  for (const machine_row& m : elf_machines)
+    if (m.code == code) return m.text;
+  return nullptr;
+}
+
 // An ELF file of 32-bit class and a known byte order; its byte order holds for the run.
 bool elf_check(src_file* in) {
   const uint8_t* d = in->data;

@@ -24,7 +24,7 @@ const format_desc format_table[FORMAT_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, "Microchip COFF", "mcoff", "cof", true},
     {nullptr, nullptr, nullptr, nullptr, "COFF", "coff", "cof", true},
     {nullptr, nullptr, nullptr, nullptr, "ICOFF", "icoff", "cof", true},
-    {elf_check, nullptr, elf_write, nullptr, "ELF/DWARF", "elf", "elf", true},
+    {elf_check, nullptr, elf_write, elf_dump, "ELF/DWARF", "elf", "elf", true},
     {nullptr, nullptr, nullptr, nullptr, "UBROF", "ubrof", "d43", true},
     {nullptr, nullptr, nullptr, nullptr, "Holtek DBG", "htk", "dbg", true},
     {nullptr, nullptr, nullptr, nullptr, "Holtek TSK", "tsk", "tsk", true},

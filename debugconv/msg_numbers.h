@@ -34,6 +34,25 @@ enum : int {
   MSG_BAD_HEX = 635,               // invalid HEX file "%s" on line %d
   MSG_HEX_CHECKSUM = 636,          // checksum error in Intel HEX file "%s" on line %d
   MSG_UNKNOWN_PREFIX = 637,        // unknown prefix "%s" in SDB file "%s"
+  MSG_DWARF_EXT_ZERO = 640,        // zero length on extended opcode
+  MSG_DWARF_EXT_ADDRESS = 641,     // can't handle extended address size (%ld)
+  MSG_DWARF_EXT_SHORT = 642,       // short length on extended opcode
+  MSG_DWARF_EXT_BAD = 643,         // bad length on extended opcode
+  MSG_DWARF_LINE_LENGTH = 644,     // invalid length (%lu) should be >= 14
+  MSG_DWARF_OP_BASE = 645,         // bad length (op_base)
+  MSG_DWARF_INCLUDES = 646,        // bad size (includes)
+  MSG_DWARF_PROLOG = 647,          // prolog length was %d not %d
+  MSG_DWARF_STMT_OFFSET = 648,     // bad statement list offset: 0x%08lX
+  MSG_DWARF_STMT_SIZE = 649,       // bad statement list size: 0x%08lX
+  MSG_DWARF_ABBREV_INDEX = 658,    // unknown abbreviation table index
+  MSG_DWARF_LENGTH_7 = 659,        // invalid length (%lu); should be >= 7
+  MSG_DWARF_ABBREV_OFFSET = 660,   // invalid abbreviation table offset; should be < 0x%08lX
+  MSG_DWARF_ADDRESS_SIZE = 661,    // can't handle address size (%u)
+  MSG_DWARF_GARBAGE = 662,         // garbage at end of compilation unit
+  MSG_DWARF_LENGTH_20 = 663,       // invalid length (%lu); should be >= 20
+  MSG_DWARF_LENGTH_10 = 664,       // invalid length (%lu); should be >= 10
+  MSG_DWARF_SHORT_READ = 666,      // short read on "%s" (%s)
+  MSG_DWARF_NO_ABBREV = 667,       // missing abbreviation table
   MSG_NO_MACHINE = 668,            // prefix list did not match any SDB types
   MSG_MANY_MACHINES = 669,         // prefix list matched more than one SDB type
   MSG_SHORT_READ = 1037,           // short read on %s

@@ -433,6 +433,23 @@ struct dwarf_section {
   std::vector<uint8_t> bytes;
 };
 std::vector<dwarf_section> dwarf_write();
+// What the ELF dump has read, for the DWARF dumper.
+struct elf_dump_state {
+  const uint8_t* data = nullptr;       // the file
+  size_t size = 0;
+  const uint8_t* sections = nullptr;   // section headers
+  uint32_t shnum = 0, shentsize = 0;
+  const uint8_t* programs = nullptr;   // program headers
+  uint32_t phnum = 0, phentsize = 0;
+  const uint8_t* shstr = nullptr;      // section names
+  size_t shstr_size = 0;
+  const uint8_t* str = nullptr;        // symbol names
+  size_t str_size = 0;
+};
+bool elf_dump(src_file* in, FILE* out);
+const char* elf_machine_text(uint16_t code);
+const char* elf_section_name(const elf_dump_state* e, uint32_t offset);
+void dwarf_dump(const elf_dump_state* e, FILE* out);
 bool pe_check(src_file* in);
 bool pe_read(src_file* in);
 bool pe_write(FILE* out, const char* path);

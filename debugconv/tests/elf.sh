@@ -33,6 +33,24 @@ llvm-dwarfdump --debug-line --verbose m.elf >verbose.txt 2>/dev/null
 check "const_add_pc twice" "2" "$(grep -c ': 08 DW_LNS_const_add_pc' verbose.txt)"
 check "advance_line for +10 and -6 and each sequence start" "4" "$(grep -c ': 03 DW_LNS_advance_line' verbose.txt)"
 
+# The own dump lists the file without a warning; its line matrix is the one
+# llvm-dwarfdump decodes, and its sections are the ones readelf lists.
+"$vt" -d m.elf >dump.txt 2>dump_err.txt
+check "dump: no messages" "" "$(cat dump_err.txt)"
+check_contains "dump" dump.txt "Compilation Unit 1 @ 0x00000000" "  +subprogram (" '   name[string] = "_f"' \
+  "Statement program sequence 2" "     name[string] = \"_k\""
+check "dump rows" "$(awk '/^0x0000000000/ { a = substr($1, 3); printf "%s %s|", a, $2 }' dwarf.txt)" \
+  "$(awk '/^[0-9][0-9][0-9][0-9][0-9]:  [0-9A-F]+  / { printf "%s %s|", tolower($2), $4 }' dump.txt)"
+check "dump sections" "$(readelf -S m.elf | awk '/^  \[ *[0-9]+\]/ { sub(/^  \[ *[0-9]+\] */, ""); print $1 }' | sed 's/^NULL$//' | tr '\n' ' ')" \
+  "$(sed '/^Program Headers/,$d' dump.txt | awk '/^[0-9A-F][0-9A-F][0-9A-F][0-9A-F]  / { if (substr($0, 7, 20) ~ /^ +$/) print ""; else print $2 }' | tr '\n' ' ')"
+# Damaged files: the dump stops with its message and warning 634.
+head -c 40 m.elf >short.elf
+expect_status "short header" 1 "(1037) short read on ELF header" "$vt" -ielf -d short.elf
+check_contains "short header: 634" "$dir/err.txt" '(634) error dumping "short.elf"'
+size=$(stat -c %s m.elf)
+head -c $((size - 8)) m.elf >cut.elf
+expect_status "cut program headers" 1 "(1037) short read on ELF program headers" "$vt" -d cut.elf
+
 # Sections: text has data only when an image is given; ram never has.
 readelf -S m.elf >sections.txt 2>&1
 check_contains "no data" sections.txt " text              NOBITS          00000100" " ram               NOBITS          00000020"
@@ -46,4 +64,6 @@ printf 'x 10\n_y 20 0 RAM\n' >plain.sym
 expect_status "no scope" 0 "" "$vt" plain.sym -oelf
 check "no DWARF" "" "$(readelf -S plain.elf | grep debug_)"
 check_contains "absolute symbol" <(readelf -s plain.elf 2>/dev/null) "ABS x"
+"$vt" -d plain.elf >plain_dump.txt 2>&1
+check_contains "no DWARF" plain_dump.txt "No DWARF found"
 exit $fail

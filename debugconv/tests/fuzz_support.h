@@ -21,6 +21,7 @@ inline void fuzz_reset() {
   }
   model_reset();
   sdb_reset();
+  byte_order = 0;
   run.~run_settings();
   new (&run) run_settings();
 }
