@@ -249,6 +249,9 @@ bool elf_write(FILE* out, const char* path) {
   put_u32(h + 24, model.has_start ? model.start_address : 0);
   put_u32(h + 28, phoff);
   put_u32(h + 32, shoff);
+  uint32_t flags = 0;                                      // the extension's finishing touch
+  im.ext->adjust_header(&flags);
+  put_u32(h + 36, flags);
   put_u16(h + 40, EHDR_SIZE);
   put_u16(h + 42, PHDR_SIZE);
   put_u16(h + 44, im.n_programs);

@@ -86,6 +86,11 @@ for cut in 0 20 27 29 30 36 40 44 50 $((size - 1)); do
   expect_status "P&E cut at $cut" 1 '(1037) short read on cut.pe' "$vt" -ipe cut.pe -otitxt cutout
   [ ! -e cutout.txt ] || { echo "FAIL P&E cut at $cut: output left"; fail=1; }
 done
+# P&E read -> write -> read: the file written from a P&E input reads back to itself.
+"$vt" good.pe -ope round1.pe 2>/dev/null && "$vt" round1.pe -ope round2.pe 2>/dev/null || fail=1
+cmp -s round1.pe round2.pe || { echo "FAIL: P&E round trip"; fail=1; }
+strings good.pe >pe_strings.txt
+check_contains "P&E names upper-cased" pe_strings.txt "MAIN.C" "_MAIN" "_LOOP"
 # File number 9 in the first record (magic 27, counts 3, "MAIN.C" 7, address 4: offset 41).
 cp good.pe badfile.pe
 printf '\011' | dd of=badfile.pe bs=1 seek=41 conv=notrunc 2>/dev/null
