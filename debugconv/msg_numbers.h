@@ -66,7 +66,7 @@ enum : int {
   MSG_MANY_MACHINES = 669,         // prefix list matched more than one SDB type
   MSG_SHORT_READ = 1037,           // short read on %s
   MSG_LINE_RANGE = 1289,           // line range limit exceeded, debugging may be affected
-  MSG_PE_FILE_NUMBER = 1600,       // file number %u in P&E map file "%s" names no file
-  MSG_PE_TOO_MANY = 1601,          // too many %s for P&E map file "%s" (%u)
-  MSG_SDB_NESTING = 1602,          // blocks nested deeper than %d in SDB file "%s" line %u
+  MSG_PE_FILE_NUMBER = 1640,       // file number %u in P&E map file "%s" names no file
+  MSG_PE_TOO_MANY = 1641,          // too many %s for P&E map file "%s" (%u)
+  MSG_SDB_NESTING = 1642,          // blocks nested deeper than %d in SDB file "%s" line %u
 };

@@ -94,13 +94,13 @@ check_contains "P&E names upper-cased" pe_strings.txt "MAIN.C" "_MAIN" "_LOOP"
 # File number 9 in the first record (magic 27, counts 3, "MAIN.C" 7, address 4: offset 41).
 cp good.pe badfile.pe
 printf '\011' | dd of=badfile.pe bs=1 seek=41 conv=notrunc 2>/dev/null
-expect_status "P&E file number" 1 '(1600) file number 9 in P&E map file "badfile.pe" names no file' "$vt" badfile.pe -otitxt bf
+expect_status "P&E file number" 1 '(1640) file number 9 in P&E map file "badfile.pe" names no file' "$vt" badfile.pe -otitxt bf
 [ ! -e bf.txt ] || { echo "FAIL: P&E file number: output left"; fail=1; }
 # With --emax=1 the second error ends the run.
 printf '\011' | dd of=badfile.pe bs=1 seek=54 conv=notrunc 2>/dev/null
 expect_status "error limit" 1 'too many errors (2)' "$vt" --emax=1 badfile.pe -otitxt bf
 # More records than the count holds.
 awk 'BEGIN { print "%locals"; print "m.c"; for (i = 0; i < 65536; i++) printf "s%d %X 0 CODE\n", i, i }' >many.sym
-expect_status "P&E too many" 1 '(1601) too many records for P&E map file "many.pe" (65536)' "$vt" many.sym -ope many
+expect_status "P&E too many" 1 '(1641) too many records for P&E map file "many.pe" (65536)' "$vt" many.sym -ope many
 [ ! -e many.pe ] || { echo "FAIL: P&E too many: output left"; fail=1; }
 exit $fail
