@@ -1,0 +1,58 @@
+// The format table: one row per file format the converter knows, with its
+// check, read, write and dump operations, name, key, output extension and
+// whether it is binary. Rows are numbered 1 to 15 in table order, which is
+// also the order in which an input's format is detected. An operation a
+// format lacks is left empty: an empty check never accepts, an empty read
+// adds nothing, an empty write leaves an empty file and an empty dump fails.
+// The rows whose handlers are not built yet (the COFF family, OMF-51,
+// ELF, UBROF and the Holtek formats) are listed so that keys and numbers
+// stay as users know them.
+#include <cstring>
+
+#include "msg.h"
+#include "msg_numbers.h"
+#include "vantrel.h"
+
+const format_desc format_table[FORMAT_COUNT] = {
+    {symfile_check, symfile_read, symfile_write, nullptr, "MOR-VEL Software", "morvel", "sym", false},
+    {pe_check, pe_read, pe_write, nullptr, "P&E", "pe", "pe", true},
+    {nullptr, nullptr, nullptr, nullptr, "Extended OMF-51", "eomf51", "abs", true},
+    {nullptr, nullptr, nullptr, nullptr, "OMF-51", "omf51", "omf", true},
+    {ihex_check, ihex_read, ihex_write_model, nullptr, "Intel HEX", "ihex", "hex", false},
+    {srec_check, srec_read, srec_write, nullptr, "Motorola HEX", "s19", "hex", false},
+    {cod_check, nullptr, cod_write, cod_dump, ".COD", "cod", "cod", true},
+    {nullptr, nullptr, nullptr, nullptr, "Microchip COFF", "mcoff", "cof", true},
+    {nullptr, nullptr, nullptr, nullptr, "COFF", "coff", "cof", true},
+    {nullptr, nullptr, nullptr, nullptr, "ICOFF", "icoff", "cof", true},
+    {elf_check, nullptr, elf_write, elf_dump, "ELF/DWARF", "elf", "elf", true},
+    {nullptr, nullptr, nullptr, nullptr, "UBROF", "ubrof", "d43", true},
+    {nullptr, nullptr, nullptr, nullptr, "Holtek DBG", "htk", "dbg", true},
+    {nullptr, nullptr, nullptr, nullptr, "Holtek TSK", "tsk", "tsk", true},
+    {titxt_check, nullptr, titxt_write, titxt_dump, "TI-.TXT", "titxt", "txt", false},
+};
+
+const format_desc* format_get(int number) {
+  return number >= 1 && number <= FORMAT_COUNT ? &format_table[number - 1] : nullptr;
+}
+
+// An exact key wins at once; otherwise the one row whose key begins with it.
+int format_lookup(const char* key) {
+  if (!key || !*key) msg_report(MSG_NULL_FORMAT);
+  int found = 0;
+  size_t n = strlen(key);
+  for (int i = 0; i < FORMAT_COUNT; i++) {
+    if (strcmp(format_table[i].key, key) == 0) return i + 1;
+    if (strncmp(format_table[i].key, key, n) == 0) {
+      if (found) msg_report(MSG_AMBIGUOUS_FORMAT, key);
+      found = i + 1;
+    }
+  }
+  if (!found) msg_report(MSG_UNKNOWN_FORMAT, key);
+  return found;
+}
+
+void format_print_list(FILE* out) {
+  fputs("Formats available are:\n\nKey        Name\n\n", out);
+  for (const format_desc& f : format_table) fprintf(out, "%-10s %s\n", f.key, f.name);
+  fputs("\nKeys may be unambiguously abbreviated.\n", out);
+}

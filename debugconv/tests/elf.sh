@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# ELF and DWARF from small inputs, read back by readelf and llvm-dwarfdump:
+# the line-number program's opcodes for every kind of address and line
+# step, sequences ended by a repeated line, sections without data, and an
+# input without an SDB file (no DWARF sections).
+source "$QUIL18_SOURCE/tests/testlib.sh"
+vt=$QUIL18_STAGE/bin/vantrel
+cd "$dir"
+command -v llvm-dwarfdump >/dev/null && command -v readelf >/dev/null \
+  || { echo "FAIL: readelf or llvm-dwarfdump is not installed (scripts/install-deps.sh)"; exit 1; }
+
+printf '[p ]\n[d edition pro ]\n"1 m.c\n[v _f `(v  1 e 0 0 ]\n{\n"2\n[v _k `i  1 a 2 0 ]\n"90\n} 2\n' >m.sdb
+# Line steps: address +15, +16, +31, +32 with line +1; line +10, -6, +9, -5;
+# a repeated line ends the sequence and the next row starts a new one.
+{
+  printf '%%segments\ntext 100 1FF CODE 100\nram 20 2F RAM 20\n%%locals\nm.obj\nm.c\n'
+  printf '_f 100 0 CODE\n??_f 20 0 RAM\n__end_of_f 1E0 0 CODE\n'
+  for row in "1 100" "2 10F" "3 11F" "4 13E" "5 15E" "15 15F" "9 160" "18 161" "13 162" "13 170" "20 180"; do
+    printf '%s 0 CODE\n' "$row"
+  done
+} >m.sym
+expect_status "elf" 0 "" "$vt" -p18F452 m.sym -oelf
+llvm-dwarfdump --verify m.elf >verify.txt 2>&1
+check_contains "verify" verify.txt "No errors."
+llvm-dwarfdump --debug-line --debug-info m.elf >dwarf.txt 2>/dev/null
+check "line rows" "100 1|10f 2|11f 3|13e 4|15e 5|15f 15|160 9|161 18|162 13|170 13 end|180 20|181 20 end" \
+  "$(awk '/^0x0000000000/ { a = substr($1, 15); sub(/^0+/, "", a); printf "%s %s%s|", a, $2, ($NF == "end_sequence" ? " end" : "") }' dwarf.txt | sed 's/|$//')"
+check_contains "function" dwarf.txt 'DW_AT_name	("_f")' 'DW_AT_low_pc	(0x0100)' 'DW_AT_high_pc	(0x01e0)' \
+  'DW_AT_name	("_k")' 'DW_AT_location	(DW_OP_fbreg +32)'
+# The opcodes themselves: a special opcode alone for +15, DW_LNS_const_add_pc
+# for +16 and +31, DW_LNS_advance_pc for +32, DW_LNS_advance_line for +10 and -6.
+llvm-dwarfdump --debug-line --verbose m.elf >verbose.txt 2>/dev/null
+check "const_add_pc twice" "2" "$(grep -c ': 08 DW_LNS_const_add_pc' verbose.txt)"
+check "advance_line for +10 and -6 and each sequence start" "4" "$(grep -c ': 03 DW_LNS_advance_line' verbose.txt)"
+
+# The own dump lists the file without a warning; its line matrix is the one
+# llvm-dwarfdump decodes, and its sections are the ones readelf lists.
+"$vt" -d m.elf >dump.txt 2>dump_err.txt
+check "dump: no messages" "" "$(cat dump_err.txt)"
+check_contains "dump" dump.txt "Compilation Unit 1 @ 0x00000000" "  +subprogram (" '   name[string] = "_f"' \
+  "Statement program sequence 2" "     name[string] = \"_k\""
+check "dump rows" "$(awk '/^0x0000000000/ { a = substr($1, 3); printf "%s %s|", a, $2 }' dwarf.txt)" \
+  "$(awk '/^[0-9][0-9][0-9][0-9][0-9]:  [0-9A-F]+  / { printf "%s %s|", tolower($2), $4 }' dump.txt)"
+check "dump sections" "$(readelf -S m.elf | awk '/^  \[ *[0-9]+\]/ { sub(/^  \[ *[0-9]+\] */, ""); print $1 }' | sed 's/^NULL$//' | tr '\n' ' ')" \
+  "$(sed '/^Program Headers/,$d' dump.txt | awk '/^[0-9A-F][0-9A-F][0-9A-F][0-9A-F]  / { if (substr($0, 7, 20) ~ /^ +$/) print ""; else print $2 }' | tr '\n' ' ')"
+# Damaged files: the dump stops with its message and warning 634.
+head -c 40 m.elf >short.elf
+expect_status "short header" 1 "(1037) short read on ELF header" "$vt" -ielf -d short.elf
+check_contains "short header: 634" "$dir/err.txt" '(634) error dumping "short.elf"'
+size=$(stat -c %s m.elf)
+head -c $((size - 8)) m.elf >cut.elf
+expect_status "cut program headers" 1 "(1037) short read on ELF program headers" "$vt" -d cut.elf
+
+# Sections: text has data only when an image is given; ram never has.
+readelf -S m.elf >sections.txt 2>&1
+check_contains "no data" sections.txt " text              NOBITS          00000100" " ram               NOBITS          00000020"
+printf ':0401000001020304F1\n:00000001FF\n' >m.hex
+"$vt" -p18F452 m.sym m.hex -oelf data.elf 2>/dev/null
+readelf -S -l data.elf >sections2.txt 2>&1
+check_contains "data" sections2.txt " text              PROGBITS        00000100 000034 000100" "LOAD           0x000034 0x00000100 0x00000100 0x00004 0x00100"
+
+# Without an SDB file: an ELF without DWARF sections.
+printf 'x 10\n_y 20 0 RAM\n' >plain.sym
+expect_status "no scope" 0 "" "$vt" plain.sym -oelf
+check "no DWARF" "" "$(readelf -S plain.elf | grep debug_)"
+check_contains "absolute symbol" <(readelf -s plain.elf 2>/dev/null) "ABS x"
+"$vt" -d plain.elf >plain_dump.txt 2>&1
+check_contains "no DWARF" plain_dump.txt "No DWARF found"
+exit $fail

@@ -1,0 +1,41 @@
+// Shared by vantrel's fuzz targets: a fatal message ends one input (through
+// prog_exit and a jump back), never the process; messages are dropped;
+// the model, the scope tree and the run settings start afresh per input.
+#pragma once
+#include <csetjmp>
+#include <cstdint>
+#include <new>
+
+#include "msg.h"
+#include "vantrel.h"
+
+inline jmp_buf fuzz_env;
+inline void fuzz_quiet(const char*) {}
+
+inline void fuzz_reset() {
+  static bool ready = false;
+  if (!ready) {
+    msg_set_sink(fuzz_quiet);
+    msg_set_emax(1000000);
+    ready = true;
+  }
+  model_reset();
+  sdb_reset();
+  byte_order = 0;
+  run.~run_settings();
+  new (&run) run_settings();
+}
+
+// One stream to nowhere for the whole run (a fatal message may jump out of
+// any handler that writes to it).
+inline FILE* fuzz_null() {
+  static FILE* out = fopen("/dev/null", "w");
+  return out;
+}
+
+// Writes the model in every format that has a writer, to nowhere.
+inline void fuzz_write_all() {
+  if (!fuzz_null()) return;
+  for (const format_desc& f : format_table)
+    if (f.write) f.write(fuzz_null(), "/dev/null");
+}
