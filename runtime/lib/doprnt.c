@@ -1,0 +1,1 @@
+/* placeholder */ int _doprnt_placeholder;
