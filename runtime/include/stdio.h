@@ -15,19 +15,15 @@
 
 extern void putch(char);
 extern char getch(void);
-extern char getche(void);
 
 #pragma printf_check(printf) const
 #pragma printf_check(sprintf) const
-#pragma printf_check(cprintf) const
 
 extern int printf(const char *, ...);
 extern int sprintf(char *, const char *, ...);
-extern int cprintf(const char *, ...);
 extern int vprintf(const char *, va_list);
 extern int vsprintf(char *, const char *, va_list);
 extern int puts(const char *);
-extern char *gets(char *);
 
 extern int _doprnt(char *, const char *, va_list);
 

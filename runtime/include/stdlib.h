@@ -26,9 +26,5 @@ extern int abs(int);
 extern long labs(long);
 extern div_t div(int, int);
 extern ldiv_t ldiv(long, long);
-extern char *itoa(char *, int, int);
-extern char *utoa(char *, unsigned int, int);
-extern char *ltoa(char *, long, int);
-extern char *ultoa(char *, unsigned long, int);
 
 #endif

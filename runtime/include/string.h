@@ -25,6 +25,5 @@ extern size_t strspn(const char *, const char *);
 extern size_t strcspn(const char *, const char *);
 extern char *strpbrk(const char *, const char *);
 extern char *strtok(char *, const char *);
-extern char *strerror(int);
 
 #endif

@@ -41,4 +41,21 @@ extern __s32 __fptolong(__u32);
 extern __u8 __fpge(__u32, __u32);
 extern __u32 __fpneg(__u32);
 
+/* The bits of a double as an IEEE single: a 24-bit double is the single
+   without its low byte, which reads as 0 and is dropped when stored. */
+union __dbits {
+	double d;
+	__u32 l;
+	__u24 t;
+};
+#define __dget(u) (sizeof(double) == 4 ? (u).l : (__u32)(u).t << 8)
+#define __dset(u, b) \
+	do { \
+		if (sizeof(double) == 4) \
+			(u).l = (b); \
+		else \
+			(u).t = (__u24)((b) >> 8); \
+	} while (0)
+extern double __fptrunc(double);
+
 #endif
