@@ -39,6 +39,12 @@ typedef float __pfp;
 #if defined(TEN) || defined(EIGHT) || defined(UNSIGN) || defined(HEXLOWCASE) || defined(HEXUPCASE) || defined(POINTER)
 #define __INTEGERS 1
 #endif
+#if defined(__INTEGERS) || defined(__FLOATS)
+#define __SIGNS 1
+#endif
+#if defined(__SIGNS) || defined(CHAR) || defined(STRING)
+#define __FIELDS 1
+#endif
 
 extern void putch(char);
 
@@ -65,6 +71,7 @@ static void emit(char c)
 	count++;
 }
 
+#ifdef __FIELDS
 static void emit_run(char c, int n)
 {
 	while (n-- > 0)
@@ -90,6 +97,9 @@ static void field_end(int n)
 		emit_run(' ', width - n);
 }
 
+#endif
+
+#ifdef __SIGNS
 /* The sign prefix of a value. */
 static void sign_prefix(char *pre, __pu8 negative)
 {
@@ -111,6 +121,8 @@ static int text_length(const char *s)
 		n++;
 	return n;
 }
+
+#endif
 
 #ifdef __INTEGERS
 /* An integer in base 8, 10 or 16. */
@@ -586,16 +598,14 @@ int _doprnt(char *out, const char *f, va_list ap)
 #ifdef STRING
 		case 's': {
 			const char *s = va_arg(ap, const char *);
-			int n = 0;
+			int n = 0, i;
 			while ((prec < 0 || n < prec) && s[n])
 				n++;
 			flags &= ~F_ZERO;
 			field_start(n, "");
-			width -= n;
-			while (n-- > 0)
-				emit(*s++);
-			if (flags & F_LEFT)
-				emit_run(' ', width);
+			for (i = 0; i < n; i++)
+				emit(s[i]);
+			field_end(n);
 			break;
 		}
 #endif
