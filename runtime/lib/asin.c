@@ -1,36 +1,49 @@
-/* asin.c - the arc sine: for |x| > 1/2 through pi/2 - 2 asin(sqrt((1-|x|)/2)),
-   then a polynomial. */
+/* asin.c - the arc sine: a rational form near 0; for |x| > 1/2 through
+   pi/2 - 2 asin(sqrt((1-|x|)/2)) with pi/2 in two parts and the root with
+   extra bits. */
 #include <math.h>
 #include "libdefs.h"
+
+extern double __asinr(double);
+extern double __sqrt_split(double, double, double *);
 
 double asin(double x)
 {
 	union __dbits u;
-	double a, z;
-	unsigned char negative = 0, flag = 0;
+	double a, t, s, w, c, df, p, q;
+	unsigned char negative = 0;
 	if (x < 0.0) {
 		negative = 1;
-		x = -x;
-	}
-	if (x > 1.0) {
-		__dset(u, 0x7FC00000UL);
-		return u.d;
-	}
-	if (x > 0.5) {
-		z = 0.5 * (1.0 - x);
-		a = sqrt(z);
-		flag = 1;
-	} else {
+		a = -x;
+	} else
 		a = x;
-		z = a * a;
+	if (a >= 1.0) {
+		if (a == 1.0)
+			t = 1.5707963705062866 + -4.371138828673793e-08;
+		else {
+			__dset(u, 0x7FC00000UL);
+			return u.d;
+		}
+	} else if (a < 0.5) {
+		if (a < 2.44140625e-4)
+			return x;
+		t = a + a * __asinr(a * a);
+	} else {
+		w = 1.0 - a;
+		t = w * 0.5;
+		s = sqrt(t);
+		if (a >= 0.975) {
+			w = __asinr(t);
+			t = 1.5707963705062866 - (2.0 * (s + s * w) - -4.371138828673793e-08);
+		} else {
+			c = __sqrt_split(t, s, &df);
+			w = __asinr(t);
+			p = 2.0 * s * w - (-4.371138828673793e-08 - 2.0 * c);
+			q = 0.7853981852531433 - 2.0 * df;
+			t = 0.7853981852531433 - (p - q);
+		}
 	}
-	z = (((( 4.2163199048E-2 * z + 2.4181311049E-2) * z + 4.5470025998E-2) * z
-		+ 7.4953002686E-2) * z + 1.6666752422E-1) * z * a + a;
-	if (flag) {
-		z = z + z;
-		z = 1.5707963267948966192 - z;
-	}
-	if (negative && z != 0.0)
-		return -z;
-	return z;
+	if (t == 0.0)
+		return 0.0;
+	return negative ? -t : t;
 }

@@ -1,8 +1,9 @@
-/* cosh.c - the hyperbolic cosine, from exp. */
+/* cosh.c - the hyperbolic cosine, (e^|x| + e^-|x|) / 2. */
 #include <math.h>
+
+extern double __hyper(double, double);
 
 double cosh(double x)
 {
-	double z = exp(fabs(x));
-	return 0.5 * z + 0.5 / z;
+	return __hyper(fabs(x), 1.0);
 }

@@ -4,9 +4,11 @@
 #include <math.h>
 #include "libdefs.h"
 
+extern double __reduce(double, double, double *);
+
 double __sincos(double x, unsigned char shift)
 {
-	double y, z;
+	double y, z, lo;
 	long j;
 	unsigned char negative = 0, octant;
 	if (x < 0.0) {
@@ -25,14 +27,16 @@ double __sincos(double x, unsigned char shift)
 		negative ^= 1;
 		octant -= 4;
 	}
-	x = ((x - y * 0.78515625) - y * 2.4187564849853515625e-4) - y * 3.77489497744594108e-8;
+	x = __reduce(x, y, &lo);
 	z = x * x;
 	if (octant == 1 || octant == 2) {
 		y = ((2.443315711809948E-005 * z - 1.388731625493765E-003) * z + 4.166664568298827E-002) * z * z;
 		y -= 0.5 * z;
+		y -= x * lo;
 		y += 1.0;
 	} else {
 		y = ((-1.9515295891E-4 * z + 8.3321608736E-3) * z - 1.6666654611E-1) * z * x;
+		y += lo * (1.0 - 0.5 * z);
 		y += x;
 	}
 	if (y == 0.0)

@@ -1,12 +1,14 @@
-/* sinh.c - the hyperbolic sine: a polynomial for |x| <= 1, else from exp. */
+/* sinh.c - the hyperbolic sine: a polynomial for |x| <= 1/4, else
+   (e^|x| - e^-|x|) / 2 with the sign of x. */
 #include <math.h>
+
+extern double __hyper(double, double);
 
 double sinh(double x)
 {
-	double a = fabs(x), z;
-	if (a > 1.0) {
-		z = exp(a);
-		z = 0.5 * z - 0.5 / z;
+	double z;
+	if (fabs(x) > 0.25) {
+		z = __hyper(fabs(x), -1.0);
 		if (x < 0.0)
 			return -z;
 		return z;

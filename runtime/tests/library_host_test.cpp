@@ -552,34 +552,36 @@ TEST(LibraryHost, ExactMathFunctions) {
   }
 }
 
+// The reference is the host's double-precision function rounded to float:
+// the correctly rounded result (the host's own float functions are not all
+// within one unit: its sinhf and tanhf miss by up to two).
 TEST(LibraryHost, MathFunctionsWithinOneUnit) {
   struct {
     const char* name;
     float (*ours)(float);
-    float (*host)(float);
+    double (*host)(double);
     float lo, hi;
-    int64_t most;  // units in the last place allowed
-  } rows[] = {{"sqrt", q_sqrt, sqrtf, 0, 1e30f, 1},       {"exp", q_exp, expf, -87, 88, 1},
-              {"log", q_log, logf, 1e-30f, 1e30f, 1},     {"log10", q_log10, log10f, 1e-30f, 1e30f, 2},
-              {"sin", q_sin, sinf, -100, 100, 1},         {"cos", q_cos, cosf, -100, 100, 1},
-              {"tan", q_tan, tanf, -1.5f, 1.5f, 2},       {"asin", q_asin, asinf, -1, 1, 2},
-              {"acos", q_acos, acosf, -1, 1, 2},          {"atan", q_atan, atanf, -100, 100, 2},
-              {"sinh", q_sinh, sinhf, -10, 10, 2},        {"cosh", q_cosh, coshf, -10, 10, 2},
-              {"tanh", q_tanh, tanhf, -10, 10, 2}};
+  } rows[] = {{"sqrt", q_sqrt, ::sqrt, 0, 1e30f},     {"exp", q_exp, ::exp, -87, 88},
+              {"log", q_log, ::log, 1e-30f, 1e30f},   {"log10", q_log10, ::log10, 1e-30f, 1e30f},
+              {"sin", q_sin, ::sin, -100, 100},       {"cos", q_cos, ::cos, -100, 100},
+              {"tan", q_tan, ::tan, -1.5f, 1.5f},     {"asin", q_asin, ::asin, -1, 1},
+              {"acos", q_acos, ::acos, -1, 1},        {"atan", q_atan, ::atan, -100, 100},
+              {"sinh", q_sinh, ::sinh, -10, 10},      {"cosh", q_cosh, ::cosh, -10, 10},
+              {"tanh", q_tanh, ::tanh, -10, 10}};
   std::mt19937 rng(13);
   for (auto& r : rows) {
     int64_t worst = 0;
     float at = 0;
-    for (int i = 0; i < 20000; i++) {
+    for (int i = 0; i < 50000; i++) {
       float x;
       if (r.lo > 0)
         x = std::exp(std::log(r.lo) + (std::log(r.hi) - std::log(r.lo)) * (rng() / 4294967296.0f));
       else
         x = r.lo + (r.hi - r.lo) * (rng() / 4294967296.0f);
-      int64_t d = ulps(r.host(x), r.ours(x));
+      int64_t d = ulps(static_cast<float>(r.host(x)), r.ours(x));
       if (d > worst) worst = d, at = x;
     }
-    EXPECT_LE(worst, r.most) << r.name << " at " << at << ": host " << r.host(at) << ", ours " << r.ours(at);
+    EXPECT_LE(worst, 1) << r.name << " at " << at << ": exact " << r.host(at) << ", ours " << r.ours(at);
   }
 }
 
@@ -591,7 +593,7 @@ TEST(LibraryHost, PowAndAtan2) {
     float h = std::pow(x, y), q = q_pow(x, y);
     ASSERT_NEAR(1.0, q / h, 1e-5) << x << " " << y;
     float a = -10 + 20 * (rng() / 4294967296.0f), b = -10 + 20 * (rng() / 4294967296.0f);
-    ASSERT_LE(ulps(std::atan2(a, b), q_atan2(a, b)), 3) << a << " " << b;
+    ASSERT_LE(ulps(static_cast<float>(std::atan2(double(a), double(b))), q_atan2(a, b)), 1) << a << " " << b;
   }
   ASSERT_EQ(-8.0f, q_pow(-2.0f, 3.0f));
   ASSERT_EQ(16.0f, q_pow(-2.0f, 4.0f));
