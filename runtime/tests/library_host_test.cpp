@@ -589,9 +589,9 @@ TEST(LibraryHost, PowAndAtan2) {
   std::mt19937 rng(17);
   for (int i = 0; i < 20000; i++) {
     float x = 0.01f + 100.0f * (rng() / 4294967296.0f), y = -8.0f + 16.0f * (rng() / 4294967296.0f);
-    // pow through exp and log: within a relative 1e-5 for |y log x| < 40
-    float h = std::pow(x, y), q = q_pow(x, y);
-    ASSERT_NEAR(1.0, q / h, 1e-5) << x << " " << y;
+    ASSERT_LE(ulps(static_cast<float>(std::pow(double(x), double(y))), q_pow(x, y)), 1) << x << " " << y;
+    float big = 1.0f + 1e-3f * (rng() / 4294967296.0f), e = -20000.0f + 40000.0f * (rng() / 4294967296.0f);
+    ASSERT_LE(ulps(static_cast<float>(std::pow(double(big), double(e))), q_pow(big, e)), 1) << big << " " << e;
     float a = -10 + 20 * (rng() / 4294967296.0f), b = -10 + 20 * (rng() / 4294967296.0f);
     ASSERT_LE(ulps(static_cast<float>(std::atan2(double(a), double(b))), q_atan2(a, b)), 1) << a << " " << b;
   }
@@ -599,6 +599,10 @@ TEST(LibraryHost, PowAndAtan2) {
   ASSERT_EQ(16.0f, q_pow(-2.0f, 4.0f));
   ASSERT_TRUE(std::isnan(q_pow(-2.0f, 0.5f)));
   ASSERT_EQ(1.0f, q_pow(0.0f, 0.0f));
+  ASSERT_EQ(INFINITY, q_pow(INFINITY, 2.0f));
+  ASSERT_EQ(0.0f, q_pow(INFINITY, -2.0f));
+  ASSERT_EQ(INFINITY, q_pow(10.0f, 39.0f));
+  ASSERT_EQ(0.0f, q_pow(10.0f, -46.0f));
 }
 
 }  // namespace
