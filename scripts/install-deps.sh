@@ -4,7 +4,7 @@
 # the outside references the tests compare against (gputils, gpsim, srecord,
 # and gcc-avr, a compiler whose int is 16 bits like the target's).
 set -euo pipefail
-packages=(cmake ninja-build g++ clang libgtest-dev zlib1g-dev libssl-dev gputils gpsim srecord gcc-avr)
+packages=(cmake ninja-build g++ clang libgtest-dev zlib1g-dev libssl-dev gputils gpsim srecord gcc-avr gcc binutils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
