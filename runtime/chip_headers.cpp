@@ -200,7 +200,9 @@ void emit_config(std::string& h, const std::vector<row>& rows, const std::string
     unsigned long mask = hex_value(r.cells[6], file, r.line);
     unsigned long value = hex_value(r.cells[7], file, r.line);
     std::string name = r.cells[4] + "_" + r.cells[5];
-    if (!is_identifier(name) || !used.insert(name).second) continue;
+    // A setting whose field has no bits in the data would be a macro that
+    // changes nothing; it is left out rather than given a wrong value.
+    if (mask == 0 || !is_identifier(name) || !used.insert(name).second) continue;
     if (address != last)
       h += format("\n/* %lX%s%s */\n", address, r.cells[1].empty() ? "" : " ", r.cells[1].c_str());
     last = address;
