@@ -1,5 +1,5 @@
 /* float.h - characteristics of the floating types. float is 24 bits: the
-   32-bit IEEE single format without its low mantissa byte (16 stored
+   32-bit IEEE single format without its low mantissa byte (15 stored
    mantissa bits, 8 exponent bits). double is the same 24-bit format unless
    32-bit doubles are chosen, when it is the IEEE single format. */
 #ifndef _FLOAT_H_
@@ -8,9 +8,9 @@
 #define FLT_RADIX 2
 #define FLT_ROUNDS 1
 
-#define FLT_MANT_DIG 17
+#define FLT_MANT_DIG 16
 #define FLT_DIG 4
-#define FLT_EPSILON 1.52587891e-05
+#define FLT_EPSILON 3.05175781e-05
 #define FLT_MIN_EXP (-125)
 #define FLT_MIN 1.17549435e-38
 #define FLT_MIN_10_EXP (-37)
@@ -24,9 +24,9 @@
 #define DBL_EPSILON 1.1920929e-07
 #define DBL_MAX 3.40282347e+38
 #else
-#define DBL_MANT_DIG 17
+#define DBL_MANT_DIG 16
 #define DBL_DIG 4
-#define DBL_EPSILON 1.52587891e-05
+#define DBL_EPSILON 3.05175781e-05
 #define DBL_MAX 3.40277175e+38
 #endif
 #define DBL_MIN_EXP (-125)

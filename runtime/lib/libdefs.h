@@ -27,9 +27,9 @@ typedef int32_t __s32;
 #endif
 
 /* The floating-point core works on the bits of an IEEE single, rounding to
-   m stored mantissa bits: 23 for the 32-bit format, 16 for the 24-bit one. */
+   m stored mantissa bits: 23 for the 32-bit format, 15 for the 24-bit one. */
 #define __FL_BITS 23
-#define __FT_BITS 16
+#define __FT_BITS 15
 /* The bits of a double argument of a 24-bit routine as an IEEE single: double
    is the 24-bit format unless 32-bit doubles are chosen. */
 #define __ftbits(x) (sizeof(double) == 4 ? (x).l : (__u32)(x).u << 8)

@@ -1,5 +1,5 @@
 /* log10.c - the common logarithm: x = (1+f) 2^e as for log, log(1+f) as a
-   head of 12 bits and a tail, each times log10(e) and e times log10(2) in
+   head of half the bits and a tail, each times log10(e) and e times log10(2) in
    two parts, the small terms added first. */
 #include <math.h>
 #include "libdefs.h"
@@ -30,7 +30,7 @@ double log10(double x)
 	y -= 0.5 * z;
 	/* log(1+x) = x + y = hi + lo */
 	u.d = x;
-	b = __dget(u) & 0xFFFFF000UL;
+	b = __dget(u) & (sizeof(double) == 4 ? 0xFFFFF000UL : 0xFFFF8000UL);
 	__dset(u, b);
 	hi = u.d;
 	lo = (x - hi) + y;

@@ -50,8 +50,8 @@ double sqrt(double x)
 		m += m;
 		r >>= 1;
 	}
-	/* q: hidden bit at 24; keep 24 (single) or 17 (24-bit) bits */
-	drop = (__u8)(sizeof(double) == 4 ? 1 : 8);
+	/* q: hidden bit at 24; keep 24 (single) or 16 (24-bit) bits */
+	drop = (__u8)(sizeof(double) == 4 ? 1 : 9);
 	half = 1UL << (drop - 1);
 	low = q & ((half << 1) - 1);
 	q >>= drop;

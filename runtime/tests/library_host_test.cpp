@@ -82,6 +82,17 @@ float q___lbtofl(uint8_t), q___abtofl(int8_t), q___lwtofl(uint16_t), q___awtofl(
     q___altofl(int32_t);
 uint32_t q___fpadd(uint32_t, uint32_t, uint8_t), q___fpmul(uint32_t, uint32_t, uint8_t),
     q___fpdiv(uint32_t, uint32_t, uint8_t), q___fpfromlong(uint32_t, uint8_t, uint8_t);
+// the 24-bit routines: float a 3-byte object, double arguments carrying it in
+// their low three bytes
+struct f24 {
+  uint8_t b[3];
+};
+f24 q___ftadd(double, double), q___ftsub(double, double), q___ftmul(double, double), q___ftdiv(double, double);
+f24 q___ftneg(double);
+int32_t q___fttol(double);
+uint8_t q___ftge(double, double);
+f24 q___lbtoft(uint8_t), q___abtoft(int8_t), q___lwtoft(uint16_t), q___awtoft(int16_t), q___lltoft(uint32_t),
+    q___altoft(int32_t);
 // math.h over 32-bit doubles
 float q_fabs(float), q_floor(float), q_ceil(float), q_fmod(float, float), q_modf(float, float*),
     q_frexp(float, int*), q_ldexp(float, int), q_sqrt(float), q_exp(float), q_log(float), q_log10(float),
@@ -482,7 +493,7 @@ TEST(LibraryHost, FloatRoutinesBitExactForSingles) {
   }
 }
 
-// The exact result (in double) rounded to the 24-bit format: 17 significant
+// The exact result (in double) rounded to the 24-bit format: 16 significant
 // bits, ties to even, subnormals below 2^-126, infinity from 2^128 less half
 // a unit; the bits as an IEEE single with the low byte 0.
 uint32_t round_to_24(double v) {
@@ -492,7 +503,7 @@ uint32_t round_to_24(double v) {
   if (a == 0) return 0;
   int e;
   std::frexp(a, &e);  // a = f 2^e, f in [0.5, 1)
-  int unit = std::max(e - 17, -126 - 16);  // exponent of the last kept bit
+  int unit = std::max(e - 16, -126 - 15);  // exponent of the last kept bit
   double q = std::nearbyint(std::ldexp(a, -unit));
   double r = std::ldexp(q, unit);
   if (r == 0) return 0;
@@ -507,14 +518,52 @@ TEST(LibraryHost, FloatCoreRoundsTheShortFormat) {
     if (i % 7 == 0) b = a ^ (rng() & 0x80000300);
     double x = float_of(a), y = float_of(b);
     if (std::isinf(x) || std::isinf(y) || std::isnan(x) || std::isnan(y)) continue;
-    ASSERT_EQ(round_to_24(x + y), q___fpadd(a, b, 16)) << std::hex << a << " " << b;
-    ASSERT_EQ(round_to_24(x * y), q___fpmul(a, b, 16)) << std::hex << a << " " << b;
+    ASSERT_EQ(round_to_24(x + y), q___fpadd(a, b, 15)) << std::hex << a << " " << b;
+    ASSERT_EQ(round_to_24(x * y), q___fpmul(a, b, 15)) << std::hex << a << " " << b;
     if (y != 0) {
-      ASSERT_EQ(round_to_24(x / y), q___fpdiv(a, b, 16)) << std::hex << a << " " << b;
+      ASSERT_EQ(round_to_24(x / y), q___fpdiv(a, b, 15)) << std::hex << a << " " << b;
     }
     uint32_t v = rng() >> (rng() % 32);
-    ASSERT_EQ(round_to_24(static_cast<double>(v)), q___fpfromlong(v, 0, 16)) << v;
-    ASSERT_EQ(round_to_24(static_cast<double>(static_cast<int32_t>(v))), q___fpfromlong(v, 1, 16)) << v;
+    ASSERT_EQ(round_to_24(static_cast<double>(v)), q___fpfromlong(v, 0, 15)) << v;
+    ASSERT_EQ(round_to_24(static_cast<double>(static_cast<int32_t>(v))), q___fpfromlong(v, 1, 15)) << v;
+  }
+}
+
+// A 24-bit value (the top three bytes of a single) as the routines take it,
+// and their result back as the single's bits.
+double carry24(uint32_t single) {
+  uint64_t raw = single >> 8;
+  double d;
+  std::memcpy(&d, &raw, 8);
+  return d;
+}
+uint32_t from24(f24 v) { return (uint32_t(v.b[0]) | uint32_t(v.b[1]) << 8 | uint32_t(v.b[2]) << 16) << 8; }
+
+TEST(LibraryHost, ShortFloatRoutinesRoundTheShortFormat) {
+  std::mt19937 rng(21);
+  for (int i = 0; i < 100000; i++) {
+    uint32_t a = random_float(rng) & 0xFFFFFF00, b = random_float(rng) & 0xFFFFFF00;
+    if (i % 7 == 0) b = a ^ (rng() & 0x80000300);
+    double x = float_of(a), y = float_of(b);
+    if (std::isinf(x) || std::isinf(y) || std::isnan(x) || std::isnan(y)) continue;
+    ASSERT_EQ(round_to_24(x + y), from24(q___ftadd(carry24(a), carry24(b)))) << std::hex << a << " " << b;
+    ASSERT_EQ(round_to_24(x - y), from24(q___ftsub(carry24(a), carry24(b)))) << std::hex << a << " " << b;
+    ASSERT_EQ(round_to_24(x * y), from24(q___ftmul(carry24(a), carry24(b)))) << std::hex << a << " " << b;
+    if (y != 0) {
+      ASSERT_EQ(round_to_24(x / y), from24(q___ftdiv(carry24(a), carry24(b)))) << std::hex << a << " " << b;
+    }
+    ASSERT_EQ(round_to_24(-x), from24(q___ftneg(carry24(a))));
+    ASSERT_EQ(x >= y, q___ftge(carry24(a), carry24(b)) != 0);
+    if (std::fabs(x) < 2147483647.0) {
+      ASSERT_EQ(static_cast<int32_t>(x), q___fttol(carry24(a))) << std::hex << a;
+    }
+    uint32_t v = rng() >> (rng() % 32);
+    ASSERT_EQ(round_to_24(double(v)), from24(q___lltoft(v)));
+    ASSERT_EQ(round_to_24(double(int32_t(v))), from24(q___altoft(int32_t(v))));
+    ASSERT_EQ(round_to_24(double(uint16_t(v))), from24(q___lwtoft(uint16_t(v))));
+    ASSERT_EQ(round_to_24(double(int16_t(v))), from24(q___awtoft(int16_t(v))));
+    ASSERT_EQ(round_to_24(double(uint8_t(v))), from24(q___lbtoft(uint8_t(v))));
+    ASSERT_EQ(round_to_24(double(int8_t(v))), from24(q___abtoft(int8_t(v))));
   }
 }
 

@@ -5,8 +5,9 @@
 # routines of the 32-bit format run on host floats), links them into one
 # object and renames every name it defines, and putch, with the prefix q_,
 # so that a test can call them beside the host's C library. The routines of
-# the 24-bit format and the register-level flash_read are left out: the host
-# has no 24-bit float; their core is checked directly.
+# the 24-bit format are compiled with float as a 3-byte object (f24.h) and
+# the host's double, whose low three bytes carry the argument; their *p op= v
+# forms and the register-level flash_read are left out.
 set -euo pipefail
 cc=$1 src=$2 work=$3 out=$4
 host=$(cd "$(dirname "$0")" && pwd)
@@ -17,7 +18,9 @@ objects=()
 for c in "$src"/*.c; do
   name=$(basename "$c" .c)
   case $name in
-    __ft*|__asft*|__*toft|flash_read) continue ;;
+    __asft*|flash_read) continue ;;
+    __ft*|__*toft)
+      "$cc" "${flags[@]}" -include "$host/f24.h" -Dfloat=__f24host -c "$c" -o "$work/$name.o" ;;
     doprnt)
       "$cc" "${flags[@]}" -DSPCSIGN -DMANSIGN -DFILL -DLEFT -DLONG -DALTERN -DUPCASE -DTEN -DEIGHT -DCOUNT \
         -DUNSIGN -DEFMT -DGFMT -DFFMT -DPOINTER -DWIDTH -DPRECISION -DSTAR -DSTRING -DCHAR -DPERCPERC \
