@@ -9,9 +9,9 @@
 #define INF 0x7F800000UL
 #define QNAN 0x7FC00000UL
 
-/* The unpacked form: value = mant * 2^(exp - 158), mant normalised to bit 31. */
-static __u32 mant_a, mant_b;
-static __s16 exp_a, exp_b;
+/* The unpacked form: value = mant * 2^(exp - 158), mant normalised to bit 31.
+   Every routine keeps it in its own variables, so that a copy of a routine
+   for an interrupt level never shares them with the main line's. */
 
 static __u8 is_nan(__u32 x)
 {
@@ -90,6 +90,8 @@ static __u32 shift_right(__u32 x, __s16 n, __u8 *sticky)
 
 __u32 __fpadd(__u32 a, __u32 b, __u8 m)
 {
+	__u32 mant_a, mant_b;
+	__s16 exp_a, exp_b;
 	__u32 t, sa, sb, r;
 	__s16 te;
 	__u8 sticky = 0;
@@ -127,6 +129,8 @@ __u32 __fpadd(__u32 a, __u32 b, __u8 m)
 
 __u32 __fpmul(__u32 a, __u32 b, __u8 m)
 {
+	__u32 mant_a, mant_b;
+	__s16 exp_a, exp_b;
 	__u32 s, ah, al, bh, bl, hh, mid, ll, low;
 	s = (a ^ b) & SIGN;
 	if (is_nan(a) || is_nan(b))
@@ -155,6 +159,8 @@ __u32 __fpmul(__u32 a, __u32 b, __u8 m)
 
 __u32 __fpdiv(__u32 a, __u32 b, __u8 m)
 {
+	__u32 mant_a, mant_b;
+	__s16 exp_a, exp_b;
 	__u32 s, q, r;
 	__u8 i;
 	s = (a ^ b) & SIGN;
@@ -198,6 +204,8 @@ __u32 __fpfromlong(__u32 x, __u8 is_signed, __u8 m)
 /* Truncated toward zero; values out of range give the low 32 bits. */
 __s32 __fptolong(__u32 a)
 {
+	__u32 mant_a;
+	__s16 exp_a;
 	__u32 r;
 	mant_a = unpack(a, &exp_a);
 	if (exp_a < 127 || mant_a == 0)
