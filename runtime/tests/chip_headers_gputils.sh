@@ -37,7 +37,7 @@ for chip in $chips; do
     reg != "" && $2 == "EQU" && (reg in addr) { v = $3; gsub(/H|'"'"'/, "", v); print addr[reg], $1, v + 0 }' \
     | sort -u >"$dir/incbits.txt"
   awk '
-    /^volatile bit / { split($4, f, /[&)]/); reg = f[3]; n = $4; sub(/.*\+/, "", n); sub(/;$/, "", n); print reg, $3, n + 0 }
+    /^volatile bit / { split($5, f, /[&)]/); reg = f[3]; n = $5; sub(/.*\+/, "", n); sub(/;$/, "", n); print reg, $3, n + 0 }
     /^\tstruct \{/ { fields = fields $0 "\n" }
     /^volatile __[A-Za-z_0-9]+bits_t / {
       reg = $3; sub(/bits$/, "", reg)
@@ -47,6 +47,8 @@ for chip in $chips; do
         for (b = 1; b < m; b++) { w = split(parts[b], t, " "); if (w >= 3 && t[w - 2] != "unsigned") print reg, t[w - 2], b - 1 }
       }
       fields = "" }' "$h" >"$dir/ourbits0.txt"
+  odd=$(awk 'NF != 3' "$dir/ourbits0.txt")
+  [ -z "$odd" ] || { echo "FAIL $chip: unreadable bit lines:"; echo "$odd" | head -3; fail=1; }
   # registers to addresses in our own header
   awk 'NR == FNR { a[$1] = $2; next } ($1 in a) { print a[$1], $2, $3 }' "$dir/regs.txt" "$dir/ourbits0.txt" \
     | sort -u >"$dir/ourbits.txt"
