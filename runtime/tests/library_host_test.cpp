@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdarg>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -58,6 +59,9 @@ int q_abs(int);
 // stdio.h
 int q_sprintf(char*, const char*, ...);
 int q_printf(const char*, ...);
+int q_vsprintf(char*, const char*, va_list);
+int q_vprintf(const char*, va_list);
+int q_puts(const char*);
 void q_putch(char c);
 // run-time routines
 uint8_t q___bmul(uint8_t, uint8_t);
@@ -386,10 +390,30 @@ TEST(LibraryHost, SprintfFloatsEqualSnprintf) {
     }
 }
 
-TEST(LibraryHost, PrintfWritesThroughPutch) {
+int through_vsprintf(char* b, const char* f, ...) {
+  va_list ap;
+  va_start(ap, f);
+  int n = q_vsprintf(b, f, ap);
+  va_end(ap);
+  return n;
+}
+int through_vprintf(const char* f, ...) {
+  va_list ap;
+  va_start(ap, f);
+  int n = q_vprintf(f, ap);
+  va_end(ap);
+  return n;
+}
+
+TEST(LibraryHost, PrintfFamilyWritesThroughPutchOrABuffer) {
   g_putch.clear();
-  q_printf("%s=%d;", "x", 5);
-  ASSERT_EQ("x=5;", g_putch);
+  ASSERT_EQ(4, q_printf("%s=%d;", "x", 5));
+  ASSERT_EQ(5, through_vprintf("[%3d]", 7));
+  q_puts("end");
+  ASSERT_EQ("x=5;[  7]end\n", g_putch);
+  char b[32];
+  ASSERT_EQ(5, through_vsprintf(b, "%c%04x", 'z', 0xbeef));
+  ASSERT_STREQ("zbeef", b);
 }
 
 // ---- integer routines -----------------------------------------------------
