@@ -52,6 +52,16 @@ for chip in $(awk -F'\t' 'NR > 1 && $23 != "" { print $1 }' "$QUIL18_SOURCE/runt
   fi
 done
 check "chips compiled" 294 "$n"
+# With 32-bit doubles (the driver's other size list) float.h takes its other
+# branch, and everything still compiles without a message.
+compile_c "$dir/all.c" "$dir/all32.parsel" "-D_18F452 -S1,2,2,3,4,3,4"
+check "32-bit doubles: messages" "" "$(cat "$dir/messages")"
+printf '#include <float.h>\nint m = DBL_MANT_DIG, f = FLT_MANT_DIG;\n' >"$dir/f.c"
+for size in 3 4; do
+  "$QUIL18_STAGE/bin/premac" "${premac_options[@]}" "-S1,2,2,3,4,3,$size" "$dir/f.c" "$dir/f$size.pre"
+done
+check_contains "24-bit doubles" "$dir/f3.pre" "int m = 16, f = 16;"
+check_contains "32-bit doubles" "$dir/f4.pre" "int m = 24, f = 16;"
 # The selecting header says so when no chip is selected.
 compile_c "$dir/all.c" "$dir/none.parsel" ""
 check_contains "no chip" "$dir/messages" "no chip is selected"
