@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# build_libs.sh <stage> <library sources> <work folder> <chip list>
+# build_libs.sh <stage> <library sources> <work folder> <chip list> <stamp>
 # Builds the run-time libraries into <stage>/lib with the staged premac,
 # parsel, asteron and shelvan:
 #   c.lpp                    every C module of the library (the C library,
@@ -12,14 +12,19 @@
 #   doprnt.c                 the formatting source the driver compiles with
 #                            the printf features a program uses
 # The chip list is the chip configuration file (FAMILY= lines) or the chip
-# table (family column). Any message of a pass fails the build; nothing is
-# left in lib/ from a failed build.
+# table (family column). Any message of a pass fails the build; none of
+# these files is left in lib/ after a failed build.
 set -uo pipefail
 export ASAN_OPTIONS=detect_leaks=0
-stage=$1 src=$2 work=$3 chips=$4
+stage=$1 src=$2 work=$3 chips=$4 stamp=$5
+rm -f "$stamp"   # written last: a failed build is built again next time
 bin=$stage/bin
 rm -rf "$work"
 mkdir -p "$work/parsel"
+# What an earlier build left goes first, so that a failed build leaves no
+# library that could be taken for one of this build.
+rm -f "$stage/lib/c.lpp" "$stage/lib/pic-rip.lpp" "$stage/lib/pic80l-c.lib" "$stage/lib/pic80ldc.lib" \
+  "$stage/lib/pic-rio.lib" "$stage/lib/doprnt.c" "$stage"/lib/pic*-[0-9][ef].lpp
 status=0
 for tool in premac parsel asteron shelvan; do
   [ -x "$bin/$tool" ] || { echo "build_libs: $bin/$tool is missing" >&2; exit 1; }
@@ -74,3 +79,4 @@ cp "$src/doprnt.c" "$out/doprnt.c"
 # All made: move them into the staged lib/.
 mkdir -p "$stage/lib"
 for f in "$out"/*; do mv -f "$f" "$stage/lib/"; done
+touch "$stamp"
