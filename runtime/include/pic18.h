@@ -9,10 +9,12 @@
 #define ___mkstr1(x) #x
 #define ___mkstr(x) ___mkstr1(x)
 
-/* Configuration bytes: __CONFIG(0x300001, OSC_HS & OSCS_OFF). */
+/* Configuration bytes: __CONFIG(0x300001, OSC_HS & OSCS_OFF), placed in
+   psect config from the chip's first configuration word (_CONFIG_BASE:
+   300000h, or the top of flash on parts that keep them there). */
 #define __CONFIG(address, value) \
 	asm("\tpsect\tconfig,class=CONFIG,delta=1"); \
-	asm("\torg\t(" ___mkstr(address) ")-300000h"); \
+	asm("\torg\t(" ___mkstr(address) ")-" ___mkstr(_CONFIG_BASE)); \
 	asm("\tdb\t" ___mkstr(value))
 
 /* Initial contents of the data EEPROM, eight bytes at a time. */

@@ -32,4 +32,14 @@ masked() { # two bytes, two masks
 # shellcheck disable=SC2086
 check "configuration bytes against gpasm" "$(masked $theirs $masks)" "$(masked $ours $masks)"
 [ -n "$theirs" ] || { echo "FAIL no bytes from gpasm"; fail=1; }
+# A part that keeps its configuration words at the top of flash places them
+# from there: the first word's second byte at offset 1 of psect config.
+printf '#include <pic18.h>\n__CONFIG(0x3FF9, CP0_OFF);\n' >"$dir/j.c"
+compile_c "$dir/j.c" "$dir/j.parsel" "-D_18F24J10"
+check "J part: parsel messages" "" "$(cat "$dir/messages")"
+{ sed -n 's/^\[; \(.*\) ;#$/\1/p' "$dir/j.parsel"; printf '\tend\n'; } >"$dir/j.as"
+check_contains "J part: origin" "$dir/j.as" "org	(0x3FF9)-0x3FF8"
+expect_status "J part: asteron" 0 "" "$QUIL18_STAGE/bin/asteron" -18F24J10 "-o$dir/j.obj" "$dir/j.as"
+"$QUIL18_STAGE/bin/objdump18" "$dir/j.obj" >"$dir/j.txt"
+check_contains "J part: placed" "$dir/j.txt" 'address 0x00000001 psect "config" bytes 1'
 exit $fail
