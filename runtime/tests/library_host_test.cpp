@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,12 @@ float q_strtod(const char*, char**);
 void q_qsort(void*, unsigned, unsigned, int (*)(const void*, const void*));
 void* q_bsearch(const void*, const void*, unsigned, unsigned, int (*)(const void*, const void*));
 int q_abs(int);
+int q_rand(void);
+void q_srand(unsigned);
+struct q_div_t {
+  int quot, rem;
+};
+q_div_t q_div(int, int);
 // stdio.h
 int q_sprintf(char*, const char*, ...);
 int q_printf(const char*, ...);
@@ -289,6 +296,24 @@ TEST(LibraryHost, QsortAndBsearchOnRandomArrays) {
     q_qsort(s.data(), n, sizeof(seven), compare_seven);
     for (unsigned i = 1; i < n; i++) ASSERT_LE(std::memcmp(s[i - 1].key, s[i].key, 3), 0);
   }
+}
+
+TEST(LibraryHost, RandRepeatsFromASeedWithinItsRange) {
+  std::vector<int> first, again;
+  q_srand(42);
+  for (int i = 0; i < 1000; i++) first.push_back(q_rand());
+  q_srand(42);
+  for (int i = 0; i < 1000; i++) again.push_back(q_rand());
+  ASSERT_EQ(first, again);
+  for (int v : first) ASSERT_TRUE(v >= 0 && v <= 32767);
+  ASSERT_GT(std::set<int>(first.begin(), first.end()).size(), 900u);
+  for (int a : {7, -7, 32767, -32768, 0})
+    for (int b : {2, -2, 3, 1, -1}) {
+      q_div_t d = q_div(a, b);
+      ASSERT_EQ(a / b, d.quot) << a << " " << b;
+      ASSERT_EQ(a % b, d.rem) << a << " " << b;
+    }
+  ASSERT_EQ(5, q_abs(-5));
 }
 
 // ---- character classes ---------------------------------------------------
