@@ -1,13 +1,13 @@
-/* log.c - the natural logarithm: x = m 2^e with m in [sqrt(1/2), sqrt(2)),
-   a polynomial for log(m), and e ln 2 in two parts. */
+/* log.c - the natural logarithm: the head and tail of logsplit.c, summed. */
 #include <math.h>
 #include "libdefs.h"
+
+extern double __logsplit(double, double *);
 
 double log(double x)
 {
 	union __dbits u;
-	double y, z, fe;
-	int e;
+	double lo, hi;
 	if (x <= 0.0) {
 		__dset(u, x == 0.0 ? 0xFF800000UL : 0x7FC00000UL);
 		return u.d;
@@ -15,20 +15,6 @@ double log(double x)
 	u.d = x;
 	if ((__dget(u) & 0x7F800000UL) == 0x7F800000UL)
 		return x;
-	x = frexp(x, &e);
-	if (x < 0.707106781186547524) {
-		e--;
-		x = x + x - 1.0;
-	} else
-		x = x - 1.0;
-	z = x * x;
-	y = (((((((( 7.0376836292E-2 * x - 1.1514610310E-1) * x + 1.1676998740E-1) * x
-		- 1.2420140846E-1) * x + 1.4249322787E-1) * x - 1.6668057665E-1) * x
-		+ 2.0000714765E-1) * x - 2.4999993993E-1) * x + 3.3333331174E-1) * x * z;
-	fe = e;
-	y += -2.12194440e-4 * fe;
-	y += -0.5 * z;
-	z = x + y;
-	z += 0.693359375 * fe;
-	return z;
+	hi = __logsplit(x, &lo);
+	return hi + lo;
 }
