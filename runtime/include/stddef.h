@@ -1,0 +1,24 @@
+/* stddef.h - common definitions. Pointers to data are 16 bits, int is 16 bits. */
+#ifndef _STDDEF_H_
+#define _STDDEF_H_
+
+#ifndef _SIZE_T_DEFINED
+#define _SIZE_T_DEFINED
+typedef unsigned int size_t;
+#endif
+#ifndef _PTRDIFF_T_DEFINED
+#define _PTRDIFF_T_DEFINED
+typedef int ptrdiff_t;
+#endif
+#ifndef _WCHAR_T_DEFINED
+#define _WCHAR_T_DEFINED
+typedef unsigned short wchar_t;
+#endif
+
+#ifndef NULL
+#define NULL ((void *)0)
+#endif
+
+#define offsetof(type, member) ((size_t)&((type *)0)->member)
+
+#endif

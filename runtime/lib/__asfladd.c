@@ -1,0 +1,9 @@
+/* __asfladd.c - *p += v for double objects, yielding the new value. */
+#include "libdefs.h"
+
+extern double __fladd(double, double);
+
+double __asfladd(double *p, double v)
+{
+	return *p = __fladd(*p, v);
+}

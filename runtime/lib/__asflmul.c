@@ -1,0 +1,9 @@
+/* __asflmul.c - *p *= v for double objects, yielding the new value. */
+#include "libdefs.h"
+
+extern double __flmul(double, double);
+
+double __asflmul(double *p, double v)
+{
+	return *p = __flmul(*p, v);
+}

@@ -1,0 +1,9 @@
+/* __asflsub.c - *p -= v for double objects, yielding the new value. */
+#include "libdefs.h"
+
+extern double __flsub(double, double);
+
+double __asflsub(double *p, double v)
+{
+	return *p = __flsub(*p, v);
+}

@@ -1,0 +1,9 @@
+/* __asftadd.c - *p += v for float objects, yielding the new value. */
+#include "libdefs.h"
+
+extern float __ftadd(double, double);
+
+float __asftadd(float *p, double v)
+{
+	return *p = __ftadd(*p, v);
+}

@@ -1,0 +1,31 @@
+/* logsplit.c - log x as a head (returned) and a tail (*lo), for pow: x =
+   (1+f) 2^e with 1+f in [sqrt(1/2), sqrt(2)), log(1+f) = f + y from the
+   polynomial of log, e ln 2 in two parts (the first short enough that e
+   times it is exact), summed with the rounding of each step kept. */
+#include <math.h>
+#include "libdefs.h"
+
+double __logsplit(double x, double *lo)
+{
+	double f, y, z, a, s, t, h;
+	int e;
+	f = frexp(x, &e);
+	if (f < 0.707106781186547524) {
+		e--;
+		f = f + f - 1.0;
+	} else
+		f = f - 1.0;
+	z = f * f;
+	y = (((((((( 7.0376836292E-2 * f - 1.1514610310E-1) * f + 1.1676998740E-1) * f
+		- 1.2420140846E-1) * f + 1.4249322787E-1) * f - 1.6668057665E-1) * f
+		+ 2.0000714765E-1) * f - 2.4999993993E-1) * f + 3.3333331174E-1) * f * z;
+	y -= 0.5 * z;
+	a = e * 0.693115234375;
+	/* a + f, then the small terms */
+	s = a + f;
+	t = (fabs(a) >= fabs(f)) ? (a - s) + f : (f - s) + a;
+	t += y + e * 3.194618329871446e-05;
+	h = s + t;
+	*lo = (s - h) + t;
+	return h;
+}
