@@ -35,7 +35,7 @@ EOF
 for m in a b; do
   "$bin/premac" $m.c $m.pre && "$bin/parsel" $m.pre $m.parsel 2>/dev/null || { echo "FAIL: parse $m.c"; exit 1; }
 done
-"$bin/coriant" -A -MAUTOSTATIC -PPIC18F452,1,32767,0,31,0 -Dprog.sdb a.parsel b.parsel >prog1.as 2>/dev/null \
+"$bin/coriant" -A -MAUTOSTATIC -PPIC18F452,1,32767,0,31,0 -PCOMRAM=0-07Fh -PRAM=080h-0FFh,0100h-01FFh,0200h-02FFh,0300h-03FFh,0400h-04FFh,0500h-05FFh -Dprog.sdb a.parsel b.parsel >prog1.as 2>/dev/null \
   || { echo "FAIL: coriant"; exit 1; }
 
 # The program's object, defining the symbols the code generator's assembly
