@@ -4,7 +4,7 @@
 enum : int {
   MSG_OUTPUT_IS_INPUT = 398,       // output file can't be also an input file
   MSG_WRITE_ERROR = 413,           // write error on "%s"
-  MSG_NUL_IN_LINE = 1600,          // NUL byte in line %u of "%s"
+  MSG_NUL_IN_LINE = 1620,          // NUL byte in line %u of "%s"
   MSG_UNTERMINATED_IF = 100,       // unterminated #if[n][def] block from line %d
   MSG_AFTER_ELSE = 101,            // #%s may not follow #else
   MSG_NOT_IN_IF = 102,             // #%s must be in an #if

@@ -9,5 +9,5 @@ enum : int {
   MSG_WRITE_ERROR = 413,        // write error on "%s"
   MSG_BAD_TAB_ARG = 670,        // bad argument to -T
   MSG_TAB_RANGE = 671,          // argument to -T should be in range 1 to 64
-  MSG_NUL_IN_LINE = 1600,       // NUL byte in line %u of "%s"
+  MSG_NUL_IN_LINE = 1620,       // NUL byte in line %u of "%s"
 };

@@ -35,7 +35,7 @@ check "narrow page" "longident  f.c
 
 # A NUL byte right after a line of 16 characters: a numbered error, no listing.
 printf 'aaaaaaaaaaaaaaaa\n\0' >"$dir/nul.xrf"
-expect_status "NUL byte" 1 '(1600) NUL byte in line 2 of' "$scrivet" -o"$dir/nul.lst" "$dir/nul.xrf"
+expect_status "NUL byte" 1 '(1620) NUL byte in line 2 of' "$scrivet" -o"$dir/nul.lst" "$dir/nul.xrf"
 [ ! -e "$dir/nul.lst" ] || { echo "FAIL NUL byte: listing written"; fail=1; }
 
 # Long lines and 32-bit line numbers.
