@@ -520,7 +520,9 @@ void pieces_join() {
     }
     psect_attr* g = w.first->attr;
     if (a->cls != g->cls || a->delta != g->delta || a->scale != g->scale) continue;
-    a->link_offset = static_cast<uint32_t>(round_up(g->size, static_cast<uint64_t>(a->align) * a->scale));
+    uint64_t at = round_up(g->size, static_cast<uint64_t>(a->align) * a->scale);
+    if (at + a->size > UINT32_MAX) continue;   // no room in 32 bits: it stays apart
+    a->link_offset = static_cast<uint32_t>(at);
     g->size = a->link_offset + a->size;
     g->align = std::max(g->align, a->align);
     if (a->max_size && (!g->max_size || a->max_size < g->max_size)) g->max_size = a->max_size;
