@@ -155,6 +155,7 @@ struct psect_attr {
   uint32_t common = 0;           // area added for common symbols and the call graph
   int32_t first_module = -1;     // first module that named it
   uint32_t list_index = 0;       // its place in the psect list
+  entry* whole = nullptr;        // a module's piece of a global psect: that psect
   // class only
   std::vector<range>* ranges = nullptr;   // address ranges in -A order
   uint32_t class_limit = 0;      // -S limit

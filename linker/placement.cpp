@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <cstdlib>
 #include <cstring>
 
@@ -477,6 +478,60 @@ struct first_fit {
   }
 };
 
+// A global psect of a class with address ranges is read as one piece per
+// module, and each piece is allocated on its own wherever it fits. A program
+// that uses the psect's bounds (__L<name>, __H<name>) copies or clears it as
+// one block from its low to its high bound, so then its pieces are joined, in
+// module order and each at its own alignment, and the joined psect is
+// allocated as one. Pieces of another class, delta or scale than the first,
+// and the pieces of "with" chains, stay apart.
+bool bounds_used(const entry* ps) {
+  for (const char* prefix : {"__L", "__H"}) {
+    char* name = xsprintf("%s%s", prefix, ps->name);
+    entry* s = sym_find(name, 0);
+    free(name);
+    if (s) return true;
+  }
+  return false;
+}
+
+void pieces_join() {
+  std::unordered_set<const entry*> in_chains;
+  for (entry* e : L.psect_list)
+    if (!e->attr->with.empty()) {
+      in_chains.insert(e);
+      for (entry* m : e->attr->with) in_chains.insert(m);
+    }
+  struct whole_state {
+    bool used;
+    entry* first;
+  };
+  std::unordered_map<const entry*, whole_state> wholes;
+  for (entry* e : L.psect_list) {
+    psect_attr* a = e->attr;
+    if (!a->whole || e->alias || in_chains.count(e)) continue;
+    auto it = wholes.find(a->whole);
+    if (it == wholes.end()) it = wholes.emplace(a->whole, whole_state{bounds_used(a->whole), nullptr}).first;
+    whole_state& w = it->second;
+    if (!w.used) continue;
+    if (!w.first) {
+      w.first = e;
+      continue;
+    }
+    psect_attr* g = w.first->attr;
+    if (a->cls != g->cls || a->delta != g->delta || a->scale != g->scale) continue;
+    uint64_t at = round_up(g->size, static_cast<uint64_t>(a->align) * a->scale);
+    if (at + a->size > UINT32_MAX) continue;   // no room in 32 bits: it stays apart
+    a->link_offset = static_cast<uint32_t>(at);
+    g->size = a->link_offset + a->size;
+    g->align = std::max(g->align, a->align);
+    if (a->max_size && (!g->max_size || a->max_size < g->max_size)) g->max_size = a->max_size;
+    if (a->limit && (!g->limit || a->limit < g->limit)) g->limit = a->limit;
+    e->alias = w.first;
+    a->state = PS_PLACED;
+  }
+}
+
 // Step 4: deltas, limits, and local psects of classes without ranges merged
 // into groups of the same name. A psect joins the first group (in creation
 // order) of its name, class, maximum size and alignment that has room for it;
@@ -512,6 +567,7 @@ void merge_locals() {
     e->alias = group;
     a->state = PS_PLACED;
   }
+  if (!opt.relocatable) pieces_join();
 }
 
 // Step 5: the free ranges, less the spans of bounded absolute psects.
@@ -617,8 +673,47 @@ void aliases_place() {
   }
 }
 
+// The bound symbols of a psect: __L<name> at its low bound, __H<name> at its
+// high bound (one past its last address) and, when it is loaded elsewhere
+// than it is linked, __B<name> at its load address. A psect read in pieces
+// (one per module, placed by its class) is bounded by the lowest and the
+// highest of its pieces that have contents, and the symbols lie in those
+// pieces, so they take their class. The addresses in a psect of absolute
+// addresses are absolute already: its bounds are its link address and that
+// plus its size.
+void bounds_define(entry* e, const std::vector<entry*>* pieces) {
+  psect_attr* a = e->attr;
+  entry* low = e;
+  entry* high = e;
+  if (pieces) {
+    auto end_of = [](const entry* p) { return static_cast<uint64_t>(p->attr->link) + p->attr->size; };
+    bool any = a->size != 0;
+    for (entry* p : *pieces) {
+      if (!p->attr->size) continue;
+      if (!any || p->attr->link < low->attr->link) low = p;
+      if (!any || end_of(p) > end_of(high)) high = p;
+      any = true;
+    }
+  }
+  uint32_t base = (e->flags & EF_ABS_ADDR) ? a->link : 0;
+  char* name = xsprintf("__L%s", e->name);
+  char* top = xsprintf("__H%s", e->name);
+  char* load = xsprintf("__B%s", e->name);
+  sym_define_if_undefined(name, low, base, EF_GLOBAL);
+  sym_define_if_undefined(top, high, base + high->attr->size, EF_GLOBAL);
+  const psect_attr* l = low->attr;
+  if (l->link != l->load * l->scale || e->is_load_given)
+    sym_define_if_undefined(load, low, base + l->load - l->link, EF_GLOBAL);
+  free(name), free(top), free(load);
+}
+
 // Steps 9.1, 9.2, 9.4, 9.5 for every psect.
 void psects_finish() {
+  std::unordered_map<const entry*, std::vector<entry*>> pieces;
+  for (entry* e : L.psect_list) {
+    e->attr->offset = 0;    // pass 2 measures the module offsets again
+    if (e->attr->whole) pieces[e->attr->whole].push_back(e);
+  }
   for (entry* e : L.psect_list) {
     psect_attr* a = e->attr;
     uint8_t d = delta_of(a);
@@ -641,24 +736,22 @@ void psects_finish() {
         }
       }
     }
-    a->offset = 0;    // pass 2 measures the module offsets again
     if (!opt.symbols_only && !e->is_local && e != L.abs_psect && *e->name) {
+      if (is_psect(e)) {
+        auto it = pieces.find(e);   // a relocatable output keeps its bounds in the psect itself
+        bounds_define(e, it == pieces.end() || opt.relocatable ? nullptr : &it->second);
+        continue;
+      }
       char* name = xsprintf("__L%s", e->name);
       char* high = xsprintf("__H%s", e->name);
       char* base = xsprintf("__B%s", e->name);
-      if (is_psect(e)) {
-        sym_define_if_undefined(name, e, 0, EF_GLOBAL);
-        sym_define_if_undefined(high, e, a->size, EF_GLOBAL);
-        if (a->link != a->load * a->scale || e->is_load_given) sym_define_if_undefined(base, e, a->load - a->link, EF_GLOBAL);
-      } else {
-        bool empty = a->low > a->high;
-        entry* s = sym_find(name, 0);
-        if (s) sym_define_if_undefined(name, L.abs_psect, empty ? 0 : a->low, EF_GLOBAL);
-        s = sym_find(high, 0);
-        if (s) sym_define_if_undefined(high, L.abs_psect, empty ? 0 : a->high, EF_GLOBAL);
-        s = sym_find(base, 0);
-        if (s) sym_define_if_undefined(base, L.abs_psect, empty ? 0 : a->low, EF_GLOBAL);
-      }
+      bool empty = a->low > a->high;
+      entry* s = sym_find(name, 0);
+      if (s) sym_define_if_undefined(name, L.abs_psect, empty ? 0 : a->low, EF_GLOBAL);
+      s = sym_find(high, 0);
+      if (s) sym_define_if_undefined(high, L.abs_psect, empty ? 0 : a->high, EF_GLOBAL);
+      s = sym_find(base, 0);
+      if (s) sym_define_if_undefined(base, L.abs_psect, empty ? 0 : a->low, EF_GLOBAL);
       free(name), free(high), free(base);
     }
   }

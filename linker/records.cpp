@@ -157,7 +157,10 @@ void rec_xpsect(const obj_record* r) {
   if (cls && (cls->flags & EF_RANGES) && !ps->is_local && (ps->flags & EF_GLOBAL) && !(ps->flags & EF_ABS) &&
       !named_in_positions(x.name)) {
     entry* local = psect_local(x.name);
-    if (!local) local = psect_new_local(x.name, ps);
+    if (!local) {
+      local = psect_new_local(x.name, ps);
+      local->attr->whole = ps;
+    }
     ps = local;
   }
   if (cls) psect_take_class(ps, cls);
