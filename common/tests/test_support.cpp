@@ -1,6 +1,7 @@
 // Linked into every unit-test program: the exit routine a program supplies,
 // the sanitizer settings of the tests, and an environment that keeps tests
-// away from the user's own settings (a registry store inside the build tree).
+// away from the user's own settings (a registry store of each test process's
+// own inside the build tree).
 #include <cstdlib>
 #include <string>
 
@@ -25,7 +26,11 @@ struct test_environment {
     if (build) {
       std::string b = build;
       setenv("QUIL18_STAGE", (b + "/stage").c_str(), 0);
-      setenv("QUIL18_REGISTRY", (b + "/test-registry").c_str(), 0);
+      // A store of each test process's own: tests run in parallel, and one
+      // writing the store must not lose another's keys or show it its own.
+      char* unique = os_temp_name();
+      setenv("QUIL18_REGISTRY", (b + "/test-registry/" + os_basename(unique)).c_str(), 0);
+      free(unique);
     }
     free(exe);
     free(tests);
