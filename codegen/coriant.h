@@ -70,6 +70,7 @@ struct cg_options {
   hash_table* wanted = nullptr;       // names that pull library modules (128 buckets)
   bool is_dump = false;               // --dump: print symbols, types and trees of the run
   bool is_dump_types = false;         // --dump=types: lowered nodes also show their types
+  bool is_md_trace = false;           // --md-trace: each labelled statement's pattern chains on standard error
 };
 
 extern cg_options opt;
@@ -627,6 +628,11 @@ extern reader_state rd;
 void reader_init(FILE* out);
 void read_all_input(char** paths, int count);
 void read_module(input_source* src);
+void read_records(input_source* src);         // records of a text (the declarations of rewrites)
+// While a rewrite's replacement is read, a token starting with L, R, N or J
+// is a path into the tree being rewritten, read as a copy of the node reached.
+extern node* rewrite_source;
+node* rewrite_path(const char* token);
 const char* next_token(input_source* src);    // null at the end of input
 const char* peek_token(input_source* src);
 bool expect_close(input_source* src);         // reads "]"; 714 when it is something else
@@ -963,6 +969,59 @@ void pcode_scan_libraries(vec* paths);
 // The hidden --dump option of the code generator.
 
 void dump_run(FILE* out);
+
+// ==== matcher, predicates ========================================================================
+// Code selection labels a tree for a goal: the matcher (matcher.cpp) walks
+// it top-down through a generated table set (md_fixed.h), tests each
+// candidate's predicates (predicates.cpp), labels the children and chooses
+// registers, and pushes the first candidate that succeeds onto the node's
+// pattern chain.
+
+// Matcher status: 0 success; otherwise bits of what went wrong.
+enum : int { MS_OK = 0, MS_NOT_APPLICABLE = 1, MS_CONFLICT = 2, MS_TRIED = 4 };
+
+struct match_stats {              // counters of the matcher since the last reset (trace, tests, benchmark)
+  uint64_t labels = 0;            // calls of the matcher
+  uint64_t candidates = 0;        // candidates looked at
+  uint64_t chain_skips = 0;       // chain candidates skipped after an equal one failed
+  uint64_t retries = 0;           // chain labels retried with a narrowed preference
+  uint64_t swaps = 0;             // binary nodes whose children were labelled left first after a conflict
+  uint32_t max_depth = 0;         // deepest nesting reached
+};
+
+extern bool match_reuse_failed;            // a failure came from a pattern reusing the left register (0x10)
+extern match_stats match_counters;
+
+// Labels a statement tree for goal within the allowed registers (cells),
+// using table set t and the mode word opt.mode; returns the matcher status.
+// A "[;" statement succeeds at once. reg_conflicts holds, after a failure,
+// the registers whose lack made candidates fail.
+int match_statement(const md_table_set* t, node* tree, int goal, const bitset* allowed);
+// The need pass: each node's needed registers and need number; pinned
+// registers of the tree are added to collect.
+void match_need_pass(node* n, bitset* collect);
+// Where a pattern chain element's value lies, by the pattern's result kind.
+int match_location(const md_table_set* t, const node* n, int element);
+// Prints each labelled node's goal and pattern chain (pattern, source line,
+// result, location and scratch registers), children indented (--md-trace).
+void match_trace(FILE* out, const md_table_set* t, const node* tree);
+
+// What the predicates read beyond the tree: placement and chip facts, set
+// by the assembly output before code selection.
+struct pred_setup {
+  uint32_t access_top = 0x5F;                         // top of access RAM (COMRAM)
+  int param_bank = -1;                                // bank of the parameter blocks (-1 access RAM)
+  int (*symbol_bank)(const cg_symbol* s) = nullptr;   // placement's bank of a static object; null: -3 unknown
+  bool has_bank15_erratum = false;                    // bit variables in bank 15 need care
+  uint32_t tblptr_width = 2;                          // table-pointer bytes in use (1-3)
+  bool is_tblptru_zero = false;                       // the upper table-pointer byte is known to be zero
+};
+extern pred_setup pred_env;
+
+// Predicate number (1-205) on a node; an unknown number is fatal 689 naming
+// the number. pred_pattern_ok applies both predicate words of a pattern.
+bool pred_eval(int number, const node* n);
+bool pred_pattern_ok(const md_table_set* t, uint32_t pattern, const node* n);
 
 // ==== assembly output ============================================================================
 // The assembly file around the selected code: the chip options, the header

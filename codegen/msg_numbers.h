@@ -13,7 +13,11 @@ enum : int {
   MSG_CANT_CREATE = 461,                // can't create %s file "%s"
   MSG_NEVER_CALLED = 520,               // function "%s" is never called
   MSG_ONE_LEVEL = 692,                  // interrupt function "%s" may only have one interrupt level
+  MSG_UNKNOWN_PREDICATE = 689,          // unknown predicate "%s" (fatal; the number when it has no name)
   MSG_ENUM_TRUNCATED = 700,             // truncation of enumerated value
+  MSG_MATCH_DEPTH = 701,                // unreasonable matching depth (fatal)
+  MSG_MATCH_BAD_GN = 703,               // bad GN (fatal): result kind 5 on a node without a register
+  MSG_MATCH_BAD_RET_MASK = 704,         // bad RET_MASK (fatal): result kind 7
   MSG_BAD_CODE = 714,                   // bad intermediate code
   MSG_BAD_PRAGMA = 715,                 // bad pragma "%c"
   MSG_BAD_M_OPTION = 716,               // bad argument to -M option "%s"

@@ -249,6 +249,10 @@ int options_read(int argc, char** argv) {
       if (arg[6] == '=') opt.is_dump_types = true;
       continue;
     }
+    if (strcmp(arg, "--md-trace") == 0) {
+      opt.is_md_trace = true;
+      continue;
+    }
     const option_row* row = arg[1] && arg[1] != '-' ? find_option(arg[1]) : nullptr;
     if (!row) {
       msg_report(MSG_ILLEGAL_SWITCH, arg[1] ? arg[1] : '-');

@@ -275,6 +275,7 @@ static node* read_expression_inner(input_source* src) {
   for (;;) {
     const char* t = next_token(src);
     if (!t) return nullptr;
+    if (rewrite_source && (t[0] == 'L' || t[0] == 'R' || t[0] == 'N' || t[0] == 'J')) return rewrite_path(t);
     node* leaf = leaf_from_token(t);
     if (leaf) return leaf;
     int op = op_lookup(t);
@@ -437,6 +438,10 @@ static void check_version(input_source* src) {
   if (sscanf(line, "Version %d.%d", &major, &minor) != 2 || major != VERSION_MAJOR || minor < VERSION_MINOR)
     msg_report(MSG_BAD_VERSION, VERSION_MAJOR, VERSION_MINOR);
   if (src->is_scrambled) src->is_descrambling = true;
+}
+
+void read_records(input_source* src) {
+  for (const char* t; (t = next_token(src));) read_record(src, t);
 }
 
 void read_module(input_source* src) {

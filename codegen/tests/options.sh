@@ -30,6 +30,7 @@ done <<'CASES'
 -Oq a.parsel|0|(747) unrecognized option "q" to -Z
 -X a.parsel|1|(717) illegal switch "X"
 --nosuch a.parsel|1|(717) illegal switch "-"
+--md-trace a.parsel|0|(1090)
 missing.parsel|1|(141) can't open input file "missing.parsel"
 @missing.txt|1|(141) can't open command file "missing.txt"
 CASES

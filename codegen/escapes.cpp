@@ -1,0 +1,293 @@
+// The numbered escapes of instruction templates ("E" and a number): bank
+// selection around file-register operands, operand suffixes, the parameter
+// block, shifts by a constant, multi-byte equality with a constant, the
+// in-line delay, table reads with the erratum word, and the small markers
+// and comments. The switch statement (escape 9) has a file of its own.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "expand.h"
+#include "msg.h"
+#include "regs.h"
+
+static const char* const ERRATUM_WORD = "\tdw\t0FFFFh\n";
+
+// ---- banks ----------------------------------------------------------------------------
+
+// The bank environment (access RAM, the parameter blocks' bank, placement's banks) is the one the
+// bank predicates read, so selection and the code it chose agree.
+static bool is_access(uint32_t address) {
+  uint32_t top = pred_env.access_top;
+  return address <= top || (address >= 0xF01 + top && address <= 0xFFF);
+}
+
+static const chain_element* record_of(xp_element e) {
+  static const chain_element none;
+  if (!e.n || !e.n->chain || e.index < 0 || e.index >= e.n->chain->count) return &none;
+  return &e.n->chain->elements[e.index];
+}
+
+static xp_element previous_of(xp_element e) {
+  if (e.n && e.index > 0) return xp_element{e.n, e.index - 1};
+  return xp_last_element(e.n ? e.n->left : nullptr);
+}
+
+static int address_bank(uint32_t lo, uint32_t hi) {
+  if (is_access(lo) && is_access(hi)) return -1;
+  if (lo / 256 != hi / 256) return -2;
+  return (int)(lo / 256);
+}
+
+static int absolute_bank(const cg_symbol* s) {
+  uint32_t size = s->type ? type_size(s->type) : 1;
+  if (s->type && type_arith(s->type) == AK_BIT) return address_bank(s->abs_addr / 8, s->abs_addr / 8);
+  return address_bank(s->abs_addr, s->abs_addr + (size ? size - 1 : 0));
+}
+
+static int symbol_bank(const cg_symbol* s) {
+  if ((s->flags & SF_REG_RESIDENT) && s->reg) return -1;
+  if (s->storage == SC_PARAM || s->storage == SC_AUTO) return pred_env.param_bank;
+  if (s->flags & SF_ABSOLUTE) return absolute_bank(s);
+  return pred_env.symbol_bank ? pred_env.symbol_bank(s) : -3;
+}
+
+int esc_bank(xp_element e) {
+  for (int depth = 0; e.n && depth < 1000; depth++) {
+    int loc = record_of(e)->location;
+    if (loc >= 1 && loc < REG_MEMORY && loc != REG_CSTACK) return -1;
+    if (loc == REG_CSTACK || loc >= REG_MEMORY) return pred_env.param_bank;
+    if (e.n->op == OP_DEREF && e.n->left && e.n->left->op == OP_CONST) {   // *U of a constant address
+      uint32_t lo = (uint32_t)e.n->left->value, size = xp_node_size(e.n);
+      return address_bank(lo, lo + (size ? size - 1 : 0));
+    }
+    switch (e.n->op) {
+      case OP_ID: return e.n->sym ? symbol_bank(e.n->sym) : -3;
+      case OP_REG: return -1;
+      case OP_DEREF: case OP_ADDR: case OP_ADD: case OP_CONV: e = previous_of(e); break;
+      default: return -3;
+    }
+  }
+  return -3;
+}
+
+// The variable an operand reaches, for the comment of an unknown bank.
+static const cg_symbol* element_symbol(xp_element e) {
+  for (int depth = 0; e.n && depth < 1000; depth++) {
+    if (e.n->op == OP_ID) return e.n->sym;
+    e = previous_of(e);
+  }
+  return nullptr;
+}
+
+static const char* function_name() {
+  return xp.setup.func && xp.setup.func->asm_name ? xp.setup.func->asm_name : "";
+}
+
+void esc_select_bank(int bank, const char* name) {
+  if (xp.is_bank_suspended || bank == -1 || bank == -2) return;
+  if (bank < 0) {
+    xp_printf("\tmovlb\t%s>>8\t; (%s) unknown bank\n", name, function_name());
+    kb_forget(KB_BANK);
+    return;
+  }
+  if (kb_all_known(KB_BANK) && kb_known_value(KB_BANK) == (uint32_t)bank) return;
+  xp_printf("\tmovlb\t%d\t; (%s) banked\n", bank, function_name());
+  kb_set(KB_BANK, (uint32_t)bank);
+}
+
+// ---- escapes that write instruction lines ----------------------------------------------------
+
+// One instruction line expanded for element e (the template's selectors are e's).
+static void template_line(xp_element e, const char* format, ...) __attribute__((format(printf, 2, 3)));
+static void template_line(xp_element e, const char* format, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  xp_put('\t');
+  xp_expand(e.n, e.index, text);
+  xp_end_line();
+}
+
+// Ends a line the template began, so the escape's lines stand on their own.
+static void begin_block() {
+  bool is_blank = true;
+  for (uint32_t i = 0; i < xp.length; i++)
+    if (xp.line[i] != '\t' && xp.line[i] != ' ') is_blank = false;
+  if (is_blank) {
+    xp.length = 0;
+    if (xp.line) xp.line[0] = 0;
+  } else {
+    xp_put('\n');
+  }
+}
+
+static const node* constant_under(const node* n) {
+  for (int depth = 0; n && depth < 1000; depth++) {
+    if (n->op == OP_CONST) return n;
+    n = n->right && n->right->op == OP_CONST ? n->right : n->right ? n->right : n->left;
+  }
+  return nullptr;
+}
+
+// Escape 16: shift or rotate the left element in place by the constant count of the right child.
+static void shift_in_place(xp_element e) {
+  node* n = e.n;
+  if (!n || !n->right || n->right->op != OP_CONST) return;
+  xp_element left = previous_of(e);
+  uint32_t size = xp_node_size(left.n);
+  if (size == 0) return;
+  int32_t count = n->right->value;
+  bool is_left = n->op == OP_SHL || n->op == OP_ASSHL || n->op == OP_SHL_GE;
+  bool is_rotate = n->op == OP_SHL_GE || n->op == OP_SHR_LE;
+  bool is_signed = left.n->type && type_arith(left.n->type) == AK_SIGNED;
+  begin_block();
+  for (int32_t k = 0; k < count && k < 64; k++) {
+    if (is_rotate)
+      template_line(e, is_left ? "E1Lrlcf\t(~%uL)E2L,w" : "E1Lrrcf\t(~0L)E2L,w", size - 1);
+    else if (!is_left && is_signed)
+      template_line(e, "E1Lrlcf\t(~%uL)E2L,w", size - 1);
+    else
+      template_line(e, "bcf\tstatus,0");
+    for (uint32_t b = 0; b < size; b++)
+      template_line(e, is_left ? "E1Lrlcf\t(~%uL)E2L,f" : "E1Lrrcf\t(~%uL)E2L,f", is_left ? b : size - 1 - b);
+  }
+}
+
+// Escape 21: Z = 1 when the left element equals the right child's constant, byte by byte.
+static void equal_constant(xp_element e) {
+  node* n = e.n;
+  xp_element left = previous_of(e);
+  uint32_t size = xp_node_size(left.n);
+  if (!n || !n->right || n->right->op != OP_CONST || size == 0) return;
+  uint32_t value = (uint32_t)n->right->value;
+  begin_block();
+  for (uint32_t b = 0; b < size && b < 4; b++) {
+    uint32_t c = (value >> (8 * b)) & 0xFF;
+    const char* op = c == 0 ? "movf" : c == 1 ? "decf" : c == 0xFF ? "incf" : "xorwf";
+    if (op[0] == 'x') template_line(e, "movlw\t%u", c);
+    if (b == 0) {
+      template_line(e, "E1L%s\t(~%u/%uL)E2L,w", op, b, size);
+      continue;
+    }
+    template_line(e, "E1Lbtfsc\tstatus,2");   // the bank is selected before the skip
+    template_line(e, "%s\t(~%u/%uL)E2L,w", op, b, size);
+  }
+}
+
+// Escape 19: exactly n cycles. Inner loop: movlw k, then decfsz/bra (3 cycles a turn,
+// 3k in all); outer loop: 771 cycles a turn on prodl.
+static void delay_cycles(xp_element e) {
+  const node* c = constant_under(e.n);
+  uint32_t n = c ? (uint32_t)c->value : 0;
+  begin_block();
+  while (n >= 772 + 6) {
+    uint32_t outer = (n - 1) / 771;
+    if (outer > 256) outer = 256;
+    uint32_t a = xp_new_label(), b = xp_new_label();
+    const char* p = xp_label_prefix();
+    xp_printf("\tmovlw\t%u\n\tmovwf\tprodl,c\n%sl%u:\n\tmovlw\t0\n%sl%u:\n\tdecfsz\twreg,f,c\n\tbra\t%sl%u\n"
+              "\tdecfsz\tprodl,f,c\n\tbra\t%sl%u\n",
+              outer & 0xFF, p, a, p, b, p, b, p, a);
+    bs_union(xp.used, reg_cell_set(reg_cells(REG_PRODL)));
+    n -= 771 * outer + 1;
+  }
+  if (n >= 6) {
+    uint32_t k = n / 3;
+    if (k > 256) k = 256;
+    uint32_t b = xp_new_label();
+    const char* p = xp_label_prefix();
+    xp_printf("\tmovlw\t%u\n%sl%u:\n\tdecfsz\twreg,f,c\n\tbra\t%sl%u\n", k & 0xFF, p, b, p, b);
+    n -= 3 * k;
+  }
+  for (; n >= 2; n -= 2) xp_write("\tnop2\n");
+  if (n) xp_write("\tnop\n");
+  bs_union(xp.used, reg_cell_set(reg_cells(REG_WREG)));
+}
+
+// ---- the escape table -------------------------------------------------------------------
+
+static uint32_t bits_in_byte(const node* n, uint32_t p) {
+  if (!n || n->op != OP_BITFIELD || !n->member) return 0;
+  uint32_t lo = n->member->offset, hi = lo + n->member->width;
+  uint32_t a = lo > 8 * p ? lo : 8 * p, b = hi < 8 * p + 8 ? hi : 8 * p + 8;
+  return b > a ? b - a : 0;
+}
+
+static uint32_t type_descriptor(const node* n) {
+  cg_type* t = n && n->type ? type_strip(n->type) : nullptr;
+  if (!t) return 0;
+  if (t->kind == TK_POINTER) return 0x20;
+  uint32_t d = 0;
+  if (type_arith(t) == AK_FLOAT) d |= 0x08;
+  if (type_arith(t) != AK_BIT && type_size(t) > 0) d |= type_size(t) - 1;
+  return d;
+}
+
+static bool is_volatile(const node* n) {
+  return n && ((n->type && (type_quals(n->type) & Q_VOLATILE)) || (n->sym && (n->sym->flags & SF_VOLATILE)));
+}
+
+void esc_run(int number, xp_element e, uint32_t p, uint32_t w) {
+  (void)w;
+  const node* n = e.n;
+  switch (number) {
+    case 1: {
+      const cg_symbol* s = element_symbol(e);
+      esc_select_bank(esc_bank(e), s && s->asm_name ? s->asm_name : "");
+      return;
+    }
+    case 2: xp_write(esc_bank(e) == -1 ? ",c" : "&0ffh"); return;
+    case 3: {
+      char name[256];
+      snprintf(name, sizeof name, "?%s", function_name());
+      esc_select_bank(pred_env.param_bank, name);
+      return;
+    }
+    case 4: xp_write(esc_bank(e) == -1 ? "&0ffh,c" : "&0ffh"); return;
+    case 5: xp.is_bank_suspended = true; return;
+    case 6: xp.is_bank_suspended = false; return;
+    case 8:
+      if (xp.stack_offset < xp.stack_lowest) xp.stack_lowest = xp.stack_offset;
+      xp.is_wreg_busy = false;
+      return;
+    case 9: switch_emit(e); return;
+    case 10: xp.uses_table_pointer = true; return;
+    case 12: if (is_volatile(n) || is_volatile(previous_of(e).n)) xp.pending_comment = "volatile"; return;
+    case 14: xp_printf("?%s+%u", function_name(), p); return;
+    case 15: xp_printf("%u", bits_in_byte(n, p)); return;
+    case 16: shift_in_place(e); return;
+    case 18: if (xp.setup.level > 0) xp_printf("i%d", xp.setup.level); return;
+    case 19: delay_cycles(e); return;
+    case 21: equal_constant(e); return;
+    case 22: xp_write(xp.setup.const_data_size == 0 || xp.setup.const_data_size - 1 < 253 ? "__smallconst"
+                                                                                         : "__mediumconst");
+      return;
+    case 23: xp_printf("%xh", type_descriptor(n)); return;
+    case 30: if (n && n->sym) xp_printf("\tORG %u", n->sym->abs_addr); return;
+    case 31:
+      xp_write("\t\t; BSR set to: ");
+      if (kb_all_known(KB_BANK))
+        xp_printf("%u\n", kb_known_value(KB_BANK));
+      else
+        xp_write("?\n");
+      return;
+    case 32:
+      if (xp.setup.is_fast_ints) xp_write("\n\tpop\t; remove dummy address from shadow register refresh\n");
+      return;
+    case 33: if (kb_all_known(KB_BANK)) xp_printf("%u", kb_known_value(KB_BANK)); return;
+    case 50: xp.is_wreg_busy = true; return;
+    case 51: if (!xp.is_wreg_busy) xp_write("\t;wreg free"); return;
+    case 52: if (n) xp_printf("%lu", (unsigned long)(uint32_t)n->value); return;
+    case 61: case 62: return;
+    case 98:
+      xp_write("tblrd+*\n");
+      if (xp.setup.has_tblrd_erratum) xp_write(ERRATUM_WORD);
+      xp_write("\ttblwt*-");
+      return;
+    case 99: if (xp.setup.has_tblrd_erratum) xp_write(ERRATUM_WORD); return;
+    default: msg_report(MSG_UNKNOWN_ESCAPE, number); return;
+  }
+}

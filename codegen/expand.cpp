@@ -1,0 +1,678 @@
+// The template expander: turns the instruction template of one chain element
+// of a labelled node into assembly text in the output line buffer. Templates
+// are read through the shared template lexer; escapes select an element (this
+// one, the previous one or a child's last one), a part of its value, and write
+// its registers, its value, its operand string or the code of an escape
+// number. Whole lines leave through the sink the assembly output handed in.
+#include <cfloat>
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "expand.h"
+#include "msg.h"
+#include "regs.h"
+#include "template_lex.h"
+#include "xalloc.h"
+
+expand_state xp;
+
+// ---- the run ------------------------------------------------------------------------
+
+void xp_begin_run(const expand_setup& setup, uint32_t highest_label) {
+  xp_end_run();
+  xp.setup = setup;
+  // Escape labels start above every label read (relocated module labels included) and count
+  // in 32 bits, so they never meet a label of the input.
+  uint32_t read = rd.max_label > 0 ? (uint32_t)rd.max_label : 0;
+  xp.label_counter = highest_label > read ? highest_label : read;
+  xp.used = bs_new();
+}
+
+void xp_begin_function(cg_symbol* func, int level) {
+  xp.setup.func = func;
+  xp.setup.level = level;
+  xp.stack_offset = xp.stack_max = xp.stack_lowest = 0;
+  xp.is_bank_suspended = false;
+  xp.is_wreg_busy = false;
+  xp.uses_table_pointer = false;
+  xp.deferred = nullptr;
+  bs_clear(xp.used);
+}
+
+void xp_end_run() {
+  free(xp.line);
+  if (xp.used) bs_free(xp.used);
+  xp = expand_state();
+}
+
+uint32_t xp_new_label() { return ++xp.label_counter; }
+
+uint32_t xp_node_label(node* n) {
+  if (n->extra == 0) n->extra = (intptr_t)xp_new_label();
+  return (uint32_t)n->extra;
+}
+
+const char* xp_label_prefix() {
+  static char prefix[16];
+  if (xp.setup.level <= 0) return "";
+  snprintf(prefix, sizeof prefix, "i%d", xp.setup.level);
+  return prefix;
+}
+
+// ---- the line buffer ------------------------------------------------------------------
+
+static void line_store(char c) {
+  if (xp.length + 1 >= xp.capacity) {
+    xp.capacity += 256;
+    xp.line = static_cast<char*>(xrealloc(xp.line, xp.capacity));
+  }
+  xp.line[xp.length++] = c;
+  xp.line[xp.length] = 0;
+}
+
+void xp_put(char c) {
+  if (c == '\r') c = '\n';
+  line_store(c);
+  if (c != '\n') return;
+  if (!xp.setup.is_suppressed && xp.setup.sink.put_line)
+    xp.setup.sink.put_line(xp.setup.sink.context, xp.line, xp.length);
+  xp.length = 0;
+  xp.line[0] = 0;
+}
+
+void xp_write(const char* text) {
+  while (*text) xp_put(*text++);
+}
+
+void xp_printf(const char* format, ...) {
+  char buffer[4096];   // a longer write is cut to 4095 characters
+  va_list args;
+  va_start(args, format);
+  vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  xp_write(buffer);
+}
+
+void xp_end_line() {
+  if (xp.pending_comment) {
+    xp_printf("\t;%s", xp.pending_comment);
+    xp.pending_comment = nullptr;
+  }
+  xp_put('\n');
+}
+
+// True when the line buffer holds only blanks and tabs (the indentation).
+static bool line_is_blank() {
+  for (uint32_t i = 0; i < xp.length; i++)
+    if (xp.line[i] != '\t' && xp.line[i] != ' ') return false;
+  return true;
+}
+
+void xp_finish_template() {
+  if (line_is_blank()) {
+    xp.length = 0;
+    if (xp.line) xp.line[0] = 0;
+    xp.pending_comment = nullptr;
+    return;
+  }
+  xp_end_line();
+}
+
+// Ends an output line at a template line end; a line holding only indentation is dropped.
+static void end_output_line(bool with_comment) {
+  if (line_is_blank()) {
+    xp.length = 0;
+    if (xp.line) xp.line[0] = 0;
+  } else if (with_comment) {
+    xp_end_line();
+  } else {
+    xp_put('\n');
+  }
+}
+
+// ---- tables and elements ----------------------------------------------------------------
+
+uint32_t xp_node_size(const node* n) { return n && n->type ? type_size(n->type) : 0; }
+
+xp_element xp_last_element(node* n) {
+  xp_element e;
+  e.n = n;
+  e.index = n && n->chain ? n->chain->count - 1 : -1;
+  return e;
+}
+
+static xp_element previous_element(xp_element e) {
+  if (e.n && e.index > 0) return xp_element{e.n, e.index - 1};
+  return xp_last_element(e.n ? e.n->left : nullptr);
+}
+
+static int element_pattern(xp_element e) {
+  if (!e.n || !e.n->chain || e.index < 0 || e.index >= e.n->chain->count) return 0;
+  return e.n->chain->elements[e.index].pattern;
+}
+
+static const chain_element* element_record(xp_element e) {
+  static const chain_element none;
+  if (!e.n || !e.n->chain || e.index < 0 || e.index >= e.n->chain->count) return &none;
+  return &e.n->chain->elements[e.index];
+}
+
+// ---- one expansion ----------------------------------------------------------------------
+
+struct xp_frame {
+  xp_element e;                    // the element the template belongs to
+  const char* text = nullptr;
+  uint32_t base_p = 0;             // the base part: byte offset
+  uint32_t base_w = 1;             //   and width
+  bool is_base_set = false;        // the base is not the start of the template line's default
+  uint32_t start_p = 0, start_w = 1;   // the base each template line returns to
+  uint32_t pending_add = 0;        // C on a one-bit constant: bytes added to the next escape's part
+  bool is_stopped = false;         // a terminator was read
+};
+
+struct xp_part {
+  xp_element e;                    // the selected element
+  uint32_t p = 0;                  // byte offset
+  uint32_t w = 1;                  // width
+  bool is_explicit = false;        // the escape or its base chose the part
+};
+
+static void expand_range(xp_frame* f, uint32_t from, uint32_t to);
+
+static xp_element select_element(const xp_frame* f, const tpl_escape& esc) {
+  switch (esc.selector) {
+    case 'L': return previous_element(f->e);
+    case 'R': return xp_last_element(f->e.n ? f->e.n->right : nullptr);
+    case 'J': {
+      xp_element e = f->e;
+      for (int i = 0; i < esc.n_path && e.n; i++)
+        e = esc.path[i] ? xp_last_element(e.n->right) : previous_element(e);
+      return e;
+    }
+    default: return f->e;
+  }
+}
+
+static xp_part compute_part(xp_frame* f, const tpl_escape& esc) {
+  xp_part part;
+  part.e = select_element(f, esc);
+  uint32_t size = xp_node_size(part.e.n);
+  part.w = f->base_w;
+  part.p = f->base_p;
+  part.is_explicit = f->is_base_set;
+  if (esc.has_divisor) {
+    part.w = size / esc.divisor ? size / esc.divisor : 1;
+    part.is_explicit = true;
+  }
+  if (esc.has_index) part.p = (uint32_t)esc.index * part.w;
+  if (esc.has_relative) part.p = (uint32_t)((int64_t)f->base_p + (int64_t)esc.relative * part.w);
+  if (esc.has_index || esc.has_relative) part.is_explicit = true;
+  if (esc.selector == 'S') {
+    part.p = 0;
+    part.w = size ? size : 1;
+  }
+  if (esc.selector == 'H') {
+    part.p = size ? size - 1 : 0;
+    part.w = 1;
+    part.is_explicit = true;
+  }
+  part.p += f->pending_add;
+  f->pending_add = 0;
+  if (esc.is_keep || (esc.letter == 'D' && esc.selector == 'D')) {
+    f->base_p = part.p;
+    f->base_w = part.w;
+    f->is_base_set = true;
+  }
+  return part;
+}
+
+// The operand string of an element, with the part as its base. Strings name other elements' strings;
+// a description whose strings name each other in a circle is fatal 1137 at a fixed depth.
+static void expand_operand_string(const xp_part& part) {
+  static int depth = 0;
+  int pattern = element_pattern(part.e);
+  if (!xp.setup.md) return;
+  if (depth >= 64) {
+    depth = 0;
+    msg_report(MSG_MATCH_ERROR, "operand strings name each other in a circle");
+    return;
+  }
+  const uint32_t* rec = md_pattern(xp.setup.md, (uint32_t)pattern);
+  xp_frame sub;
+  sub.e = part.e;
+  if (rec[MDW_N_STRINGS] >= 2) {
+    sub.text = md_operand_string(xp.setup.md, (uint32_t)pattern, part.w ? part.p / part.w : 0);
+  } else {
+    sub.text = md_operand_string(xp.setup.md, (uint32_t)pattern, 0);
+    sub.base_p = sub.start_p = part.p;
+    sub.base_w = sub.start_w = part.w;
+    sub.is_base_set = part.is_explicit;
+  }
+  depth++;
+  expand_range(&sub, 0, (uint32_t)strlen(sub.text));
+  depth--;
+}
+
+// ---- the letters ------------------------------------------------------------------------
+
+static const char* stem(const node* n) {
+  cg_type* t = n && n->type ? n->type : nullptr;
+  switch (t ? type_arith(t) : AK_VOID) {
+    case AK_SIGNED: return "a";
+    case AK_UNSIGNED: return "l";
+    case AK_FLOAT: return type_size(t) == 3 ? "ft" : "fl";
+    default: return "";
+  }
+}
+
+static bool is_signed(const node* n) { return n && n->type && type_arith(n->type) == AK_SIGNED; }
+
+// The index of a constant's single set bit, or single clear bit within its size; -1 for neither.
+static int single_bit(const node* n) {
+  if (!n || n->op != OP_CONST) return -1;
+  uint32_t size = xp_node_size(n);
+  uint32_t mask = size >= 4 || size == 0 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1;
+  uint32_t v = (uint32_t)n->value & mask;
+  for (int pass = 0; pass < 2; pass++) {
+    if (v && (v & (v - 1)) == 0) return __builtin_ctz(v);
+    v = ~v & mask;
+  }
+  return -1;
+}
+
+static bool is_register_held(const node* n) {
+  return n && n->op == OP_ID && n->sym && (n->sym->flags & SF_REG_RESIDENT) && n->sym->reg;
+}
+
+static void write_value(const xp_part& part) {
+  const node* n = part.e.n;
+  if (!n) return;
+  if (n->op == OP_FCONST) {
+    float f = (float)n->fvalue;
+    uint32_t bits;
+    memcpy(&bits, &f, sizeof bits);
+    if (xp_node_size(n) == 3) bits = (bits + 0x7F + ((bits >> 8) & 1)) >> 8;   // nearest even, low byte dropped
+    uint64_t v = part.w >= 4 ? bits >> (8 * part.p) : (bits >> (8 * part.p)) & ((1ull << (8 * part.w)) - 1);
+    xp_printf("0x%" PRIx64, v);
+    return;
+  }
+  int64_t value = (int64_t)n->value;
+  int64_t v = part.p >= 8 ? (value < 0 ? -1 : 0) : value >> (8 * part.p);
+  if (part.w < 8) v &= (int64_t)((1ull << (8 * part.w)) - 1);
+  if (v < 1 || opt.is_decimal)
+    xp_printf("%" PRId64, v);
+  else
+    xp_printf("0%" PRIX64 "h", (uint64_t)v);
+}
+
+static void write_symbol_value(const xp_part& part) {
+  const node* n = part.e.n;
+  if (!n) return;
+  switch (n->op) {
+    case OP_CONST: xp_printf("%ld", (long)n->value); return;
+    case OP_FCONST: {
+      double v = n->fvalue;   // the largest doubles (and infinities) are written as the largest the assembler reads
+      if (v >= DBL_MAX)
+        xp_write("1.797693134862316e+308");
+      else if (v <= -DBL_MAX)
+        xp_write("-1.797693134862316e+308");
+      else
+        xp_printf("%#.17g", v);
+      return;
+    }
+    case OP_REG: xp_write(reg_name(n->value)); return;
+    case OP_LITERAL: xp_write(n->text ? n->text : ""); return;
+    case OP_CALL: {
+      const node* callee = n->left;
+      if (callee && callee->op == OP_ID && callee->sym) xp_write(callee->sym->asm_name);
+      return;
+    }
+    case OP_ID: break;
+    default: return;
+  }
+  cg_symbol* s = n->sym;
+  if (!s) return;
+  if (s->flags & SF_REG_RESIDENT) {
+    if (!s->reg) msg_report(MSG_BAD_SX);
+    int r = s->reg;
+    while (r > REG_LAST_CELL && r <= REG_LAST && reg_table[r].parts[0]) r = reg_table[r].parts[0];
+    xp_write(reg_name(r));
+    return;
+  }
+  if (type_quals(s->type) & Q_FAR) {
+    xp_printf("%lu", (unsigned long)s->abs_addr);
+    return;
+  }
+  xp_write(s->asm_name ? s->asm_name : s->name);
+}
+
+// The single cell at byte p of register r (through its parts, widths from the table).
+static int register_byte(int r, uint32_t p) {
+  while (r > REG_LAST_CELL && r <= REG_LAST && reg_table[r].parts[0]) {
+    int next = 0;
+    for (int i = 0; i < 12 && reg_table[r].parts[i]; i++) {
+      int part = reg_table[r].parts[i];
+      uint32_t width = reg_table[part].cost ? reg_table[part].cost : 1;
+      if (p < width) {
+        next = part;
+        break;
+      }
+      p -= width;
+    }
+    if (!next) break;
+    r = next;
+  }
+  return r;
+}
+
+static void mark_used(int r) {
+  if (!xp.used || r <= 0) return;
+  if (r >= REG_MEMORY) {
+    bs_add(xp.used, (uint32_t)r);
+    return;
+  }
+  bs_union(xp.used, reg_cell_set(reg_cells(r)));
+}
+
+static int element_register(const xp_part& part, char letter) {
+  const chain_element* rec = element_record(part.e);
+  int r = letter == 'X' ? rec->result : letter == 'Y' ? rec->scratch : rec->location;
+  if (letter == 'G' && part.e.n && (part.e.n->op == OP_REG || is_register_held(part.e.n)))
+    r = part.e.n->op == OP_REG ? part.e.n->value : part.e.n->sym->reg;
+  return r;
+}
+
+static void write_register(const xp_part& part, const tpl_escape& esc, bool is_silent) {
+  int r = element_register(part, esc.letter);
+  if (r <= 0) {
+    if (esc.letter == 'G') msg_report(MSG_BAD_GN);
+    return;
+  }
+  if (r >= REG_MEMORY) {   // a memory temporary in the function's frame
+    mark_used(r);
+    if (!is_silent)
+      xp_printf("??%s+%u", xp.setup.func ? xp.setup.func->asm_name : "",
+                xp.setup.auto_size + (uint32_t)(r - REG_MEMORY) + part.p);
+    return;
+  }
+  for (int i = 0; i < esc.n_comp && r > REG_LAST_CELL && r <= REG_LAST; i++) {
+    int next = reg_table[r].parts[esc.comp[i] < 12 ? esc.comp[i] : 11];
+    if (!next) break;
+    r = next;
+  }
+  if (esc.n_comp == 0 && part.is_explicit) r = register_byte(r, part.p);
+  mark_used(r);
+  if (is_silent) return;
+  if (esc.is_fsr_form && r >= REG_FSR0 && r <= REG_FSR2)
+    xp_printf("%d", r - REG_FSR0);
+  else
+    xp_write(reg_name(r));
+}
+
+static void write_part_prefix(const xp_part& part) {
+  uint32_t size = xp_node_size(part.e.n);
+  if (part.w >= size) {
+    xp_write("(");
+  } else if (part.w == 1) {
+    static const char* const bytes[4] = {"low(", "high(", "low highword(", "high highword("};
+    xp_write(part.p < 4 ? bytes[part.p] : "(");
+  } else if (part.w == 2) {
+    xp_write(part.p == 2 ? "highword(" : "(");
+  } else {
+    xp_write("(");
+  }
+}
+
+static void write_size_letter(const node* n) {
+  static const char* const letters[6] = {"v", "b", "w", "t", "l", ""};
+  uint32_t size = xp_node_size(n);
+  if (size > 5) {
+    msg_report(MSG_BAD_PUTWSIZE);
+    return;
+  }
+  xp_write(letters[size]);
+}
+
+// The operator spellings of O and Q.
+static const char* op_text(int op, const node* n, bool is_q, uint32_t p) {
+  switch (op) {
+    case OP_ADD: case OP_ASADD: case OP_INC: return is_q ? (p ? "addwfc" : "addwf") : "+";
+    case OP_SUB: case OP_ASSUB: case OP_DEC: return is_q ? (p ? "subwfb" : "subwf") : "-";
+    case OP_NEG: return "-";
+    case OP_MUL: case OP_ASMUL: return "*";
+    case OP_DIV: case OP_ASDIV: return "/";
+    case OP_MOD: case OP_ASMOD: return "%";
+    case OP_AND: case OP_ASAND: return is_q ? "andwf" : "&";
+    case OP_OR: case OP_ASOR: return is_q ? "iorwf" : "|";
+    case OP_XOR: case OP_ASXOR: return is_q ? "xorwf" : "^";
+    case OP_SHL: case OP_ASSHL: case OP_SHL_GE: return is_q ? "rlcf" : "<<";
+    case OP_SHR: case OP_ASSHR: case OP_SHR_LE: return is_q ? "rrcf" : ">>";
+    case OP_COMPL: return is_q ? "comf" : "~";
+    case OP_EQ: return is_q ? "xorwf" : "z";
+    case OP_NE: return is_q ? "xorwf" : "nz";
+    case OP_LT: case OP_GT:
+      if (is_q) return p ? "subwfb" : "subwf";
+      return is_signed(n && n->left ? n->left : n) ? "n" : "nc";
+    case OP_GE: case OP_LE:
+      if (is_q) return p ? "subwfb" : "subwf";
+      return is_signed(n && n->left ? n->left : n) ? "nn" : "c";
+    default: return op_name(op);
+  }
+}
+
+// Z=n, Z!n: when the part differs (or equals), skip to the end of the output line.
+static uint32_t skip_rest_of_line(const xp_frame* f, uint32_t pos, uint32_t to) {
+  tpl_token t;
+  while (pos < to) {
+    uint32_t next = tpl_lex(f->text, pos, &t);
+    if (t.kind == TPL_END || t.kind == TPL_NEWLINE || t.kind == TPL_CR || t.kind == TPL_STOP ||
+        t.kind == TPL_SEMI_STOP)
+      return pos;
+    pos = next;
+  }
+  return pos;
+}
+
+// The end of the template line from pos: the next newline token, or the end.
+static uint32_t line_end(const xp_frame* f, uint32_t pos, uint32_t to) {
+  tpl_token t;
+  while (pos < to) {
+    uint32_t next = tpl_lex(f->text, pos, &t);
+    if (t.kind == TPL_END || t.kind == TPL_NEWLINE) return pos;
+    pos = next;
+  }
+  return pos;
+}
+
+static void run_letter(xp_frame* f, const tpl_escape& esc) {
+  xp_part part = compute_part(f, esc);
+  bool is_silent = esc.selector == 'D' && esc.letter != 'D';
+  const node* n = part.e.n;
+  switch (esc.letter) {
+    case '~': expand_operand_string(part); return;
+    case 'E': esc_run(esc.number, part.e, part.p, part.w); return;
+    case 'G': case 'X': case 'Y': write_register(part, esc, is_silent); return;
+    case 'N': {
+      uint32_t label = part.e.n ? xp_node_label(part.e.n) : 0;
+      if (!is_silent) xp_printf("%u", label);
+      return;
+    }
+    default: break;
+  }
+  if (is_silent || !n) return;
+  switch (esc.letter) {
+    case 'A': xp_write(stem(n)); return;
+    case 'C':
+      if (n->op == OP_BITFIELD && n->member) {
+        xp_printf("%d", n->member->offset);
+      } else if (n->op == OP_ID && n->sym && (n->sym->storage == SC_PARAM || n->sym->storage == SC_AUTO) &&
+                 !is_register_held(n)) {
+        xp_printf("%ld", (long)n->sym->frame_offset);
+      } else if (single_bit(n) >= 0) {
+        f->pending_add = (uint32_t)single_bit(n) / 8;
+      }
+      return;
+    case 'D':
+      if (esc.selector == 'D') return;
+      if (esc.alternate > 0) {
+        if (part.p > 0) xp_printf("+%u", part.p);
+      } else {
+        xp_printf("%u", part.p);
+      }
+      return;
+    case 'H': write_part_prefix(part); return;
+    case 'O': xp_write(op_text(n->op, n, false, part.p)); return;
+    case 'Q': xp_write(op_text(n->op, n, true, part.p)); return;
+    case 'S':
+      if (esc.has_index && esc.index == 1 && n->op == OP_FCONST)
+        xp_printf("e%u", xp_node_label(const_cast<node*>(n)));
+      else
+        write_symbol_value(part);
+      return;
+    case 'T':
+      if (n->op == OP_BITFIELD && n->member)
+        xp_printf("%d", n->member->width);
+      else if (single_bit(n) >= 0)
+        xp_printf("%d", single_bit(n) % 8);
+      return;
+    case 'V': write_value(part); return;
+    case 'W': write_size_letter(n); return;
+    case 'Z': xp_printf("%lu", (unsigned long)xp_node_size(n)); return;
+    default: return;
+  }
+}
+
+// V+ or V-: the template line from `from` to `to` once per part of the selected node.
+static void repeat_line(xp_frame* f, const tpl_escape& esc, uint32_t from, uint32_t to) {
+  xp_element e = select_element(f, esc);
+  uint32_t size = xp_node_size(e.n);
+  uint32_t w = esc.has_divisor && size / esc.divisor ? size / esc.divisor : 1;
+  uint32_t parts = size / w;
+  uint32_t first = esc.skip_first, last = parts > esc.skip_last ? parts - esc.skip_last : 0;
+  bool is_first = true;
+  for (uint32_t k = first; k < last; k++) {
+    uint32_t part = esc.alternate > 0 ? k : last - 1 - (k - first);
+    if (!is_first) {
+      end_output_line(true);
+      xp_put('\t');
+    }
+    is_first = false;
+    f->base_p = part * w;
+    f->base_w = w;
+    f->is_base_set = true;
+    expand_range(f, from, to);
+    if (f->is_stopped) return;
+  }
+  f->base_p = f->start_p;
+  f->base_w = f->start_w;
+  f->is_base_set = false;
+}
+
+// Escapes that write whole lines (bank selection, the erratum word, switch code, shifts, delays,
+// comparisons): at the start of a line the indentation moves after them.
+static bool is_line_escape(const tpl_escape& esc) {
+  if (esc.letter != 'E') return false;
+  switch (esc.number) {
+    case 1: case 3: case 9: case 16: case 19: case 21: case 99: return true;
+    default: return false;
+  }
+}
+
+static void run_escape(xp_frame* f, const tpl_escape& esc, uint32_t* pos, uint32_t to, bool is_line_start) {
+  if (esc.letter == 'V' && esc.alternate != 0) {
+    uint32_t end = line_end(f, *pos, to);
+    if (is_line_start) repeat_line(f, esc, *pos, end);
+    *pos = end;
+    return;
+  }
+  if (esc.letter == 'Z' && esc.z_op) {
+    xp_part part = compute_part(f, esc);
+    switch (esc.z_op) {
+      case '=': if (part.p != (uint32_t)esc.number) *pos = skip_rest_of_line(f, *pos, to); return;
+      case '!': if (part.p == (uint32_t)esc.number) *pos = skip_rest_of_line(f, *pos, to); return;
+      case '+': {
+        uint32_t end = skip_rest_of_line(f, *pos, to);
+        xp.deferred = f->text + *pos;
+        xp.deferred_length = end - *pos;
+        xp.deferred_node = f->e.n;
+        xp.deferred_index = f->e.index;
+        *pos = end;
+        return;
+      }
+      default: {
+        if (!xp.deferred) return;
+        char* text = xstrndup(xp.deferred, xp.deferred_length);
+        xp.deferred = nullptr;
+        xp_expand(xp.deferred_node, xp.deferred_index, text);
+        free(text);
+        return;
+      }
+    }
+  }
+  if (is_line_escape(esc) && line_is_blank()) {
+    char indent[64];
+    uint32_t n = xp.length < sizeof indent - 1 ? xp.length : sizeof indent - 1;
+    memcpy(indent, xp.line, n);
+    indent[n] = 0;
+    xp.length = 0;
+    xp.line[0] = 0;
+    run_letter(f, esc);
+    if (xp.length == 0) xp_write(indent);   // the line the escape wrote is out; indent again
+    return;
+  }
+  run_letter(f, esc);
+}
+
+static void expand_range(xp_frame* f, uint32_t from, uint32_t to) {
+  tpl_token t;
+  bool is_blank_seen = false;
+  bool is_line_start = from == 0 || f->text[from - 1] == '\n';
+  for (uint32_t pos = from; pos < to && !f->is_stopped;) {
+    pos = tpl_lex(f->text, pos, &t);
+    switch (t.kind) {
+      case TPL_END: return;
+      case TPL_CHAR: xp_put(t.ch); break;
+      case TPL_BAD: for (uint32_t i = 0; i < t.len; i++) xp_put(f->text[t.pos + i]); break;
+      case TPL_BLANK:
+        xp_put(is_blank_seen ? ' ' : '\t');
+        is_blank_seen = true;
+        break;
+      case TPL_BACKSPACE: break;
+      case TPL_STOP: f->is_stopped = true; return;
+      case TPL_SEMI_STOP:
+        xp_put(';');
+        f->is_stopped = true;
+        return;
+      case TPL_CR:
+      case TPL_NEWLINE: {
+        end_output_line(t.kind == TPL_NEWLINE);
+        is_blank_seen = false;
+        if (t.kind == TPL_NEWLINE) {
+          f->base_p = f->start_p;
+          f->base_w = f->start_w;
+          f->is_base_set = false;
+        }
+        if (pos >= to || f->text[pos] == 0) return;
+        if (f->text[pos] == '\b')
+          pos++;
+        else
+          xp_put('\t');
+        is_line_start = true;
+        continue;
+      }
+      case TPL_ESCAPE: run_escape(f, t.esc, &pos, to, is_line_start); break;
+    }
+    is_line_start = false;
+  }
+}
+
+void xp_expand(node* n, int index, const char* text) {
+  if (!text) return;
+  xp_frame f;
+  f.e = xp_element{n, index};
+  f.text = text;
+  expand_range(&f, 0, (uint32_t)strlen(text));
+}

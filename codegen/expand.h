@@ -1,0 +1,158 @@
+// Instruction text from labelled trees: the template expander, the escape
+// handler, switch code, the emission walk with statement emission, and the
+// rewrite pass that turns operations needing a run-time routine into calls
+// before code selection. The assembly output hands in a sink that receives
+// whole lines; everything here writes through it.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "coriant.h"
+#include "md_fixed.h"
+
+// Messages of code emission.
+enum : int {
+  MSG_TOO_MANY_CASES = 308,       // too many case labels in switch (fatal)
+  MSG_UNKNOWN_ESCAPE = 679,       // unknown extraspecial: %d
+  MSG_BAD_PUTWSIZE = 685,         // bad putwsize()
+  MSG_BAD_SWITCH_SIZE = 686,      // bad switch size (%d)
+  MSG_DUPLICATE_CASE = 695,       // duplicate case label (%ld)
+  MSG_CASE_RANGE = 696,           // out-of-range case label (%ld)
+  MSG_CASE_NOT_CONST = 697,       // non-constant case label
+  MSG_NO_CASES = 699,             // no case labels in switch (warning)
+  MSG_BAD_GN = 703,               // bad GN (fatal)
+  MSG_BAD_SX = 707,               // bad SX (fatal)
+  MSG_CANT_GENERATE = 712,        // can't generate code for this expression
+  MSG_REWRITE_LOOP = 1059,        // rewrite loop (fatal)
+  MSG_MATCH_ERROR = 1137,         // match() error: %s (fatal)
+};
+
+// ---- the sink ----------------------------------------------------------------------
+
+enum : int { EP_CODE = 0, EP_SWITCHTABLE = 14 };   // psects the expander asks for
+
+struct emit_sink {
+  void* context = nullptr;
+  // One whole output line, ending in '\n'.
+  void (*put_line)(void* context, const char* text, uint32_t length) = nullptr;
+  // The next lines go to psect EP_SWITCHTABLE, or back to the function's code psect (EP_CODE).
+  void (*select_psect)(void* context, int psect) = nullptr;
+  // A statement's code begins: the assembly output selects its psect (may be null).
+  void (*statement_start)(void* context, node* stmt) = nullptr;
+};
+
+// ---- the expander's state ----------------------------------------------------------------
+
+// What the caller sets for the run and for each function. Banks come from pred_env (access RAM,
+// the parameter blocks' bank, placement's bank of each object), shared with the bank predicates.
+struct expand_setup {
+  const md_table_set* md = nullptr;
+  emit_sink sink;
+  bool is_suppressed = false;       // the size-only pass: counters advance, no text leaves
+  bool is_large_chip = false;       // program memory above 64 KiB
+  bool has_tblrd_erratum = false;   // the erratum word follows each table read
+  bool is_fast_ints = false;        // fast-interrupt shadow registers in use
+  cg_symbol* func = nullptr;        // the function whose code is written
+  int level = 0;                    // its interrupt level (0 the lowest)
+  uint32_t auto_size = 0;           // bytes of autos before the memory temporaries
+  uint32_t const_data_size = 0;     // all constant data together (escape 22)
+  // A stand-in for the matcher (tests); null: the matcher with the tables above.
+  int (*label)(node* tree, int goal, const bitset* allowed) = nullptr;
+  const bitset* allowed = nullptr;  // registers statements may be labelled within
+  bool is_line_info = false;        // "file" and "line" lines before statements
+};
+
+struct expand_state {
+  expand_setup setup;
+  char* line = nullptr;             // the output line buffer
+  uint32_t length = 0;              // characters in it
+  uint32_t capacity = 0;
+  const char* pending_comment = nullptr;
+  uint32_t label_counter = 0;       // the last label number handed out (32-bit, never reused)
+  int32_t stack_offset = 0;         // running stack offset of call arguments
+  int32_t stack_max = 0;            // its largest value in the statement
+  int32_t stack_lowest = 0;         // lowest offset recorded by escape 8
+  bool is_bank_suspended = false;   // escapes 5 and 6
+  bool is_wreg_busy = false;        // escapes 8, 50, 51
+  bool uses_table_pointer = false;  // escape 10 and table switches
+  bitset* used = nullptr;           // registers the statement's code names
+  const char* deferred = nullptr;   // Z+ text (up to its line end), with its element
+  uint32_t deferred_length = 0;
+  node* deferred_node = nullptr;
+  int deferred_index = 0;
+  const char* last_file = nullptr;  // the source position of the last "file" and "line" lines
+  int32_t last_line = 0;
+};
+
+extern expand_state xp;
+
+// Starts a run: the label counter starts above the highest label read (and above highest_label).
+void xp_begin_run(const expand_setup& setup, uint32_t highest_label);
+// Starts a function's code: its symbol and interrupt level; the per-function counters and the
+// set of registers used (xp.used) start empty.
+void xp_begin_function(cg_symbol* func, int level);
+void xp_end_run();
+uint32_t xp_new_label();                       // the next label number
+
+// The line buffer.
+void xp_put(char c);
+void xp_write(const char* text);
+void xp_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void xp_end_line();                            // pending comment, then '\n'
+void xp_finish_template();                     // ends the template's last line; a line of indentation only is dropped
+const char* xp_label_prefix();                 // "" or "i<level>"
+
+// The chain element `index` of node n, or the previous element / left child's
+// last element (index -1 means "before the first").
+struct xp_element {
+  node* n = nullptr;
+  int index = -1;                              // chain position; -1 when the node has no chain
+};
+uint32_t xp_node_size(const node* n);
+xp_element xp_last_element(node* n);
+
+// Expands a template for chain element (n, index). Stops at the end or at a terminator.
+void xp_expand(node* n, int index, const char* text);
+// The label number of a node, assigned on first use.
+uint32_t xp_node_label(node* n);
+
+// ---- escapes ----------------------------------------------------------------------
+
+// Runs escape number `number` for element e at byte p of width w.
+void esc_run(int number, xp_element e, uint32_t p, uint32_t w);
+int esc_bank(xp_element e);                    // bank of an operand: >= 0, or -1, -2, -3
+void esc_select_bank(int bank, const char* name);
+
+// ---- switch code ----------------------------------------------------------------------
+
+constexpr int SWITCH_CASES_MAX = 511;
+
+struct switch_case {
+  int64_t value = 0;
+  uint32_t label = 0;                          // label number of the case
+};
+
+enum : int { SS_AUTO = 0, SS_SIMPLE = 1, SS_SEARCH = 2, SS_DIRECT = 3 };
+
+// The switch statement of node sw ("@"-like switch node: left the selector, right the case chain).
+void switch_emit(xp_element e);
+// The code for a one-byte selector in wreg (cases sorted, unique).
+void switch_byte(const switch_case* cases, uint32_t count, uint32_t default_label, int strategy);
+
+// ---- the emission walk and statements ------------------------------------------------------------
+
+// Writes the code of a labelled tree: children in the order the matcher chose, then every
+// chain element's template, then the children's trailing templates.
+void emit_tree(node* n);
+// Labels a tree for a goal: through the setup's label function, else the matcher with the setup's tables.
+int xp_label(node* tree, int goal, const bitset* allowed);
+// Labels a statement for the statement goal and writes its code; error 712 when it cannot be
+// labelled. Returns false then.
+bool emit_statement(node* stmt, int32_t line);
+
+// ---- the rewrite pass ----------------------------------------------------------------------------
+
+// Rewrites a statement until no rewrite pattern applies (at most 20 rounds more than it has nodes).
+node* rewrite_statement(node* tree);
+// A rewrite text expanded for node n into intermediate code (a new string).
+char* rewrite_expand(node* n, const char* text);

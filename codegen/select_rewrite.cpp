@@ -1,0 +1,293 @@
+// The rewrite pass of code selection: before a statement is labelled for
+// code, operations the machine has no instructions for (typically those that
+// need a run-time routine) are replaced by calls. Each round labels the
+// statement's subtrees for the rewrite goal, outermost first (a node, then
+// its right child, its call arguments, its left child), and replaces every
+// one a rewrite pattern matches by the expression that the pattern's operand
+// string spells in intermediate code, after the declaration its template
+// spells has been read; then the statement is simplified. Rounds go on until
+// nothing changes, at most 20 more than the statement has nodes, and a
+// replacement that would contain the operator it replaces is refused at once.
+// Only nodes whose operator some rewrite pattern names are given to the
+// matcher.
+#include <cstdlib>
+#include <cstring>
+
+#include "coriant.h"
+#include "expand.h"
+#include "msg.h"
+#include "msg_numbers.h"
+#include "regs.h"
+#include "template_lex.h"
+#include "xalloc.h"
+
+node* rewrite_source = nullptr;
+
+// ---- paths into the tree being rewritten ----------------------------------------------------------
+
+static vec* path_copies = nullptr;   // the copies made for paths (node*), kept out of the operator check
+
+// A path: "L" left child, "R" right child, "N" the end; "J" then "0" and "1" steps, ended by "N".
+node* rewrite_path(const char* token) {
+  node* n = rewrite_source;
+  const char* t = token;
+  if (*t == 'J') {
+    for (t++; *t == '0' || *t == '1'; t++) n = n ? (*t == '0' ? n->left : n->right) : nullptr;
+    if (*t != 'N' || t[1] || !n) msg_report(MSG_BAD_J_PATH, token);   // fatal
+  } else {
+    for (; *t == 'L' || *t == 'R'; t++) n = n ? (*t == 'L' ? n->left : n->right) : nullptr;
+    if (*t != 'N' || t[1] || !n) msg_report(MSG_BAD_PATH, token);     // fatal
+  }
+  if (!n) return node_new(OP_LIST_END);
+  node* copy = tree_copy(n);
+  if (path_copies) vec_push(path_copies, copy);
+  return copy;
+}
+
+// ---- expansion into intermediate code ------------------------------------------------------------
+
+struct ic_buffer {
+  char* text = nullptr;
+  uint32_t length = 0;
+  uint32_t capacity = 0;
+};
+
+static void ic_put(ic_buffer* b, char c) {
+  if (b->capacity - b->length < 32) {   // at least 256, grown by 256 when fewer than 32 remain
+    b->capacity += 256;
+    b->text = static_cast<char*>(xrealloc(b->text, b->capacity));
+  }
+  b->text[b->length++] = c;
+  b->text[b->length] = 0;
+}
+
+static void ic_write(ic_buffer* b, const char* s) {
+  while (*s) ic_put(b, *s++);
+}
+
+static const char* rewrite_stem(const node* n) {
+  cg_type* t = n && n->type ? n->type : nullptr;
+  switch (t ? type_arith(t) : AK_VOID) {
+    case AK_SIGNED: return "a";
+    case AK_UNSIGNED: return "l";
+    case AK_FLOAT: return type_size(t) == 3 ? "ft" : "fl";
+    default: return "";
+  }
+}
+
+// Q: the routine's operation; Q9: the plain operator of a compound assignment.
+static const char* operation_name(int op, int digit) {
+  if (digit == 9) {
+    switch (op) {
+      case OP_ASADD: return "+";
+      case OP_ASSUB: return "-";
+      case OP_ASMUL: return "*";
+      case OP_ASDIV: return "/";
+      case OP_ASMOD: return "%";
+      case OP_ASAND: return "&";
+      case OP_ASOR: return "|";
+      case OP_ASXOR: return "^";
+      case OP_ASSHL: return "<<";
+      case OP_ASSHR: return ">>";
+      default: return op_name(op);
+    }
+  }
+  switch (op) {
+    case OP_MUL: case OP_ASMUL: return "mul";
+    case OP_DIV: case OP_ASDIV: return "div";
+    case OP_MOD: case OP_ASMOD: return "mod";
+    case OP_ADD: case OP_ASADD: return "add";
+    case OP_SUB: case OP_ASSUB: return "sub";
+    case OP_NEG: return "neg";
+    case OP_GE: return "ge";
+    default: return op_name(op);
+  }
+}
+
+static const char* type_name_of(const node* n) {
+  cg_type* t = n && n->type ? type_strip(n->type) : nullptr;
+  if (t && t->kind == TK_ENUM && t->en && t->en->int_name) return t->en->int_name;
+  if (t && t->kind == TK_BASE && t->name && type_arith(t) != AK_VOID && type_arith(t) != AK_BIT) return t->name;
+  msg_report(MSG_ASSERTION);   // a routine's type must be arithmetic
+  return "i";
+}
+
+static void rewrite_escape(ic_buffer* b, node* n, const tpl_escape& e) {
+  node* s = e.selector == 'L' ? n->left : e.selector == 'R' ? n->right : n;
+  char number[32];
+  if (!s) return;
+  switch (e.letter) {
+    case 'A': ic_write(b, rewrite_stem(s)); return;
+    case 'C':
+    case 'T':
+      snprintf(number, sizeof number, "%d",
+               s->op == OP_BITFIELD && s->member ? (e.letter == 'C' ? s->member->offset : s->member->width) : 0);
+      ic_write(b, number);
+      return;
+    case 'N':
+      snprintf(number, sizeof number, "%u", xp_node_label(s));
+      ic_write(b, number);
+      return;
+    case 'O': ic_write(b, op_name(s->op)); return;
+    case 'Q': ic_write(b, operation_name(s->op, e.number)); return;
+    case 'W': {
+      if (e.number == 9) {
+        ic_write(b, type_name_of(s));
+        return;
+      }
+      static const char* const letters[6] = {"v", "b", "w", "t", "l", ""};
+      uint32_t size = xp_node_size(s);
+      if (size > 5) msg_report(MSG_BAD_PUTWSIZE);
+      ic_write(b, size <= 5 ? letters[size] : "");
+      return;
+    }
+    case 'Z':
+      snprintf(number, sizeof number, "%lu", (unsigned long)xp_node_size(s));
+      ic_write(b, number);
+      return;
+    default: return;
+  }
+}
+
+// Expands a rewrite text for node n into intermediate code (a new string).
+char* rewrite_expand(node* n, const char* text) {
+  ic_buffer b;
+  ic_put(&b, 0);
+  b.length = 0;
+  bool is_quoted = false;
+  char previous = 0;
+  tpl_token t;
+  for (uint32_t pos = 0;;) {
+    pos = tpl_lex(text, pos, &t, TPL_REWRITE);
+    if (t.kind == TPL_END) break;
+    if (t.kind == TPL_ESCAPE) {
+      rewrite_escape(&b, n, t.esc);
+      previous = 0;
+      continue;
+    }
+    char c = t.ch;
+    if (c == ',' && text[pos] == ',') {
+      ic_put(&b, ';');
+      pos++;
+      previous = ';';
+      continue;
+    }
+    if (c == '`') is_quoted = true;
+    if (c == ' ' || c == '\t' || c == '\n') is_quoted = false;
+    if (!is_quoted && c >= 'a' && c <= 'z' && previous && strchr("&*$-:", previous)) c = (char)(c - 'a' + 'A');
+    ic_put(&b, c);
+    previous = c;
+  }
+  return b.text;
+}
+
+// ---- the pass ------------------------------------------------------------------------------------------
+
+static uint32_t count_nodes(const node* n) {
+  if (!n) return 0;
+  uint32_t count = 1 + count_nodes(n->left) + count_nodes(n->right);
+  for (uint32_t i = 0; i < vec_size(n->operands); i++) count += count_nodes(static_cast<node*>(vec_get(n->operands, i)));
+  return count;
+}
+
+static bool is_path_copy(const node* n) {
+  for (uint32_t i = 0; i < vec_size(path_copies); i++)
+    if (vec_get(path_copies, i) == n) return true;
+  return false;
+}
+
+// True when the replacement made by the pattern (outside the copied paths) holds operator op.
+static bool holds_operator(const node* n, int op) {
+  if (!n || is_path_copy(n)) return false;
+  if (n->op == op) return true;
+  for (uint32_t i = 0; i < vec_size(n->operands); i++)
+    if (holds_operator(static_cast<node*>(vec_get(n->operands, i)), op)) return true;
+  return holds_operator(n->left, op) || holds_operator(n->right, op);
+}
+
+static void read_text_records(const char* text) {
+  input_source src;
+  src.text = reinterpret_cast<const unsigned char*>(text);
+  src.length = strlen(text);
+  read_records(&src);
+}
+
+// Replaces n by what pattern p spells; null when the pattern has no replacement.
+static node* apply_rewrite(node* n, int p) {
+  const uint32_t* w = md_pattern(xp.setup.md, (uint32_t)p);
+  if (w[MDW_TEMPLATE]) {
+    char* decl = rewrite_expand(n, md_template(xp.setup.md, (uint32_t)p));
+    read_text_records(decl);
+    free(decl);
+  }
+  node* replacement = nullptr;
+  if (w[MDW_N_STRINGS]) {
+    char* text = rewrite_expand(n, md_operand_string(xp.setup.md, (uint32_t)p, 0));
+    input_source src;
+    src.text = reinterpret_cast<const unsigned char*>(text);
+    src.length = strlen(text);
+    path_copies = vec_new();
+    rewrite_source = n;
+    replacement = read_expression(&src);
+    rewrite_source = nullptr;
+    if (replacement && holds_operator(replacement, n->op)) msg_report(MSG_REWRITE_LOOP);   // fatal
+    vec_free(path_copies);
+    path_copies = nullptr;
+    free(text);
+  }
+  if (w[MDW_TRAIL]) {
+    char* trail = rewrite_expand(n, md_trail(xp.setup.md, (uint32_t)p));
+    read_text_records(trail);
+    free(trail);
+  }
+  return replacement;
+}
+
+static bitset* all_registers() {
+  static bitset* all = nullptr;
+  if (!all) all = bs_copy(reg_cell_set(reg_cells(REG_ALLREG)));
+  return all;
+}
+
+// True when some rewrite pattern names n's operator: only then is the matcher asked.
+static bool may_rewrite(const node* n) {
+  return xp.setup.label || (xp.setup.md && md_transition(xp.setup.md, MD_GOAL_REWRITE, n->op) != 0);
+}
+
+// Rewrites every subtree of *at a rewrite pattern applies to, outermost first, looking at the node,
+// then its right child, its call arguments and its left child; a replacement is looked at again in
+// the next round, after it has been simplified. Returns the number of rewrites.
+static uint32_t rewrite_all(node** at) {
+  node* n = *at;
+  if (!n) return 0;
+  if (may_rewrite(n) && xp_label(n, MD_GOAL_REWRITE, all_registers()) == 0 && n->chain && n->chain->count > 0) {
+    node* replacement = apply_rewrite(n, n->chain->elements[n->chain->count - 1].pattern);
+    if (replacement) {
+      replacement->source_text = n->source_text;
+      n->source_text = nullptr;
+      *at = replacement;
+      tree_free(n);
+      return 1;
+    }
+  }
+  uint32_t count = 0;
+  if (op_is_binary(n->op)) count += rewrite_all(&n->right);
+  for (uint32_t i = 0; i < vec_size(n->operands); i++) {
+    node* arg = static_cast<node*>(vec_get(n->operands, i));
+    count += rewrite_all(&arg);
+    vec_set(n->operands, arg, i);
+  }
+  if (!op_is_leaf(n->op)) count += rewrite_all(&n->left);
+  return count;
+}
+
+node* rewrite_statement(node* tree) {
+  tree = simplify_expression(tree);
+  uint64_t limit = 20 + (uint64_t)count_nodes(tree);
+  for (uint64_t round = 0; round < limit; round++) {
+    if (rewrite_all(&tree) == 0) return tree;
+    tree = simplify_expression(tree);
+  }
+  msg_report(MSG_REWRITE_LOOP);   // fatal
+  return tree;
+}

@@ -1,0 +1,254 @@
+// Switch statements (escape 9). The cases are gathered from the switch node,
+// checked, sorted by the selector's own signedness and written as compare
+// chains or jump tables per selector byte: a one-byte selector in wreg gets
+// one byte switch; a two-byte selector dispatches on its high byte to runs
+// of cases sharing it; a four-byte selector groups the cases by their upper
+// sixteen bits and dispatches on those first.
+//
+// The range check before a jump table subtracts the lowest case and compares
+// the difference unsigned with the span, so a case range that reaches below
+// zero or spans 128 values or more is checked right. Every jump to a case or
+// default label is a goto (a compare chain skips it with btfsc): the switch
+// code stands after the body, so its labels can lie beyond a branch's reach.
+#include <cstdio>
+#include <cstdlib>
+
+#include "expand.h"
+#include "msg.h"
+#include "regs.h"
+
+// The cases of one (sub)switch, with the label to jump to.
+struct case_list {
+  switch_case* items = nullptr;
+  uint32_t count = 0;
+};
+
+static void write_goto(uint32_t label) { xp_printf("\tgoto\t%sl%u\n", xp_label_prefix(), label); }
+static void write_label(uint32_t label) { xp_printf("%sl%u:\n", xp_label_prefix(), label); }
+
+// ---- one selector byte in wreg -------------------------------------------------------------
+
+static bool use_table(const switch_case* cases, uint32_t count, int strategy) {
+  if (strategy == SS_DIRECT) return true;
+  int64_t lo = cases[0].value, hi = cases[count - 1].value;
+  int64_t f = hi - lo + (lo > 0 ? 3 : 0);
+  int64_t e = hi > 254 ? f : f + 3;
+  return 2 * (int64_t)count >= e + (xp.setup.is_large_chip ? 21 : 15);
+}
+
+static void compare_chain(const switch_case* cases, uint32_t count, uint32_t default_label) {
+  uint32_t previous = 0;
+  for (uint32_t i = 0; i < count; i++) {
+    xp_printf("\txorlw\t%ld ^ %u\n", (long)cases[i].value, previous);
+    xp_printf("\tbtfsc\tstatus,2,c\n\tgoto\t%sl%u\n", xp_label_prefix(), cases[i].label);
+    previous = (uint32_t)cases[i].value & 0xFF;
+  }
+  write_goto(default_label);
+}
+
+// Leaves wreg = selector - lo, having gone to the default unless it lies in 0..hi-lo.
+static void range_check(int64_t lo, int64_t hi, uint32_t default_label) {
+  const char* p = xp_label_prefix();
+  uint32_t span = (uint32_t)(hi - lo);
+  if (lo < 0 || hi < 128) {
+    if (lo != 0) xp_printf("\taddlw\t%ld\n", (long)(-lo & 0xFF));   // wreg = v - lo, modulo 256
+    if (span < 255) {
+      uint32_t in_range = xp_new_label();
+      xp_printf("\taddlw\t%u\n", 255 - span);                      // carry when v - lo > span (unsigned)
+      xp_printf("\tbnc\t%sl%u\n", p, in_range);                    // a goto reaches a default label anywhere
+      write_goto(default_label);
+      write_label(in_range);
+      xp_printf("\taddlw\t%u\n", span + 1);                        // back to v - lo
+    }
+    return;
+  }
+  xp_write("\tmovwf\ttblptrl,c\n");   // 0 <= lo <= hi <= 255: unsigned compares with cpfslt and cpfsgt
+  if (hi != 255) xp_printf("\tmovlw\t%ld\n\tcpfslt\ttblptrl,c\n\tgoto\t%sl%u\n", (long)(hi + 1), p, default_label);
+  if (lo != 0) {
+    xp_printf("\tmovlw\t%ld\n\tcpfsgt\ttblptrl,c\n\tgoto\t%sl%u\n", (long)(lo - 1), p, default_label);
+    xp_printf("\tmovf\ttblptrl,w,c\n\taddlw\t%ld\n", (long)(-lo & 0xFF));
+  } else {
+    xp_write("\tmovf\ttblptrl,w,c\n");
+  }
+}
+
+static void jump_table(const switch_case* cases, uint32_t count, uint32_t default_label) {
+  int64_t lo = cases[0].value, hi = cases[count - 1].value;
+  bool is_large = xp.setup.is_large_chip;
+  const char* erratum = xp.setup.has_tblrd_erratum ? "\tdw\t0FFFFh\n" : "";
+  const char* p = xp_label_prefix();
+  range_check(lo, hi, default_label);
+  uint32_t table = xp_new_label();
+  xp_printf("\tmullw\t%d\n", is_large ? 3 : 2);
+  xp_printf("\tmovlw\tlow(S%u)\n\taddwf\tprodl,w,c\n\tmovwf\ttblptrl,c\n", table);
+  xp_printf("\tmovlw\thigh(S%u)\n\taddwfc\tprodh,w,c\n\tmovwf\ttblptrh,c\n", table);
+  if (is_large) xp_printf("\tclrf\ttblptru,c\n\tmovlw\tlow highword(S%u)\n\taddwfc\ttblptru,f,c\n", table);
+  xp_printf("\ttblrd\t*+\n%s\tmovf\ttablat,w,c\n", erratum);
+  xp_printf("\ttblrd\t*+\n%s\tmovff\ttablat,pclath\n", erratum);
+  if (is_large) xp_printf("\ttblrd\t*\n%s\tmovff\ttablat,pclatu\n", erratum);
+  xp_write("\tmovwf\tpcl,c\n");
+  static const int used[] = {REG_TBLPTR, REG_PROD, REG_WREG};
+  for (int r : used) bs_union(xp.used, reg_cell_set(reg_cells(r)));
+  xp.uses_table_pointer = true;
+  if (xp.setup.sink.select_psect) xp.setup.sink.select_psect(xp.setup.sink.context, EP_SWITCHTABLE);
+  xp_printf("S%u:\n", table);
+  uint32_t next = 0;
+  for (int64_t v = lo; v <= hi; v++) {
+    bool is_case = next < count && cases[next].value == v;
+    uint32_t label = is_case ? cases[next++].label : default_label;
+    if (is_large)
+      xp_printf("\tdb\tlow %sl%u\n\tdb\thigh %sl%u\n\tdb\tlow highword %sl%u\n", p, label, p, label, p, label);
+    else
+      xp_printf(is_case ? "\tdw\t%sl%u;\n" : "\tdw\t%sl%u\n", p, label);
+  }
+  if (xp.setup.sink.select_psect) xp.setup.sink.select_psect(xp.setup.sink.context, EP_CODE);
+}
+
+void switch_byte(const switch_case* cases, uint32_t count, uint32_t default_label, int strategy) {
+  if (count == 0) {
+    write_goto(default_label);
+  } else if (use_table(cases, count, strategy)) {
+    jump_table(cases, count, default_label);
+  } else {
+    compare_chain(cases, count, default_label);
+  }
+}
+
+// ---- wider selectors ------------------------------------------------------------------------
+
+// The byte at `shift` of a value: unsigned, or signed when it is the selector's top byte of a signed selector.
+static int64_t byte_of(int64_t v, int shift, bool is_signed_top) {
+  int64_t b = (v >> shift) & 0xFF;
+  return is_signed_top && b >= 128 ? b - 256 : b;
+}
+
+// Cases sorted by (value >> 8 at shift), runs of the same upper byte; bytes b and b+1 of a size-s selector.
+static void wide_switch(xp_element e, const switch_case* cases, uint32_t count, uint32_t default_label,
+                        int strategy, uint32_t b, uint32_t s, int shift, bool is_signed) {
+  uint32_t dispatch = xp_new_label();
+  write_goto(dispatch);
+  switch_case* runs = static_cast<switch_case*>(calloc(count + 1, sizeof(switch_case)));
+  switch_case* low = static_cast<switch_case*>(calloc(count + 1, sizeof(switch_case)));
+  uint32_t n_runs = 0;
+  for (uint32_t i = 0; i < count;) {
+    int64_t upper = byte_of(cases[i].value, shift + 8, is_signed);
+    uint32_t j = i, n_low = 0;
+    for (; j < count && byte_of(cases[j].value, shift + 8, is_signed) == upper; j++)
+      low[n_low++] = switch_case{byte_of(cases[j].value, shift, false), cases[j].label};
+    runs[n_runs] = switch_case{upper, xp_new_label()};
+    write_label(runs[n_runs++].label);
+    char text[64];
+    snprintf(text, sizeof text, "\tE1Lmovf\t(~%u/%uL)E2L,w\n", b, s);
+    xp_expand(e.n, e.index, text);
+    switch_byte(low, n_low, default_label, strategy);
+    i = j;
+  }
+  xp_printf("\n%sl%u:\n", xp_label_prefix(), dispatch);
+  char text[64];
+  snprintf(text, sizeof text, "\tE1Lmovf\t(~%u/%uL)E2L,w\n", b + 1, s);
+  xp_expand(e.n, e.index, text);
+  switch_byte(runs, n_runs, default_label, strategy);
+  free(runs);
+  free(low);
+}
+
+// Four bytes: groups by the upper sixteen bits, each a wide switch over bytes 0 and 1.
+static void long_switch(xp_element e, switch_case* cases, uint32_t count, uint32_t default_label, int strategy,
+                        bool is_signed) {
+  uint32_t first = xp_new_label();
+  write_goto(first);
+  switch_case* groups = static_cast<switch_case*>(calloc(count + 1, sizeof(switch_case)));
+  switch_case* low = static_cast<switch_case*>(calloc(count + 1, sizeof(switch_case)));
+  uint32_t n_groups = 0;
+  for (uint32_t i = 0; i < count;) {
+    int64_t upper = cases[i].value >> 16;   // the values are normalised: signed or unsigned already
+    uint32_t j = i, n_low = 0;
+    for (; j < count && (cases[j].value >> 16) == upper; j++)
+      low[n_low++] = switch_case{cases[j].value & 0xFFFF, cases[j].label};
+    groups[n_groups] = switch_case{upper, xp_new_label()};
+    write_label(groups[n_groups++].label);
+    wide_switch(e, low, n_low, default_label, strategy, 0, 4, 0, false);
+    i = j;
+  }
+  write_label(first);
+  wide_switch(e, groups, n_groups, default_label, strategy, 2, 4, 0, is_signed);
+  free(groups);
+  free(low);
+}
+
+// ---- the switch node ----------------------------------------------------------------------------
+
+static int compare_cases(const void* a, const void* b) {
+  int64_t x = static_cast<const switch_case*>(a)->value, y = static_cast<const switch_case*>(b)->value;
+  return x < y ? -1 : x > y;
+}
+
+// A case value as the selector sees it: sign-extended or zero-extended from the selector's size.
+static int64_t normalise(int32_t v, uint32_t size, bool is_signed) {
+  if (size >= 4) return is_signed ? (int64_t)v : (int64_t)(uint32_t)v;
+  return (int64_t)v;
+}
+
+static bool in_range(int64_t v, uint32_t size, bool is_signed) {
+  if (size >= 4) return true;
+  int64_t bits = 8 * (int64_t)size;
+  return is_signed ? v >= -(1ll << (bits - 1)) && v < (1ll << (bits - 1)) : v >= 0 && v < (1ll << bits);
+}
+
+// Gathers the cases of the chain; returns the default label.
+static uint32_t gather_cases(node* chain, switch_case* cases, uint32_t* count, uint32_t size, bool is_signed) {
+  node* r = chain;
+  for (; r && r->op == OP_COMMA; r = r->right) {
+    node* c = r->left;
+    if (!c) continue;
+    node* value = c->op == OP_CASE ? c->left : nullptr;
+    node* label = c->op == OP_CASE ? c->right : nullptr;
+    if (!value || value->op != OP_CONST || !label || label->op != OP_CONST) {
+      msg_report(MSG_CASE_NOT_CONST);
+      continue;
+    }
+    int64_t v = normalise(value->value, size, is_signed);
+    if (!in_range(v, size, is_signed)) {
+      msg_report(MSG_CASE_RANGE, (long)v);
+      continue;
+    }
+    if (*count >= SWITCH_CASES_MAX) msg_report(MSG_TOO_MANY_CASES);   // fatal
+    if (*count >= SWITCH_CASES_MAX) break;
+    cases[(*count)++] = switch_case{v, (uint32_t)label->value};
+  }
+  return r && r->op == OP_CONST ? (uint32_t)r->value : 0;
+}
+
+void switch_emit(xp_element e) {
+  node* sw = e.n;
+  if (!sw || !sw->left) return;
+  node* selector = sw->left;
+  uint32_t size = xp_node_size(selector);
+  bool is_signed = selector->type && type_arith(selector->type) == AK_SIGNED;
+  if (size != 1 && size != 2 && size != 4) {
+    msg_report(MSG_BAD_SWITCH_SIZE, (int)size);
+    return;
+  }
+  switch_case cases[SWITCH_CASES_MAX];
+  uint32_t count = 0;
+  uint32_t default_label = gather_cases(sw->right, cases, &count, size, is_signed);
+  if (count == 0) {
+    msg_report(MSG_NO_CASES);
+    write_goto(default_label);
+    return;
+  }
+  qsort(cases, count, sizeof cases[0], compare_cases);
+  for (uint32_t i = 1; i < count; i++) {
+    if (cases[i].value == cases[i - 1].value) {
+      msg_report(MSG_DUPLICATE_CASE, (long)cases[i].value);
+      return;
+    }
+  }
+  int strategy = sw->switch_value;
+  if (size == 1)
+    switch_byte(cases, count, default_label, strategy);
+  else if (size == 2)
+    wide_switch(e, cases, count, default_label, strategy, 0, 2, 0, is_signed);
+  else
+    long_switch(e, cases, count, default_label, strategy, is_signed);
+}
