@@ -36,6 +36,8 @@ static void emit_element(node* n, int index) {
     xp_put('\t');
   xp_expand(n, index, tpl);
   xp_finish_template();
+  // Code that clobbers the bank-select register (a call) leaves the bank unknown.
+  if (md_pattern(xp.setup.md, (uint32_t)e->pattern)[MDW_CLOBBER] & reg_cells(REG_BSR)) kb_forget(KB_BANK);
 }
 
 // The two arms of "&&", "||" and ":" meet: what both leave known stays known.
@@ -167,3 +169,6 @@ bool emit_statement(node* stmt, int32_t line) {
   if (f && f->used) bs_union(f->used, xp.used);   // the registers its code names join the function's
   return true;
 }
+
+// The statement writer the block emission calls (block_write.statement).
+void emit_block_statement(node* stmt) { emit_statement(stmt, stmt ? stmt->line : 0); }

@@ -149,10 +149,14 @@ int xp_label(node* tree, int goal, const bitset* allowed);
 // Labels a statement for the statement goal and writes its code; error 712 when it cannot be
 // labelled. Returns false then.
 bool emit_statement(node* stmt, int32_t line);
+// The same with the statement's own line: what the block emission's statement writer calls.
+void emit_block_statement(node* stmt);
 
 // ---- the rewrite pass ----------------------------------------------------------------------------
 
 // Rewrites a statement until no rewrite pattern applies (at most 20 rounds more than it has nodes).
 node* rewrite_statement(node* tree);
+// Every statement of a function rewritten in place (before its blocks are built).
+void rewrite_function(cg_func* f);
 // A rewrite text expanded for node n into intermediate code (a new string).
 char* rewrite_expand(node* n, const char* text);

@@ -291,3 +291,10 @@ node* rewrite_statement(node* tree) {
   msg_report(MSG_REWRITE_LOOP);   // fatal
   return tree;
 }
+
+// Every statement of a function, rewritten in place.
+void rewrite_function(cg_func* f) {
+  if (!f) return;
+  for (uint32_t i = 0; i < vec_size(f->stmts); i++)
+    vec_set(f->stmts, rewrite_statement(static_cast<node*>(vec_get(f->stmts, i))), i);
+}

@@ -39,7 +39,7 @@ static bool use_table(const switch_case* cases, uint32_t count, int strategy) {
 static void compare_chain(const switch_case* cases, uint32_t count, uint32_t default_label) {
   uint32_t previous = 0;
   for (uint32_t i = 0; i < count; i++) {
-    xp_printf("\txorlw\t%ld ^ %u\n", (long)cases[i].value, previous);
+    xp_printf("\txorlw\t%u ^ %u\n", (uint32_t)cases[i].value & 0xFF, previous);   // both bytes: never out of range
     xp_printf("\tbtfsc\tstatus,2,c\n\tgoto\t%sl%u\n", xp_label_prefix(), cases[i].label);
     previous = (uint32_t)cases[i].value & 0xFF;
   }
@@ -82,7 +82,10 @@ static void jump_table(const switch_case* cases, uint32_t count, uint32_t defaul
   xp_printf("\tmullw\t%d\n", is_large ? 3 : 2);
   xp_printf("\tmovlw\tlow(S%u)\n\taddwf\tprodl,w,c\n\tmovwf\ttblptrl,c\n", table);
   xp_printf("\tmovlw\thigh(S%u)\n\taddwfc\tprodh,w,c\n\tmovwf\ttblptrh,c\n", table);
-  if (is_large) xp_printf("\tclrf\ttblptru,c\n\tmovlw\tlow highword(S%u)\n\taddwfc\ttblptru,f,c\n", table);
+  if (is_large)
+    xp_printf("\tclrf\ttblptru,c\n\tmovlw\tlow highword(S%u)\n\taddwfc\ttblptru,f,c\n", table);
+  else if (pred_env.tblptr_width > 2 && !pred_env.is_tblptru_zero)
+    xp_write("\tclrf\ttblptru,c\n");   // 3-byte table reads elsewhere may have left it set
   xp_printf("\ttblrd\t*+\n%s\tmovf\ttablat,w,c\n", erratum);
   xp_printf("\ttblrd\t*+\n%s\tmovff\ttablat,pclath\n", erratum);
   if (is_large) xp_printf("\ttblrd\t*\n%s\tmovff\ttablat,pclatu\n", erratum);

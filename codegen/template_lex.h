@@ -361,6 +361,10 @@ inline void tpl_check_escape(tpl_report* r, const tpl_token& t, bool is_line_sta
   if (e.letter == 'E' && !tpl_escape_known(e.number)) tpl_note(r, t.pos, "unknown escape number", false);
   if (e.letter == 'E' && (e.number == 1 || e.number == 3) && !is_line_start)
     tpl_note(r, t.pos, "E1 or E3 not at the start of an output line", false);
+  bool is_block = e.number == 9 || e.number == 16 || e.number == 19 || e.number == 21 || e.number == 99;
+  if (e.letter == 'E' && is_block && !is_line_start)
+    tpl_note(r, t.pos, "an escape that writes whole lines (9, 16, 19, 21, 99) not at the start of an output line",
+             false);
   if (e.letter == 'V' && e.alternate != 0) {
     if (!is_template_line_start) tpl_note(r, t.pos, "V+ or V- not first on its template line", false);
     r->uses.repeats = true;

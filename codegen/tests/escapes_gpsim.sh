@@ -3,7 +3,8 @@
 # in-line delay takes exactly the cycles asked for (gpsim's cycle counter
 # between two breakpoints); a multi-byte comparison with a constant leaves Z
 # set exactly when the bytes are equal; shifts and rotates by a constant give
-# what C gives. gpasm assembles each program, gpsim runs it.
+# what C gives. gpasm assembles each program, gpsim runs it; our own assembler
+# must take each generated text as it is.
 source "$QUIL18_SOURCE/tests/testlib.sh"
 gen=$1
 for tool in gpasm gpsim python3; do
@@ -19,12 +20,20 @@ head_asm() {
   for r in wreg status prodl prodh; do printf '%s\tequ\t%s\n' $r "${r^^}"; done
   printf '\torg\t0\n\tgoto\tmain\n\torg\t0x40\nmain:\n'
 }
+# asteron_ok <name> <file>: our own assembler takes the generated text as it is.
+asteron_ok() {
+  { printf '\tprocessor\t18F452\n\tpsect\ttext0,class=CODE,space=0,reloc=2\n_sel\tequ\t0x20\n'
+    cat "$2"; printf '\tend\n'; } >"$1.as"
+  "$QUIL18_STAGE/bin/asteron" -o"$1.obj" "$1.as" >"$1.asteron" 2>&1 ||
+    { echo "FAIL $1: asteron"; head -3 "$1.asteron"; fail=1; }
+}
 gpasm_text() { sed 's/,c,\([wf]\)\b/,\1,0/g; s/,c\b/,0/g; s/\tnop2$/\tbra\t$+2/' "$1"; }   # nop2 is bra $+2
 
 # ---- delays: exact cycle counts ---------------------------------------------------------------
 check "delay 0 writes nothing" "" "$("$gen" delay 0)"
 for n in 1 2 3 4 5 6 7 8 9 10 11 100 255 768 769 770 771 772 777 778 779 780 1000 5000 197377 200000; do
   if ! "$gen" delay $n >d$n.txt 2>d$n.err; then echo "FAIL delay $n: not written"; fail=1; continue; fi
+  asteron_ok d$n d$n.txt
   { head_asm; printf '\tnop\nstart:\n'; gpasm_text d$n.txt; printf 'stop:\tnop\ndone:\tbra\tdone\n\tend\n'; } >d$n.asm
   if ! gpasm -q d$n.asm >d$n.gpasm 2>&1; then echo "FAIL delay $n: gpasm"; head -3 d$n.gpasm; fail=1; continue; fi
   printf 'load %s/d%s.cod\nbreak e start\nbreak e stop\nrun\ncycles\nrun\ncycles\nquit\n' "$dir" $n >d$n.stc
@@ -89,6 +98,7 @@ EOF
 run_escape() {
   local name=$1 kind=$2; shift 2
   if ! "$gen" "$kind" "$@" >"$name.txt" 2>"$name.err"; then echo "FAIL $name: not written"; fail=1; return; fi
+  asteron_ok "$name" "$name.txt"
   model "$kind" "$name" "$@" || { echo "FAIL $name: model"; fail=1; return; }
   { head_asm; cat "$name.body"; gpasm_text "$name.txt"; printf '\treturn\n\tend\n'; } >"$name.asm"
   check "$name: results" "$(cat "$name.expect")" "$(run_results "$name" "$(cat "$name.count")")"

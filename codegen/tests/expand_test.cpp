@@ -536,7 +536,8 @@ TEST(TemplateLexer, ChecksWhatTheGeneratorRejects) {
       {"E1Lmovf\t(L)E2L,w", true},   {"xE1L", false},         {"E7N", false},        {"movlw EN", false},
       {"V+Nclrf DN ~L", true},         {"nop\nxV+N", false},    {"~J01N", true},       {"~J01", false},
       {"D>N", false},                {"V+>>Nclrf DN", true},    {"lfsr ~XN,L", true},  {"Z=1x\nZ+y\nZ-", true},
-      {"movlw\t~1/2R;comment", true}, {"G123", false},
+      {"movlw\t~1/2R;comment", true}, {"G123", false},        {"E9N", true},         {"nopE9N", false},
+      {"nop\nE21N", true},           {"xE99N", false},
   };
   for (const row& r : rows) {
     tpl_report report;
@@ -839,4 +840,42 @@ TEST_F(Rewrite, NestedProductsTakeARoundEachBeyondTwenty) {
   std::string text = shape(st);
   EXPECT_EQ(text.find("(*"), std::string::npos) << text;
   EXPECT_NE(text.find("(( ___wmul ((2 (, (( ___wmul ((2 (, v0 v1))) v2)))"), std::string::npos) << text;
+}
+
+TEST_F(Rewrite, EveryStatementOfAFunction) {
+  mul_pattern = pattern("[v ___wmul `(ui 1 e ]", {"( ___wmul (2 , LN RN"});
+  xp.setup.label = label_mul;
+  cg_func f;
+  f.stmts = vec_new();
+  vec_push(f.stmts, binary(OP_ASSIGN, variable("r", "ui"), binary(OP_MUL, variable("a", "ui"), variable("b", "ui"), "ui"), "ui"));
+  vec_push(f.stmts, binary(OP_ASSIGN, variable("s", "ui"), variable("a", "ui"), "ui"));
+  rewrite_function(&f);
+  EXPECT_EQ(shape(static_cast<node*>(vec_get(f.stmts, 0))), "(= r (( ___wmul ((2 (, a b))))");
+  EXPECT_EQ(shape(static_cast<node*>(vec_get(f.stmts, 1))), "(= s a)");
+  for (uint32_t i = 0; i < vec_size(f.stmts); i++) tree_free(static_cast<node*>(vec_get(f.stmts, i)));
+  vec_free(f.stmts);
+}
+
+TEST_F(Walk, ACallLeavesTheBankUnknown) {
+  int mem = pattern(nullptr, {"SN"});
+  int call = pattern("call\tSL");
+  pats[call][MDW_CLOBBER] = reg_cells(REG_ALLREG);
+  refresh();
+  int clr = pattern("E1Lclrf\t~L");
+  node* a = label(binary(OP_ASSIGN, label(variable("bx", "uc"), mem), constant(0, "uc"), "uc"), clr);
+  EXPECT_EQ(emit(a), "\tmovlb\t2\t; (_main) banked\n\tclrf\t_bx\n");
+  EXPECT_EQ(emit(a), "\tclrf\t_bx\n");
+  node* c = label(binary(OP_CALL, variable("f", "v"), constant(0, "uc"), "v"), call);
+  EXPECT_EQ(emit(c), "\tcall\t_f\n");
+  EXPECT_EQ(emit(a), "\tmovlb\t2\t; (_main) banked\n\tclrf\t_bx\n");
+}
+
+TEST_F(Switch, SmallChipTablesClearTheUpperPointerWhenOthersMaySetIt) {
+  std::string plain = emit("uc", SS_DIRECT, {0, 1});
+  EXPECT_EQ(plain.find("tblptru"), std::string::npos);
+  setup(expand_setup());
+  pred_env.tblptr_width = 3;   // the program reads tables through 3-byte pointers
+  std::string t = emit("uc", SS_DIRECT, {0, 1});
+  EXPECT_NE(t.find("\tmovwf\ttblptrh,c\n\tclrf\ttblptru,c\n\ttblrd\t*+\n"), std::string::npos) << t;
+  pred_env = pred_setup{};
 }

@@ -6,7 +6,8 @@
 # it. The stored answers must equal the answers a plain model of C's switch
 # gives: compare chains, jump tables with both range checks, wide switches
 # over runs and groups, signed and unsigned, a low case below zero with a
-# span of 128 or more, and 4-byte values ordered unsigned.
+# span of 128 or more, and 4-byte values ordered unsigned. Our own assembler
+# must take each text as it is.
 source "$QUIL18_SOURCE/tests/testlib.sh"
 gen=$1
 for tool in gpasm gpsim python3; do
@@ -20,6 +21,13 @@ run_case() {
   if ! "$gen" switch "$size" "$signed" "$strategy" "$large" "$@" >"$name.sw" 2>"$name.err"; then
     echo "FAIL $name: switch code not written"; cat "$name.err"; fail=1; return
   fi
+  # our own assembler takes the text as the code generator writes it
+  { printf '\tprocessor\t%s\n\tpsect\ttext0,class=CODE,space=0,reloc=2\n_sel\tequ\t0x20\n' "${chip^^}"
+    sed 's/^; psect 14/\tpsect\tswitchtable,class=CODE,space=0/; s/^; psect 0/\tpsect\ttext0/' "$name.sw"
+    for ((k = 1; k <= $#; k++)); do printf 'l%d:\treturn\n' $k; done
+    printf 'l999:\treturn\n\tend\n'; } >"$name.as"
+  "$QUIL18_STAGE/bin/asteron" -o"$name.obj" "$name.as" >"$name.asteron" 2>&1 ||
+    { echo "FAIL $name: asteron"; head -3 "$name.asteron"; fail=1; }
   python3 - "$name" "$chip" "$size" "$signed" "$@" <<'EOF' || { echo "FAIL $name: wrapper"; fail=1; return; }
 import sys, random
 name, chip, size, signed = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
