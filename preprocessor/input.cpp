@@ -118,6 +118,7 @@ static void open_argument(pp_stream* s, int c) {
   arg->len = 0;
   while (a[arg->len]) arg->len++;
   arg->mac = s->mac;
+  arg->allow = s->arg_allow;
 }
 
 int in_rd() {

@@ -5,7 +5,8 @@
 // stringized arguments and paste operands filled in; other parameter codes
 // stay and open their argument as a stream when read, so arguments are scanned
 // (and expanded) in place. A macro being expanded is not expanded again, except
-// from text that was its own argument (so F(F(x)) expands both).
+// from text that was its own argument, directly or through the arguments of
+// the calls inside it (so F(F(x)) and F(G(F(x))) expand every call).
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@ namespace {
 constexpr uint32_t TABLE_SIZE = 4096;
 pp_macro* table[TABLE_SIZE];
 pp_macro* retired = nullptr;   // undefined macros, freed with the table
+std::vector<pp_allow*> allow_nodes;   // every argument chain node, freed with the table
 constexpr uint32_t ARG_SPACE = 16 * PP_EXPANSION_SIZE;   // all arguments of one call
 }  // namespace
 
@@ -82,6 +84,8 @@ void mac_init() {
   for (pp_macro*& chain : table) free_macros(chain), chain = nullptr;
   free_macros(retired);
   retired = nullptr;
+  for (pp_allow* a : allow_nodes) free(a);
+  allow_nodes.clear();
   pp_mac = pp_macros_state();
 }
 
@@ -484,8 +488,24 @@ static void free_call(call* k) {
   for (auto& a : k->args) free(a.s);
 }
 
+// The chain for the arguments of a call of m whose name was read from text
+// with the chain `outer`.
+static const pp_allow* allow_push(pp_macro* m, const pp_allow* outer) {
+  pp_allow* a = xnew<pp_allow>();
+  a->mac = m;
+  a->next = outer;
+  allow_nodes.push_back(a);
+  return a;
+}
+
+static bool is_allowed(const pp_allow* a, const pp_macro* m) {
+  for (; a; a = a->next)
+    if (a->mac == m) return true;
+  return false;
+}
+
 // A function-like macro: its arguments, then its expansion.
-static bool expand_call(pp_macro* m, uint32_t start, uint32_t same_stream) {
+static bool expand_call(pp_macro* m, uint32_t start, uint32_t same_stream, const pp_allow* outer) {
   if (!find_open_paren(same_stream)) return false;
   call k;
   if (!read_arguments(m, &k, start)) {
@@ -505,6 +525,7 @@ static bool expand_call(pp_macro* m, uint32_t start, uint32_t same_stream) {
   pp_stream* s = pp_in.top;
   s->n_args = m->n_params;
   s->args = xnew_array<pp_char*>(m->n_params + 1);
+  s->arg_allow = allow_push(m, outer);
   for (int i = 0; i < m->n_params; i++) s->args[i] = k.args[i].s, k.args[i].s = nullptr;
   free_call(&k);
   return true;
@@ -513,7 +534,8 @@ static bool expand_call(pp_macro* m, uint32_t start, uint32_t same_stream) {
 bool mac_try_expand(const pp_token* t) {
   pp_macro* m = mac_lookup(t->text, t->len);
   if (!m) return false;
-  if (m->active > 0 && !(t->from == SK_ARG && t->owner == m)) return false;
+  const pp_allow* outer = t->from == SK_ARG ? t->allow : nullptr;
+  if (m->active > 0 && !is_allowed(outer, m)) return false;
   if (t->from == SK_FILE) {
     pp_mac.depth = 0;
     pp_mac.outermost = m;
@@ -534,6 +556,6 @@ bool mac_try_expand(const pp_token* t) {
     case MAC_LINE:
     case MAC_FILE: push_builtin(m); return true;
     case MAC_OBJECT: in_push_text(SK_MACRO, m->body, m->body_len, m); return true;
-    default: return expand_call(m, start, m->active > 0 ? t->serial : 0);
+    default: return expand_call(m, start, m->active > 0 ? t->serial : 0, outer);
   }
 }

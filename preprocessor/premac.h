@@ -50,6 +50,17 @@ inline bool pp_is_blank(int c) { return c == ' ' || c == '\t' || c == '\f' || c 
 
 enum : int { MAC_OBJECT = -1, MAC_LINE = -2, MAC_FILE = -3 };
 
+struct pp_macro;
+
+// The macros whose own argument text a stream holds, innermost first: a
+// name read from such text may call its macro again, because the argument
+// stood in the text that called it, where the macro was not yet being
+// expanded. Nodes live until the macro table is reset.
+struct pp_allow {
+  pp_macro* mac = nullptr;           // a macro whose argument this is
+  const pp_allow* next = nullptr;    // the argument text's own chain
+};
+
 struct pp_macro {
   pp_char* name = nullptr;     // cut to the significant length
   uint32_t name_len = 0;
@@ -76,6 +87,8 @@ struct pp_stream {
   char* name = nullptr;              // reported name (#line, -F)
   pp_macro* mac = nullptr;           // SK_MACRO: the expansion's macro; SK_ARG: whose argument
   pp_char** args = nullptr;          // SK_MACRO: argument texts (null-terminated each)
+  const pp_allow* arg_allow = nullptr;   // SK_MACRO: the chain its arguments are read with
+  const pp_allow* allow = nullptr;   // SK_ARG: the chain of this argument text
   int n_args = 0;
   bool end_seen = false;             // the end marker was returned
   uint32_t serial = 0;               // order of creation
@@ -125,6 +138,7 @@ struct pp_token {
   pp_macro* owner = nullptr;         // that stream's macro
   int line = 0;                      // line of the innermost file when it began
   uint32_t serial = 0;               // creation number of that stream
+  const pp_allow* allow = nullptr;   // that stream's argument chain (SK_ARG)
 };
 
 void tok_next(pp_token* t);          // one token, no macro expansion

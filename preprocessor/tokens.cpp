@@ -195,6 +195,7 @@ void tok_next(pp_token* t) {
     pp_stream* s = pp_in.top;
     t->from = s ? s->kind : SK_FILE;
     t->owner = s ? s->mac : nullptr;
+    t->allow = s ? s->allow : nullptr;
     t->serial = s ? s->serial : 0;
     t->line = in_line();
     t->c = c;
