@@ -26,7 +26,7 @@ typedef uint32_t u32;
 #define I16(x) ((i16)(x))
 #define U16(x) ((u16)(x))
 
-#define RESULTS_MAX 64
+#define RESULTS_MAX 200
 extern u8 results[RESULTS_MAX];
 extern u8 n_results;
 void done(void);
