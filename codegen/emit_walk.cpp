@@ -40,10 +40,13 @@ static void emit_element(node* n, int index) {
   if (md_pattern(xp.setup.md, (uint32_t)e->pattern)[MDW_CLOBBER] & reg_cells(REG_BSR)) kb_forget(KB_BANK);
 }
 
-// The two arms of "&&", "||" and ":" meet: what both leave known stays known.
-static void emit_branches(node* first, node* second) {
+// Two paths meet: what both leave known stays known. The right operand of "&&" and "||" runs after
+// the left or not at all; the two arms of ":" are alternatives, each starting from the state before.
+static void emit_branches(node* first, node* second, bool is_alternative) {
+  kb_state before = kb.now;
   emit_tree(first);
   kb_state after_first = kb.now;
+  if (is_alternative) kb.now = before;
   emit_tree(second);
   kb.now = kb_merge(after_first, kb.now);
 }
@@ -52,9 +55,9 @@ static void emit_operands(node* n) {
   if (op_is_binary(n->op)) {
     bool is_left_first = (n->marks & NM_LEFT_FIRST) || n->op == OP_LAND || n->op == OP_LOR;
     if (n->op == OP_COLON)
-      emit_branches(n->right, n->left);
+      emit_branches(n->right, n->left, true);
     else if (n->op == OP_LAND || n->op == OP_LOR)
-      emit_branches(n->left, n->right);
+      emit_branches(n->left, n->right, false);
     else if (is_left_first) {
       emit_tree(n->left);
       emit_tree(n->right);

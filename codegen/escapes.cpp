@@ -80,9 +80,8 @@ static const cg_symbol* element_symbol(xp_element e) {
   return nullptr;
 }
 
-static const char* function_name() {
-  return xp.setup.func && xp.setup.func->asm_name ? xp.setup.func->asm_name : "";
-}
+// The function's name as written under the current interrupt level ("i1_f" for a level copy).
+static const char* function_name() { return xp.setup.func ? print_name(xp.setup.func) : ""; }
 
 void esc_select_bank(int bank, const char* name) {
   if (xp.is_bank_suspended || bank == -1 || bank == -2) return;
@@ -124,12 +123,12 @@ static void begin_block() {
   }
 }
 
+// The cycle count of a delay: the first constant down the right operand's left spine (as the delay
+// predicates read it).
 static const node* constant_under(const node* n) {
-  for (int depth = 0; n && depth < 1000; depth++) {
-    if (n->op == OP_CONST) return n;
-    n = n->right && n->right->op == OP_CONST ? n->right : n->right ? n->right : n->left;
-  }
-  return nullptr;
+  const node* r = n ? n->right : nullptr;
+  for (int depth = 0; r && r->op != OP_CONST && depth < 16; depth++) r = r->left;
+  return r && r->op == OP_CONST ? r : nullptr;
 }
 
 // Escape 16: shift or rotate the left element in place by the constant count of the right child.

@@ -295,7 +295,8 @@ static void write_value(const xp_part& part) {
     uint32_t bits;
     memcpy(&bits, &f, sizeof bits);
     if (xp_node_size(n) == 3) bits = (bits + 0x7F + ((bits >> 8) & 1)) >> 8;   // nearest even, low byte dropped
-    uint64_t v = part.w >= 4 ? bits >> (8 * part.p) : (bits >> (8 * part.p)) & ((1ull << (8 * part.w)) - 1);
+    uint64_t v = part.p >= 4 ? 0 : (uint64_t)(bits >> (8 * part.p));
+    if (part.w < 4) v &= (1ull << (8 * part.w)) - 1;
     xp_printf("0x%" PRIx64, v);
     return;
   }
@@ -393,9 +394,9 @@ static void write_register(const xp_part& part, const tpl_escape& esc, bool is_s
   }
   if (r >= REG_MEMORY) {   // a memory temporary in the function's frame
     mark_used(r);
-    if (!is_silent)
-      xp_printf("??%s+%u", xp.setup.func ? xp.setup.func->asm_name : "",
-                xp.setup.auto_size + (uint32_t)(r - REG_MEMORY) + part.p);
+    const cg_symbol* f = xp.setup.func;
+    if (!is_silent && f)
+      xp_printf("??%s+%u", print_name(f), f->auto_size + (uint32_t)(r - REG_MEMORY) + part.p);
     return;
   }
   for (int i = 0; i < esc.n_comp && r > REG_LAST_CELL && r <= REG_LAST; i++) {

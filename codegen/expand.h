@@ -54,7 +54,6 @@ struct expand_setup {
   bool is_fast_ints = false;        // fast-interrupt shadow registers in use
   cg_symbol* func = nullptr;        // the function whose code is written
   int level = 0;                    // its interrupt level (0 the lowest)
-  uint32_t auto_size = 0;           // bytes of autos before the memory temporaries
   uint32_t const_data_size = 0;     // all constant data together (escape 22)
   // A stand-in for the matcher (tests); null: the matcher with the tables above.
   int (*label)(node* tree, int goal, const bitset* allowed) = nullptr;

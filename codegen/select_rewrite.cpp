@@ -205,6 +205,27 @@ static bool holds_operator(const node* n, int op) {
   return holds_operator(n->left, op) || holds_operator(n->right, op);
 }
 
+// The replacement as read, built again through the tree builder (which types every node and lowers
+// calls); the copies of the rewritten tree's paths are already built and stay as they are.
+static node* build_replacement(node* raw) {
+  if (!raw || is_path_copy(raw)) return raw;
+  if (op_is_leaf(raw->op)) {
+    node* n = tree_lower(raw);
+    node_free(raw);
+    return n;
+  }
+  node* l = build_replacement(raw->left);
+  node* r = op_is_binary(raw->op) ? build_replacement(raw->right) : nullptr;
+  node* n = tree_make(raw->op, l, r);
+  if (n && raw->source_text && !n->source_text) {
+    n->source_text = raw->source_text;
+    raw->source_text = nullptr;
+  }
+  raw->left = raw->right = nullptr;
+  node_free(raw);
+  return n;
+}
+
 static void read_text_records(const char* text) {
   input_source src;
   src.text = reinterpret_cast<const unsigned char*>(text);
@@ -231,6 +252,7 @@ static node* apply_rewrite(node* n, int p) {
     replacement = read_expression(&src);
     rewrite_source = nullptr;
     if (replacement && holds_operator(replacement, n->op)) msg_report(MSG_REWRITE_LOOP);   // fatal
+    replacement = build_replacement(replacement);
     vec_free(path_copies);
     path_copies = nullptr;
     free(text);
