@@ -99,7 +99,7 @@ struct save_def {
 };
 
 constexpr save_def save_table[] = {
-    {"status", REG_STATUS_Z, 1, true}, {"wreg", REG_WREG, 1, true},      {"bsr", 0, 1, true},
+    {"status", REG_STATUS_Z, 1, true}, {"wreg", REG_WREG, 1, true},      {"bsr", 0, 1, false},
     {"pclat", REG_PCLAT, 2, false},    {"fsr0l", REG_FSR0L, 1, false},   {"fsr0h", REG_FSR0H, 1, false},
     {"fsr1l", REG_FSR1L, 1, false},    {"fsr1h", REG_FSR1H, 1, false},   {"fsr2l", REG_FSR2L, 1, false},
     {"fsr2h", REG_FSR2H, 1, false},    {"prodl", REG_PRODL, 1, false},   {"prodh", REG_PRODH, 1, false},
@@ -146,6 +146,7 @@ static void pic_line(const char* text) {
   chip.errata = fields[2];
   chip.stack_depth = fields[3];
   chip.is_forcebank = fields[4] != 0;
+  if (chip.is_forcebank) opt.mode |= 1u << MODE_FORCEBANK;
 }
 
 bool chip_option(const char* text) {
@@ -475,7 +476,8 @@ static void write_far(vec* list, int row, bool with_values) {
     if (!(type_quals(s->type) & Q_FAR) || (s->flags & SF_ABSOLUTE)) continue;
     psect_select(row);
     label(s);
-    asm_printf("\talign 2\n\tds   %u\n", type_size(s->type));
+    if (with_values) asm_printf("\talign 2\n\tds   %u\n", type_size(s->type));
+    else asm_printf("       ds      %u\n", type_size(s->type));
     if (!with_values) continue;
     psect_select(PS_IFARDATA);
     write_values(s);
@@ -547,6 +549,9 @@ static void write_saves(cg_symbol* f, bool is_restore) {
   for (uint32_t k = 0; k < n; k++) {
     uint32_t i = is_restore ? n - 1 - k : k;
     if (!saves(f, save_table[i])) continue;
+    // bsr is saved on both priorities (saved_bsr<c> names its slot); the
+    // fast return restores it on the high one.
+    if (is_restore && !is_low_priority(f) && strcmp(save_table[i].name, "bsr") == 0) continue;
     for (uint32_t b = 0; b < save_table[i].size; b++) {
       if (is_restore) asm_printf("\tmovff\tsaved_regs%c+%u,%s+%u\n", c, offsets[i] + b, save_table[i].name, b);
       else asm_printf("\tmovff\t%s+%u,saved_regs%c+%u\n", save_table[i].name, b, c, offsets[i] + b);
@@ -598,9 +603,7 @@ void asm_function_exit(cg_symbol* f) {
 
 // ---- module end ---------------------------------------------------------------------------------
 
-// The save areas, and saved_bsr<c> as an equate to the slot bsr was saved
-// in; a high-priority function leaves bsr to the fast return, so there the
-// register itself holds the interrupted code's value.
+// The save areas, and saved_bsr<c> as an equate to the slot bsr was saved in.
 static void write_save_areas() {
   bool any = as.saved_size[0] || as.saved_size[1];
   if (!any) return;
@@ -609,8 +612,7 @@ static void write_save_areas() {
     if (!as.saved_size[high]) continue;
     char c = high ? 'h' : 'l';
     fprintf(as.out, "saved_regs%c:\n\tds\t%u\n\tglobal\tsaved_bsr%c\n", c, as.saved_size[high], c);
-    if (as.bsr_slot[high] >= 0) fprintf(as.out, "saved_bsr%c\tequ\tsaved_regs%c+%d\n", c, c, as.bsr_slot[high]);
-    else fprintf(as.out, "saved_bsr%c\tequ\tbsr\n", c);   // not saved: the register itself holds it
+    fprintf(as.out, "saved_bsr%c\tequ\tsaved_regs%c+%d\n", c, c, as.bsr_slot[high] < 0 ? 0 : as.bsr_slot[high]);
   }
 }
 

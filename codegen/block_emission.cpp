@@ -26,12 +26,31 @@ void write_statement(node* s) {
   if (s->op == OP_ASM && s->text && mode_now == 0) asm_printf("%s\n", s->text);
 }
 
+// The slot of a variable in its function's block, under the walk level's
+// name; the blocks lie in the parameter psect's bank.
+void access_slot(const char* op, cg_symbol* v, const char* dest) {
+  const char* name = level_name(fb_now->func->sym, v->asm_name);
+  if (plc.param_bank == BANK_ACCESS || plc.param_bank == BANK_UNPLACED) {
+    asm_printf("\t%s\t(%s)%s,c\n", op, name, dest);
+    return;
+  }
+  if (!kb_all_known(KB_BANK) || kb_known_value(KB_BANK) != (uint32_t)plc.param_bank) {
+    asm_printf("\tmovlb\t%d\n", plc.param_bank);
+    kb_set(KB_BANK, (uint32_t)plc.param_bank);
+  }
+  asm_printf("\t%s\t(%s)&0ffh%s,b\n", op, name, dest);
+}
+
+// Without writers from code selection, a variable held in wreg (a first
+// parameter of one byte) is loaded and stored directly.
 void load(cg_symbol* v, uint32_t reg) {
   if (block_write.load) block_write.load(v, reg);
+  else if (reg == REG_WREG) access_slot("movf", v, ",w");
 }
 
 void store(cg_symbol* v, uint32_t reg) {
   if (block_write.store) block_write.store(v, reg);
+  else if (reg == REG_WREG) access_slot("movwf", v, "");
 }
 
 void hold(cg_symbol* v, uint32_t reg) {
@@ -146,7 +165,9 @@ void emit_block(cg_block* b, uint32_t j, uint32_t n_vars) {
   var_slot* saved = static_cast<var_slot*>(xalloc((n_vars ? n_vars : 1) * sizeof(var_slot)));
   memcpy(saved, b->slots, n_vars * sizeof(var_slot));
   bitset* available = bs_copy(reg_set(REG_ALLREG));
-  if (j > 0) kb.now = b->in;
+  kb_block* known = static_cast<kb_block*>(vec_get(fb_now->func->kb.blocks, j));
+  if (j > 0) kb.now = known->in;
+  kb.changed = 0;
   uint32_t n = vec_size(b->stmts);
   if (n && is_label(static_cast<block_stmt*>(vec_get(b->stmts, 0))->tree)) write_statement(static_cast<block_stmt*>(vec_get(b->stmts, 0))->tree);
   for (uint32_t i = 0; i < n_vars; i++) {   // variables that only pass through in their register
@@ -163,7 +184,9 @@ void emit_block(cg_block* b, uint32_t j, uint32_t n_vars) {
     if (!(k == 0 && is_label(tree))) write_statement(tree);
     after_statement(b, k, n_vars, available);
   }
-  b->out = kb.now;
+  known->gen = kb_state{kb.now.mask & kb.changed, kb.now.values};   // what the block's own code leaves known
+  known->preserved = ~kb.changed;
+  known->out = kb_apply(kb_state{known->in.mask & known->preserved, known->in.values}, known->gen);
   memcpy(b->slots, saved, n_vars * sizeof(var_slot));
   free(saved);
   bs_free(available);
@@ -173,11 +196,14 @@ void emit_block(cg_block* b, uint32_t j, uint32_t n_vars) {
 void emit_blocks(cg_func* f, int mode) {
   fn_blocks* fb = static_cast<fn_blocks*>(f->blocks);
   if (!fb || block_count(fb) == 0) return;
-  bool was = as.is_quiet;
+  bool was = as.is_quiet, kb_was = kb.is_quiet;
   as.is_quiet = was || mode != 0;
+  kb.is_quiet = mode != 0;   // silent runs record the states callers leave their callees
   fb_now = fb;
   mode_now = mode;
   uint32_t nv = vec_size(fb->variables);
+  kb.now = f->kb.has_entry ? f->kb.entry : kb_state{};   // what every caller leaves known
+  if (vec_size(f->kb.blocks)) static_cast<kb_block*>(vec_get(f->kb.blocks, 0))->in = kb.now;
   arrival_moves(block_at(fb, 0), nv);
   for (uint32_t j = 0; j < block_count(fb); j++) {
     cg_block* b = block_at(fb, j);
@@ -185,4 +211,26 @@ void emit_blocks(cg_func* f, int mode) {
   }
   fb_now = nullptr;
   as.is_quiet = was;
+  kb.is_quiet = kb_was;
+}
+
+// ---- known values between blocks and functions -----------------------------------------------------
+
+static void regenerate(kb_function*, void* context) { emit_blocks(static_cast<cg_func*>(context), 1); }
+
+static void iterate_visit(cg_symbol* s, uint32_t, void*) {
+  if (!s->func || !s->func->blocks) return;
+  emit_blocks(s->func, 2);
+  kb_propagate(&s->func->kb, regenerate, s->func);
+}
+
+// Up to five rounds over every function while some block's out-state
+// changed; nothing to do when no code asked the tracker anything.
+void known_value_iterations() {
+  if (!kb.is_used) return;
+  for (int round = 0; round < 5; round++) {
+    kb.is_program_changed = false;
+    walk_call_graph(iterate_visit, 2, false, nullptr);
+    if (!kb.is_program_changed) break;
+  }
 }

@@ -535,4 +535,9 @@ void build_blocks(cg_func* f) {
   successors(fb);
   link_blocks(fb);
   fill_slots(fb);
+  kb_free_blocks(&f->kb);   // the known-bit records of the blocks, with the same predecessors
+  for (uint32_t j = 0; j < block_count(fb); j++) {
+    kb_block* k = kb_add_block(&f->kb);
+    for (uint32_t i = 0; i < vec_size(block_at(fb, j)->pred); i++) kb_add_pred(k, number_at(block_at(fb, j)->pred, i));
+  }
 }

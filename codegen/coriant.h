@@ -1197,9 +1197,8 @@ struct cg_block {
   vec* stmts = nullptr;             // block_stmt*
   vec* succ = nullptr;              // successor block numbers (uintptr_t), ascending
   vec* pred = nullptr;              // predecessor block numbers (uintptr_t), ascending
-  var_slot* slots = nullptr;        // one per variable of the variable table
-  kb_state in, gen, out;            // known-bit states
-  uint32_t preserved = 0;
+  var_slot* slots = nullptr;        // one per variable of the variable table (its known bits: the
+                                    // function's kb_block of the same number)
   bitset* live = nullptr;           // registers used in the block or held by its variables
   bool is_removed = false;
   fn_blocks* owner = nullptr;
@@ -1263,3 +1262,4 @@ struct block_writers {
 };
 extern block_writers block_write;
 void emit_blocks(cg_func* f, int mode);      // 0 writes; 1 and 2 run silently
+void known_value_iterations();               // the known-bit data flow over every function, to a fixed point

@@ -140,6 +140,18 @@ void place_ordinary(cg_symbol* s, vec* moved) {
   }
 }
 
+// A near-qualified object must lie in access RAM.
+void place_near(cg_symbol* s, vec* moved) {
+  uint32_t size = type_size(s->type), address = 0;
+  if (!find_space(chip.comram, size, false, &address)) {
+    at(s);
+    msg_report(MSG_NO_SPACE_ACCESS, (long)size, plural(size), s->name);
+    return;
+  }
+  mark(address, size);
+  settle(s, address, BANK_ACCESS, moved);
+}
+
 // The compiled stack: access RAM when asked, else one bank of RAM.
 bool place_frames_block(bool is_access_only) {
   uint32_t size = plc.param_size, address = 0;
@@ -230,6 +242,7 @@ vec* place_variables() {
       if ((type_quals(s->type) & Q_PERSISTENT) && !(s->flags & SF_ABSOLUTE)) s->bank = BANK_SPANS;
       if (!is_placeable(s)) continue;
       if (is_far(s)) place_far(s, moved);
+      else if ((type_quals(s->type) & Q_NEAR) && c != DC_INIT) place_near(s, moved);
       else vec_push(c == DC_INIT ? data : unplaced, s);
     }
   bool is_placed = plc.param_size && !vec_size(pg.address_taken) && place_frames_block(true);

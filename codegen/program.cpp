@@ -75,7 +75,7 @@ uint32_t block_size(const cg_symbol* f) { return frame_size(f) + argument_size(f
 // writers; without a statement writer only the assembly-text lines appear.
 void write_body_text_only(cg_symbol* f) {
   if (!f->func) return;
-  build_blocks(f->func);
+  if (as.is_quiet || !f->func->blocks) build_blocks(f->func);   // sizing cuts the blocks afresh; the listing reuses them
   emit_blocks(f->func, as.is_quiet ? 2 : 0);
 }
 
@@ -304,18 +304,19 @@ static void write_summary() {
 
 int program_generate() {
   walk_call_graph(mark_pending, 1, false, nullptr);
-  pg.phase = 3;
+  pg.phase = kb.phase = 3;
   as.const_psect = choose_const_psect();
   allocate();                                       // sizing, frames and placement to a fixed point
   if (msg_failed()) return 1;
-  pg.phase = 4;
+  pg.phase = kb.phase = 5;
+  known_value_iterations();                         // known bits between blocks and functions
+  pg.phase = kb.phase = 6;
   if (rd.functions && vec_size(rd.functions)) write_placement_symbols();
   if (as.out && !as.is_quiet) write_alignment_groups(as.out);   // FNALIGN chains of pointer-target groups
   walk_call_graph(offsets_visit, 1, false, nullptr);   // equates of autos and parameters
   place_frames();
   write_summary();
   if (msg_failed()) return 1;
-  pg.phase = 6;
   walk_call_graph(listing_visit, 1, false, nullptr);   // every function's code
   write_directives();                               // FNROOT, FNCALL, FNBREAK and FNARG
   return 0;

@@ -105,8 +105,11 @@ check_contains "levels: the copy" levels.as $'_bump:' $'i1_bump:' $'\tFNBREAK i1
   $'\tFNCALL\t_main,_bump' $'\tFNCALL\t_isr,i1_bump' $'\tFNCALL\tintlevel1,_isr' $'\tFNROOT\tintlevel1'
 frames levels >frames.txt
 disjoint "levels: frames of both copies" "$(awk '$1 ~ /bump$/ { print $1 "-args", $2, $3; print $1 "-autos", $4, $5 }' frames.txt)"
-check_contains "levels: saved bsr" levels.as $'\tmovff\tbsr+0,saved_regsl+0' $'saved_bsrl\tequ\tsaved_regsl+0'
+check_contains "levels: saved bsr" levels.as $'\tmovff\tbsr+0,saved_regsl+0' $'saved_bsrl\tequ\tsaved_regsl+0' \
+  $'\tmovff\tbsr+0,saved_regsh+0' $'saved_bsrh\tequ\tsaved_regsh+0'
 check "levels: saved bsr linked" "yes" "$([ -n "$(value levels saved_bsrl)" ] && echo yes)"
+# The first parameter arrives in wreg and is stored to its slot on entry, in each copy.
+check_contains "levels: wreg parameter stored" levels.as $'\tmovwf\t(bump@k),c' $'\tmovwf\t(i1bump@k),c'
 
 # ---- a function entered from outside C ----
 e2e_parse "$src/outside.c" outside.parsel 2>/dev/null || { echo "FAIL outside: parse"; exit 1; }
@@ -128,6 +131,11 @@ if command -v gpdasm >/dev/null; then
   saved=$(e2e_sym levels saved_regsl | tr 'A-F' 'a-f' | sed 's/^0*//')
   check "levels: bsr saved (gpdasm)" "1" "$(grep -cE "movff +0xfe0, 0x0*$saved\$" levels.dis)"
   check "levels: bsr restored (gpdasm)" "1" "$(grep -cE "movff +0x0*$saved, 0xfe0\$" levels.dis)"
+  for k in bump@k i1bump@k; do
+    at=$(e2e_sym levels "$k" | tr 'A-F' 'a-f' | sed 's/^0*//')
+    check "levels: $k stored (gpdasm)" "1" "$(grep -cE "movwf +0x0*${at:-0}, 0x0\$" levels.dis)"
+  done
+  check "levels: bsr saved on both priorities (gpdasm)" "2" "$(grep -cE 'movff +0xfe0, ' levels.dis)"
   check "levels: both returns (gpdasm)" "retfie 0x0
 retfie 0x1" "$(grep -oE 'retfie +0x[01]' levels.dis | tr -s ' ' | sort)"
 fi
@@ -140,6 +148,9 @@ check "no RAM: no output" "" "$(ls none.as 2>/dev/null)"
 expect_status "RAM too small" 1 "(1250) could not find space (300 bytes) for variable _big" \
   "$bin/coriant" -W9 -PPIC18F452,1,0x7FFF,0,31,0 -PCOMRAM=0-7Fh -PRAM=080h-0FFh -A small.as layout.parsel
 check "RAM too small: no output" "" "$(ls small.as 2>/dev/null)"
+e2e_parse "$src/near.c" near.parsel 2>/dev/null || { echo "FAIL near: parse"; exit 1; }
+expect_status "near objects beyond access RAM" 1 "(1249) could not find space (100 bytes) for variable _n2 in access bank" \
+  e2e_coriant near.as -W9 near.parsel
 expect_status "stack depth" 0 '(1258) possible stack overflow when calling function "_leaf1"' \
   "$bin/coriant" -W-9 -PPIC18F452,1,0x7FFF,0,1,0 -PCOMRAM=0-7Fh "-PRAM=$e2e_ram_banks" -A deep.as layout.parsel
 exit $fail

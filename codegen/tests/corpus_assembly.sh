@@ -1,23 +1,28 @@
 #!/usr/bin/env bash
 # Every module the project's own tests hold (the parser's golden modules and
-# the code generator's test modules) is compiled with a chip line: coriant
+# sources, the code generator's test modules and sources) is compiled with a
+# chip line: coriant
 # either writes an assembly file that asteron accepts, or stops with a
 # numbered message and leaves no file; it never crashes. The counts are
 # printed.
-#   corpus_assembly.sh [<folder of .parsel or .c files>...]
+#   corpus_assembly.sh [<folder of .parsel, .pre or .c files>...]
 source "$QUIL18_SOURCE/tests/testlib.sh"
 source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"
 folders=("$@")
-[ ${#folders[@]} -gt 0 ] || folders=("$QUIL18_SOURCE/parser/tests/golden" "$QUIL18_SOURCE/codegen/tests/data")
+[ ${#folders[@]} -gt 0 ] || folders=("$QUIL18_SOURCE/parser/tests/golden" "$QUIL18_SOURCE/codegen/tests/data"
+                                      "$QUIL18_SOURCE/codegen/tests/emit" "$QUIL18_SOURCE/tests/e2e/A")
 n=0 n_ok=0 n_stopped=0
 for folder in "${folders[@]}"; do
-  for input in "$folder"/*.parsel "$folder"/*.c; do
+  for input in "$folder"/*.parsel "$folder"/*.pre "$folder"/*.c; do
     [ -f "$input" ] || continue
     name=$(basename "${input%.*}")
     module=$input
     if [[ $input == *.c ]]; then
-      module=$dir/$name.parsel
+      module=$dir/$name.c.parsel
       e2e_parse "$input" "$module" 2>/dev/null || continue
+    elif [[ $input == *.pre ]]; then
+      module=$dir/$name.pre.parsel
+      (cd "$folder" && ASAN_OPTIONS=detect_leaks=0 "$bin/parsel" "${e2e_parsel_opts[@]}" "$input" "$module") 2>/dev/null || continue
     fi
     n=$((n + 1))
     rm -f "$dir/$name.as"
