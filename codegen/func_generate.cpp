@@ -101,6 +101,47 @@ void restore_arrivals() {
   vec_clear(stored_params);
 }
 
+// Every variable some block refers to is marked so: its slot is laid out
+// even when the use counts no longer see it (a store that stays).
+void mark_block_references(cg_func* fn) {
+  fn_blocks* fb = static_cast<fn_blocks*>(fn->blocks);
+  if (!fb) return;
+  uint32_t nv = vec_size(fb->variables);
+  for (uint32_t j = 0; j < block_count(fb); j++) {
+    cg_block* b = block_at(fb, j);
+    if (b->is_removed || !b->slots) continue;
+    for (uint32_t i = 0; i < nv; i++)
+      if (b->slots[i].refs && b->slots[i].var) b->slots[i].var->reg_flags |= RF_BLOCK_REF;
+  }
+}
+
+// A store into an auto that the unused-variable sweep removed has no
+// place to go: what its source must still evaluate stays, the rest goes.
+bool is_swept_auto(const cg_symbol* f, const node* n) {
+  if (!n || n->op != OP_ID || !n->sym || n->sym->storage != SC_AUTO) return false;
+  return vec_find(f->autos, n->sym) < 0 && vec_find(f->params, n->sym) < 0;
+}
+
+void drop_swept_stores(cg_symbol* f) {
+  vec* stmts = f->func->stmts;
+  for (uint32_t i = 0; i < vec_size(stmts);) {
+    node* s = static_cast<node*>(vec_get(stmts, i));
+    if (!s || s->op != OP_ASSIGN || !is_swept_auto(f, s->left)) {
+      i++;
+      continue;
+    }
+    node* rest = strip_assignment(s->right, nullptr, 0);
+    s->right = nullptr;
+    tree_free(s);
+    if (rest) {
+      vec_set(stmts, rest, i);
+      i++;
+    } else {
+      vec_remove_at(stmts, i);
+    }
+  }
+}
+
 void write_statement(node* stmt) {
   settle_arrivals();
   if (emit_statement(stmt, stmt->line)) note_temps(stmt);
@@ -141,7 +182,9 @@ void func_generate(cg_symbol* f) {
   xp.setup.is_line_info = false;
   xp_begin_function(f, level_of(f));
   temp_need = 0;
+  drop_swept_stores(f);
   build_blocks(f->func);
+  mark_block_references(f->func);
   block_writers saved = block_write;
   block_write.statement = write_statement;
   emit_blocks(f->func, as.is_quiet ? 2 : 0);

@@ -367,9 +367,7 @@ void child_sets(const walk_state& s, candidate& c) {
     if (!(flags & MDF_SHARE_LEFT)) bs_subtract(c.left_allowed, reg_set(r));
     if (!(flags & MDF_SHARE_RIGHT)) bs_subtract(c.right_allowed, reg_set(r));
   }
-  // What is in use above stays in use below: a child must not take or
-  // clobber a register whose value an enclosing node still waits for.
-  c.child_in_use = copy_set(s.in_use);
+  c.child_in_use = (flags & (MDF_LEFT_VALUE | MDF_SCRATCH_BUSY)) ? copy_set(s.in_use) : new_set();
   add_register(c.child_in_use, c.scratch);
   if (!(flags & MDF_SHARE_LEFT)) add_register(c.child_in_use, c.own);
 }
