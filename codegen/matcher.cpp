@@ -418,6 +418,9 @@ int label_both(walk_state& s, candidate& c) {
     int st = label_child(first, g1, a1, c.child_in_use, p1);
     if (st) return st | MS_TRIED;
     if (first->op != OP_CALL) bs_subtract(a2, first->sets[NS_NEED]);   // a call's are free once it returned
+    // A register the pattern reads the first child's value from: the second child may not write over it.
+    uint32_t first_class = w[order == 0 ? MDW_RIGHT_CLASS : MDW_LEFT_CLASS];
+    if (is_register_class(first_class)) bs_subtract(a2, reg_set((int)first_class));
     bitset* u2 = copy_set(c.child_in_use);
     bs_union(u2, first->sets[NS_BUSY]);
     bs_union(u2, real_registers(first->sets[NS_VALUE]));   // its value must outlive the second child
