@@ -212,6 +212,11 @@ static node* builtin_call(cg_symbol* f, vec* args) {
   return nullptr;
 }
 
+bool is_delay_builtin(const cg_symbol* f) {
+  const char* s = f ? f->name : nullptr;
+  return s && (strcmp(s, "___delay") == 0 || strcmp(s, "___delay3") == 0);
+}
+
 // The type of declared parameter i, from the callee's parameter symbols or
 // from the function type a pointer is called through; null past them.
 static cg_type* parameter_type(cg_symbol* callee, cg_type* ft, uint32_t i, cg_symbol** symbol) {
@@ -272,7 +277,7 @@ node* lower_call(node* n) {
   cg_symbol* named = f ? f : pointer_base(callee);
   uint32_t call_word = named ? name_number(named) << 16 : 0;
   n->call_word = call_word;
-  cg_symbol* block = named ? parameter_block(named, f == nullptr) : nullptr;
+  cg_symbol* block = named && !is_delay_builtin(f) ? parameter_block(named, f == nullptr) : nullptr;
   vec* pre = vec_new();
   node* callargs = node_new(OP_CALLARGS);
   callargs->operands = vec_new();
