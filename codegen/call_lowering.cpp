@@ -240,7 +240,10 @@ static node* argument_store(cg_symbol* callee, cg_type* ft, cg_symbol* block, ui
   }
   value = convert_to(value, t);
   node* dest;
-  if (declared && index == 0 && type_size(t) == 1) {   // a first byte-wide parameter travels in wreg
+  // A first byte-wide parameter travels in wreg; through a pointer whose type lists no parameters
+  // the arguments, already converted to the target's parameter types, stand for them.
+  bool is_declared = declared || (!callee && ft && !(ft->params && vec_size(ft->params)));
+  if (is_declared && index == 0 && type_size(t) == 1) {
     dest = reg_node(p, REG_WREG);
     dest->type = t;
   } else {
