@@ -58,12 +58,34 @@ void align_group(FILE* out, vec* targets) {
   fnalign_chain(out, names);
   vec_free(names);
 }
+
+
+// A pointer called through writes its arguments to "sp_p", the parameter
+// block of its first target: the aligned blocks of the others lie alike.
+void pointer_block_equate(FILE* out, cg_symbol* p, vec* targets) {
+  char* name = xsprintf("sp_%s", p->asm_name ? p->asm_name : p->name);
+  cg_symbol* block = sym_find(name);
+  if (block && (block->flags & SF_MADE) && targets && vec_size(targets)) {
+    vec* members = qualifying_members(targets);
+    const char* first = vec_size(members) ? static_cast<const char*>(vec_get(members, 0)) : nullptr;
+    if (!first) {
+      cg_symbol* t = static_cast<cg_symbol*>(vec_get(targets, 0));
+      first = t->asm_name ? t->asm_name : t->name;
+    }
+    fprintf(out, "%s\tequ\t?%s\n", name, first);
+    vec_free(members);
+  }
+  free(name);
+}
 }  // namespace
 
 void write_alignment_groups(FILE* out) {
   for (uint32_t i = 0; pg.records && i < vec_size(pg.records); i++) {
     cg_graph* g = static_cast<cg_graph*>(vec_get(pg.records, i));
-    if ((g->kind & GK_POINTER) && !(g->sym->flags & SF_UNUSED)) align_group(out, g->sym->targets);
+    if (!(g->kind & GK_POINTER) || (g->sym->flags & SF_UNUSED)) continue;
+    align_group(out, g->sym->targets);
+    if (g->kind & GK_CALLED_PTR)
+      pointer_block_equate(out, g->sym, g->sym->targets && vec_size(g->sym->targets) ? g->sym->targets : pg.address_taken);
   }
   if (pg.is_address_taken_called) align_group(out, pg.address_taken);
 }

@@ -212,6 +212,11 @@ static node* builtin_call(cg_symbol* f, vec* args) {
   return nullptr;
 }
 
+bool is_delay_builtin(const cg_symbol* f) {
+  const char* s = f ? f->name : nullptr;
+  return s && (strcmp(s, "___delay") == 0 || strcmp(s, "___delay3") == 0);
+}
+
 // The type of declared parameter i, from the callee's parameter symbols or
 // from the function type a pointer is called through; null past them.
 static cg_type* parameter_type(cg_symbol* callee, cg_type* ft, uint32_t i, cg_symbol** symbol) {
@@ -235,7 +240,10 @@ static node* argument_store(cg_symbol* callee, cg_type* ft, cg_symbol* block, ui
   }
   value = convert_to(value, t);
   node* dest;
-  if (declared && index == 0 && type_size(t) == 1) {   // a first byte-wide parameter travels in wreg
+  // A first byte-wide parameter travels in wreg; through a pointer whose type lists no parameters
+  // the arguments, already converted to the target's parameter types, stand for them.
+  bool is_declared = declared || (!callee && ft && !(ft->params && vec_size(ft->params)));
+  if (is_declared && index == 0 && type_size(t) == 1) {
     dest = reg_node(p, REG_WREG);
     dest->type = t;
   } else {
@@ -272,7 +280,7 @@ node* lower_call(node* n) {
   cg_symbol* named = f ? f : pointer_base(callee);
   uint32_t call_word = named ? name_number(named) << 16 : 0;
   n->call_word = call_word;
-  cg_symbol* block = named ? parameter_block(named, f == nullptr) : nullptr;
+  cg_symbol* block = named && !is_delay_builtin(f) ? parameter_block(named, f == nullptr) : nullptr;
   vec* pre = vec_new();
   node* callargs = node_new(OP_CALLARGS);
   callargs->operands = vec_new();

@@ -200,6 +200,7 @@ void scan_values(node* n, bool is_callee) {
 void arcs_of_call(cg_symbol* f, node* call) {
   node* callee = call->left;
   if (!callee) return;
+  if (callee->op == OP_ID && is_delay_builtin(callee->sym)) return;   // in-line code
   if (callee->op == OP_ID && callee->sym && !holds_pointers(callee->sym)) {
     add_call_arc(f, callee->sym, false);
     register_caller(callee->sym, f);

@@ -725,6 +725,8 @@ node* reg_node(cg_symbol* s, int reg);
 node* member_to_address(node* n);
 node* tree_from_sequence(vec* nodes);
 node* lower_call(node* n);                 // a call with its arguments stored into the parameter block
+// __delay and __delay3: in-line code, not routines; their argument is the cycle count, not a parameter.
+bool is_delay_builtin(const cg_symbol* f);
 // The member a "." leaf selects within a structure; *offset gets the offsets
 // of the unnamed members passed through.
 cg_symbol* find_member(cg_type* st, node* which, uint32_t* offset = nullptr);

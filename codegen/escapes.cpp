@@ -123,11 +123,16 @@ static void begin_block() {
   }
 }
 
-// The cycle count of a delay: the first constant down the right operand's left spine (as the delay
-// predicates read it).
+// The cycle count of a delay: the first constant down the right operand's left spine, through the
+// argument store a lowered call holds (as the delay predicates read it).
 static const node* constant_under(const node* n) {
   const node* r = n ? n->right : nullptr;
-  for (int depth = 0; r && r->op != OP_CONST && depth < 16; depth++) r = r->left;
+  for (int depth = 0; r && r->op != OP_CONST && depth < 16; depth++) {
+    if (r->op == OP_CALLARGS)
+      r = r->operands && vec_size(r->operands) ? static_cast<const node*>(vec_get(r->operands, 0)) : nullptr;
+    else
+      r = r->op == OP_ASSIGN ? r->right : r->left;
+  }
   return r && r->op == OP_CONST ? r : nullptr;
 }
 
@@ -176,11 +181,20 @@ static void equal_constant(xp_element e) {
   }
 }
 
+// A call of __delay3 (its intermediate-code name, or that name with one more "_").
+static bool is_delay3(const node* n) {
+  const node* f = n && n->op == OP_CALL ? n->left : nullptr;
+  if (f && f->op == OP_ADDR) f = f->left;
+  const char* s = f && f->op == OP_ID && f->sym ? f->sym->name : nullptr;
+  return s && (strcmp(s, "___delay3") == 0 || strcmp(s, "____delay3") == 0);
+}
+
 // Escape 19: exactly n cycles. Inner loop: movlw k, then decfsz/bra (3 cycles a turn,
 // 3k in all); outer loop: 771 cycles a turn on prodl.
 static void delay_cycles(xp_element e) {
   const node* c = constant_under(e.n);
   uint32_t n = c ? (uint32_t)c->value : 0;
+  if (is_delay3(e.n)) n *= 3;   // __delay3(n): n turns of three cycles
   begin_block();
   while (n >= 772 + 6) {
     uint32_t outer = (n - 1) / 771;

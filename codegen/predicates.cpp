@@ -97,10 +97,16 @@ bool calls(N n, const char* name) {
   return strcmp(s, name) == 0 || (s[0] == '_' && strcmp(s + 1, name) == 0);
 }
 
-// The loop count of a delay: the first constant down the right operand.
+// The loop count of a delay: the first constant down the right operand, through the argument
+// store a lowered call holds.
 uint32_t delay_count(N n) {
   N r = R(n);
-  for (int guard = 0; r && r->op != OP_CONST && guard < 16; guard++) r = r->left;
+  for (int guard = 0; r && r->op != OP_CONST && guard < 16; guard++) {
+    if (r->op == OP_CALLARGS)
+      r = r->operands && vec_size(r->operands) ? static_cast<N>(vec_get(r->operands, 0)) : nullptr;
+    else
+      r = r->op == OP_ASSIGN ? R(r) : r->left;
+  }
   return is_con(r) ? ucon(r) : 0xFFFFFFFFu;
 }
 

@@ -1,0 +1,48 @@
+/* Stage E: state machines over switch on one-byte selectors: a dense
+   unsigned run (a jump table), a sparse signed set (a compare chain) with
+   negative cases, and the default label. */
+#include "e2e.h"
+
+static u8 step(u8 state, u8 in) {
+  switch (state) {
+    case 0: return in ? 1 : 0;
+    case 1: return U8(in + 2);
+    case 2: return 3;
+    case 3: return in & 1 ? 5 : 4;
+    case 4: return 6;
+    case 5: return 0;
+    case 6: return 7;
+    case 7: return 2;
+    default: return 0xEE;
+  }
+}
+
+static u8 sparse(i8 v) {
+  switch (v) {
+    case -128: return 1;
+    case -5: return 2;
+    case 0: return 3;
+    case 17: return 4;
+    case 127: return 5;
+  }
+  return 9;
+}
+
+void main(void) {
+  u8 s = 0;
+  u8 i;
+  for (i = 0; i < 12; i++) {
+    s = step(s, i);
+    CHECK8(s);
+  }
+  CHECK8(step(8, 0));
+  CHECK8(step(200, 1));
+  CHECK8(sparse(-128));
+  CHECK8(sparse(-5));
+  CHECK8(sparse(0));
+  CHECK8(sparse(17));
+  CHECK8(sparse(127));
+  CHECK8(sparse(-1));
+  CHECK8(sparse(16));
+  done();
+}
