@@ -15,6 +15,7 @@
 #include "os.h"
 #include "prog.h"
 #include "registry.h"
+#include "xalloc.h"
 
 namespace {
 os_out_file output;             // the assembly output when a file is named
@@ -88,20 +89,46 @@ void write_header(FILE* out) {
   sdb_header();
 }
 
+// True when everything written to the stream has reached its file.
+bool is_written(FILE* f) { return fflush(f) == 0 && !ferror(f); }
+
+// The outputs are kept only when the run succeeded and every one of them was
+// written whole (a full disk shows at the latest when the buffers are
+// flushed); otherwise none is left that a later step could take as good.
+// Standard output (the assembly, the dump or the feature list) is checked the
+// same way. The assembly file is renamed into place first; when the SDB file
+// then cannot be, the assembly file goes again.
 void close_outputs() {
-  bool is_good = !msg_failed();
-  if (opt.sdb) {
-    if (is_good) os_out_commit(&opt.sdb_out);
-    else os_out_abandon(&opt.sdb_out);
-    opt.sdb = nullptr;
+  if (!msg_failed()) {
+    if (opt.sdb && !is_written(opt.sdb)) msg_report(MSG_WRITE_ERROR, opt.sdb_out.path);   // fatal
+    if (has_output_file && !is_written(output.stream)) msg_report(MSG_CLOSE_OUTPUT);
   }
+  if (!is_written(stdout)) msg_report(MSG_CLOSE_OUTPUT);
+  if (msg_failed()) {
+    abandon_outputs();
+    return;
+  }
+  char* kept = nullptr;
   if (has_output_file) {
+    kept = xstrdup(output.path);
     has_output_file = false;
-    if (!is_good) os_out_abandon(&output);
-    else if (!os_out_commit(&output)) msg_report(MSG_CLOSE_OUTPUT);
-  } else if (fflush(stdout) != 0) {
-    msg_report(MSG_CLOSE_OUTPUT);
+    if (!os_out_commit(&output)) {
+      free(kept);
+      abandon_outputs();
+      msg_report(MSG_CLOSE_OUTPUT);
+      return;
+    }
   }
+  if (opt.sdb) {
+    char* path = xstrdup(opt.sdb_out.path);
+    opt.sdb = nullptr;
+    if (!os_out_commit(&opt.sdb_out)) {
+      if (kept) remove(kept);
+      msg_report(MSG_WRITE_ERROR, path);   // fatal
+    }
+    free(path);
+  }
+  free(kept);
 }
 }  // namespace
 

@@ -10,6 +10,7 @@ enum : int {
   MSG_BAD_STORAGE_CLASS = 267,          // bad storage class
   MSG_UNEXPECTED_EOF = 300,             // unexpected end of file
   MSG_CANT_CREATE_FATAL = 378,          // can't create %s file "%s"
+  MSG_WRITE_ERROR = 413,                // write error on "%s" (fatal)
   MSG_CANT_CREATE = 461,                // can't create %s file "%s"
   MSG_NEVER_CALLED = 520,               // function "%s" is never called
   MSG_ONE_LEVEL = 692,                  // interrupt function "%s" may only have one interrupt level
