@@ -627,6 +627,7 @@ extern reader_state rd;
 
 void reader_init(FILE* out);
 void read_all_input(char** paths, int count);
+bool input_readable(const char* path);   // false (errno set) for a folder or a file that cannot be opened
 void read_module(input_source* src);
 void read_records(input_source* src);         // records of a text (the declarations of rewrites)
 // While a rewrite's replacement is read, a token starting with L, R, N or J

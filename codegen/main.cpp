@@ -72,9 +72,7 @@ void open_files(int first, int argc, char** argv, char*** inputs, int* n_inputs)
   *inputs = argv + first;
   *n_inputs = argc - first;
   if (!opt.is_multi_file && *n_inputs > 0) {
-    FILE* f = fopen(argv[first], "r");
-    if (!f) msg_report(MSG_CANT_OPEN_FATAL, "input", argv[first]);
-    fclose(f);
+    if (!input_readable(argv[first])) msg_report(MSG_CANT_OPEN_FATAL, "input", argv[first]);
     if (*n_inputs > 1) opt.output_name = argv[first + 1];
     *n_inputs = 1;
   }

@@ -2,7 +2,8 @@
 # Every output is written whole or not at all: a write that fails (a full
 # disk, imitated by a file-size limit, or /dev/full as standard output) is a
 # numbered message and a failing exit status, and then neither the SDB file
-# nor the assembly file is left; after counted errors none is left either.
+# nor the assembly file is left; after counted errors none is left either. A
+# folder given as input is "can't open" with the system's reason.
 source "$QUIL18_SOURCE/tests/testlib.sh"
 cor=$QUIL18_STAGE/bin/coriant
 cd "$dir"
@@ -59,4 +60,12 @@ expect_status "good run" 0 '' $cor "${chip[@]}" -Dok.sdb -A ok.as small.parsel
 [ -s ok.sdb ] && [ -s ok.as ] || { echo "FAIL good run: outputs missing"; fail=1; }
 rm -f ok.sdb ok.as
 
+# A folder as input, as the single input, among -A inputs, and as a library.
+mkdir folder folder.lpp
+expect_status "folder as input" 1 '(141) can'"'"'t open input file "folder": Is a directory' $cor folder
+expect_status "folder among inputs" 1 '(140) can'"'"'t open intermediate file "folder": Is a directory' \
+  $cor -A f.as small.parsel folder
+expect_status "folder as library" 1 '(140) can'"'"'t open library file "folder.lpp": Is a directory' \
+  $cor -A f.as small.parsel folder.lpp
+no_outputs "folder among inputs" f.as
 exit $fail
