@@ -517,7 +517,9 @@ static void name_enum(input_source* src, cg_symbol* tag, const char* c_name) {
   cg_enum* e = type_strip(tag->type)->en;
   free(tag->c_name);
   tag->c_name = xstrdup(c_name);
-  for (const char* t; (t = next_token(src)) && strcmp(t, "]") != 0;) vec_push(e->names, xstrdup(t));
+  const char* t;
+  while ((t = next_token(src)) && strcmp(t, "]") != 0) vec_push(e->names, xstrdup(t));
+  if (!t) msg_report(MSG_BAD_CODE);   // the record ends with the input
   if (!opt.sdb) return;
   sdb_position();
   fprintf(opt.sdb, "[e %s %s `%s\n", tag->asm_name, c_name, e->int_name ? e->int_name : "c");
@@ -558,13 +560,15 @@ static void name_struct(input_source* src, cg_symbol* tag, const char* c_name) {
   if (c_name[0] != '.') set_asm_name(tag, xsprintf("S%u%s", tag->number, c_name));
   vec* members = st->st->members;
   uint32_t i = 0;
-  for (const char* t; (t = next_token(src)) && strcmp(t, "]") != 0; i++) {
+  const char* t;
+  for (; (t = next_token(src)) && strcmp(t, "]") != 0; i++) {
     if (i >= vec_size(members)) continue;
     cg_symbol* m = static_cast<cg_symbol*>(vec_get(members, i));
     free(m->c_name);
     m->c_name = xstrdup(t);
     set_asm_name(m, xsprintf("%s$%s", tag->name, t));
   }
+  if (!t) msg_report(MSG_BAD_CODE);   // the record ends with the input
   find_alias(tag);
   if (!opt.sdb) return;
   sdb_position();
