@@ -664,6 +664,7 @@ uint32_t layout_parameters(cg_symbol* function);
 uint32_t signature_word(cg_symbol* function);
 void decls_reset();
 void decls_end_module();                 // module-local names leave the name table
+void decls_close_scope(int32_t new_depth);   // a block ends; its type names and tags stay visible
 
 // Gives a freshly read operator node its type from its children.
 

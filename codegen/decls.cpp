@@ -667,6 +667,26 @@ static bool is_module_local(const cg_symbol* s) {
   return s->kind == 'F' && s->storage == SC_STATIC;
 }
 
+// Type names and tags outlive the block that declared them: their names are
+// numbered, so unique within a module, and a declaration after the block may
+// still name them (a function declared in one body and defined later names
+// the array types of its parameters so). Each one whose name no other
+// symbol holds stays visible at the outer depth until the module ends.
+void decls_close_scope(int32_t new_depth) {
+  vec* kept = vec_new();
+  for (cg_symbol* head : sym_buckets)
+    for (cg_symbol* s = head; s && s->depth > new_depth; s = s->next)
+      if (is_module_local(s) && s->kind != 'F') vec_push(kept, s);
+  sym_close_scope(new_depth);
+  for (uint32_t i = vec_size(kept); i-- > 0;) {
+    cg_symbol* s = static_cast<cg_symbol*>(vec_get(kept, i));
+    if (sym_find(s->name)) continue;
+    s->depth = new_depth;
+    sym_link(s);
+  }
+  vec_free(kept);
+}
+
 void decls_end_module() {
   for (cg_symbol*& head : sym_buckets)
     for (cg_symbol** link = &head; *link;)

@@ -398,7 +398,7 @@ static void close_scope() {
   }
   rd.depth--;
   sym_depth = rd.depth;
-  sym_close_scope(rd.depth);
+  decls_close_scope(rd.depth);
   if (rd.depth == 0) finish_function();
 }
 

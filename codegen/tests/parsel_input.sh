@@ -103,4 +103,17 @@ EOF
 check "volatile target: status" 0 "$?"
 check "volatile target: stores" 3 "$(grep -c 'lowered (= _b _main\$[0-9]*)' "$dir/volatile.dump")"
 if grep -q "auto .*type \`V" "$dir/volatile.dump"; then echo "FAIL volatile target: a volatile temporary"; fail=1; fi
+# A function with a two-dimensional array parameter, declared, then defined:
+# parsel writes the declaration in the first body that calls it, with a type
+# name of that body for the parameter's array type, and the definition names
+# the same type name after the body; it stays known, so the two agree.
+cat >"$dir/twodim.c" <<'EOF'
+int sum(int a[][3], int n);
+int g[2][3];
+int main(void) { return sum(g, 2); }
+int sum(int a[][3], int n) { return a[1][2] + n; }
+EOF
+through twodim
+check "two-dimensional parameter: no messages" "" "$(cat "$dir/twodim.err")"
+check_contains "two-dimensional parameter" "$dir/twodim.dump" '_sum object extern size 2 type `(i'
 exit $fail
