@@ -53,11 +53,23 @@ pt_node* contents(cg_symbol* s) {
   return static_cast<pt_node*>(s->points_to);
 }
 
+// The list of all symbols is in number order, but a number can be missing
+// from it (a declaration that repeats an earlier one is dropped again), so
+// the symbol is looked for by its number, not taken from its position.
 cg_symbol* symbol_of(uint32_t number) {
   vec* all = sym_all();
-  if (number == 0 || number > vec_size(all)) return nullptr;
-  cg_symbol* s = static_cast<cg_symbol*>(vec_get(all, number - 1));
-  return s && s->number == number ? s : nullptr;
+  uint32_t low = 0, high = vec_size(all);
+  if (number == 0) return nullptr;
+  if (number <= high && static_cast<cg_symbol*>(vec_get(all, number - 1))->number == number)
+    return static_cast<cg_symbol*>(vec_get(all, number - 1));
+  while (low < high) {
+    uint32_t mid = low + (high - low) / 2;
+    cg_symbol* s = static_cast<cg_symbol*>(vec_get(all, mid));
+    if (s->number == number) return s;
+    if (s->number < number) low = mid + 1;
+    else high = mid;
+  }
+  return nullptr;
 }
 
 bool is_function_symbol(const cg_symbol* s) {

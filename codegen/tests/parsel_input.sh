@@ -116,4 +116,23 @@ EOF
 through twodim
 check "two-dimensional parameter: no messages" "" "$(cat "$dir/twodim.err")"
 check_contains "two-dimensional parameter" "$dir/twodim.dump" '_sum object extern size 2 type `(i'
+# The points-to result does not depend on the order of the modules: a
+# pointer declared in one module and given a string in a later one points to
+# the string either way (once a repeated declaration had shifted the symbol
+# numbers, the later module's objects were lost).
+cat >"$dir/q_use.c" <<'EOF'
+extern const char *q;
+int main(void) { return *q; }
+EOF
+cat >"$dir/q_set.c" <<'EOF'
+const char *q;
+void setq(void) { q = "hello"; }
+EOF
+for m in q_use q_set; do (cd "$dir" && $parsel $m.c $m.parsel 2>/dev/null) || { echo "FAIL $m: parsel"; fail=1; }; done
+for order in "q_use q_set" "q_set q_use"; do
+  set -- $order
+  (cd "$dir" && $cor -B_setq --dump -A q.as $1.parsel $2.parsel >q.dump 2>q.err)
+  check "module order $order: status" 0 "$?"
+  check "module order $order" "pt _q class 40000 size 1 letter c targets STR_1" "$(grep '^pt _q ' "$dir/q.dump")"
+done
 exit $fail
