@@ -135,4 +135,17 @@ for order in "q_use q_set" "q_set q_use"; do
   check "module order $order: status" 0 "$?"
   check "module order $order" "pt _q class 40000 size 1 letter c targets STR_1" "$(grep '^pt _q ' "$dir/q.dump")"
 done
+# A pointer parameter of a function without a body takes any value its
+# declared type allows (RAM, and program memory for a pointer to const), so
+# it is 2 bytes wide and goes to the parameter block, never to wreg.
+cat >"$dir/xput.c" <<'EOF'
+extern void xput(const char *p);
+extern void yput(char *p, char n);
+char ram[200];
+int main(void) { xput(ram); yput(ram, 3); return 0; }
+EOF
+through xput
+check_contains "bodiless pointer parameter" "$dir/xput.dump" 'lowered (( _xput (CALLARGS (= ?_xput (-> (&U _ram)' \
+  'lowered (( _yput (CALLARGS (= (*U (+ (&U ?_yput) 2)) 3) (= ?_yput (&U _ram))))' \
+  'pt _xput$0 class 60000 size 2 ' 'pt _yput$0 class 20000 size 2 '
 exit $fail
