@@ -53,6 +53,9 @@ no_outputs "dump to full standard output" ok.sdb ok.as
 # After counted errors no output is left.
 expect_status "counted errors" 1 '(1098)' $cor -Dbad.sdb -A bad.as bad.parsel
 no_outputs "counted errors" bad.sdb bad.as
+printf '%s\n[v _t `i 1 t ]\n[v _x `i _y e ]\n' "$V" >fatal.parsel
+expect_status "fatal error" 1 '(721)' $cor -Dfatal.sdb -A fatal.as fatal.parsel
+no_outputs "fatal error" fatal.sdb fatal.as
 expect_status "warnings that fail" 1 '(1090)' $cor -W-9! -Dw.sdb warn.parsel w.as
 no_outputs "warnings that fail" w.sdb w.as
 # A good run keeps both.
