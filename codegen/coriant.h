@@ -733,6 +733,10 @@ cg_symbol* find_member(cg_type* st, node* which, uint32_t* offset = nullptr);
 inline cg_type* pointer_to(cg_type* t) { return type_derive(TK_POINTER, t); }
 node* tree_lower(const node* raw);         // a tree as read, rebuilt through tree_make
 void lower_function(cg_func* f);           // the statements as read, lowered into f->stmts
+// The call-argument rules on a lowered statement: the first argument holding a
+// call moves to the front, a further one is computed into a temporary by a
+// statement appended to list (none without a list).
+node* order_call_arguments(node* s, vec* list);
 bool tree_rewrite(node* stmt, vec* list);
 node* return_store(cg_func* f, node* ret); // a return as the store of the function's result
 cg_symbol* parameter_block(cg_symbol* f, bool is_pointer);   // "?f", or "sp_p" of a pointer
