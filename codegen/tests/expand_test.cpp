@@ -752,7 +752,8 @@ struct Rewrite : Expand {
     if (n->op == OP_CONST) return std::to_string(n->value);
     if (n->op == OP_TYPE) return "`";
     std::string s = std::string("(") + op_name(n->op);
-    if (!op_is_leaf(n->op)) s += " " + shape(n->left);
+    for (uint32_t i = 0; i < vec_size(n->operands); i++) s += " " + shape(static_cast<node*>(vec_get(n->operands, i)));
+    if (!op_is_leaf(n->op) && n->left) s += " " + shape(n->left);
     if (op_is_binary(n->op)) s += " " + shape(n->right);
     return s + ")";
   }
@@ -783,11 +784,13 @@ TEST_F(Rewrite, ProductsBecomeCallsAndEveryCallInALongStatementIsMade) {
   node* st = binary(OP_ASSIGN, variable("r", "ui"), sum, "ui");
   st = rewrite_statement(st);
   std::string text = shape(st);
-  EXPECT_EQ(text.find("(*"), std::string::npos) << text;
+  EXPECT_EQ(text.find("(* "), std::string::npos) << text;
   size_t calls = 0;
   for (size_t at = 0; (at = text.find("(( ___wmul", at)) != std::string::npos; at++) calls++;
   EXPECT_EQ(calls, 25u) << text;
-  EXPECT_NE(text.find("(( ___wmul ((2 (, v25 51)))"), std::string::npos) << text;
+  // the call lowered: the arguments stored into the routine's parameter block at +0 and +2
+  EXPECT_NE(text.find("(( ___wmul (CALLARGS (= (*U (+ (&U ?___wmul) 2)) 51) (= ?___wmul v25)))"), std::string::npos)
+      << text;
 }
 
 TEST_F(Rewrite, AReplacementHoldingItsOwnOperatorIsARewriteLoop) {
@@ -838,8 +841,10 @@ TEST_F(Rewrite, NestedProductsTakeARoundEachBeyondTwenty) {
   for (int i = 1; i <= 25; i++) p = binary(OP_MUL, p, variable(("v" + std::to_string(i)).c_str(), "ui"), "ui");
   node* st = rewrite_statement(binary(OP_ASSIGN, variable("r", "ui"), p, "ui"));
   std::string text = shape(st);
-  EXPECT_EQ(text.find("(*"), std::string::npos) << text;
-  EXPECT_NE(text.find("(( ___wmul ((2 (, (( ___wmul ((2 (, v0 v1))) v2)))"), std::string::npos) << text;
+  EXPECT_EQ(text.find("(* "), std::string::npos) << text;
+  EXPECT_NE(text.find("(= ?___wmul (( ___wmul (CALLARGS (= (*U (+ (&U ?___wmul) 2)) v1) (= ?___wmul v0))))"),
+            std::string::npos)
+      << text;
 }
 
 TEST_F(Rewrite, EveryStatementOfAFunction) {
@@ -850,7 +855,8 @@ TEST_F(Rewrite, EveryStatementOfAFunction) {
   vec_push(f.stmts, binary(OP_ASSIGN, variable("r", "ui"), binary(OP_MUL, variable("a", "ui"), variable("b", "ui"), "ui"), "ui"));
   vec_push(f.stmts, binary(OP_ASSIGN, variable("s", "ui"), variable("a", "ui"), "ui"));
   rewrite_function(&f);
-  EXPECT_EQ(shape(static_cast<node*>(vec_get(f.stmts, 0))), "(= r (( ___wmul ((2 (, a b))))");
+  EXPECT_EQ(shape(static_cast<node*>(vec_get(f.stmts, 0))),
+            "(= r (( ___wmul (CALLARGS (= (*U (+ (&U ?___wmul) 2)) b) (= ?___wmul a))))");
   EXPECT_EQ(shape(static_cast<node*>(vec_get(f.stmts, 1))), "(= s a)");
   for (uint32_t i = 0; i < vec_size(f.stmts); i++) tree_free(static_cast<node*>(vec_get(f.stmts, i)));
   vec_free(f.stmts);
