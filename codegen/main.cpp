@@ -90,25 +90,22 @@ void write_header(FILE* out) {
 // True when everything written to the stream has reached its file.
 bool is_written(FILE* f) { return fflush(f) == 0 && !ferror(f); }
 
-// The outputs are kept only when the run succeeded and every one of them was
-// written whole (a full disk shows at the latest when the buffers are
-// flushed); otherwise none is left that a later step could take as good.
-// Standard output (the assembly, the dump or the feature list) is checked the
-// same way. The assembly file is renamed into place first; when the SDB file
-// then cannot be, the assembly file goes again.
-void close_outputs() {
+// Every output written whole (a full disk shows at the latest when the
+// buffers are flushed); standard output too, whatever it holds (the
+// assembly, the dump or the feature list). A failure is counted.
+void check_outputs() {
   if (!msg_failed()) {
     if (opt.sdb && !is_written(opt.sdb)) msg_report(MSG_WRITE_ERROR, opt.sdb_out.path);   // fatal
     if (has_output_file && !is_written(output.stream)) msg_report(MSG_CLOSE_OUTPUT);
   }
   if (!is_written(stdout)) msg_report(MSG_CLOSE_OUTPUT);
-  if (msg_failed()) {
-    abandon_outputs();
-    return;
-  }
-  char* kept = nullptr;
+}
+
+// The assembly file is renamed into place first, then the SDB file; when
+// that cannot follow, the assembly file goes again.
+void commit_outputs() {
+  char* kept = has_output_file ? xstrdup(output.path) : nullptr;
   if (has_output_file) {
-    kept = xstrdup(output.path);
     has_output_file = false;
     if (!os_out_commit(&output)) {
       free(kept);
@@ -127,6 +124,14 @@ void close_outputs() {
     free(path);
   }
   free(kept);
+}
+
+// The outputs are kept only when the run succeeded and every one of them was
+// written whole; otherwise none is left that a later step could take as good.
+void close_outputs() {
+  check_outputs();
+  if (msg_failed()) abandon_outputs();
+  else commit_outputs();
 }
 }  // namespace
 
