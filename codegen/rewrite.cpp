@@ -271,11 +271,13 @@ void order_arguments(node* call, vec* list) {
 
 struct argument_walk {
   vec* list;
+  bool is_calls_only = false;   // the arguments of calls only, sequences stay
 };
 
 node* argument_rules(void* context, node* n, bool is_conditional, bool, bool) {
-  vec* list = static_cast<argument_walk*>(context)->list;
-  if (n->op == OP_SEQ && !is_conditional && n->left && n->right) {
+  argument_walk* aw = static_cast<argument_walk*>(context);
+  vec* list = aw->list;
+  if (n->op == OP_SEQ && !aw->is_calls_only && !is_conditional && n->left && n->right) {
     node* left = n->left;
     node* right = n->right;
     n->left = n->right = nullptr;
@@ -486,7 +488,7 @@ node* order_call_arguments(node* s, vec* list) {
   int rounds = 0;
   do {
     lc.is_second_changed = false;
-    argument_walk aw{list};
+    argument_walk aw{list, true};
     s = tree_walk(WALK_RLN, &aw, s, argument_rules);
   } while (lc.is_second_changed && ++rounds < 100);
   lc.is_second_changed = false;

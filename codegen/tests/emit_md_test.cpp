@@ -176,3 +176,18 @@ TEST_F(EmitMd, SecondNestedRoutineCallGoesIntoATemporaryBefore) {
   vec_free(f->stmts);
   free(f);
 }
+
+// A statement with a sequence in it keeps the sequence: the rewrite pass
+// orders the arguments of calls and nothing else.
+TEST_F(EmitMd, RewriteKeepsASequenceWhileOrderingNestedCalls) {
+  node* ab = tree_make(OP_MUL, var("a", "ui"), var("b", "ui"));
+  node* first = tree_make(OP_ASSIGN, var("t", "ui"), constant(1, "ui"));
+  node* seq = tree_make(OP_SEQ, first, tree_make(OP_MUL, ab, var("c", "ui")));
+  node* s = rewrite_statement(tree_make(OP_ASSIGN, var("r", "ui"), seq));
+  ASSERT_NE(s, nullptr);
+  struct finder {
+    static bool is_seq(void*, node* x) { return x->op == OP_SEQ; }
+  };
+  EXPECT_NE(tree_find(s, nullptr, finder::is_seq), nullptr);
+  EXPECT_TRUE(holds_call(s));
+}
