@@ -627,6 +627,7 @@ extern reader_state rd;
 
 void reader_init(FILE* out);
 void read_all_input(char** paths, int count);
+bool input_readable(const char* path);   // false (errno set) for a folder or a file that cannot be opened
 void read_module(input_source* src);
 void read_records(input_source* src);         // records of a text (the declarations of rewrites)
 // While a rewrite's replacement is read, a token starting with L, R, N or J
@@ -663,6 +664,7 @@ uint32_t layout_parameters(cg_symbol* function);
 uint32_t signature_word(cg_symbol* function);
 void decls_reset();
 void decls_end_module();                 // module-local names leave the name table
+void decls_close_scope(int32_t new_depth);   // a block ends; its type names and tags stay visible
 
 // Gives a freshly read operator node its type from its children.
 
@@ -733,6 +735,10 @@ cg_symbol* find_member(cg_type* st, node* which, uint32_t* offset = nullptr);
 inline cg_type* pointer_to(cg_type* t) { return type_derive(TK_POINTER, t); }
 node* tree_lower(const node* raw);         // a tree as read, rebuilt through tree_make
 void lower_function(cg_func* f);           // the statements as read, lowered into f->stmts
+// The call-argument rules on a lowered statement: the first argument holding a
+// call moves to the front, a further one is computed into a temporary by a
+// statement appended to list (none without a list).
+node* order_call_arguments(node* s, vec* list);
 bool tree_rewrite(node* stmt, vec* list);
 node* return_store(cg_func* f, node* ret); // a return as the store of the function's result
 cg_symbol* parameter_block(cg_symbol* f, bool is_pointer);   // "?f", or "sp_p" of a pointer

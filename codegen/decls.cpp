@@ -517,7 +517,9 @@ static void name_enum(input_source* src, cg_symbol* tag, const char* c_name) {
   cg_enum* e = type_strip(tag->type)->en;
   free(tag->c_name);
   tag->c_name = xstrdup(c_name);
-  for (const char* t; (t = next_token(src)) && strcmp(t, "]") != 0;) vec_push(e->names, xstrdup(t));
+  const char* t;
+  while ((t = next_token(src)) && strcmp(t, "]") != 0) vec_push(e->names, xstrdup(t));
+  if (!t) msg_report(MSG_BAD_CODE);   // the record ends with the input
   if (!opt.sdb) return;
   sdb_position();
   fprintf(opt.sdb, "[e %s %s `%s\n", tag->asm_name, c_name, e->int_name ? e->int_name : "c");
@@ -558,13 +560,15 @@ static void name_struct(input_source* src, cg_symbol* tag, const char* c_name) {
   if (c_name[0] != '.') set_asm_name(tag, xsprintf("S%u%s", tag->number, c_name));
   vec* members = st->st->members;
   uint32_t i = 0;
-  for (const char* t; (t = next_token(src)) && strcmp(t, "]") != 0; i++) {
+  const char* t;
+  for (; (t = next_token(src)) && strcmp(t, "]") != 0; i++) {
     if (i >= vec_size(members)) continue;
     cg_symbol* m = static_cast<cg_symbol*>(vec_get(members, i));
     free(m->c_name);
     m->c_name = xstrdup(t);
     set_asm_name(m, xsprintf("%s$%s", tag->name, t));
   }
+  if (!t) msg_report(MSG_BAD_CODE);   // the record ends with the input
   find_alias(tag);
   if (!opt.sdb) return;
   sdb_position();
@@ -661,6 +665,26 @@ static bool is_module_local(const cg_symbol* s) {
   if (s->flags & SF_BASE_TYPE) return false;
   if (s->kind == 'N' || s->kind == 'D' || s->kind == '>') return true;
   return s->kind == 'F' && s->storage == SC_STATIC;
+}
+
+// Type names and tags outlive the block that declared them: their names are
+// numbered, so unique within a module, and a declaration after the block may
+// still name them (a function declared in one body and defined later names
+// the array types of its parameters so). Each one whose name no other
+// symbol holds stays visible at the outer depth until the module ends.
+void decls_close_scope(int32_t new_depth) {
+  vec* kept = vec_new();
+  for (cg_symbol* head : sym_buckets)
+    for (cg_symbol* s = head; s && s->depth > new_depth; s = s->next)
+      if (is_module_local(s) && s->kind != 'F') vec_push(kept, s);
+  sym_close_scope(new_depth);
+  for (uint32_t i = vec_size(kept); i-- > 0;) {
+    cg_symbol* s = static_cast<cg_symbol*>(vec_get(kept, i));
+    if (sym_find(s->name)) continue;
+    s->depth = new_depth;
+    sym_link(s);
+  }
+  vec_free(kept);
 }
 
 void decls_end_module() {

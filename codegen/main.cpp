@@ -16,6 +16,7 @@
 #include "os.h"
 #include "prog.h"
 #include "registry.h"
+#include "xalloc.h"
 
 namespace {
 os_out_file output;             // the assembly output when a file is named
@@ -72,9 +73,7 @@ void open_files(int first, int argc, char** argv, char*** inputs, int* n_inputs)
   *inputs = argv + first;
   *n_inputs = argc - first;
   if (!opt.is_multi_file && *n_inputs > 0) {
-    FILE* f = fopen(argv[first], "r");
-    if (!f) msg_report(MSG_CANT_OPEN_FATAL, "input", argv[first]);
-    fclose(f);
+    if (!input_readable(argv[first])) msg_report(MSG_CANT_OPEN_FATAL, "input", argv[first]);
     if (*n_inputs > 1) opt.output_name = argv[first + 1];
     *n_inputs = 1;
   }
@@ -89,20 +88,51 @@ void write_header(FILE* out) {
   sdb_header();
 }
 
-void close_outputs() {
-  bool is_good = !msg_failed();
-  if (opt.sdb) {
-    if (is_good) os_out_commit(&opt.sdb_out);
-    else os_out_abandon(&opt.sdb_out);
-    opt.sdb = nullptr;
+// True when everything written to the stream has reached its file.
+bool is_written(FILE* f) { return fflush(f) == 0 && !ferror(f); }
+
+// Every output written whole (a full disk shows at the latest when the
+// buffers are flushed); standard output too, whatever it holds (the
+// assembly, the dump or the feature list). A failure is counted.
+void check_outputs() {
+  if (!msg_failed()) {
+    if (opt.sdb && !is_written(opt.sdb)) msg_report(MSG_WRITE_ERROR, opt.sdb_out.path);   // fatal
+    if (has_output_file && !is_written(output.stream)) msg_report(MSG_CLOSE_OUTPUT);
   }
+  if (!is_written(stdout)) msg_report(MSG_CLOSE_OUTPUT);
+}
+
+// The assembly file is renamed into place first, then the SDB file; when
+// that cannot follow, the assembly file goes again.
+void commit_outputs() {
+  char* kept = has_output_file ? xstrdup(output.path) : nullptr;
   if (has_output_file) {
     has_output_file = false;
-    if (!is_good) os_out_abandon(&output);
-    else if (!os_out_commit(&output)) msg_report(MSG_CLOSE_OUTPUT);
-  } else if (fflush(stdout) != 0) {
-    msg_report(MSG_CLOSE_OUTPUT);
+    if (!os_out_commit(&output)) {
+      free(kept);
+      abandon_outputs();
+      msg_report(MSG_CLOSE_OUTPUT);
+      return;
+    }
   }
+  if (opt.sdb) {
+    char* path = xstrdup(opt.sdb_out.path);
+    opt.sdb = nullptr;
+    if (!os_out_commit(&opt.sdb_out)) {
+      if (kept) remove(kept);
+      msg_report(MSG_WRITE_ERROR, path);   // fatal
+    }
+    free(path);
+  }
+  free(kept);
+}
+
+// The outputs are kept only when the run succeeded and every one of them was
+// written whole; otherwise none is left that a later step could take as good.
+void close_outputs() {
+  check_outputs();
+  if (msg_failed()) abandon_outputs();
+  else commit_outputs();
 }
 }  // namespace
 

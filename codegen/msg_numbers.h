@@ -11,6 +11,7 @@ enum : int {
   MSG_UNEXPECTED_EOF = 300,             // unexpected end of file
   MSG_TOO_MANY_CASES = 308,             // too many case labels in switch (fatal)
   MSG_CANT_CREATE_FATAL = 378,          // can't create %s file "%s"
+  MSG_WRITE_ERROR = 413,                // write error on "%s" (fatal)
   MSG_CANT_CREATE = 461,                // can't create %s file "%s"
   MSG_NEVER_CALLED = 520,               // function "%s" is never called
   MSG_UNKNOWN_ESCAPE = 679,             // unknown extraspecial: %d

@@ -53,11 +53,23 @@ pt_node* contents(cg_symbol* s) {
   return static_cast<pt_node*>(s->points_to);
 }
 
+// The list of all symbols is in number order, but a number can be missing
+// from it (a declaration that repeats an earlier one is dropped again), so
+// the symbol is looked for by its number, not taken from its position.
 cg_symbol* symbol_of(uint32_t number) {
   vec* all = sym_all();
-  if (number == 0 || number > vec_size(all)) return nullptr;
-  cg_symbol* s = static_cast<cg_symbol*>(vec_get(all, number - 1));
-  return s && s->number == number ? s : nullptr;
+  uint32_t low = 0, high = vec_size(all);
+  if (number == 0) return nullptr;
+  if (number <= high && static_cast<cg_symbol*>(vec_get(all, number - 1))->number == number)
+    return static_cast<cg_symbol*>(vec_get(all, number - 1));
+  while (low < high) {
+    uint32_t mid = low + (high - low) / 2;
+    cg_symbol* s = static_cast<cg_symbol*>(vec_get(all, mid));
+    if (s->number == number) return s;
+    if (s->number < number) low = mid + 1;
+    else high = mid;
+  }
+  return nullptr;
 }
 
 bool is_function_symbol(const cg_symbol* s) {
@@ -198,6 +210,15 @@ void from_outside(cg_symbol* s) {
   if (!t || t->kind != TK_POINTER || type_is_function_pointer(t)) return;
   bool to_const = (type_quals(t->sub) & Q_CONST) != 0;
   bs_add(contents(s)->objects, memory_object(to_const ? MEM_ROM : MEM_RAM)->number);
+}
+
+// Any value a pointer's declared type allows: RAM, and program memory as
+// well for a pointer to const.
+void any_declared_target(cg_symbol* s) {
+  cg_type* t = type_strip(s->type);
+  if (!t || t->kind != TK_POINTER || type_is_function_pointer(t)) return;
+  bs_add(contents(s)->objects, memory_object(MEM_RAM)->number);
+  if (type_quals(t->sub) & Q_CONST) bs_add(contents(s)->objects, memory_object(MEM_ROM)->number);
 }
 
 uint32_t word_of_set(bitset* objects) {
@@ -377,6 +398,14 @@ void pt_finish() {
       if (!pt_has_targets(p)) from_outside(p);
     }
   }
+  // A function without a body is code the analysis cannot see (assembly, or a
+  // module compiled apart): a pointer parameter of it takes any value its
+  // declared type allows, anywhere in RAM and, for a pointer to const, in
+  // program memory too, so its size never depends on what this program passes.
+  for (uint32_t i = 0; i < vec_size(pg.bodiless); i++) {
+    cg_symbol* f = static_cast<cg_symbol*>(vec_get(pg.bodiless, i));
+    for (uint32_t k = 0; k < vec_size(f->params); k++) any_declared_target(static_cast<cg_symbol*>(vec_get(f->params, k)));
+  }
   pt_solve();
   is_done = true;
   sym_pointer_analysis_done = true;
@@ -403,6 +432,7 @@ void pt_finish() {
     }
   }
   for (uint32_t i = 0; i < vec_size(rd.functions); i++) layout_parameters(static_cast<cg_func*>(vec_get(rd.functions, i))->sym);
+  for (uint32_t i = 0; i < vec_size(pg.bodiless); i++) layout_parameters(static_cast<cg_symbol*>(vec_get(pg.bodiless, i)));
 }
 
 void pt_reset() {

@@ -4,6 +4,7 @@
 #include "coriant.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -397,7 +398,7 @@ static void close_scope() {
   }
   rd.depth--;
   sym_depth = rd.depth;
-  sym_close_scope(rd.depth);
+  decls_close_scope(rd.depth);
   if (rd.depth == 0) finish_function();
 }
 
@@ -485,8 +486,22 @@ static bool is_library_path(const char* path) {
   return n >= 4 && os_stricmp(path + n - 4, ".lpp") == 0;
 }
 
-static void read_file(const char* path) {
+// A folder opens, but holds no intermediate code: it cannot be opened as
+// input, for the reason the system gives ("Is a directory").
+bool input_readable(const char* path) {
+  if (os_is_directory(path)) {
+    errno = EISDIR;
+    return false;
+  }
   FILE* f = fopen(path, "r");
+  if (f) fclose(f);
+  return f != nullptr;
+}
+
+static void read_file(const char* path) {
+  FILE* f = nullptr;
+  if (os_is_directory(path)) errno = EISDIR;
+  else f = fopen(path, "r");
   if (!f) {
     msg_report(MSG_CANT_OPEN_INPUT, "intermediate", path);
     return;

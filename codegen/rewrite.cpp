@@ -243,9 +243,10 @@ node* call_into_temp(node* tree, vec* list) {
 // Arguments that hold calls: the first moves to the front of the argument
 // list, so that its call runs before any argument is stored; the others are
 // computed into temporaries before the statement. Parameter blocks of
-// functions that are never active together may share memory.
+// functions that are never active together may share memory. Without a
+// list (no statement can go before) only the first one moves.
 void order_arguments(node* call, vec* list) {
-  if (contains_call(call->left)) call->left = call_into_temp(call->left, list);
+  if (list && contains_call(call->left)) call->left = call_into_temp(call->left, list);
   node* args = call->right;
   if (!args || args->op != OP_CALLARGS || !args->operands) return;
   int first = -1;
@@ -262,6 +263,7 @@ void order_arguments(node* call, vec* list) {
       }
       continue;
     }
+    if (!list) continue;
     if (store->op == OP_ASSIGN) store->right = call_into_temp(store->right, list);
     else vec_set(args->operands, call_into_temp(store, list), i);
   }
@@ -269,11 +271,13 @@ void order_arguments(node* call, vec* list) {
 
 struct argument_walk {
   vec* list;
+  bool is_calls_only = false;   // the arguments of calls only, sequences stay
 };
 
 node* argument_rules(void* context, node* n, bool is_conditional, bool, bool) {
-  vec* list = static_cast<argument_walk*>(context)->list;
-  if (n->op == OP_SEQ && !is_conditional && n->left && n->right) {
+  argument_walk* aw = static_cast<argument_walk*>(context);
+  vec* list = aw->list;
+  if (n->op == OP_SEQ && !aw->is_calls_only && !is_conditional && n->left && n->right) {
     node* left = n->left;
     node* right = n->right;
     n->left = n->right = nullptr;
@@ -477,6 +481,19 @@ void rewrite_conditional_statement(node* s, vec* list) {
   tree_rewrite(define_label(LB_COND_STMT, q), list);
 }
 }  // namespace
+
+// The call-argument rules on a statement that is lowered already, for the
+// calls made after lowering (the rewrite pass of code selection).
+node* order_call_arguments(node* s, vec* list) {
+  int rounds = 0;
+  do {
+    lc.is_second_changed = false;
+    argument_walk aw{list, true};
+    s = tree_walk(WALK_RLN, &aw, s, argument_rules);
+  } while (lc.is_second_changed && ++rounds < 100);
+  lc.is_second_changed = false;
+  return s;
+}
 
 static cg_type* lc_return_type() {
   cg_type* ft = lc.func ? type_strip(lc.func->sym->type) : nullptr;

@@ -303,7 +303,7 @@ static uint32_t rewrite_all(node** at) {
   return count;
 }
 
-node* rewrite_statement(node* tree) {
+static node* rewrite_rounds(node* tree) {
   tree = simplify_expression(tree);
   uint64_t limit = 20 + (uint64_t)count_nodes(tree);
   for (uint64_t round = 0; round < limit; round++) {
@@ -314,9 +314,28 @@ node* rewrite_statement(node* tree) {
   return tree;
 }
 
-// Every statement of a function, rewritten in place.
+// Calls made here may hold calls among their arguments (a * b * c gives
+// ___wmul(___wmul(a, b), c)). Arguments are stored in the order of the
+// argument list, so an inner call that ran after an argument was stored
+// would overwrite it where the two parameter blocks overlap (always, for the
+// same routine). As for the calls of the source: the first argument that
+// holds a call moves to the front, and each further one is computed into a
+// temporary by a statement before (only where statements can be added).
+node* rewrite_statement(node* tree) { return order_call_arguments(rewrite_rounds(tree), nullptr); }
+
+// Every statement of a function, rewritten in place, with the statements
+// that compute nested calls' results in front of it.
 void rewrite_function(cg_func* f) {
   if (!f) return;
-  for (uint32_t i = 0; i < vec_size(f->stmts); i++)
-    vec_set(f->stmts, rewrite_statement(static_cast<node*>(vec_get(f->stmts, i))), i);
+  cg_func* saved = lc.func;
+  lc.func = f;   // temporaries are the function's
+  vec* list = vec_new();
+  for (uint32_t i = 0; i < vec_size(f->stmts); i++) {
+    node* s = rewrite_rounds(static_cast<node*>(vec_get(f->stmts, i)));
+    vec_push(list, order_call_arguments(s, list));
+  }
+  vec_clear(f->stmts);
+  for (uint32_t i = 0; i < vec_size(list); i++) vec_push(f->stmts, vec_get(list, i));
+  vec_free(list);
+  lc.func = saved;
 }

@@ -125,3 +125,74 @@ TEST_F(EmitMd, RewritesCallRoutinesNamedByType) {
   EXPECT_STREQ(call->left->sym->name, "___awdiv");
   EXPECT_NE(sym_find("___awdiv"), nullptr);
 }
+
+static bool holds_call(const node* n) {
+  if (!n) return false;
+  if (n->op == OP_CALL) return true;
+  for (uint32_t i = 0; i < vec_size(n->operands); i++)
+    if (holds_call(static_cast<const node*>(vec_get(n->operands, i)))) return true;
+  return holds_call(n->left) || (op_is_binary(n->op) && holds_call(n->right));
+}
+
+// (a * b) * c: the rewrite makes ___wmul(___wmul(a, b), c). Both calls store
+// into the one parameter block, so the inner call must run before any
+// argument of the outer call is stored: its argument comes first.
+TEST_F(EmitMd, NestedRoutineCallRunsBeforeTheOuterArguments) {
+  node* ab = tree_make(OP_MUL, var("a", "ui"), var("b", "ui"));
+  node* s = tree_make(OP_ASSIGN, var("r", "ui"), tree_make(OP_MUL, ab, var("c", "ui")));
+  s = rewrite_statement(s);
+  ASSERT_EQ(s->op, OP_ASSIGN);
+  node* call = s->right;
+  while (call && call->op == OP_CONV) call = call->left;
+  ASSERT_TRUE(call && call->op == OP_CALL && call->right && call->right->op == OP_CALLARGS);
+  vec* args = call->right->operands;
+  ASSERT_EQ(vec_size(args), 2u);
+  for (uint32_t i = 0; i < vec_size(args); i++)
+    EXPECT_EQ(holds_call(static_cast<node*>(vec_get(args, i))), i == 0) << "argument " << i;
+}
+
+// (a * b) * (c * d): both arguments of the outer call hold calls. The first
+// goes in front; the other is computed into a temporary by a statement
+// before, since no order of the two could keep one inner call's arguments
+// from overwriting the other's result.
+TEST_F(EmitMd, SecondNestedRoutineCallGoesIntoATemporaryBefore) {
+  cg_func* f = xnew<cg_func>();
+  *f = cg_func{};
+  f->sym = sym_find("main");
+  f->sym->type = type_parse("(v");
+  f->stmts = vec_new();
+  node* ab = tree_make(OP_MUL, var("a", "ui"), var("b", "ui"));
+  node* cd = tree_make(OP_MUL, var("c", "ui"), var("d", "ui"));
+  vec_push(f->stmts, tree_make(OP_ASSIGN, var("r", "ui"), tree_make(OP_MUL, ab, cd)));
+  rewrite_function(f);
+  ASSERT_EQ(vec_size(f->stmts), 2u);
+  node* first = static_cast<node*>(vec_get(f->stmts, 0));
+  ASSERT_EQ(first->op, OP_ASSIGN);
+  EXPECT_EQ(first->left->op, OP_ID);
+  EXPECT_TRUE(holds_call(first->right));
+  node* last = static_cast<node*>(vec_get(f->stmts, 1));
+  node* call = last->right;
+  while (call && call->op == OP_CONV) call = call->left;
+  ASSERT_TRUE(call && call->op == OP_CALL && call->right && call->right->op == OP_CALLARGS);
+  vec* args = call->right->operands;
+  ASSERT_EQ(vec_size(args), 2u);
+  EXPECT_TRUE(holds_call(static_cast<node*>(vec_get(args, 0))));
+  EXPECT_FALSE(holds_call(static_cast<node*>(vec_get(args, 1))));
+  vec_free(f->stmts);
+  free(f);
+}
+
+// A statement with a sequence in it keeps the sequence: the rewrite pass
+// orders the arguments of calls and nothing else.
+TEST_F(EmitMd, RewriteKeepsASequenceWhileOrderingNestedCalls) {
+  node* ab = tree_make(OP_MUL, var("a", "ui"), var("b", "ui"));
+  node* first = tree_make(OP_ASSIGN, var("t", "ui"), constant(1, "ui"));
+  node* seq = tree_make(OP_SEQ, first, tree_make(OP_MUL, ab, var("c", "ui")));
+  node* s = rewrite_statement(tree_make(OP_ASSIGN, var("r", "ui"), seq));
+  ASSERT_NE(s, nullptr);
+  struct finder {
+    static bool is_seq(void*, node* x) { return x->op == OP_SEQ; }
+  };
+  EXPECT_NE(tree_find(s, nullptr, finder::is_seq), nullptr);
+  EXPECT_TRUE(holds_call(s));
+}

@@ -24,6 +24,9 @@ truncated function|[v _f `(v 1 e ]\n{\n[e :U _f ]\n[f ]\n|714|1
 statement outside function|[e = _x -> 1 `i ]\n|714|1
 bad operator|[v _f `(v 1 e ]\n{\n[f ]\n[e () _x `i ]\n}\n|730|1
 record inside expression|[v _f `(v 1 e ]\n{\n[f ]\n[e = _x [e ]\n}\n|1121|1
+truncated member names|[s S1 `i 1 `c 1 ]\n[n S1 pt x|714|1
+truncated member names after the tag|[s S1 `i 1 `c 1 ]\n[n S1 pt|714|1
+truncated enumerator names|[c E1 -> 1 `i .. ]\n[n E1 col a|714|1
 conflicting declarations|[v _x `i 1 e ]\n[v _x `l 1 e ]\n|1098|1
 function redefined|[v _f `(v 1 e ]\n{\n[f ]\n}\n[v _f `(v 1 e ]\n{\n[f ]\n}\n|237|1
 bad pragma|[p q ]\n|715|1

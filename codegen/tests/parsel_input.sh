@@ -103,4 +103,49 @@ EOF
 check "volatile target: status" 0 "$?"
 check "volatile target: stores" 3 "$(grep -c 'lowered (= _b _main\$[0-9]*)' "$dir/volatile.dump")"
 if grep -q "auto .*type \`V" "$dir/volatile.dump"; then echo "FAIL volatile target: a volatile temporary"; fail=1; fi
+# A function with a two-dimensional array parameter, declared, then defined:
+# parsel writes the declaration in the first body that calls it, with a type
+# name of that body for the parameter's array type, and the definition names
+# the same type name after the body; it stays known, so the two agree.
+cat >"$dir/twodim.c" <<'EOF'
+int sum(int a[][3], int n);
+int g[2][3];
+int main(void) { return sum(g, 2); }
+int sum(int a[][3], int n) { return a[1][2] + n; }
+EOF
+through twodim
+check "two-dimensional parameter: no messages" "" "$(cat "$dir/twodim.err")"
+check_contains "two-dimensional parameter" "$dir/twodim.dump" '_sum object extern size 2 type `(i'
+# The points-to result does not depend on the order of the modules: a
+# pointer declared in one module and given a string in a later one points to
+# the string either way (once a repeated declaration had shifted the symbol
+# numbers, the later module's objects were lost).
+cat >"$dir/q_use.c" <<'EOF'
+extern const char *q;
+int main(void) { return *q; }
+EOF
+cat >"$dir/q_set.c" <<'EOF'
+const char *q;
+void setq(void) { q = "hello"; }
+EOF
+for m in q_use q_set; do (cd "$dir" && $parsel $m.c $m.parsel 2>/dev/null) || { echo "FAIL $m: parsel"; fail=1; }; done
+for order in "q_use q_set" "q_set q_use"; do
+  set -- $order
+  (cd "$dir" && $cor -B_setq --dump -A q.as $1.parsel $2.parsel >q.dump 2>q.err)
+  check "module order $order: status" 0 "$?"
+  check "module order $order" "pt _q class 40000 size 1 letter c targets STR_1" "$(grep '^pt _q ' "$dir/q.dump")"
+done
+# A pointer parameter of a function without a body takes any value its
+# declared type allows (RAM, and program memory for a pointer to const), so
+# it is 2 bytes wide and goes to the parameter block, never to wreg.
+cat >"$dir/xput.c" <<'EOF'
+extern void xput(const char *p);
+extern void yput(char *p, char n);
+char ram[200];
+int main(void) { xput(ram); yput(ram, 3); return 0; }
+EOF
+through xput
+check_contains "bodiless pointer parameter" "$dir/xput.dump" 'lowered (( _xput (CALLARGS (= ?_xput (-> (&U _ram)' \
+  'lowered (( _yput (CALLARGS (= (*U (+ (&U ?_yput) 2)) 3) (= ?_yput (&U _ram))))' \
+  'pt _xput$0 class 60000 size 2 ' 'pt _yput$0 class 20000 size 2 '
 exit $fail
