@@ -1049,6 +1049,7 @@ struct chip_model {
 extern chip_model chip;
 
 constexpr uint32_t ERRATA_TABLE_READ = 0x8;   // "dw 0FFFFh" padding around table reads
+constexpr uint32_t ERRATA_BSR15 = 0x20;         // the bank-15 bit erratum
 
 // Rows of the psect table.
 enum psect_row : int {
@@ -1267,3 +1268,15 @@ struct block_writers {
 extern block_writers block_write;
 void emit_blocks(cg_func* f, int mode);      // 0 writes; 1 and 2 run silently
 void known_value_iterations();               // the known-bit data flow over every function, to a fixed point
+
+// ==== per-function code generation ==============================================================
+// Code selection's tables (set by main; null: bodies are written as their
+// assembly text only). func_rewrite runs the rewrite pass over a lowered
+// function before the call graph is built; func_generate writes one body
+// (the driver's body writer); fit_statement labels a statement within the
+// registers code may use.
+struct md_table_set;
+extern const md_table_set* cg_md;
+void func_rewrite(cg_func* f);
+void func_generate(cg_symbol* f);
+bool fit_statement(cg_func* f, node* stmt);

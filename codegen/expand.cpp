@@ -328,7 +328,7 @@ static void write_symbol_value(const xp_part& part) {
     case OP_LITERAL: xp_write(n->text ? n->text : ""); return;
     case OP_CALL: {
       const node* callee = n->left;
-      if (callee && callee->op == OP_ID && callee->sym) xp_write(callee->sym->asm_name);
+      if (callee && callee->op == OP_ID && callee->sym) xp_write(level_symbol_name(callee->sym));
       return;
     }
     case OP_ID: break;
@@ -347,7 +347,30 @@ static void write_symbol_value(const xp_part& part) {
     xp_printf("%lu", (unsigned long)s->abs_addr);
     return;
   }
-  xp_write(s->asm_name ? s->asm_name : s->name);
+  xp_write(level_symbol_name(s));
+}
+
+// A symbol's name as the code on the current interrupt level names it: the
+// autos and parameters of a level copy, the functions it calls and their
+// parameter blocks (?f, ??f) carry the copy's "i<n>" name.
+const char* level_symbol_name(const cg_symbol* s) {
+  const char* name = s->asm_name ? s->asm_name : s->name;
+  if (!name) return "";
+  if (name[0] == '?') {
+    const char* rest = name[1] == '?' ? name + 2 : name + 1;
+    const cg_symbol* f = sym_find(rest);
+    if (!f || !(f->flags & SF_HAS_BODY)) return name;
+    const char* copy = level_name(f, rest);
+    if (copy == rest) return name;
+    static char buffer[4][300];
+    static int next = 0;
+    char* out = buffer[next++ & 3];
+    snprintf(out, sizeof buffer[0], "%.*s%s", (int)(rest - name), name, copy);
+    return out;
+  }
+  if ((s->storage == SC_AUTO || s->storage == SC_PARAM) && xp.setup.func) return level_name(xp.setup.func, name);
+  if (s->type && type_strip(s->type) && type_strip(s->type)->kind == TK_FUNCTION) return level_name(s, name);
+  return name;
 }
 
 // The single cell at byte p of register r (through its parts, widths from the table).
@@ -409,6 +432,8 @@ static void write_register(const xp_part& part, const tpl_escape& esc, bool is_s
   if (is_silent) return;
   if (esc.is_fsr_form && r >= REG_FSR0 && r <= REG_FSR2)
     xp_printf("%d", r - REG_FSR0);
+  else if (esc.is_fsr_form && r >= REG_FSR0L && r <= REG_FSR2H)   // a byte of a pair names the pair too
+    xp_printf("%d", (r - REG_FSR0L) / 2);
   else
     xp_write(reg_name(r));
 }

@@ -92,6 +92,7 @@ struct xp_element {
   int index = -1;                              // chain position; -1 when the node has no chain
 };
 uint32_t xp_node_size(const node* n);
+const char* level_symbol_name(const cg_symbol* s);   // a symbol as the current interrupt level names it
 xp_element xp_last_element(node* n);
 
 // Expands a template for chain element (n, index). Stops at the end or at a terminator.

@@ -10,6 +10,7 @@
 
 #include "coriant.h"
 #include "getargs.h"
+#include "md_tables.h"
 #include "msg.h"
 #include "msg_numbers.h"
 #include "os.h"
@@ -124,6 +125,8 @@ int main(int argc, char** argv) {
   sym_install_base_types(mode_is_set(MODE_IEEE_DBL));   // base types of the symbol table
   if (signal(SIGINT, SIG_IGN) != SIG_IGN) signal(SIGINT, on_interrupt);
   opt.mode |= 1u << MODE_PRO;
+  cg_md = &md_pic18::tables;                       // code selection's tables
+  write_function_body = func_generate;
   reader_init(out);
   read_all_input(inputs, n_inputs);                // modules, then the libraries they need
   if (!msg_failed()) {

@@ -125,16 +125,19 @@ void match_need_pass(node* n, bitset* collect) {
         match_need_pass(a, collect);
         bs_union(n->sets[NS_NEED], a->sets[NS_NEED]);
       }
+    // A call's argument registers are taken only while its arguments are
+    // stored; once it has returned they are free again, so its need stays
+    // its own and does not pass to the nodes above it.
     if (n->left) {
       match_need_pass(n->left, collect);
-      bs_union(n->sets[NS_NEED], n->left->sets[NS_NEED]);
+      if (n->left->op != OP_CALL) bs_union(n->sets[NS_NEED], n->left->sets[NS_NEED]);
       n->need_number = (uint16_t)(n->left->need_number + (n->op == OP_ADDR ? 0 : 1));
     } else {
       n->need_number = 1;
     }
     if (op_is_binary(n->op) && n->right) {
       match_need_pass(n->right, collect);
-      bs_union(n->sets[NS_NEED], n->right->sets[NS_NEED]);
+      if (n->right->op != OP_CALL) bs_union(n->sets[NS_NEED], n->right->sets[NS_NEED]);
       if (n->right->need_number >= n->need_number) n->need_number = (uint16_t)(n->right->need_number + 1);
     }
   }
@@ -270,9 +273,18 @@ bitset* child_preference(const walk_state& s, uint32_t cls, bool has_preference)
   return narrowed;
 }
 
-// The clobbered registers must all be allowed.
+// The clobbered registers must all be allowed, and none may hold a value
+// that is still in use (a sibling's result waiting for the parent).
 int check_clobbers(const walk_state& s, const candidate& c) {
   const bitset* clobber = reg_cell_set(c.w[MDW_CLOBBER]);
+  if (s.in_use && bs_intersects(clobber, s.in_use)) {
+    bitset* live = real_registers(s.in_use);
+    bs_intersect(live, clobber);
+    if (!bs_is_empty(live)) {
+      bs_union(conflicts(), live);
+      return MS_CONFLICT;
+    }
+  }
   if (bs_subset(const_cast<bitset*>(s.allowed), clobber)) return MS_OK;
   bitset* missing = copy_set(clobber);
   bs_subtract(missing, s.allowed);
@@ -286,6 +298,9 @@ bool is_register_class(uint32_t r) { return r >= 1 && r <= (uint32_t)REG_CLASS_L
 int check_result_class(const walk_state& s, const candidate& c) {
   uint32_t rc = c.w[MDW_RESULT_CLASS];
   if (!is_register_class(rc) || bs_intersects(s.allowed, reg_set((int)rc))) return MS_OK;
+  if (rc >= (uint32_t)REG_CLASS_FIRST && bs_member(s.allowed, REG_MEMORY))   // a memory temporary will do
+    for (uint8_t m : reg_class_table[rc - REG_CLASS_FIRST].members)
+      if (m == REG_MEMORY) return MS_OK;
   if (bs_is_empty(conflicts())) bs_union(conflicts(), reg_set((int)rc));
   return bs_intersects(s.in_use, reg_set((int)rc)) ? MS_NOT_APPLICABLE : MS_CONFLICT;
 }
@@ -402,11 +417,12 @@ int label_both(walk_state& s, candidate& c) {
     bitset* p2 = order == 0 ? c.left_pref : c.right_pref;
     int st = label_child(first, g1, a1, c.child_in_use, p1);
     if (st) return st | MS_TRIED;
-    bs_subtract(a2, first->sets[NS_NEED]);
+    if (first->op != OP_CALL) bs_subtract(a2, first->sets[NS_NEED]);   // a call's are free once it returned
     bitset* u2 = copy_set(c.child_in_use);
     bs_union(u2, first->sets[NS_BUSY]);
     bs_union(u2, real_registers(first->sets[NS_VALUE]));   // its value must outlive the second child
     st = label_child(second, g2, a2, u2, p2);
+    if (st && order == 0 && (op_flags(n->op) & OPF_EITHER_ORDER) && (st & MS_CONFLICT)) continue;   // the other order may fit
     if (st) return st | MS_TRIED;
     if (shared || children_apart(n, s.allowed)) {
       if (order == 1) {

@@ -32,7 +32,7 @@ vec* memory_autos(cg_symbol* f) {
   vec* list = vec_new();
   for (uint32_t i = 0; i < vec_size(f->autos); i++) {
     cg_symbol* a = static_cast<cg_symbol*>(vec_get(f->autos, i));
-    a->is_in_memory = a->use_count > 0 && type_size(a->type) > 0;
+    a->is_in_memory = (a->use_count > 0 || (a->reg_flags & RF_BLOCK_REF)) && type_size(a->type) > 0;
     if (a->is_in_memory) vec_push(list, a);
   }
   for (uint32_t i = 0; i < vec_size(f->params); i++) {

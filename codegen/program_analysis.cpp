@@ -298,6 +298,7 @@ bool program_analyse() {
   pg.phase = 1;
   for (uint32_t i = 0; i < vec_size(functions()); i++) {   // lower every function
     lower_function(function_at(i));
+    func_rewrite(function_at(i));                   // run-time routine calls before the arcs
     collect_values(function_at(i));                 // function addresses stored into pointers
   }
   initialiser_targets();                            // function addresses in initialisers
@@ -325,6 +326,7 @@ bool program_analyse() {
     for (uint32_t k = 0; k < vec_size(f->sym->autos); k++) static_cast<cg_symbol*>(vec_get(f->sym->autos, k))->use_count = 0;
     for (uint32_t k = 0; k < vec_size(f->sym->params); k++) static_cast<cg_symbol*>(vec_get(f->sym->params, k))->use_count = 0;
     lower_function(f);
+    func_rewrite(f);
     count_uses(f);
   }
   lc.uses_known = false;

@@ -93,9 +93,14 @@ TEST_F(EmitMd, ThroughAnAddressAndAChain) {
   target->left = addr;
   target->type = type_parse("uc");
   node* s = tree_make(OP_ASADD, target, var("y", "uc"));
-  // the description reaches the byte through fsr0 (its fixed text for an address into a pair)
-  EXPECT_EQ(emit(s), "\tmovf\t(_y),c,w\n\tmovlw\tlow(_buf+2)\n\tmovwf\tfsr0l\n\tmovlw\thigh(_buf+2)\n"
-                     "\tmovwf\tfsr0h\n\taddwf\t(indf0),c,f\n");
+  // The byte is reached through fsr0. Its fixed text through wreg would
+  // destroy y, which waits in wreg, so only lfsr (mode LFSROK) fits.
+  node* copy = tree_copy(s);
+  EXPECT_EQ(emit(copy), "");
+  uint32_t mode = opt.mode;
+  opt.mode |= 1u << MODE_LFSROK;
+  EXPECT_EQ(emit(s), "\tmovf\t(_y),c,w\n\tlfsr\t0,_buf+2\n\taddwf\t(indf0),c,f\n");
+  opt.mode = mode;
 }
 
 TEST_F(EmitMd, AForcedCatchAllIsFatal) {

@@ -26,7 +26,7 @@ typedef uint32_t u32;
 #define I16(x) ((i16)(x))
 #define U16(x) ((u16)(x))
 
-#define RESULTS_MAX 64
+#define RESULTS_MAX 200
 /* On the target only the harness reads results[]: volatile keeps its stores. */
 #ifdef E2E_TARGET
 #define E2E_RESULTS volatile u8

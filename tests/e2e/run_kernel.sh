@@ -14,7 +14,10 @@ case $kernel in
   *.c)
     e2e_parse "$kernel" "$dir/$name.parsel" || { echo "FAIL $name: parse"; exit 1; }
     e2e_parse "$e2e_src/target_support.c" "$dir/target_support.parsel" || { echo "FAIL support: parse"; exit 1; }
-    e2e_coriant "$dir/$name.as" "$dir/$name.parsel" "$dir/target_support.parsel" || { echo "FAIL $name: coriant"; exit 1; }
+    # The divide and modulo routines the rewrite patterns call, until the run-time library has them.
+    e2e_parse "$e2e_src/divmod_rt.c" "$dir/divmod_rt.parsel" || { echo "FAIL divmod_rt: parse"; exit 1; }
+    e2e_coriant "$dir/$name.as" "$dir/$name.parsel" "$dir/target_support.parsel" "$dir/divmod_rt.parsel" ||
+      { echo "FAIL $name: coriant"; exit 1; }
     asm=$dir/$name.as host=$kernel ;;
   *.as) asm=$kernel host=${kernel%.as}.c ;;
   *) echo "FAIL $kernel: not a .c or .as kernel"; exit 1 ;;

@@ -48,9 +48,11 @@ e2e_coriant() {
 # <name>.hex.
 e2e_link() {
   local name=$1 objs=() f; shift
-  "$bin/asteron" "-o$dir/startup.obj" "$e2e_src/startup.as" || return 1
+  # The assembler learns the chip's access bank (0-7Fh on the 18F452) from a chip file.
+  printf '[18F452]\nCOMMON=0-7F\n' >"$dir/chip.ini"
+  "$bin/asteron" "-C$dir/chip.ini" -18F452 "-o$dir/startup.obj" "$e2e_src/startup.as" || return 1
   for f in "$@"; do
-    "$bin/asteron" "-o$dir/$(basename "$f" .as).obj" "$f" || return 1
+    "$bin/asteron" "-C$dir/chip.ini" -18F452 "-o$dir/$(basename "$f" .as).obj" "$f" || return 1
     objs+=("$dir/$(basename "$f" .as).obj")
   done
   "$bin/bindle" "${e2e_link_classes[@]}" "-H+$dir/$name.sym" "-M$dir/$name.map" "-o$dir/$name.abs" \

@@ -1,0 +1,195 @@
+// Per-function code generation. The statements of a function, lowered and
+// rewritten (run-time routine calls in place of what the machine cannot do in
+// line), are cut into blocks; each statement must fit the registers code
+// selection may use; the blocks are written through the block emission with
+// code selection's statement writer. The body writer below is what the
+// whole-program driver runs for every function, silently while it sizes
+// frames and once for real in call-graph order.
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "coriant.h"
+#include "expand.h"
+#include "msg.h"
+#include "regs.h"
+#include "xalloc.h"
+
+const md_table_set* cg_md = nullptr;
+
+namespace {
+bool run_started = false;
+bitset* allowed = nullptr;              // registers statements may be labelled within
+constexpr int MEMORY_TEMPS = 8;         // memory temporaries 59 .. 59 + 7 may be chosen
+cg_symbol* function_now = nullptr;
+vec* stored_params = nullptr;           // parameters that arrived in wreg and were stored
+uint32_t temp_need = 0;                 // bytes of memory temporaries the function's code needs
+
+void put_line(void*, const char* text, uint32_t length) { asm_printf("%.*s", (int)length, text); }
+
+// Placement's bank of a static object; the block symbols ?f and ??f lie
+// in the compiled stack's bank.
+int placed_bank(const cg_symbol* s) {
+  const char* name = s->asm_name ? s->asm_name : s->name;
+  if (name && name[0] == '?') return pred_env.param_bank;
+  if (s->bank == BANK_UNPLACED) return -3;
+  return s->bank;
+}
+
+// What the bank predicates and escapes read: access RAM's top, the
+// compiled stack's bank, placement's banks.
+void set_pred_env() {
+  if (chip.comram_top) pred_env.access_top = chip.comram_top - 1;
+  pred_env.param_bank = plc.param_bank == BANK_UNPLACED ? BANK_ACCESS : plc.param_bank;
+  pred_env.symbol_bank = placed_bank;
+  pred_env.has_bank15_erratum = (chip.errata & ERRATA_BSR15) != 0;
+}
+
+void begin_run() {
+  if (run_started) return;
+  run_started = true;
+  allowed = bs_copy(reg_set(REG_ALLREG));
+  for (int i = 0; i < MEMORY_TEMPS; i++) bs_add(allowed, (uint32_t)(REG_MEMORY + i));
+  expand_setup setup;
+  setup.md = cg_md;
+  setup.sink.put_line = put_line;
+  setup.allowed = allowed;
+  setup.is_large_chip = chip.code_top > 0xFFFF;
+  setup.has_tblrd_erratum = (chip.errata & ERRATA_TABLE_READ) != 0;
+  setup.is_fast_ints = mode_is_set(MODE_FAST_INTS);
+  xp_begin_run(setup, 0);
+}
+
+int level_of(cg_symbol* f) {
+  uint16_t mask = copy_mask(f);
+  int level = 0;
+  while (mask >> (level + 1)) level++;
+  return level;
+}
+
+// The memory temporaries a labelled tree's code uses: the largest offset
+// plus the width of what lies there.
+void note_temps(const node* n) {
+  if (!n) return;
+  if (n->chain)
+    for (int i = 0; i < n->chain->count; i++) {
+      const chain_element& e = n->chain->elements[i];
+      uint32_t size = type_size(n->type);
+      if (size < 1) size = 1;
+      for (int r : {(int)e.result, (int)e.scratch, (int)e.location})
+        if (r >= REG_MEMORY && (uint32_t)(r - REG_MEMORY) + size > temp_need) temp_need = (uint32_t)(r - REG_MEMORY) + size;
+    }
+  if (!op_is_leaf(n->op)) note_temps(n->left);
+  if (op_is_binary(n->op)) note_temps(n->right);
+  for (uint32_t i = 0; i < vec_size(n->operands); i++) note_temps(static_cast<const node*>(vec_get(n->operands, i)));
+}
+
+// A first parameter that arrived in wreg and was stored on entry lives in
+// its slot from then on: while the statements are written it is no
+// register-held variable.
+void settle_arrivals() {
+  for (uint32_t i = 0; i < vec_size(function_now->params); i++) {
+    cg_symbol* p = static_cast<cg_symbol*>(vec_get(function_now->params, i));
+    if (!(p->flags & SF_REG_RESIDENT) || (p->reg_flags & RF_IN_REG)) continue;
+    p->flags &= ~SF_REG_RESIDENT;
+    vec_push(stored_params, p);
+  }
+}
+
+void restore_arrivals() {
+  for (uint32_t i = 0; i < vec_size(stored_params); i++) static_cast<cg_symbol*>(vec_get(stored_params, i))->flags |= SF_REG_RESIDENT;
+  vec_clear(stored_params);
+}
+
+// Every variable some block refers to is marked so: its slot is laid out
+// even when the use counts no longer see it (a store that stays).
+void mark_block_references(cg_func* fn) {
+  fn_blocks* fb = static_cast<fn_blocks*>(fn->blocks);
+  if (!fb) return;
+  uint32_t nv = vec_size(fb->variables);
+  for (uint32_t j = 0; j < block_count(fb); j++) {
+    cg_block* b = block_at(fb, j);
+    if (b->is_removed || !b->slots) continue;
+    for (uint32_t i = 0; i < nv; i++)
+      if (b->slots[i].refs && b->slots[i].var) b->slots[i].var->reg_flags |= RF_BLOCK_REF;
+  }
+}
+
+// A store into an auto that the unused-variable sweep removed has no
+// place to go: what its source must still evaluate stays, the rest goes.
+bool is_swept_auto(const cg_symbol* f, const node* n) {
+  if (!n || n->op != OP_ID || !n->sym || n->sym->storage != SC_AUTO) return false;
+  return vec_find(f->autos, n->sym) < 0 && vec_find(f->params, n->sym) < 0;
+}
+
+void drop_swept_stores(cg_symbol* f) {
+  vec* stmts = f->func->stmts;
+  for (uint32_t i = 0; i < vec_size(stmts);) {
+    node* s = static_cast<node*>(vec_get(stmts, i));
+    if (!s || s->op != OP_ASSIGN || !is_swept_auto(f, s->left)) {
+      i++;
+      continue;
+    }
+    node* rest = strip_assignment(s->right, nullptr, 0);
+    s->right = nullptr;
+    tree_free(s);
+    if (rest) {
+      vec_set(stmts, rest, i);
+      i++;
+    } else {
+      vec_remove_at(stmts, i);
+    }
+  }
+}
+
+void write_statement(node* stmt) {
+  settle_arrivals();
+  if (emit_statement(stmt, stmt->line)) note_temps(stmt);
+}
+}  // namespace
+
+// Rewrites a lowered function's statements before the call graph is built,
+// so that the routines they now call are callees like any other.
+void func_rewrite(cg_func* f) {
+  if (!cg_md || !f || !chip.has_pic_line) return;
+  begin_run();
+  rewrite_function(f);
+}
+
+// A statement fits when code selection can label it within the registers
+// it may use. No variable is held in a register here yet, so there is
+// nothing to evict: a statement that does not fit is error 712.
+bool fit_statement(cg_func* f, node* stmt) {
+  (void)f;
+  if (!stmt || stmt->op == OP_ASM) return true;
+  if (xp_label(stmt, MD_GOAL_STMT, allowed) == 0) return true;
+  return false;
+}
+
+// One function's body: blocks, then the block emission writing every
+// statement through code selection.
+void func_generate(cg_symbol* f) {
+  if (!f->func) return;
+  if (!cg_md) {
+    write_body_text_only(f);
+    return;
+  }
+  begin_run();
+  set_pred_env();
+  if (!stored_params) stored_params = vec_new();
+  function_now = f;
+  xp.setup.is_suppressed = as.is_quiet;
+  xp.setup.is_line_info = false;
+  xp_begin_function(f, level_of(f));
+  temp_need = 0;
+  drop_swept_stores(f);
+  build_blocks(f->func);
+  mark_block_references(f->func);
+  block_writers saved = block_write;
+  block_write.statement = write_statement;
+  emit_blocks(f->func, as.is_quiet ? 2 : 0);
+  block_write = saved;
+  restore_arrivals();
+  if (as.is_quiet) f->temp_sizes[0] = temp_need;   // memory temporaries follow the autos
+  function_now = nullptr;
+}
