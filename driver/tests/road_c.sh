@@ -6,7 +6,7 @@
 # uninitialised and zero-initialised variables and copied the initialised
 # ones; with --runtime=-clear the code generator is told (-R) that RAM stays
 # uncleared, so a zero-initialised variable still reads 0 while an
-# uninitialised one keeps what RAM held.
+# uninitialised one keeps what RAM held. The README's example runs too.
 source "$QUIL18_SOURCE/tests/testlib.sh"
 need gpsim
 Q=$QUIL18_STAGE/bin/quil18
@@ -76,4 +76,15 @@ check "clear: z zz[2] seven u" "00 00 07 00" "$(run main)"
 rm -f main.hex main.sym
 expect_status "no clear" 0 "" "$Q" -Q --chip=18F452 --output=intel --runtime=-clear main.c fill_ram.as
 check "no clear: z zz[2] seven u" "00 00 07 5a" "$(run main)"
+
+# The README's example: count.c adds up its table into sum and shows it on port B.
+mkdir -p "$dir/example" && cd "$dir/example"
+expect_status "example" 0 "" "$Q" -Q --chip=18F452 "$QUIL18_SOURCE/driver/examples/count.c"
+printf 'load p18f452 %s/count.hex\np18f452.CONFIG2H = 0xfc\nbreak c 2000\nrun\ndump r\nquit\n' "$PWD" >"$dir/run.stc"
+timeout 60 gpsim -i -c "$dir/run.stc" </dev/null >"$dir/gpsim.txt" 2>&1
+sum=$(awk '$1 == "_sum" { print $2 }' count.sym)
+byte() { awk -v a="$1" 'BEGIN { row = substr(a, 1, length(a) - 1) "0"; col = index("0123456789abcdef", substr(a, length(a), 1)) + 1 }
+  $1 == row ":" { print $col; exit }' "$dir/gpsim.txt"; }
+check "example: sum" a0 "$(byte "$(printf '%04x' $((16#${sum:-0})))")"
+check "example: port B" a0 "$(byte 0f81)"
 exit $fail
