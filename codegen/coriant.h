@@ -1057,6 +1057,7 @@ struct chip_model {
 extern chip_model chip;
 
 constexpr uint32_t ERRATA_TABLE_READ = 0x8;   // "dw 0FFFFh" padding around table reads
+constexpr uint32_t ERRATA_BSR15 = 0x20;         // the bank-15 bit erratum
 
 // Rows of the psect table.
 enum psect_row : int {

@@ -100,14 +100,14 @@ void report_errata() {
     if (dopt.errata & s->value) msg_report(MSG_ERRATA_ITEM, s->description);
 }
 
-// Each file by its extension; anything unknown stops the run (descriptor
-// files too: this driver has no descriptor compiler).
+// Each file by its extension; anything unknown stops the run. A descriptor
+// file becomes C and then a .parsel file like a C file.
 void classify_files() {
   for (const std::string& f : drv.files) {
     if (is_assembly_file(f)) {
       drv.sources.push_back(f);
       drv.objects.push_back(name_in_object_dir(f, "obj"));
-    } else if (has_suffix(f, ".c")) {
+    } else if (has_suffix(f, ".c") || has_suffix(f, ".usb")) {
       drv.sources.push_back(f);
       drv.intermediates.push_back(name_in_object_dir(f, "parsel"));
     } else if (has_suffix(f, ".parsel")) {

@@ -19,7 +19,7 @@ namespace {
 // Bits of the settings read here.
 constexpr int32_t OPT_ASM = 0x1, OPT_SPEED = 0x20000, OPT_SPACE = 0x40000;
 constexpr int32_t ERR_4000 = 0x1, ERR_LFSR = 0x4, ERR_MINUS40 = 0x8, ERR_BSR15 = 0x20, ERR_EEDAT = 0x80;
-constexpr int32_t RT_STACKWARN = 0x10000, RT_DOWNLOAD = 0x20000, RT_PLIB = 0x40000;
+constexpr int32_t RT_CLEAR = 0x2, RT_NO_STARTUP = 0x20, RT_STACKWARN = 0x10000, RT_DOWNLOAD = 0x20000, RT_PLIB = 0x40000;
 constexpr int32_t DBG_ICD2 = 2, DBG_REALICE = 4, DBG_ICD3 = 8, DBG_PICKIT2 = 0x10, DBG_PICKIT3 = 0x20;
 constexpr int32_t OUT_BIN = 0x20, OUT_MCOF = 0x1000;
 
@@ -111,6 +111,8 @@ void pass_coriant_chip_options(pass_command* c) {
     free(text);
   }
   if (dopt.debugger == DBG_REALICE) add(c, "-PREALICE=%s", "257");
+  // The start-up module will not clear RAM: zero-initialised variables stay initialised data.
+  if (!(dopt.runtime & RT_CLEAR) || (dopt.runtime & RT_NO_STARTUP)) add(c, "-R");
 }
 
 void pass_asteron_chip_options(pass_command* c) {

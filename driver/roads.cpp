@@ -13,6 +13,7 @@
 #include "msg.h"
 #include "os.h"
 #include "registry.h"
+#include "usbdesc.h"
 #include "xalloc.h"
 
 namespace {
@@ -44,11 +45,19 @@ std::string object_temp(const char* suffix) {
 
 std::string base_of(const std::string& file) { return name_in_object_dir(file, ""); }
 
-// A C file: listing, preprocessor, parser.
+// A C file: listing, preprocessor, parser. A descriptor file is first
+// translated into the descriptor C file, which then takes the C road under
+// the descriptor file's base name (without a listing).
 void compile_c(const std::string& file) {
   std::string base = base_of(file);
-  if (!dopt.asmlist && !run_listing(file, base)) return;
-  if (!run_preprocess(file, base, false)) return;
+  std::string source = file;
+  if (has_suffix(file, ".usb")) {
+    source = drv.temp_names[1];
+    if (!dopt.noexec && !dopt.has_getoption && !usb_compile(file.c_str(), source.c_str())) return;
+  } else if (!dopt.asmlist && !run_listing(file, base)) {
+    return;
+  }
+  if (!run_preprocess(source, base, false)) return;
   if (dopt.is_pre || dopt.scandep) return;
   run_parse(base);
 }
@@ -228,7 +237,7 @@ void roads_start_clock() { run_start = now_ms(); }
 
 // Temporary names, the raw cross-reference file, and every road in turn.
 void run_roads() {
-  for (std::string& t : drv.temp_names) t = object_temp("");
+  for (int i = 0; i < 3; i++) drv.temp_names[i] = object_temp(i == 1 ? ".c" : "");   // [1]: the descriptor C file
   drv.xref_temp = object_temp(".xrf");
   drv.link_object = object_temp("l.obj");
   drv.function_list = object_temp(".fnl");

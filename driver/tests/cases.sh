@@ -42,7 +42,7 @@ row chip_suffix 0 "" "chip${T}name 18F8722" --chip=8722 --dump x.c
 row chip_missing_arg 1 '(924) missing argument to "--chip" option' "" --chip x.c
 row chip_none 1 '(902) no chip name specified; use "QUIL18 --CHIPINFO" to see available chip names' "" x.c
 row unknown_kind 1 '(894) unknown source file type "x.txt"' "" --chip=18F452 x.txt
-row descriptor_file 1 '(894) unknown source file type "d.usb"' "" --chip=18F452 d.usb
+row descriptor_file 0 "" "source${T}d.USB;;intermediate${T}$dir/d.parsel;;output${T}d.hex" --chip=18F452 --dump d.USB
 row no_input 1 "(939) no file arguments" "" --chip=18F452
 row file_kinds 0 "" "source${T}x.C;;source${T}y.ASM;;object${T}$dir/y.obj;;intermediate${T}$dir/x.parsel;;pcode${T}l.lpp;;object${T}o.obj;;hex${T}h.hex;;output${T}x.hex" \
   --chip=18F452 --dump x.C y.ASM l.lpp o.obj h.hex

@@ -52,7 +52,7 @@ rm -f main.map
 check_contains "summaries: files" main.hum " Legend:"
 rm -f main.pum main.mcu main.mum main.hum
 
-# The README's example: count starts from the first byte of its table.
+# The driver README's assembly example: count starts from the first byte of its table.
 mkdir -p "$dir/example" && cd "$dir/example"
 expect_status "example" 0 "" "$Q" -Q --chip=18F452 --runtime=-clib --output=intel "$QUIL18_SOURCE/driver/examples/count.as"
 srec_cat count.hex -intel -fill 0xFF -within count.hex -intel -range-pad 2 -o padded.hex -intel

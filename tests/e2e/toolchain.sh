@@ -1,8 +1,9 @@
-# The tool chain as the end-to-end tests run it, for an 18F452, until the
-# driver runs the passes itself: premac and parsel per C file, coriant for
-# the program, asteron per assembly file, bindle with the tests' own start-up
-# module (startup.as), purlow to Intel HEX and srecord to pad the records to
-# whole words (gpsim mis-loads odd ones), then gpsim to the program's _done.
+# The tool chain as the end-to-end tests run it, for an 18F452: premac and
+# parsel per C file, coriant for the program, asteron per assembly file,
+# bindle with the tests' own start-up module (startup.as), purlow to Intel HEX
+# and srecord to pad the records to whole words (gpsim mis-loads odd ones),
+# then gpsim to the program's _done. With E2E_DRIVER=1 a C kernel is built by
+# one `quil18 --chip=18F452` call instead (e2e_quil18).
 # Sourced after tests/testlib.sh; every function works in $dir.
 
 bin=$QUIL18_STAGE/bin
@@ -60,6 +61,17 @@ e2e_link() {
   "$bin/purlow" -I "$dir/$name.abs" "$dir/$name.raw.hex" || return 1
   srec_cat "$dir/$name.raw.hex" -intel -fill 0xFF -within "$dir/$name.raw.hex" -intel -range-pad 2 \
     -o "$dir/$name.hex" -intel
+}
+
+# e2e_quil18 <name> <file.c>...: the program built by the driver in one call,
+# as a user builds it (its own start-up module, the run-time libraries), into
+# <name>.hex, <name>.sym and <name>.map in $dir. The driver's hex is taken as it
+# is: its records already cover whole words.
+e2e_quil18() {
+  local name=$1; shift
+  ASAN_OPTIONS=detect_leaks=0 "$bin/quil18" -Q --chip=18F452 --output=intel "-I$e2e_src" -DE2E_TARGET \
+    "--outdir=$dir" "--objdir=$dir" "-O$name.hex" "-M$dir/$name.map" "$@" >"$dir/$name.quil18" 2>&1 ||
+    { grep -v '(355)\|(75[0-9])\|^\s' "$dir/$name.quil18" | tail -5; return 1; }
 }
 
 # e2e_sym <name> <symbol>: the symbol's value (hexadecimal, no prefix).

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The road from C, run whole: quil18 compiles a C program with the run-time
+# libraries of the installation, links it with its own start-up module and
+# leaves the hex, symbol, debug and listing files. In gpsim (after a powerup
+# routine has filled RAM with 5Ah) the start-up code has cleared the
+# uninitialised and zero-initialised variables and copied the initialised
+# ones; with --runtime=-clear the code generator is told (-R) that RAM stays
+# uncleared, so a zero-initialised variable still reads 0 while an
+# uninitialised one keeps what RAM held. The README's example runs too.
+source "$QUIL18_SOURCE/tests/testlib.sh"
+need gpsim
+Q=$QUIL18_STAGE/bin/quil18
+export QUIL18_REGISTRY=$dir/registry TMPDIR=$dir/tmp ASAN_OPTIONS=detect_leaks=0
+unset QUIL18_OPTIONS
+mkdir -p "$TMPDIR" "$dir/w"
+cd "$dir/w"
+cp "$QUIL18_SOURCE/driver/tests/roads/fill_ram.as" .
+cat >main.c <<'C'
+volatile unsigned char z = 0;
+volatile unsigned char zz[3] = {0, 0, 0};
+volatile unsigned char seven = 7;
+volatile unsigned char u;
+volatile unsigned char results[4];
+void done(void) {}
+void main(void)
+{
+	results[0] = z;
+	results[1] = zz[2];
+	results[2] = seven;
+	results[3] = u;
+	done();
+	for (;;)
+		;
+}
+C
+
+# run <name>: <name>.hex in gpsim to _done; the four bytes at _results.
+run() {
+  local at res
+  at=$(awk '$1 == "_done" { print $2 }' "$1.sym")
+  res=$(awk '$1 == "_results" { print $2 }' "$1.sym")
+  [ -n "$at" ] && [ -n "$res" ] || { echo "no _done or _results in $1.sym"; return; }
+  printf 'load p18f452 %s\np18f452.CONFIG2H = 0xfc\nbreak e 0x%s\nbreak c 1000000\nrun\npc\ndump r\nquit\n' \
+    "$PWD/$1.hex" "$at" >"$dir/run.stc"
+  timeout 60 gpsim -i -c "$dir/run.stc" </dev/null >"$dir/gpsim.txt" 2>&1
+  grep -q "^pc = 0x$(printf '%x' $((16#$at / 2)))\$" "$dir/gpsim.txt" || { echo "did not reach _done"; return; }
+  awk -v r=$((16#$res)) '
+    /^[0-9a-f][0-9a-f][0-9a-f][0-9a-f]:/ {
+      base = 0; h = substr($1, 1, 4)
+      for (i = 1; i <= 4; i++) base = base * 16 + index("0123456789abcdef", substr(h, i, 1)) - 1
+      for (k = 2; k <= 17; k++) if (base + k - 2 >= r && base + k - 2 < r + 4) out = out (out == "" ? "" : " ") $k
+    }
+    END { print out }' "$dir/gpsim.txt"
+}
+
+# -R goes to the code generator exactly when the start-up module will not clear RAM.
+for row in ":" "--runtime=-clear:-R" "--runtime=+no_startup:-R" "--runtime=-clear,-init:-R" "--runtime=+clear:"; do
+  opts=${row%%:*} want=${row#*:}
+  got=$("$Q" -V --noexec --chip=18F452 $opts main.c 2>&1 | grep '^coriant' | grep -c -- ' -R ')
+  check "-R with '$opts'" "$([ -n "$want" ] && echo 2 || echo 0)" "$got"
+done
+rm -f startup.as startup.obj
+
+# One C file: everything a user keeps is left, the object and the temporaries are not.
+expect_status "compile" 0 "" "$Q" -Q --chip=18F452 main.c
+check "compile: files left" "fill_ram.as main.c main.cof main.hex main.hxl main.lst main.parsel main.pre main.sdb \
+main.sym startup.as startup.obj" "$(ls | tr '\n' ' ' | sed 's/ $//')"
+check "compile: temporaries removed" "" "$(ls "$TMPDIR")"
+check_contains "compile: start-up module from the real link" startup.as \
+  "; Auto-generated runtime startup code for final link stage." "goto	_main"
+
+# In gpsim, over RAM filled with 5Ah.
+rm -f main.hex main.sym
+expect_status "clear" 0 "" "$Q" -Q --chip=18F452 --output=intel main.c fill_ram.as
+check "clear: z zz[2] seven u" "00 00 07 00" "$(run main)"
+rm -f main.hex main.sym
+expect_status "no clear" 0 "" "$Q" -Q --chip=18F452 --output=intel --runtime=-clear main.c fill_ram.as
+check "no clear: z zz[2] seven u" "00 00 07 5a" "$(run main)"
+
+# The README's example: count.c adds up its table into sum and shows it on port B.
+mkdir -p "$dir/example" && cd "$dir/example"
+expect_status "example" 0 "" "$Q" -Q --chip=18F452 "$QUIL18_SOURCE/driver/examples/count.c"
+printf 'load p18f452 %s/count.hex\np18f452.CONFIG2H = 0xfc\nbreak c 2000\nrun\ndump r\nquit\n' "$PWD" >"$dir/run.stc"
+timeout 60 gpsim -i -c "$dir/run.stc" </dev/null >"$dir/gpsim.txt" 2>&1
+sum=$(awk '$1 == "_sum" { print $2 }' count.sym)
+byte() { awk -v a="$1" 'BEGIN { row = substr(a, 1, length(a) - 1) "0"; col = index("0123456789abcdef", substr(a, length(a), 1)) + 1 }
+  $1 == row ":" { print $col; exit }' "$dir/gpsim.txt"; }
+check "example: sum" a0 "$(byte "$(printf '%04x' $((16#${sum:-0})))")"
+check "example: port B" a0 "$(byte 0f81)"
+exit $fail
