@@ -193,8 +193,8 @@ void constant_change_warning(const node* n, const type_desc* from, const type_de
 // (`x = c ? 1 : 2;` with x an unsigned char).
 bool fits_unsigned(const node* n, const type_desc* to, int depth = 0) {
   int32_t v = 0;
+  if (!n || depth > 64) return false;
   if (tree_const_value(n, &v)) return true;
-  if (depth > 64 || !n) return false;
   if (n->op != T_QUEST || !n->right || n->right->op != T_COLON) return false;
   int bits = 8 * type_size_of_kind(to->kind);
   for (const node* b : {n->right->left, n->right->right}) {
