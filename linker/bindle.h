@@ -391,6 +391,7 @@ void out_advance(uint16_t n);
 void out_flush_open();
 void out_raw(uint32_t address, const uint8_t* data, size_t n);
 void write_symbol(const char* name, uint32_t value, uint32_t flags, entry* ps);
+void symfile_module_line();
 void write_global_symbols();                   // end of pass 1: PSECT records and globals
 void write_signatures();
 void symfile_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -127,6 +127,17 @@ void symfile_printf(const char* format, ...) {
 bool symfile_full() { return opt.sym_file != nullptr; }
 bool symfile_space_form() { return opt.sym_file && opt.avmap; }
 
+// The full form's module line: the current input's name, when it differs
+// from the one written last.
+void symfile_module_line() {
+  if (opt.plain_sym || !opt.sym_file || opt.avmap) return;
+  const char* module = L.module ? L.module->name : "";
+  if (*module && last_module != module) {
+    symfile_printf("%s\n", module);
+    last_module = module;
+  }
+}
+
 namespace {
 
 void symfile_line(const char* name, uint32_t value, uint8_t kind, entry* ps) {
@@ -145,11 +156,7 @@ void symfile_line(const char* name, uint32_t value, uint8_t kind, entry* ps) {
     }
     return;
   }
-  const char* module = L.module ? L.module->name : "";
-  if (*module && last_module != module) {
-    symfile_printf("%s\n", module);
-    last_module = module;
-  }
+  symfile_module_line();
   switch (kind) {
     case K_STACK: symfile_printf("%s stk %ld\n", name, static_cast<long>(static_cast<int32_t>(value))); return;
     case K_REGISTER: symfile_printf("%s reg %lX\n", name, static_cast<unsigned long>(value)); return;

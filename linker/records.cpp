@@ -307,8 +307,12 @@ void rec_sym_2(const obj_record* r) {
   }
 }
 
-// Pass 2 module start: the module's own local symbols.
+// Pass 2 module start: an object file's module line, whether or not local
+// symbols follow (the debug converter reads the module's SDB file beside
+// the object it names), then the module's own local symbols. A library
+// member's line comes only before its first local symbol.
 void module_start_2() {
+  if (L.module->member < 0) symfile_module_line();
   if (opt.no_locals || opt.no_symbols) return;
   for (entry* e : L.module->symbols) {
     if (entry_kind(e) == K_UNDEF) continue;

@@ -188,6 +188,25 @@ void constant_change_warning(const node* n, const type_desc* from, const type_de
   msg_report(MSG_CONSTANT_CHANGED, static_cast<long>(v), static_cast<long>(low));
 }
 
+// A value known to fit an unsigned target: a constant, or a conditional
+// whose every branch is a constant from 0 to the target's largest value
+// (`x = c ? 1 : 2;` with x an unsigned char).
+bool fits_unsigned(const node* n, const type_desc* to, int depth = 0) {
+  int32_t v = 0;
+  if (!n || depth > 64) return false;
+  if (tree_const_value(n, &v)) return true;
+  if (n->op != T_QUEST || !n->right || n->right->op != T_COLON) return false;
+  int bits = 8 * type_size_of_kind(to->kind);
+  for (const node* b : {n->right->left, n->right->right}) {
+    if (!b || !tree_const_value(b, &v)) {
+      if (!b || b->op != T_QUEST || !fits_unsigned(b, to, depth + 1)) return false;
+      continue;
+    }
+    if (v < 0 || (bits < 32 && v >= (int32_t{1} << (bits - 1)) * 2)) return false;
+  }
+  return true;
+}
+
 // The warnings of a conversion between two scalar types.
 void conversion_warnings(node* n, const type_desc* from, const type_desc* to, int mode) {
   bool from_ptr = type_is_pointer(from), to_ptr = type_is_pointer(to);
@@ -217,8 +236,7 @@ void conversion_warnings(node* n, const type_desc* from, const type_desc* to, in
   }
   if (mode == CV_ASSIGN && is_float(from) && type_is_integral(to)) msg_report(MSG_FLOAT_TO_INT);
   if (is_signed_integral(from) && is_unsigned_integral(to) && type_resolve(to).kind != B_BIT) {
-    int32_t v = 0;
-    if (!tree_const_value(n, &v)) msg_report(mode == CV_USUAL ? MSG_USUAL_SIGNED_UNSIGNED : MSG_SIGNED_TO_UNSIGNED);
+    if (!fits_unsigned(n, to)) msg_report(mode == CV_USUAL ? MSG_USUAL_SIGNED_UNSIGNED : MSG_SIGNED_TO_UNSIGNED);
   }
 }
 

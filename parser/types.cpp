@@ -13,10 +13,14 @@
 #include "parsel.h"
 #include "xalloc.h"
 
-// char short int int24 long index float double
+// char short int int24 long index float double: the target's own sizes, those
+// the code generator gives each type by default (24-bit float and double), so
+// a sizeof that parsel folds (array dimension, case label, enumeration value)
+// agrees with the storage even when no -Z list is given; -Z replaces them
+// (the driver passes the sizes of the chosen double width).
 size_row g_sizes[8] = {{B_CHAR, 1, 127},       {B_SHORT, 2, 32767},  {B_INT, 2, 32767},
                        {B_INT24, 3, 8388607},  {B_LONG, 4, 2147483647}, {B_INDEX, 2, 32767},
-                       {B_FLOAT, 4, 0},        {B_DOUBLE, 8, 0}};
+                       {B_FLOAT, 3, 0},        {B_DOUBLE, 3, 0}};
 int g_pointer_size = 0;
 
 namespace {

@@ -33,7 +33,7 @@ check "undefined: one line each" "$(printf '\text (le.obj)\n\text_pulled ()')" "
 place+=(-I)
 expect_status "little-endian" 0 "(595) undefined symbols:" "$bin/bindle" "${place[@]}" -H+le.sym -C0 -ole.bin le.obj
 expect_status "big-endian" 0 "(595) undefined symbols:" "$bin/bindle" "${place[@]}" -H+be.sym -C0 -obe.bin be.obj
-check "same symbols either way" "$(cat le.sym)" "$(cat be.sym)"
+check "same symbols either way" "$(grep -v '^le.obj$' le.sym)" "$(grep -v '^be.obj$' be.sym)"
 check "fields in each order" "02 03 00 03 | 03 02 03 00" \
   "$(od -An -tx1 -j256 -N4 le.bin | xargs) | $(od -An -tx1 -j256 -N4 be.bin | xargs)"
 expect_status "big-endian object" 0 "(595)" "$bin/bindle" "${place[@]}" -ol.obj be.obj
@@ -97,6 +97,18 @@ check_contains "address-space form" a.sym "SY _main CODESPACE:100" "SY v DATASPA
 check "address-space form: no %locals" "" "$(grep '%' a.sym)"
 grep -v PIC18 spaces.map >other.map
 expect_status "avmap without the machine" 1 "(464)" "$bin/bindle" "${place[@]}" -H+a.sym -Vother.map -ol.obj le.obj
+
+# Module lines: every object file has its line after %locals, in input
+# order, also one without local symbols (the debug converter reads each
+# module's SDB file from it); the locals follow their module's line.
+printf 'ident le PIC18 3 5\npsect 0x10 text\ntext 0 text 0 0\nsym 0 0x10 text _main\nend\n' >noloc.txt
+printf 'ident le PIC18 3 5\npsect 0x10 data\ntext 0 data 0\nsym 0 0x10 data _g\nsym 0 0 data here\nend\n' >withloc.txt
+$mkobj noloc.txt noloc.obj && $mkobj withloc.txt withloc.obj || { echo "FAIL: mkobj module lines"; exit 1; }
+for x in "" -X; do
+  expect_status "module lines $x" 0 "(528)" "$bin/bindle" -Ptext=100h,data=300h $x -H+m.sym -ol.obj noloc.obj withloc.obj
+  want=$(printf '%%locals\nnoloc.obj\nwithloc.obj\nhere 300 0 RAM'); [ -n "$x" ] && want=${want%$'\n'here*}
+  check "module lines $x" "$want" "$(sed -n '/^%locals$/,$p' m.sym | sed 's/ [A-Z]*$/ RAM/')"
+done
 
 # A symbol at or above 0x10000000: the map's address column takes eight digits.
 printf 'ident le PIC18 3 5\nsym 0x10000000 0x10 - big\nend\n' >big.txt
