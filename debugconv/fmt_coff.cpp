@@ -27,7 +27,7 @@ const coff_target coff_targets[COFF_TARGET_COUNT] = {
     {"PIC12", 0x3412, 0x100, 0, 'A', 4, 8, 2, 1},
     {"PIC14", 0x3412, 0x100, 0, 'A', 4, 8, 2, 1},
     {"PIC16", 0x3412, 0x100, 0, 'A', 4, 8, 2, 1},
-    {"PIC18", 0x3412, 0x100, 0, 'A', 4, 8, 2, 1},
+    {"PIC18", 0x3412, 0x100, 0, 'A', 4, 8, 1, 1},   // byte addresses, as in the PIC18's own COFF
 };
 int coff_target_number = 0;
 int icoff_target_number = 0;
