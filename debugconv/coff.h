@@ -56,5 +56,14 @@ extern const char* const coff_header_flag_names[13];
 
 // The time stamp of a written file: SOURCE_DATE_EPOCH when set, else now.
 uint32_t coff_time_stamp();
+// The type word of a type chain, with the auxiliary entry's size and
+// dimensions (generic COFF of a target row, or the PIC COFF).
+struct coff_type {
+  uint32_t word = 0;
+  bool has_aux = false;
+  uint16_t size = 0;
+  uint16_t dims[4] = {0, 0, 0, 0};
+};
+coff_type coff_type_word(const type_chain* chain, bool microchip, int target);
 // The common writer behind coff_write and mcoff_write.
 bool coff_write_flavour(FILE* out, const char* path, bool microchip);

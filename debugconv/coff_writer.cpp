@@ -101,10 +101,12 @@ struct writer {
   std::vector<uint8_t> class_segment;                        // by 1-based model segment
   std::vector<uint32_t> class_before;                        // class segments at or before
   std::vector<section_info> sections;
+  std::vector<uint32_t> by_address;                          // data section numbers by block address
   uint32_t first_data_section = 0;                           // 1-based number of "_text0"
   std::map<uint32_t, std::string> bits;                      // mcoff bit variables by bit address
   bool any_file = false;
   long last_file = -1;                                       // entry of the open ".file"
+  const model_file* last_file_model = nullptr;               // the model file it stands for
 };
 
 std::string u_name(writer* w) { return ".u" + std::to_string(w->u_counter++); }
@@ -146,19 +148,24 @@ aux_entry line_aux(uint32_t line) {
 
 // ---- segments and sections ------------------------------------------------------------
 
+// The 1-based number of the data section holding an address, or 0 (a binary
+// search over the data sections by address).
+uint32_t data_section_at(const writer* w, uint64_t address) {
+  auto it = std::upper_bound(w->by_address.begin(), w->by_address.end(), address,
+                             [w](uint64_t a, uint32_t k) { return a < w->sections[k - 1].block->address; });
+  if (it == w->by_address.begin()) return 0;
+  const model_data* d = w->sections[*(it - 1) - 1].block;
+  return address < static_cast<uint64_t>(d->address) + d->length ? *(it - 1) : 0;
+}
+
 bool is_class_segment(const writer* w, uint32_t segment) {
   return segment < w->class_segment.size() && w->class_segment[segment];
 }
 
 uint32_t section_of(const writer* w, uint32_t value, uint32_t segment) {
   if (is_class_segment(w, segment)) {
-    uint64_t address = static_cast<uint64_t>(value) * w->data_unit;
-    for (size_t k = 0; k < w->sections.size(); k++) {
-      const model_data* d = w->sections[k].block;
-      if (d && d->address <= address && address < static_cast<uint64_t>(d->address) + d->length)
-        return static_cast<uint32_t>(k + 1);
-    }
-    return segment + (w->mc ? 1 : 0);
+    uint32_t k = data_section_at(w, static_cast<uint64_t>(value) * w->data_unit);
+    return k ? k : segment + (w->mc ? 1 : 0);
   }
   uint32_t s = model_segment_at(value, segment, w->segment_unit);
   if (s == 0 || s >= w->class_before.size()) return 0;
@@ -177,10 +184,12 @@ uint32_t basic_word(const writer* w, const type_elem& e) {
     case BC_VOID: return 1;
     case BC_SIGNED:
       if (w->mc) return e.size == 1 ? 2 : e.size == 2 ? 4 : e.size == 3 ? 17 : e.size == 4 ? 5 : 0;
-      return e.size == 1 ? 2 : e.size == 2 ? 3 : e.size == 4 ? 5 : 0;
+      if (e.size == 2) return coff_basic_table(w->target->sizes, 4) == 2 ? 4 : 3;   // int where int has 2 bytes
+      return e.size == 1 ? 2 : e.size == 4 ? 5 : 0;
     case BC_UNSIGNED:
       if (w->mc) return e.size == 1 ? 12 : e.size == 2 ? 14 : e.size == 3 ? 18 : e.size == 4 ? 15 : 0;
-      return e.size == 1 ? 12 : e.size == 2 ? 13 : e.size == 4 ? 15 : 0;
+      if (e.size == 2) return coff_basic_table(w->target->sizes, 14) == 2 ? 14 : 13;
+      return e.size == 1 ? 12 : e.size == 4 ? 15 : 0;
     case BC_FLOAT: return e.size == w->float_size ? 6 : 7;
     default: return 0;
   }
@@ -392,8 +401,8 @@ void walk(writer* w, scope_node* scope, std::vector<size_t>* blocks);
 void write_file_marker(writer* w, scope_node* n) {
   if (w->mc && w->last_file >= 0) {
     if (static_cast<size_t>(w->last_file) + 1 == w->entries.size()) {
-      for (auto it = w->file_index.begin(); it != w->file_index.end();)
-        it = it->second == w->entries.back().index ? w->file_index.erase(it) : std::next(it);
+      if (w->last_file_model && w->file_index[w->last_file_model] == w->entries.back().index)
+        w->file_index.erase(w->last_file_model);
       w->entries.pop_back();
       w->count -= 2;
     } else {
@@ -413,7 +422,8 @@ void write_file_marker(writer* w, scope_node* n) {
   size_t k = add(w, with_aux(make(".file", 0, N_DEBUG, 0, C_FILE), a));
   w->last_file = static_cast<long>(k);
   w->any_file = true;
-  if (model_file* f = model_find_file(n->name ? n->name : "")) w->file_index[f] = w->entries[k].index;
+  w->last_file_model = model_find_file(n->name ? n->name : "");
+  if (w->last_file_model) w->file_index[w->last_file_model] = w->entries[k].index;
 }
 
 void write_function(writer* w, scope_node* body, scope_node* scope) {
@@ -599,10 +609,6 @@ void gather_lines(writer* w, function_info* f) {
   }
 }
 
-bool in_block(const model_data* d, uint64_t address) {
-  return d && d->address <= address && address < static_cast<uint64_t>(d->address) + d->length;
-}
-
 // ---- the bytes ------------------------------------------------------------------------------
 
 struct bytes_out {
@@ -692,6 +698,27 @@ void choose_target(writer* w) {
 
 }  // namespace
 
+coff_type coff_type_word(const type_chain* chain, bool microchip, int target) {
+  writer w;
+  w.mc = microchip;
+  if (microchip) {
+    w.basic_shift = 5;
+    w.derived_bits = 3;
+    w.word_mask = 0xFFFFFFFF;
+    w.pointer_size = 2;
+  } else {
+    w.target = &coff_targets[target > 0 && target < COFF_TARGET_COUNT ? target : 11];
+    w.pointer_size = w.target->pointer_size;
+  }
+  type_info t = type_word(&w, chain);
+  coff_type r;
+  r.word = t.word;
+  r.has_aux = t.has_aux;
+  r.size = t.aux.size;
+  for (int k = 0; k < 4; k++) r.dims[k] = t.aux.dims[k];
+  return r;
+}
+
 bool coff_write_flavour(FILE* out, const char* path, bool microchip) {
   writer w;
   w.mc = microchip;
@@ -737,6 +764,10 @@ bool coff_write_flavour(FILE* out, const char* path, bool microchip) {
     si.block = d;
     w.sections.push_back(si);
   }
+  for (uint32_t k = 0; k < w.sections.size(); k++)
+    if (w.sections[k].block) w.by_address.push_back(k + 1);
+  std::stable_sort(w.by_address.begin(), w.by_address.end(),
+                   [&](uint32_t a, uint32_t b) { return w.sections[a - 1].block->address < w.sections[b - 1].block->address; });
   if (w.sections.size() > 0xFFFF) {
     msg_report(MSG_WRITE_ERROR, path);
     return false;
@@ -803,7 +834,16 @@ bool coff_write_flavour(FILE* out, const char* path, bool microchip) {
   const uint32_t line_size = w.mc ? 16 : w.target->line_size;
   const uint32_t step = current_machine && current_machine->line_step ? current_machine->line_step : 1;
   const uint32_t span = current_machine && current_machine->function_span ? current_machine->function_span : 1;
-  for (section_info& s : w.sections) {
+  std::vector<std::vector<const function_info*>> section_functions(w.sections.size() + 1);
+  for (const function_info& f : w.functions)
+    if (uint32_t k = data_section_at(&w, static_cast<uint64_t>(f.address) * w.data_unit)) section_functions[k].push_back(&f);
+  std::vector<std::vector<std::pair<const model_file*, const model_line*>>> section_lines(w.sections.size() + 1);
+  for (const model_file* file : as_files)
+    for (uint32_t k = 0; k < file->n_lines; k++)
+      if (uint32_t at = file->lines[k]->start ? data_section_at(&w, file->lines[k]->start) : 0)
+        section_lines[at].emplace_back(file, file->lines[k]);
+  for (size_t number = 1; number <= w.sections.size(); number++) {
+    section_info& s = w.sections[number - 1];
     if (!s.block) continue;
     s.lnnoptr = static_cast<uint32_t>(offset);
     uint32_t n = 0;
@@ -824,8 +864,8 @@ bool coff_write_flavour(FILE* out, const char* path, bool microchip) {
       offset += line_size;
       n++;
     };
-    for (const function_info& f : w.functions) {
-      if (!in_block(s.block, static_cast<uint64_t>(f.address) * w.data_unit)) continue;
+    for (const function_info* fp : section_functions[number]) {
+      const function_info& f = *fp;
       if (!w.mc) {
         if (!f.has_symbol) continue;
         line_entry(0, 0, f.symbol, 0);
@@ -840,13 +880,9 @@ bool coff_write_flavour(FILE* out, const char* path, bool microchip) {
         for (uint64_t a = l->start; a <= last && n < 0xFFFF; a += step) line_entry(source, l->number, static_cast<uint32_t>(a), f.symbol);
       }
     }
-    for (const model_file* file : as_files)
-      for (uint32_t k = 0; k < file->n_lines; k++) {
-        const model_line* l = file->lines[k];
-        if (!l->start || !in_block(s.block, l->start)) continue;
-        for (uint64_t a = l->start; a <= std::max(l->start, l->end) && n < 0xFFFF; a += step)
-          line_entry(w.file_index[file], l->number, static_cast<uint32_t>(a), 0);
-      }
+    for (const auto& [file, l] : section_lines[number])
+      for (uint64_t a = l->start; a <= std::max(l->start, l->end) && n < 0xFFFF; a += step)
+        line_entry(w.file_index[file], l->number, static_cast<uint32_t>(a), 0);
     s.nlnno = n;
     if (!n) s.lnnoptr = 0;
   }

@@ -212,14 +212,19 @@ bool icoff_write(FILE* out, const char* path) {
   }
   // Line numbers per section.
   std::vector<uint32_t> lnnoptr(n_segments + 1, 0), nlnno(n_segments + 1, 0);
+  std::vector<std::vector<std::pair<uint32_t, const model_line*>>> by_segment(n_segments + 1);
+  for (uint32_t f = 1; f <= vec_size(model.files); f++) {
+    model_file* file = model_file_at(f);
+    for (uint32_t k = 0; k < file->n_lines; k++)
+      if (file->lines[k]->segment >= 1 && file->lines[k]->segment <= n_segments)
+        by_segment[file->lines[k]->segment].emplace_back(f, file->lines[k]);
+  }
   for (uint32_t i = 1; i <= n_segments; i++) {
     lnnoptr[i] = static_cast<uint32_t>(offset);
     uint32_t n = 0, last_file = 0;
-    for (uint32_t f = 1; f <= vec_size(model.files) && n < 0xFFFF; f++) {
-      model_file* file = model_file_at(f);
-      for (uint32_t k = 0; k < file->n_lines && n < 0xFFFF; k++) {
-        const model_line* l = file->lines[k];
-        if (l->segment != i) continue;
+    for (const auto& [f, l] : by_segment[i]) {
+      if (n >= 0xFFFF) break;
+      {
         if (f != last_file) {
           uint8_t* p = at(offset, 6);
           put_u32(p, file_entry[f]);

@@ -139,7 +139,7 @@ check "coff header bytes" "34 12 06 00 00 5b 3b 69" "$(od -An -tx1 -N8 g.cof | s
 check "coff flags" "03 01" "$(od -An -tx1 -j18 -N2 g.cof | sed 's/^ //')"
 "$vt" -v -d g.cof >gdump.txt 2>/dev/null
 check_contains "coff dump" gdump.txt "	Magic:		0x3412 (PIC12)" "Section 6: _text0: @0 size 0x14 lines 8 relocs 0 flags 0x20" \
-  "(-2)	           structure tag 1 4[1]	point: tag 0, size 4, index" "	_table = 88: bss array[2] of array[3] of short" \
+  "(-2)	           structure tag 1 4[1]	point: tag 0, size 4, index" "	_table = 88: bss array[2] of array[3] of int" \
   "Symbol: _sum (2)" "00007:	10" "Symbol: _main (11)" "00010:	4"
 expect_status "icoff" 0 "" "$vt" -p18F452 lines.sym l.hex -oicoff i.cof
 check "icoff header" "01 81 00 06" "$(od -An -tx1 -N4 i.cof | sed 's/^ //')"
