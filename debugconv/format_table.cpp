@@ -25,7 +25,7 @@ const format_desc format_table[FORMAT_COUNT] = {
     {coff_check, coff_read, coff_write, coff_dump, "COFF", "coff", "cof", true},
     {icoff_check, icoff_read, icoff_write, icoff_dump, "ICOFF", "icoff", "cof", true},
     {elf_check, nullptr, elf_write, elf_dump, "ELF/DWARF", "elf", "elf", true},
-    {nullptr, nullptr, nullptr, nullptr, "UBROF", "ubrof", "d43", true},
+    {ubrof_check, ubrof_read, ubrof_write, ubrof_dump, "UBROF", "ubrof", "d43", true},
     {nullptr, nullptr, nullptr, nullptr, "Holtek DBG", "htk", "dbg", true},
     {nullptr, nullptr, nullptr, nullptr, "Holtek TSK", "tsk", "tsk", true},
     {titxt_check, nullptr, titxt_write, titxt_dump, "TI-.TXT", "titxt", "txt", false},

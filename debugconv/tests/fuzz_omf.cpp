@@ -1,6 +1,6 @@
-// Fuzz target: any bytes as OMF-51: check, read, dump, the post-processing
-// and every writer. Each input is tried as it is and with a module header's
-// type byte over its first byte. Nothing may read outside the input or
+// Fuzz target: any bytes as OMF-51 and UBROF: check, read, dump, the
+// post-processing and every writer. Each input is tried as it is, with a
+// module header's type byte and with UBROF's first byte over its first byte. Nothing may read outside the input or
 // crash.
 #include <cstddef>
 #include <cstdint>
@@ -12,12 +12,12 @@
 void prog_exit(int) { longjmp(fuzz_env, 1); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const int formats[] = {4};   // OMF-51
+  static const int formats[] = {4, 12};   // OMF-51, UBROF
   std::vector<uint8_t> bytes(data, data + size);
-  for (int variant = 0; variant < 2; variant++) {
-    if (variant == 1) {
+  for (uint8_t first : {0x00, 0x02, 0xA5}) {
+    if (first) {
       if (!size) break;
-      bytes[0] = 0x02;
+      bytes[0] = first;
     }
     for (int number : formats) {
       if (setjmp(fuzz_env) == 0) {
