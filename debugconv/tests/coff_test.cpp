@@ -1,0 +1,257 @@
+// Unit tables of the COFF family: type words of both forms, the name field
+// rule, recognition by magic, the target chosen by -p, section names of
+// segments that share a name, and each writer's output read back by its
+// reader.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coff.h"
+#include "msg.h"
+#include "xalloc.h"
+
+namespace {
+
+std::vector<std::string> messages;
+void capture(const char* line) { messages.push_back(line); }
+
+struct CoffTest : ::testing::Test {
+  void SetUp() override {
+    msg_init();
+    msg_set_sink(capture);
+    messages.clear();
+    model_reset();
+    sdb_reset();
+    coff_target_number = 0;
+    run.classes.clear();
+    run.processor_tokens.clear();
+    run.processor[0] = 0;
+  }
+  void TearDown() override { msg_set_sink(nullptr); }
+};
+
+type_chain* chain(std::initializer_list<type_elem> elems) {
+  type_chain* c = nullptr;
+  for (const type_elem& e : elems) {
+    c = type_chain_grow(c);
+    c->elems[c->count++] = e;
+  }
+  return c;
+}
+type_elem basic(uint32_t cls, uint32_t size) {
+  type_elem e;
+  e.kind = TK_BASIC;
+  e.value = cls;
+  e.size = size;
+  return e;
+}
+type_elem derived(uint8_t kind, uint32_t value = 0) {
+  type_elem e;
+  e.kind = kind;
+  e.value = value;
+  return e;
+}
+
+// The whole output of a writer, written to a temporary file.
+std::vector<uint8_t> written(bool (*write)(FILE*, const char*)) {
+  FILE* f = tmpfile();
+  EXPECT_NE(f, nullptr);
+  write(f, "test.cof");
+  fflush(f);
+  std::vector<uint8_t> out(static_cast<size_t>(ftell(f)));
+  rewind(f);
+  EXPECT_EQ(fread(out.data(), 1, out.size(), f), out.size());
+  fclose(f);
+  return out;
+}
+
+TEST(CoffTypeWord, Table) {
+  struct row {
+    type_chain* chain;
+    bool microchip;
+    uint32_t word;
+    uint16_t size;
+    std::vector<uint16_t> dims;
+  };
+  type_elem i2 = basic(BC_SIGNED, 2), u1 = basic(BC_UNSIGNED, 1), l4 = basic(BC_SIGNED, 4);
+  const row rows[] = {
+      {chain({i2}), false, 0x04, 0, {}},
+      {chain({basic(BC_VOID, 0)}), false, 0x01, 0, {}},
+      {chain({u1}), false, 0x0C, 0, {}},
+      {chain({basic(BC_UNSIGNED, 2)}), false, 0x0E, 0, {}},
+      {chain({l4}), false, 0x05, 0, {}},
+      {chain({basic(BC_SIGNED, 3)}), false, 0x00, 0, {}},
+      {chain({i2, derived(TK_ARRAY, 3)}), false, 0x34, 6, {3}},
+      {chain({i2, derived(TK_ARRAY, 3), derived(TK_ARRAY, 2)}), false, 0xF4, 12, {2, 3}},
+      {chain({i2, derived(TK_POINTER)}), false, 0x14, 0, {}},
+      {chain({i2, derived(TK_FUNCTION)}), false, 0x24, 0, {}},
+      {chain({i2, derived(TK_FUNCTION), derived(TK_POINTER)}), false, 0x94, 0, {}},
+      {chain({i2, derived(TK_QUALIFIER, 1), derived(TK_POINTER)}), false, 0x14, 0, {}},
+      {chain({i2, derived(TK_POINTER), derived(TK_ARRAY, 5)}), false, 0x74, 20, {5}},   // pointers of 4 bytes
+      // The PIC COFF: 5 bits of basic type, 3-bit derivations, 3-byte types, 2-byte pointers.
+      {chain({i2}), true, 0x04, 0, {}},
+      {chain({basic(BC_SIGNED, 3)}), true, 17, 0, {}},
+      {chain({basic(BC_UNSIGNED, 3)}), true, 18, 0, {}},
+      {chain({basic(BC_UNSIGNED, 2)}), true, 14, 0, {}},
+      {chain({i2, derived(TK_ARRAY, 3)}), true, 0x64, 6, {3}},
+      {chain({i2, derived(TK_ARRAY, 3), derived(TK_ARRAY, 2)}), true, 0x364, 12, {2, 3}},
+      {chain({i2, derived(TK_POINTER)}), true, 0x24, 0, {}},
+      {chain({i2, derived(TK_FUNCTION)}), true, 0x44, 0, {}},
+      {chain({u1, derived(TK_POINTER), derived(TK_ARRAY, 4)}), true, 0x16C, 8, {4}},
+  };
+  for (const row& r : rows) {
+    coff_type t = coff_type_word(r.chain, r.microchip, 11);
+    EXPECT_EQ(t.word, r.word) << std::hex << r.word;
+    EXPECT_EQ(t.size, r.size) << std::hex << r.word;
+    for (size_t k = 0; k < r.dims.size(); k++) EXPECT_EQ(t.dims[k], r.dims[k]) << std::hex << r.word;
+    EXPECT_EQ(t.has_aux, !r.dims.empty()) << std::hex << r.word;
+  }
+  // Four dimensions at most; the size counts them all (kept to 16 bits).
+  coff_type t = coff_type_word(chain({u1, derived(TK_ARRAY, 2), derived(TK_ARRAY, 3), derived(TK_ARRAY, 4),
+                                      derived(TK_ARRAY, 5), derived(TK_ARRAY, 6)}), true, 0);
+  EXPECT_EQ(t.dims[0], 6);
+  EXPECT_EQ(t.dims[3], 3);
+  EXPECT_EQ(t.size, 720);
+}
+
+TEST(CoffNameField, InPlaceOrInTheStringTable) {
+  coff_strings st;
+  uint8_t f[8];
+  coff_name_field(&st, f, "exactly8");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(f), 8), "exactly8");
+  EXPECT_TRUE(st.bytes.empty());
+  coff_name_field(&st, f, "ninechars");
+  byte_order = 0;
+  EXPECT_EQ(get_u32(f), 0u);
+  EXPECT_EQ(get_u32(f + 4), 4u);
+  coff_name_field(&st, f, "another_long_one");
+  EXPECT_EQ(get_u32(f + 4), 14u);
+  coff_name_field(&st, f, "ninechars");   // kept once
+  EXPECT_EQ(get_u32(f + 4), 4u);
+  std::string table = std::string(4, '\0') + st.bytes;
+  EXPECT_EQ(coff_field_name(f, reinterpret_cast<const uint8_t*>(table.data()), table.size()), "ninechars");
+  put_u32(f + 4, 1000);   // an offset outside the table reads as no name
+  EXPECT_EQ(coff_field_name(f, reinterpret_cast<const uint8_t*>(table.data()), table.size()), "");
+}
+
+TEST_F(CoffTest, RecognitionByMagic) {
+  struct row {
+    uint8_t b0, b1;
+    bool coff, mcoff, icoff;
+    int target;
+  };
+  const row rows[] = {{0x00, 0x00, false, false, false, 0}, {0x34, 0x12, true, false, false, 8},
+                      {0x36, 0x12, true, false, false, 6},  {0x01, 0x50, true, false, false, 1},
+                      {0x40, 0x12, false, true, false, 0},  {0x01, 0x81, false, false, true, 0}};
+  for (const row& r : rows) {
+    uint8_t h[20] = {r.b0, r.b1};
+    src_file in;
+    src_init(&in, "x", h, sizeof h);
+    coff_target_number = 0;
+    EXPECT_EQ(coff_check(&in), r.coff) << int(r.b0);
+    EXPECT_EQ(coff_target_number, r.target) << int(r.b0);
+    EXPECT_EQ(mcoff_check(&in), r.mcoff) << int(r.b0);
+    EXPECT_EQ(icoff_check(&in), r.icoff) << int(r.b0);
+  }
+  uint8_t many[20] = {0x34, 0x12, 0xE9, 0x03};   // 1001 sections
+  src_file in;
+  src_init(&in, "x", many, sizeof many);
+  EXPECT_FALSE(coff_check(&in));
+}
+
+TEST_F(CoffTest, TargetFromProcessorTokens) {
+  run.classes = {"CODE"};
+  struct row {
+    const char* processor;
+    std::vector<std::string> tokens;
+    int target;
+  };
+  const row rows[] = {{"18F452", {"pic18"}, 11}, {"18F452", {"PIC1"}, 8}, {"sh", {}, 5}, {"x", {"h8/300h"}, 4}};
+  for (const row& r : rows) {
+    coff_target_number = 0;
+    snprintf(run.processor, sizeof run.processor, "%s", r.processor);
+    run.processor_tokens = r.tokens;
+    std::vector<uint8_t> out = written(coff_write);
+    EXPECT_EQ(coff_target_number, r.target) << r.processor;
+    ASSERT_GE(out.size(), 20u);
+    EXPECT_EQ(out[0] << 8 | out[1], coff_targets[r.target].magic);
+  }
+}
+
+TEST_F(CoffTest, SegmentsOfOneNameAndRoundTrip) {
+  run.classes = {"CODE"};
+  snprintf(run.processor, sizeof run.processor, "%s", "18F452");
+  run.processor_tokens = {"PIC18"};
+  uint32_t code = model_add_segment("CODE", 0, 0, 0, 0);
+  model_add_segment("text", 0x10, 4, 0x10, code);
+  model_add_segment("text", 0x20, 4, 0x20, code);
+  model_add_segment("a_long_segment", 0x30, 4, 0x30, code);
+  const uint8_t bytes[] = {1, 2, 3, 4};
+  model_add_data(0x10, 4, bytes, 0);
+  uint32_t f = model_add_file("m.c");
+  model_add_symbol("_main", 0x10, code, f, 0);
+  model_add_symbol("a_long_symbol_name", 0x12, code, f, 0);
+  model_finish();
+  std::vector<uint8_t> out = written(coff_write);
+  ASSERT_GE(out.size(), 20u + 4 * 40);
+  byte_order = 0;
+  EXPECT_EQ(get_u16(&out[2]), 4u);   // three segment sections and one data section
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(&out[20]), 4), "text");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(&out[60]), 6), "text.1");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(&out[100]), 8), "a_long_s");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(&out[140]), 6), "_text0");
+  EXPECT_EQ(get_u32(&out[140 + 36]), 0x20u);
+  EXPECT_EQ(get_u32(&out[140 + 20]), 20u + 40 * 4 + 40 * 4);   // raw data after the gap of one header per segment
+  EXPECT_EQ(get_u32(&out[60 + 36]), 0x80u);
+  // Read back: the segments, the data block, the symbols of the file.
+  model_reset();
+  src_file in;
+  src_init(&in, "test.cof", out.data(), out.size());
+  ASSERT_TRUE(coff_check(&in));
+  EXPECT_EQ(coff_target_number, 8);   // the first row with the magic
+  ASSERT_TRUE(coff_read(&in));
+  EXPECT_TRUE(messages.empty()) << messages[0];
+  ASSERT_NE(model_find_segment("text.1"), nullptr);
+  EXPECT_EQ(model_find_segment("text.1")->start, 0x20u);
+  ASSERT_NE(model_find_symbol("a_long_symbol_name"), nullptr);
+  EXPECT_EQ(model_find_symbol("a_long_symbol_name")->value, 0x12u);
+  ASSERT_EQ(vec_size(model.data), 1u);
+  EXPECT_EQ(static_cast<model_data*>(vec_get(model.data, 0))->bytes[3], 4);
+}
+
+TEST_F(CoffTest, IcoffSymbolsAndSections) {
+  uint32_t seg = model_add_segment("text", 0x100, 2, 0x100, 0);
+  model_add_segment("bss", 0x200, 8, 0x200, 0);
+  const uint8_t bytes[] = {0xAB, 0xCD};
+  model_add_data(0x100, 2, bytes, seg);
+  uint32_t f = model_add_file("m.c");
+  model_add_symbol("abs", 5, 0, f, MS_ABSOLUTE);
+  model_add_symbol("loc", 0x101, seg, f, MS_LOCAL);
+  model_add_symbol("glob", 0x100, seg, f, 0);
+  model_finish();
+  std::vector<uint8_t> out = written(icoff_write);
+  byte_order = 1;
+  ASSERT_GE(out.size(), 100u);
+  EXPECT_EQ(get_u16(&out[0]), 0x0181u);
+  EXPECT_EQ(get_u16(&out[18]), 0x1003u);
+  EXPECT_EQ(get_u32(&out[20 + 36]), 0x4020u);          // text with data
+  EXPECT_EQ(get_u32(&out[60 + 36]), 0x4080u);          // bss without
+  EXPECT_EQ(get_u32(&out[60 + 20]), get_u32(&out[20 + 20]) + 2);   // the offset stays after text's data
+  uint32_t symptr = get_u32(&out[8]);
+  ASSERT_EQ(get_u32(&out[12]), 4u);                    // the file entry and three symbols
+  struct want {
+    int32_t section;
+    uint8_t cls;
+  };
+  const want w[] = {{0, 55}, {-1, 1}, {1, 2}, {1, 1}};
+  for (int k = 0; k < 4; k++) {
+    EXPECT_EQ(static_cast<int32_t>(get_u32(&out[symptr + 18 * k + 12])), w[k].section) << k;
+    EXPECT_EQ(out[symptr + 18 * k + 16], w[k].cls) << k;
+  }
+  EXPECT_EQ(out[symptr + 18 * 4], 0);                  // the string table begins with a NUL
+}
+
+}  // namespace

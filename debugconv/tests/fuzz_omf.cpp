@@ -1,0 +1,39 @@
+// Fuzz target: any bytes as OMF-51 and UBROF: check, read, dump, the
+// post-processing and every writer. Each input is tried as it is, with a
+// module header's type byte and with UBROF's first byte over its first byte. Nothing may read outside the input or
+// crash.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "fuzz_support.h"
+
+void prog_exit(int) { longjmp(fuzz_env, 1); }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const int formats[] = {4, 12};   // OMF-51, UBROF
+  std::vector<uint8_t> bytes(data, data + size);
+  for (uint8_t first : {0x00, 0x02, 0xA5}) {
+    if (first) {
+      if (!size) break;
+      bytes[0] = first;
+    }
+    for (int number : formats) {
+      if (setjmp(fuzz_env) == 0) {
+        fuzz_reset();
+        const format_desc* f = format_get(number);
+        src_file in;
+        src_init(&in, "fuzz", bytes.data(), bytes.size());
+        if (f->check) f->check(&in);
+        in.pos = 0;
+        if (f->read) f->read(&in);
+        in.pos = 0;
+        if (f->dump && fuzz_null()) f->dump(&in, fuzz_null());
+        model_finish();
+        fuzz_write_all();
+      }
+    }
+  }
+  return 0;
+}

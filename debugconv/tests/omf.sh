@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# OMF-51: the written file passes srecord's AOMF reader (srec_info), its
+# image equals the hex file's (srec_cat ... -aomf); it reads back to the same
+# file. A file built record by record from the format's tables (checksums
+# computed here) is dumped (golden) and read. Long names, many symbols,
+# addresses above 64 KB; every cut and every damaged byte of the fixture
+# gives a numbered message (1040, 1041), an unknown record 1042.
+source "$QUIL18_SOURCE/tests/testlib.sh"
+vt=$QUIL18_STAGE/bin/vantrel
+golden=$QUIL18_SOURCE/debugconv/tests/golden
+cd "$dir"
+command -v srec_info >/dev/null || { echo "FAIL: srec_info is not installed (scripts/install-deps.sh)"; exit 1; }
+
+# rec TYPE BYTE...: one record in hex pairs, with its length and checksum.
+rec() {
+  local type=$1; shift
+  printf '%s\n' "$type" "$@" | awk -v n=$# '
+    { b[NR] = $1 }
+    END {
+      len = n + 1; s = 0
+      out[1] = b[1]; out[2] = sprintf("%02X", len % 256); out[3] = sprintf("%02X", int(len / 256))
+      for (i = 2; i <= NR; i++) out[i + 2] = b[i]
+      for (i = 1; i <= NR + 2; i++) s += hex(out[i])
+      out[NR + 3] = sprintf("%02X", (256 - s % 256) % 256)
+      for (i = 1; i <= NR + 3; i++) printf "%s", out[i]
+    }
+    function hex(h,   v, i) { v = 0; for (i = 1; i <= length(h); i++) v = v * 16 + index("0123456789ABCDEF", toupper(substr(h, i, 1))) - 1; return v }'
+}
+name() { local s=$1; printf '%02X ' ${#s}; printf '%s' "$s" | od -An -tx1 | tr 'a-f' 'A-F'; }
+unhex() { sed 's/../\\x&/g' | xargs -0 printf '%b'; }
+
+{
+  rec 02 $(name MOD) FD 00
+  rec 10 00 $(name MOD)
+  rec 12 01 00 42 30 00 00 $(name X) 00 00 00 01 00 $(name MAIN)
+  rec 12 00 01 F4 07 00 00 $(name FLAG)
+  rec 12 02 03 01 00 02 00 $(name XSEG)
+  rec 12 03 00 00 01 0C 00 00 04 01 0D 00
+  rec 10 03 $(name MOD)
+  rec 06 00 00 01 12 34 56 78
+  rec 08 00
+  rec 04 $(name MOD) 00 00 0F 00
+} | tr -d ' \n' | unhex >fixture.omf
+check "fixture size" "123" "$(stat -c %s fixture.omf)"
+"$vt" -d fixture.omf >fixture.txt 2>&1
+check "fixture dump" "$(cat "$golden/omf_fixture.txt")" "$(cat fixture.txt)"
+srec_info fixture.omf -aomf >info.txt 2>&1 || { echo "FAIL: srec_info fixture"; cat info.txt; fail=1; }
+check_contains "srecord reads the fixture" info.txt 'Header: "MOD"' "Data:   0100 - 0103"
+expect_status "fixture read" 0 "" "$vt" -p8051 fixture.omf -omorvel fixture.sym -oihex fixture.hex
+check_contains "fixture symbols" fixture.sym "MOD" "X 30 " "MAIN 100 " "FLAG 7 "
+srec_cat fixture.omf -aomf -o ref.hex -intel 2>/dev/null
+srec_cmp ref.hex -intel fixture.hex -intel || { echo "FAIL: fixture image"; fail=1; }
+
+# A real image through the converter: srecord reads it and finds the same bytes.
+printf ':10000000000102030405060708090A0B0C0D0E0F78\n:0400F0001122334462\n:00000001FF\n' >img.hex
+printf '_main 0 0 CODE\n_var 20 0 DATA\n%%locals\nmain.obj\nloop 4 0 CODE\n' >img.sym
+expect_status "omf" 0 "" "$vt" -p8051 img.sym img.hex -oomf51 img.omf
+srec_info img.omf -aomf >img_info.txt 2>&1 || { echo "FAIL: srec_info"; cat img_info.txt; fail=1; }
+check_contains "srec_info" img_info.txt "Intel Absolute Object Module Format" 'Header: "IMG"'
+srec_cat img.omf -aomf -o - -intel >from_omf.hex 2>&1 || { echo "FAIL: srec_cat"; fail=1; }
+srec_cmp from_omf.hex -intel img.hex -intel || { echo "FAIL: image differs"; fail=1; }
+mkdir again && "$vt" img.omf -oomf51 again/img.omf && cmp -s img.omf again/img.omf || { echo "FAIL: OMF round trip"; fail=1; }
+
+# Names cut to 40 upper-case characters; 60 long names go in six public records; 64 KB wrap.
+{ for i in $(seq 60); do printf 'public_symbol_number_%02d_%s %X 0 CODE\n' "$i" "$(printf 'x%.0s' $(seq 20))" $((0x10000 + i)); done; } >many.sym
+expect_status "many" 0 "" "$vt" -p8051 many.sym -oomf51 many.omf
+"$vt" -d many.omf >many.txt 2>&1
+check "public records (11 entries of 46 bytes each, the 12th passes 500)" "6" "$(grep -c 'Public symbols' many.txt)"
+check_contains "cut name" many.txt "FUNC CODE offset 0x0001: PUBLIC_SYMBOL_NUMBER_01_XXXXXXXXXXXXXXXX"
+check "no name over 40" "" "$(awk '/: PUBLIC/ { n = $NF; if (length(n) > 40) print n }' many.txt)"
+
+# Damage: every cut inside a record is 1041, every changed byte 1040 or 1041.
+size=$(stat -c %s fixture.omf)
+for n in $(seq 1 $((size - 1))); do
+  head -c "$n" fixture.omf >cut.omf
+  "$vt" -iomf51 -d cut.omf >/dev/null 2>err_cut.txt; rc=$?
+  if grep -q 'Sanitizer\|runtime error' err_cut.txt; then echo "FAIL: cut $n"; fail=1; fi
+  if [ "$rc" = 1 ]; then grep -q '(1041) short record' err_cut.txt || { echo "FAIL: cut $n message"; cat err_cut.txt; fail=1; }
+  elif [ -s err_cut.txt ]; then echo "FAIL: cut $n status $rc"; fail=1; fi
+done
+for at in $(seq 0 $((size - 1))); do
+  cp fixture.omf flip.omf
+  old=$(od -An -tu1 -j "$at" -N1 fixture.omf | tr -d ' ')
+  printf "\\$(printf '%03o' $(( (old + 1) % 256 )))" | dd of=flip.omf bs=1 seek="$at" conv=notrunc 2>/dev/null
+  "$vt" -iomf51 flip.omf -omorvel flip.sym >/dev/null 2>err_flip.txt; rc=$?
+  if grep -q 'Sanitizer\|runtime error' err_flip.txt || [ "$rc" != 1 ] || ! grep -q '(104[012])' err_flip.txt; then
+    echo "FAIL: byte $at changed: status $rc"; head -n 3 err_flip.txt; fail=1
+  fi
+done
+{ head -c 10 fixture.omf; rec 20 00 | unhex; tail -c +11 fixture.omf; } >unknown.omf
+expect_status "unknown record" 1 "(1042) unknown OMF51 record type 0x20" "$vt" -p8051 unknown.omf -omorvel u.sym
+"$vt" -d unknown.omf 2>/dev/null | grep -q '^@000A    Unknown(0x20), len   2: $' || { echo "FAIL: unknown record in the dump"; fail=1; }
+exit $fail
