@@ -72,7 +72,7 @@ void pointer_block_equate(FILE* out, cg_symbol* p, vec* targets) {
       cg_symbol* t = static_cast<cg_symbol*>(vec_get(targets, 0));
       first = t->asm_name ? t->asm_name : t->name;
     }
-    fprintf(out, "%s\tequ\t?%s\n", name, first);
+    fprintf(out, "\tglobal\t%s\n%s\tequ\t?%s\n", name, name, first);
     vec_free(members);
   }
   free(name);

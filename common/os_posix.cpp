@@ -382,6 +382,14 @@ bool os_out_open(os_out_file* f, const char* path, bool binary) {
   (void)binary;
   *f = os_out_file();
   f->path = xstrdup(path);
+  // A name that is no regular file (a device such as /dev/null or /dev/full,
+  // a pipe) is written directly: renaming a file over it would replace it.
+  struct stat st;
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    f->stream = fopen(path, "wb");
+    if (!f->stream) { free(f->path); *f = os_out_file(); return false; }
+    return true;
+  }
   f->temp = xsprintf("%s.q18XXXXXX", path);
   int fd = mkstemp(f->temp);
   if (fd < 0) { free(f->temp); free(f->path); *f = os_out_file(); return false; }
@@ -397,8 +405,10 @@ bool os_out_commit(os_out_file* f) {
   bool ok = f->stream && fflush(f->stream) == 0 && !ferror(f->stream);
   if (f->stream && fclose(f->stream) != 0) ok = false;
   f->stream = nullptr;
-  if (ok && rename(f->temp, f->path) != 0) ok = false;
-  if (!ok) unlink(f->temp);
+  if (f->temp) {
+    if (ok && rename(f->temp, f->path) != 0) ok = false;
+    if (!ok) unlink(f->temp);
+  }
   free(f->temp);
   free(f->path);
   *f = os_out_file();

@@ -1,6 +1,7 @@
 // Operating-system services: temporary files, spawning, paths, the sort and
 // search, and files written through a temporary.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -192,6 +193,27 @@ TEST(OsOutFile, CommitReplacesAbandonKeepsTheOldFile) {
   EXPECT_EQ(std::string((char*)data, size), "new");
   free(data);
   free(path);
+}
+
+// A device named as the output is written, never replaced by a file: /dev/null
+// stays a character device, and /dev/full reports the failed write.
+TEST(OsOutFile, ADeviceIsWrittenInPlace) {
+  struct stat before;
+  ASSERT_EQ(stat("/dev/null", &before), 0);
+  os_out_file out;
+  ASSERT_TRUE(os_out_open(&out, "/dev/null", true));
+  EXPECT_EQ(out.temp, nullptr);
+  fputs("data", out.stream);
+  EXPECT_TRUE(os_out_commit(&out));
+  struct stat after;
+  ASSERT_EQ(stat("/dev/null", &after), 0);
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
+  EXPECT_EQ(after.st_rdev, before.st_rdev);
+  ASSERT_TRUE(os_out_open(&out, "/dev/full", true));
+  fputs("data", out.stream);
+  EXPECT_FALSE(os_out_commit(&out));
+  ASSERT_EQ(stat("/dev/full", &after), 0);
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
 }
 
 TEST(OsTime, SourceDateEpochWins) {
