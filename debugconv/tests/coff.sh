@@ -34,7 +34,7 @@ int main(void) {
 }
 EOF
 "$bin/premac" a.c a.pre && "$bin/parsel" a.pre a.parsel 2>/dev/null || { echo "FAIL: parse"; exit 1; }
-"$bin/coriant" -A -MAUTOSTATIC -PPIC18F452,1,32767,0,31,0 -Dprog.sdb a.parsel >prog1.as 2>/dev/null \
+"$bin/coriant" -A -MAUTOSTATIC -PPIC18F452,1,32767,0,31,0 -PCOMRAM=0-07Fh -PRAM=080h-0FFh,0100h-01FFh,0200h-02FFh,0300h-03FFh,0400h-04FFh,0500h-05FFh -Dprog.sdb a.parsel >prog1.as 2>/dev/null \
   || { echo "FAIL: coriant"; exit 1; }
 cat >prog.as <<'EOF'
 	psect	text,class=CODE,delta=1,reloc=2
