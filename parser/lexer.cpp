@@ -313,6 +313,16 @@ int char_constant() {
   return T_ICONST;
 }
 
+// L'c': a wide character constant, of wchar_t (unsigned short, the size of
+// an int here, so unsigned int); the character set is bytes, so its value is
+// the character's byte, never sign-extended.
+int wide_char_constant() {
+  char_constant();
+  g_tok.i &= 0xFF;
+  g_tok_type = B_INT + 1;
+  return T_ICONST;
+}
+
 struct byte_buffer {
   char* data = nullptr;
   int32_t n = 0, cap = 0;
@@ -614,6 +624,10 @@ int read_token() {
     while (c != -1 && c < 128 && is_space(c)) c = ch();
     if (c == -1) return T_EOF;
     if (is_digit(c)) return number(c);
+    if (c == 'L' && peekc() == '\'') {
+      ch();
+      return wide_char_constant();
+    }
     if (c < 128 && (is_upper(c) || is_lower(c))) {
       int t = word(c);
       if (t) return t;
