@@ -89,7 +89,16 @@ node* string_operand() {
   n->type = type_simple(g_opt.unsigned_char ? B_CHAR + 1 : B_CHAR);
   n->type.quals = g_string_quals;
   type_add_pointer(&n->type);
-  return n;
+  if (g_tok_type != B_SHORT + 1) return n;
+  // A wide literal: its bytes as an array of wchar_t (unsigned short); the
+  // conversion keeps the length in bytes for sizeof.
+  type_desc w = type_simple(B_SHORT + 1);
+  w.quals = g_string_quals;
+  type_add_pointer(&w);
+  node* c = node_binary(O_CONV, n, node_leaf_type(&w));
+  c->type = w;
+  c->length = n->length;
+  return c;
 }
 
 node* float_operand() {
@@ -127,7 +136,8 @@ node* sizeof_operand() {
     e = parse_unary(false);
   }
   type_desc st = size_type();
-  if (e->op == T_STRING) {   // its length with the zero
+  bool is_wide = e->op == O_CONV && !e->is_explicit && e->length > 0 && e->left && e->left->op == T_STRING;
+  if (e->op == T_STRING || is_wide) {   // its length with the zero
     int32_t len = e->length;
     tree_free(e);
     return node_leaf_int(len, st.kind);

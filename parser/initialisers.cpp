@@ -91,6 +91,41 @@ int32_t string_items(init_sink* k, node* lv, int32_t dim) {
   return zero ? n + 1 : n;
 }
 
+// An array of wchar_t's size (2 bytes, integral), which L"..." initialises.
+bool is_wide_array(const type_desc* t) {
+  if (t->deriv != D_ARRAY) return false;
+  type_desc e = type_element(t);
+  e = type_resolve(&e);
+  return e.deriv == D_NONE && e.ptr_mask == 0 && type_is_integral(&e) && (e.kind & ~1) != B_BIT &&
+         type_size_of_kind(e.kind) == 2;
+}
+
+// The units of a wide string literal (low byte first); the zero when there is room.
+int32_t wide_string_items(init_sink* k, node* lv, int32_t dim, const type_desc* elem) {
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(g_tok.str.bytes);
+  int32_t n = g_tok.str.length / 2 - 1;   // units without the zero
+  if (dim >= 0 && n > dim) { msg_report(MSG_TOO_MANY_INITS); n = dim; }
+  if (dim > 0 && n == dim) msg_report(MSG_NOT_NULL_TERMINATED);
+  bool zero = dim < 0 || n < dim;
+  for (int32_t i = 0; i < n + (zero ? 1 : 0); i++) {
+    int32_t unit = i < n ? bytes[2 * i] | bytes[2 * i + 1] << 8 : 0;
+    node* e = element(lv, i);
+    item(k, e, expr_convert_mode(node_leaf_int(unit, B_INT + 1), elem, CV_EXPLICIT));
+    tree_free(e);
+  }
+  free(g_tok.str.bytes);
+  return zero ? n + 1 : n;
+}
+
+// A wide string literal next: taken (true), or left for the item list.
+bool wide_string_next() {
+  if (lex_peek() != T_STRING) return false;
+  lex_next();
+  if (g_tok_type == B_SHORT + 1) return true;
+  lex_push_back(T_STRING);
+  return false;
+}
+
 int32_t initialise(init_sink* k, const type_desc* t, node* lv, int depth);
 
 // After an element: "," and more to come (true), or the end of this level.
@@ -135,7 +170,14 @@ int32_t array_items(init_sink* k, const type_desc* t, node* lv, int depth) {
   open_level(k);
   if (is_char_array(t) && lex_peek() == T_STRING) {
     lex_next();
-    n = string_items(k, lv, dim);
+    if (g_tok_type == B_SHORT + 1) {   // a wide literal for characters
+      msg_report(MSG_ILLEGAL_INIT);
+      free(g_tok.str.bytes);
+    } else {
+      n = string_items(k, lv, dim);
+    }
+  } else if (is_wide_array(t) && wide_string_next()) {
+    n = wide_string_items(k, lv, dim, &elem);
   } else {
     for (;;) {
       if (braces && lex_peek() == T_RBRACE) break;

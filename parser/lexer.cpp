@@ -313,6 +313,16 @@ int char_constant() {
   return T_ICONST;
 }
 
+// L'c': a wide character constant, of wchar_t (unsigned short, the size of
+// an int here, so unsigned int); the character set is bytes, so its value is
+// the character's byte, never sign-extended.
+int wide_char_constant() {
+  char_constant();
+  g_tok.i &= 0xFF;
+  g_tok_type = B_INT + 1;
+  return T_ICONST;
+}
+
 struct byte_buffer {
   char* data = nullptr;
   int32_t n = 0, cap = 0;
@@ -359,13 +369,19 @@ void string_part(byte_buffer* b) {
 }
 
 // After a closing quote: white space, line ends and line markers are skipped;
-// true when another literal follows (its quote consumed).
-bool next_string_part(bool* crossed) {
+// true when another literal follows (its quote consumed; *wide set when it
+// is a wide one, L"...").
+bool next_string_part(bool* crossed, bool* wide) {
   for (;;) {
     int c = ch();
     if (c == '\n') { *crossed = true; continue; }
     if (is_space(c)) continue;
     if (c == '"') return true;
+    if (c == 'L' && peekc() == '"') {
+      ch();
+      *wide = true;
+      return true;
+    }
     if (c == '#') {
       size_t save = pos;
       if (line_marker()) { *crossed = true; continue; }
@@ -376,20 +392,38 @@ bool next_string_part(bool* crossed) {
   }
 }
 
-int string_literal() {
+void widen_string();
+
+// A string literal and the literals joined to it; wide when any of them is.
+int string_literal(bool wide) {
   byte_buffer b;
   bool crossed = false, warned = false;
   for (;;) {
     string_part(&b);
     bool was_crossed = crossed;
-    if (!next_string_part(&crossed)) break;
+    if (!next_string_part(&crossed, &wide)) break;
     if (crossed && !was_crossed && !warned) { msg_report(MSG_STRING_ACROSS_LINES); warned = true; }
     crossed = false;
   }
   b.put(0);
   g_tok.str.bytes = b.data;
   g_tok.str.length = b.n;
+  g_tok_type = B_CHAR;
+  if (wide) widen_string();
   return T_STRING;
+}
+
+// L"...": the characters as wchar_t units (unsigned short, low byte first),
+// each the character's byte, with a zero unit at the end; the token's kind
+// is the element type.
+void widen_string() {
+  int32_t n = g_tok.str.length;
+  char* wide = static_cast<char*>(xalloc((size_t)n * 2));
+  for (int32_t i = 0; i < n; i++) wide[2 * i] = g_tok.str.bytes[i];
+  free(g_tok.str.bytes);
+  g_tok.str.bytes = wide;
+  g_tok.str.length = 2 * n;
+  g_tok_type = B_SHORT + 1;
 }
 
 // ---- directives ---------------------------------------------------------------------
@@ -614,6 +648,14 @@ int read_token() {
     while (c != -1 && c < 128 && is_space(c)) c = ch();
     if (c == -1) return T_EOF;
     if (is_digit(c)) return number(c);
+    if (c == 'L' && peekc() == '\'') {
+      ch();
+      return wide_char_constant();
+    }
+    if (c == 'L' && peekc() == '"') {
+      ch();
+      return string_literal(true);
+    }
     if (c < 128 && (is_upper(c) || is_lower(c))) {
       int t = word(c);
       if (t) return t;
@@ -621,7 +663,7 @@ int read_token() {
     }
     if (c == '#') { directive(); continue; }
     if (c == '\'') return char_constant();
-    if (c == '"') return string_literal();
+    if (c == '"') return string_literal(false);
     int t = punctuation(c);
     if (t) return t;
   }

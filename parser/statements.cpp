@@ -441,11 +441,12 @@ void expression_statement() {
   body.jumped = false;
 }
 
+// A typedef name followed by ":" is a label (labels have a name space of their own).
 bool starts_declaration(int t) {
   if (decl_starts_declaration(t)) return true;
   if (t != T_IDENT) return false;
   lex_next();
-  bool is_typedef = g_tok.sym && g_tok.sym->kind == S_TYPEDEF;
+  bool is_typedef = g_tok.sym && g_tok.sym->kind == S_TYPEDEF && !lex_colon_follows();
   lex_push_back(T_IDENT);
   return is_typedef;
 }
@@ -480,7 +481,8 @@ bool no_warning_statement(int t) {
 // A declaration where a statement is due: a storage class, type keyword,
 // qualifier, attribute or typedef name.
 bool statement_due_declaration(int t) {
-  return decl_starts_declaration(t) || (t == T_IDENT && g_tok.sym && g_tok.sym->kind == S_TYPEDEF);
+  return decl_starts_declaration(t) ||
+         (t == T_IDENT && g_tok.sym && g_tok.sym->kind == S_TYPEDEF && !lex_colon_follows());
 }
 
 void one_statement(const jump_ctx* jc);

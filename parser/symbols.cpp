@@ -38,6 +38,17 @@ bool fits_mode(const symbol* s, int mode) {
   }
 }
 
+// C's name spaces: labels, tags, the members of each structure, and
+// ordinary identifiers; a name declared again clashes only within its own.
+int name_space(int kind) {
+  switch (kind) {
+    case S_LABEL: return L_LABEL;
+    case S_STRUCT: case S_UNION: case S_ENUM: return L_TAG;
+    case S_MEMBER: return L_MEMBER;
+    default: return -1;
+  }
+}
+
 symbol* new_symbol(const char* name) {
   symbol* s = xnew<symbol>();
   if (name) s->name = xstrdup(name);
@@ -331,7 +342,7 @@ symbol* sym_find_or_enter(const char* name, int mode, bool xref) {
 symbol* sym_lookup_or_enter(const char* name, int mode) { return sym_find_or_enter(name, mode, true); }
 
 symbol* sym_declare(symbol* s, int kind, const type_desc* t, symbol* owner) {
-  bool same_space = kind == S_MEMBER ? s->kind == S_MEMBER && s->owner == owner : s->kind != S_MEMBER;
+  bool same_space = s->kind != S_NONE && name_space(s->kind) == name_space(kind) && (kind != S_MEMBER || s->owner == owner);
   if (s->kind != S_NONE && s->level == g_level && same_space) return redeclare(s, kind, t);
   symbol* outer = s->kind != S_NONE ? s : nullptr;
   if (s->kind != S_NONE || s->level != g_level) {
@@ -339,7 +350,7 @@ symbol* sym_declare(symbol* s, int kind, const type_desc* t, symbol* owner) {
     s = new_symbol(name);
     if (name) link(s);
   }
-  if (kind == S_AUTO && outer && outer->kind != S_MEMBER) msg_report(MSG_HIDES_OUTER, s->name);
+  if (kind == S_AUTO && outer && name_space(outer->kind) == name_space(S_AUTO)) msg_report(MSG_HIDES_OUTER, s->name);
   number(s);
   s->line = g_line;
   s->file = g_file;
