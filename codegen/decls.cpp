@@ -318,6 +318,8 @@ bool read_class_and_trailer(input_source* src, bool is_func, class_token* c, cha
   }
   if (!t || strcmp(t, "]") != 0) {
     msg_report(MSG_BAD_CODE);
+    vec_free(c->param_types);   // the types stay with the other types of the run
+    c->param_types = nullptr;
     return false;
   }
   return true;

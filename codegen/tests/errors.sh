@@ -3,6 +3,7 @@
 # status, never a crash, and leaves no output file behind.
 source "$QUIL18_SOURCE/tests/testlib.sh"
 cor=$QUIL18_STAGE/bin/coriant
+export ASAN_OPTIONS=detect_leaks=1   # under the sanitizers a bad record leaks nothing either
 d=$dir
 V='Version 3.2 MOR-VEL Software Intermediate Code'
 # case name | body after the version line | expected message | expected status
@@ -11,6 +12,7 @@ while IFS='|' read -r name body number status; do
   printf '%s\n%b' "$V" "$body" >"$d/in.parsel"
   expect_status "$name" "$status" "($number)" $cor -A "$d/out.as" "$d/in.parsel"
   if [ "$status" != 0 ] && [ -e "$d/out.as" ]; then echo "FAIL $name: output left"; fail=1; fi
+  if grep -q 'Sanitizer' "$d/err.txt"; then echo "FAIL $name: sanitizer report"; fail=1; fi
   rm -f "$d/out.as"
 done <<'CASES'
 unknown record|[x 1 ]\n|714|1
@@ -24,6 +26,7 @@ truncated function|[v _f `(v 1 e ]\n{\n[e :U _f ]\n[f ]\n|714|1
 statement outside function|[e = _x -> 1 `i ]\n|714|1
 bad operator|[v _f `(v 1 e ]\n{\n[f ]\n[e () _x `i ]\n}\n|730|1
 record inside expression|[v _f `(v 1 e ]\n{\n[f ]\n[e = _x [e ]\n}\n|1121|1
+truncated function declaration|[v _f `(i 1 e2`i`i\n|714|1
 truncated member names|[s S1 `i 1 `c 1 ]\n[n S1 pt x|714|1
 truncated member names after the tag|[s S1 `i 1 `c 1 ]\n[n S1 pt|714|1
 truncated enumerator names|[c E1 -> 1 `i .. ]\n[n E1 col a|714|1
