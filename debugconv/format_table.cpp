@@ -16,7 +16,7 @@
 const format_desc format_table[FORMAT_COUNT] = {
     {symfile_check, symfile_read, symfile_write, nullptr, "MOR-VEL Software", "morvel", "sym", false},
     {pe_check, pe_read, pe_write, nullptr, "P&E", "pe", "pe", true},
-    {nullptr, nullptr, nullptr, nullptr, "Extended OMF-51", "eomf51", "abs", true},
+    {eomf51_check, eomf51_read, eomf51_write, eomf51_dump, "Extended OMF-51", "eomf51", "abs", true},
     {omf51_check, omf51_read, omf51_write, omf51_dump, "OMF-51", "omf51", "omf", true},
     {ihex_check, ihex_read, ihex_write_model, nullptr, "Intel HEX", "ihex", "hex", false},
     {srec_check, srec_read, srec_write, nullptr, "Motorola HEX", "s19", "hex", false},

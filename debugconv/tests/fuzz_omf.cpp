@@ -1,4 +1,4 @@
-// Fuzz target: any bytes as OMF-51 and UBROF: check, read, dump, the
+// Fuzz target: any bytes as OMF-51, extended OMF-51 and UBROF: check, read, dump, the
 // post-processing and every writer. Each input is tried as it is, with a
 // module header's type byte and with UBROF's first byte over its first byte. Nothing may read outside the input or
 // crash.
@@ -12,7 +12,7 @@
 void prog_exit(int) { longjmp(fuzz_env, 1); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const int formats[] = {4, 12};   // OMF-51, UBROF
+  static const int formats[] = {3, 4, 12};   // extended OMF-51, OMF-51, UBROF
   std::vector<uint8_t> bytes(data, data + size);
   for (uint8_t first : {0x00, 0x02, 0xA5}) {
     if (first) {
