@@ -3,8 +3,8 @@
 // tree of every compile unit, the line-number programs with the rows they
 // make, and the name lookup and address range tables. Every read is checked
 // against its section (or unit) end; a problem is a level-0 warning that
-// ends the listing of that section. The call frame, macro and location list
-// sections are named but not listed.
+// ends the listing of that section. Also the call frame information, the
+// macro information and the location lists of 32-bit files.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -64,6 +64,22 @@ const name_table standard_opcodes = {"LNS", 1, 0, {
     {1, "copy"}, {2, "advance_pc"}, {3, "advance_line"}, {4, "set_file"}, {5, "set_column"}, {6, "negate_stmt"},
     {7, "set_basic_block"}, {8, "const_add_pc"}, {9, "fixed_advance_pc"}}};
 const name_table extended_opcodes = {"LNE", 0x80, 0xFF, {{1, "end_sequence"}, {2, "set_address"}, {3, "define_file"}}};
+const name_table call_frame_ops = {"CFA", 0x1c, 0x3f, {
+    {0x00, "nop"}, {0x01, "set_loc"}, {0x02, "advance_loc1"}, {0x03, "advance_loc2"}, {0x04, "advance_loc4"},
+    {0x05, "offset_extended"}, {0x06, "restore_extended"}, {0x07, "undefined"}, {0x08, "same_value"},
+    {0x09, "register"}, {0x0a, "remember_state"}, {0x0b, "restore_state"}, {0x0c, "def_cfa"},
+    {0x0d, "def_cfa_register"}, {0x0e, "def_cfa_offset"}, {0x40, "advance_loc"}, {0x80, "offset"}, {0xc0, "restore"}}};
+const name_table macinfo_types = {"MACINFO", 1, 0, {{1, "define"}, {2, "undef"}, {3, "start_file"}, {4, "end_file"},
+                                                   {255, "vendor_ext"}}};
+const name_table location_ops = {"OP", 0xe0, 0xff, {
+    {0x03, "addr"}, {0x06, "deref"}, {0x08, "const1u"}, {0x09, "const1s"}, {0x0a, "const2u"}, {0x0b, "const2s"},
+    {0x0c, "const4u"}, {0x0d, "const4s"}, {0x0e, "const8u"}, {0x0f, "const8s"}, {0x10, "constu"}, {0x11, "consts"},
+    {0x12, "dup"}, {0x13, "drop"}, {0x14, "over"}, {0x15, "pick"}, {0x16, "swap"}, {0x17, "rot"}, {0x18, "xderef"},
+    {0x19, "abs"}, {0x1a, "and"}, {0x1b, "div"}, {0x1c, "minus"}, {0x1d, "mod"}, {0x1e, "mul"}, {0x1f, "neg"},
+    {0x20, "not"}, {0x21, "or"}, {0x22, "plus"}, {0x23, "plus_uconst"}, {0x24, "shl"}, {0x25, "shr"},
+    {0x26, "shra"}, {0x27, "xor"}, {0x28, "bra"}, {0x29, "eq"}, {0x2a, "ge"}, {0x2b, "gt"}, {0x2c, "le"},
+    {0x2d, "lt"}, {0x2e, "ne"}, {0x2f, "skip"}, {0x90, "regx"}, {0x91, "fbreg"}, {0x92, "bregx"}, {0x93, "piece"},
+    {0x94, "deref_size"}, {0x95, "xderef_size"}, {0x96, "nop"}}};
 // The attributes whose values have names.
 const std::map<uint32_t, name_table> named_values = {
     {0x13, {"LANG", 0x8000, 0xFFFF, {{1, "C89"}, {2, "C"}, {3, "Ada83"}, {4, "C_plus_plus"}, {5, "Cobol74"},
@@ -612,6 +628,237 @@ void list_aranges(dumper* d, const section_slot& s) {
   }
 }
 
+// ---- call frames, macros, location lists ------------------------------------------------
+
+// The name of a location operation, the numbered ones (lit, reg, breg) included.
+std::string op_name(uint64_t op) {
+  char text[32];
+  if (op >= 0x30 && op <= 0x4f) snprintf(text, sizeof text, "DW_OP_lit%u", static_cast<unsigned>(op - 0x30));
+  else if (op >= 0x50 && op <= 0x6f) snprintf(text, sizeof text, "DW_OP_reg%u", static_cast<unsigned>(op - 0x50));
+  else if (op >= 0x70 && op <= 0x8f) snprintf(text, sizeof text, "DW_OP_breg%u", static_cast<unsigned>(op - 0x70));
+  else return name_of(location_ops, op, true);
+  return text;
+}
+
+// The operations of one expression; false when one runs past it.
+bool list_expression(FILE* out, cursor* c, uint32_t address_size) {
+  while (c->has(1)) {
+    uint64_t op = c->fixed(1);
+    fprintf(out, "  %s", op_name(op).c_str());
+    switch (op) {
+      case 0x03: fprintf(out, "(0x%08llX)", static_cast<unsigned long long>(c->fixed(static_cast<int>(address_size)))); break;
+      case 0x08: case 0x15: case 0x94: case 0x95: fprintf(out, "(%u)", static_cast<unsigned>(c->fixed(1))); break;
+      case 0x09: fprintf(out, "(%d)", static_cast<int8_t>(c->fixed(1))); break;
+      case 0x0a: fprintf(out, "(%u)", static_cast<unsigned>(c->fixed(2))); break;
+      case 0x0b: case 0x28: case 0x2f: fprintf(out, "(%d)", static_cast<int16_t>(c->fixed(2))); break;
+      case 0x0c: fprintf(out, "(%lu)", static_cast<unsigned long>(c->fixed(4))); break;
+      case 0x0d: fprintf(out, "(%ld)", static_cast<long>(static_cast<int32_t>(c->fixed(4)))); break;
+      case 0x0e: case 0x0f: fprintf(out, "(0x%08llX)", static_cast<unsigned long long>(c->fixed(8))); break;
+      case 0x10: case 0x23: case 0x90: case 0x93: fprintf(out, "(%llu)", static_cast<unsigned long long>(c->uleb())); break;
+      case 0x11: case 0x91: fprintf(out, "(%lld)", static_cast<long long>(c->sleb())); break;
+      case 0x92: {
+        unsigned long long r = c->uleb();
+        fprintf(out, "(%llu, %lld)", r, static_cast<long long>(c->sleb()));
+        break;
+      }
+      default:
+        if (op >= 0x70 && op <= 0x8f) fprintf(out, "(%lld)", static_cast<long long>(c->sleb()));
+        break;
+    }
+    fputc('\n', out);
+    if (c->bad) return false;
+  }
+  return true;
+}
+
+struct cie_info {
+  uint64_t code_align = 1;
+  int64_t data_align = 1;
+};
+
+// The instructions of a CIE or FDE; loc is the running location.
+bool list_cfa(FILE* out, cursor* c, const cie_info& cie, uint64_t loc, uint32_t address_size) {
+  while (c->has(1)) {
+    uint64_t op = c->fixed(1);
+    uint64_t primary = op & 0xc0, low = op & 0x3f;
+    fputs("        ", out);
+    if (primary == 0x40) {
+      loc += low * cie.code_align;
+      fprintf(out, "%s(%llu, loc -> 0x%08llX)\n", name_of(call_frame_ops, 0x40, true).c_str(),
+              static_cast<unsigned long long>(low * cie.code_align), static_cast<unsigned long long>(loc));
+      continue;
+    }
+    if (primary == 0x80) {
+      int64_t off = static_cast<int64_t>(c->uleb()) * cie.data_align;
+      fprintf(out, "%s(r%llu, %lld)\n", name_of(call_frame_ops, 0x80, true).c_str(), static_cast<unsigned long long>(low),
+              static_cast<long long>(off));
+      if (c->bad) return false;
+      continue;
+    }
+    if (primary == 0xc0) {
+      fprintf(out, "%s(r%llu)\n", name_of(call_frame_ops, 0xc0, true).c_str(), static_cast<unsigned long long>(low));
+      continue;
+    }
+    if (op > 14) {
+      fputc('\n', out);
+      msg_report(MSG_DWARF_CFA_OP, static_cast<unsigned long>(op));
+      return false;
+    }
+    fputs(name_of(call_frame_ops, op, true).c_str(), out);
+    switch (op) {
+      case 0x01: loc = c->fixed(static_cast<int>(address_size)); fprintf(out, "(0x%08llX", static_cast<unsigned long long>(loc)); break;
+      case 0x02: case 0x03: case 0x04: {
+        uint64_t delta = c->fixed(op == 0x02 ? 1 : op == 0x03 ? 2 : 4) * cie.code_align;
+        loc += delta;
+        fprintf(out, "(%llu, loc -> 0x%08llX", static_cast<unsigned long long>(delta), static_cast<unsigned long long>(loc));
+        break;
+      }
+      case 0x05: {
+        unsigned long long r = c->uleb();
+        fprintf(out, "(r%llu, %lld", r, static_cast<long long>(static_cast<int64_t>(c->uleb()) * cie.data_align));
+        break;
+      }
+      case 0x06: case 0x07: case 0x08: case 0x0d: fprintf(out, "(r%llu", static_cast<unsigned long long>(c->uleb())); break;
+      case 0x09: {
+        unsigned long long r = c->uleb();
+        fprintf(out, "(r%llu, r%llu", r, static_cast<unsigned long long>(c->uleb()));
+        break;
+      }
+      case 0x0c: {
+        unsigned long long r = c->uleb();
+        fprintf(out, "(r%llu, %lld", r, static_cast<long long>(c->uleb()));
+        break;
+      }
+      case 0x0e: fprintf(out, "(%lld", static_cast<long long>(c->uleb())); break;
+      default: fputc('(', out); break;
+    }
+    fputs(")\n", out);
+    if (c->bad) return false;
+  }
+  return true;
+}
+
+void list_frames(dumper* d, const section_slot& s) {
+  FILE* out = d->out;
+  const uint32_t address_size = 4;
+  std::map<size_t, cie_info> cies;
+  cursor c{s.bytes, s.bytes + s.size};
+  while (c.has(4)) {
+    size_t at = static_cast<size_t>(c.p - s.bytes);
+    uint64_t length = c.fixed(4);
+    if (!c.has(length)) {
+      msg_report(MSG_DWARF_ENTRY_SIZE, static_cast<unsigned long>(length));
+      return;
+    }
+    cursor e{c.p, c.p + length};
+    c.p += length;
+    uint64_t id = e.fixed(4);
+    if (id == 0xFFFFFFFF) {
+      fprintf(out, "\nCommon Information Entry @ 0x%08lX\n", static_cast<unsigned long>(at));
+      uint64_t version = e.fixed(1);
+      fprintf(out, "size=%lu ver=%u\nAugmentation: ", static_cast<unsigned long>(length), static_cast<unsigned>(version));
+      if (length <= 6) {
+        msg_report(MSG_DWARF_CIE_LENGTH, static_cast<unsigned long>(length));
+        return;
+      }
+      const char* augmentation = e.string();
+      if (*augmentation) {
+        fprintf(out, "\"%s\" (unknown)\n", augmentation);
+        continue;
+      }
+      fputs("None\n", out);
+      cie_info cie;
+      cie.code_align = e.uleb();
+      cie.data_align = e.sleb();
+      uint64_t return_column = e.fixed(1);
+      fprintf(out, "code align=%llu, data align=%lld, return col=%d\n", static_cast<unsigned long long>(cie.code_align),
+              static_cast<long long>(cie.data_align), static_cast<int>(return_column));
+      if (e.bad || !list_cfa(out, &e, cie, 0, address_size)) {
+        msg_report(MSG_DWARF_CIE_PAST);
+        return;
+      }
+      cies[at] = cie;
+      continue;
+    }
+    fprintf(out, "\nFrame Description Entry @ 0x%08lX\n", static_cast<unsigned long>(at));
+    fprintf(out, "size=%lu CIE_pointer=0x%08lX", static_cast<unsigned long>(length), static_cast<unsigned long>(id));
+    if (length <= 8) {
+      msg_report(MSG_DWARF_FDE_LENGTH, static_cast<unsigned long>(length));
+      return;
+    }
+    if (id + 4 > s.size) {
+      fputc('\n', out);
+      msg_report(MSG_DWARF_CIE_OFFSET, static_cast<unsigned long>(id));
+      return;
+    }
+    auto cie = cies.find(static_cast<size_t>(id));
+    if (cie == cies.end()) {
+      fputc('\n', out);
+      msg_report(MSG_DWARF_CIE_ID, 0xFFFFFFFFul);
+      return;
+    }
+    uint64_t start = e.fixed(static_cast<int>(address_size)), range = e.fixed(static_cast<int>(address_size));
+    fprintf(out, " location range=0x%08llX..0x%08llX\n", static_cast<unsigned long long>(start),
+            static_cast<unsigned long long>(start + range));
+    if (e.bad || !list_cfa(out, &e, cie->second, start, address_size)) {
+      msg_report(MSG_DWARF_FDE_PAST);
+      return;
+    }
+  }
+}
+
+void list_macros(dumper* d, const section_slot& s) {
+  cursor c{s.bytes, s.bytes + s.size};
+  bool set_open = false;
+  for (int set = 0; c.has(1);) {
+    if (!set_open) {
+      fprintf(d->out, "\nSet %d @ 0x%08lX\n", ++set, static_cast<unsigned long>(c.p - s.bytes));
+      set_open = true;
+    }
+    uint64_t type = c.fixed(1);
+    if (type == 0) {
+      set_open = false;
+      continue;
+    }
+    fprintf(d->out, "  %s", name_of(macinfo_types, type, true).c_str());
+    if (type == 1 || type == 2 || type == 255) {
+      long long line = static_cast<long long>(c.uleb());
+      fprintf(d->out, "(%lld, \"%s\")", line, c.string());
+    } else if (type == 3) {
+      long long line = static_cast<long long>(c.uleb());
+      fprintf(d->out, "(%lld, %lld)", line, static_cast<long long>(c.uleb()));
+    }
+    fputc('\n', d->out);
+    if (c.bad) return;
+  }
+}
+
+void list_locations(dumper* d, const section_slot& s) {
+  const uint32_t address_size = 4;
+  cursor c{s.bytes, s.bytes + s.size};
+  for (int set = 1; c.has(1); set++) {
+    fprintf(d->out, "\nSet %d @ 0x%08lX\n", set, static_cast<unsigned long>(c.p - s.bytes));
+    for (;;) {
+      uint64_t low = c.fixed(4), high = c.fixed(4);
+      if (c.bad || (low == 0 && high == 0)) break;
+      uint64_t size = c.fixed(2);
+      fprintf(d->out, "range=0x%08lX..0x%08lX size=%u\n", static_cast<unsigned long>(low), static_cast<unsigned long>(high),
+              static_cast<unsigned>(size));
+      if (!c.has(size)) {
+        msg_report(MSG_DWARF_LOC_PAST);
+        return;
+      }
+      cursor e{c.p, c.p + size};
+      c.p += size;
+      if (!list_expression(d->out, &e, address_size)) {
+        msg_report(MSG_DWARF_LOC_PAST);
+        return;
+      }
+    }
+    if (c.bad) return;
+  }
+}
+
 void list_slot(dumper* d, int k) {
   section_slot& s = d->slots[k];
   fputc('\n', d->out);
@@ -629,6 +876,9 @@ void list_slot(dumper* d, int k) {
     case S_LINE: list_lines(d, s); break;
     case S_PUBNAMES: list_pubnames(d, s); break;
     case S_ARANGES: list_aranges(d, s); break;
+    case S_FRAME: list_frames(d, s); break;
+    case S_MACINFO: list_macros(d, s); break;
+    case S_LOC: list_locations(d, s); break;
     default: break;
   }
 }

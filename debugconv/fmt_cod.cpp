@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <unordered_map>
 
 #include "msg.h"
 #include "msg_numbers.h"
@@ -75,6 +76,7 @@ struct cod_writer {
   uint8_t dir[BLOCK] = {};
   uint16_t next_block = 1;
   std::vector<std::string> file_names;          // the file-name table
+  std::unordered_map<std::string, uint32_t> file_numbers;   // its index by name
   std::vector<scope_node*> variables;           // scope variables (externs)
   std::vector<cod_block> blocks;                // kept local blocks
   std::vector<std::string> code_names;          // -n, or CODE and ENTRY
@@ -224,11 +226,15 @@ uint8_t symbol_code(const cod_writer* w, const model_symbol* s) {
   return is_code_segment(w, s->segment) ? FUNC_VOID_NONE : C_BYTE;
 }
 
-uint8_t file_index(cod_writer* w, const char* name) {
-  for (size_t i = 0; i < w->file_names.size(); i++)
-    if (w->file_names[i] == name) return static_cast<uint8_t>(i);
-  w->file_names.push_back(name);
-  return static_cast<uint8_t>(w->file_names.size() - 1);
+// A file's index in the file-name table (added on first use). The line
+// table holds it in one byte: files beyond the 255th get 255 and no lines.
+uint32_t file_index(cod_writer* w, const char* name) {
+  auto [it, added] = w->file_numbers.try_emplace(name, static_cast<uint32_t>(w->file_names.size()));
+  if (added) {
+    if (it->second >= 255) it->second = 255;
+    else w->file_names.push_back(name);
+  }
+  return it->second;
 }
 
 // ---- the directory and the image -----------------------------------------------------
@@ -326,17 +332,22 @@ void write_line_table(cod_writer* w) {
   uint32_t previous_file = 0, last_line = 0;
   for (const cod_line_item& item : line_items()) {
     if (!item.line) continue;
-    uint8_t fi = file_index(w, model_file_at(item.file)->name);
+    uint32_t index = file_index(w, model_file_at(item.file)->name);
+    if (index >= 255) continue;
+    uint8_t fi = static_cast<uint8_t>(index);
     if (item.file != previous_file) {
       line_entry(&t, fi, 0xFF, 0, 0);
       previous_file = item.file;
       last_line = 0;
     }
-    for (uint32_t n = last_line + 1; n < item.line->number && n - last_line < 0x10000; n++) line_entry(&t, fi, 0x90, n, 0);
+    if (item.line->number > 0xFFFF) continue;          // no place for it in the 16-bit field
+    for (uint32_t n = last_line + 1; n < item.line->number; n++) line_entry(&t, fi, 0x90, n, 0);
     last_line = item.line->number;
     if (!code_index || item.line->segment != code_index) continue;
-    uint32_t count = std::min<uint32_t>(std::max<uint32_t>(1, item.span), 0x10000);
-    for (uint32_t k = 0; k < count; k++) line_entry(&t, fi, k ? 0x00 : 0x80, item.line->number, item.address + k);
+    // One entry per address of the line, within the 16-bit address field.
+    uint64_t count = std::max<uint32_t>(1, item.span);
+    for (uint64_t k = 0; k < count && item.address + k <= 0xFFFF; k++)
+      line_entry(&t, fi, k ? 0x00 : 0x80, item.line->number, static_cast<uint32_t>(item.address + k));
   }
   t.finish();
 }

@@ -6,6 +6,7 @@
 // memory and written at once:
 //
 //   header | segment contents | .strtab | .symtab | DWARF | .shstrtab | section headers | program headers
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -154,9 +155,19 @@ std::vector<model_symbol*> all_symbols() {
   return out;
 }
 
-// Step 4: each placed segment's contents, section header, program header and symbols.
+// Step 4: each placed segment's contents, section header, program header and
+// symbols. Data blocks are grouped by segment and symbols sorted by value
+// once, so each segment finds its own without a walk over all of them.
 void write_segments(elf_image* im, const std::unordered_map<std::string, scope_node*>& nodes) {
-  std::vector<model_symbol*> syms = all_symbols();
+  std::vector<model_symbol*> syms;
+  for (model_symbol* s : all_symbols())
+    if (s->segment) syms.push_back(s);
+  std::stable_sort(syms.begin(), syms.end(), [](const model_symbol* a, const model_symbol* b) { return a->value < b->value; });
+  std::unordered_map<uint32_t, std::vector<const model_data*>> blocks;
+  for (uint32_t d = 0; d < vec_size(model.data); d++) {
+    const model_data* b = static_cast<const model_data*>(vec_get(model.data, d));
+    blocks[b->segment].push_back(b);
+  }
   for (uint32_t k = 1; k <= vec_size(model.segments); k++) {
     model_segment* seg = model_segment_get(k);
     model_segment* space = model_segment_get(seg->group);
@@ -165,9 +176,8 @@ void write_segments(elf_image* im, const std::unordered_map<std::string, scope_n
     if (!unit) unit = 1;
     uint32_t offset = static_cast<uint32_t>(im->bytes.size());
     uint64_t top = seg->load;
-    for (uint32_t d = 0; d < vec_size(model.data); d++) {
-      const model_data* b = static_cast<const model_data*>(vec_get(model.data, d));
-      if (b->segment != k || b->address < seg->load) continue;
+    for (const model_data* b : blocks[k]) {
+      if (b->address < seg->load) continue;
       size_t at = offset + (b->address - seg->load);
       if (im->bytes.size() < at + b->length) im->bytes.resize(at + b->length, 0);
       memcpy(im->bytes.data() + at, b->bytes, b->length);
@@ -179,9 +189,10 @@ void write_segments(elf_image* im, const std::unordered_map<std::string, scope_n
     section_header(im, seg->name, written ? SHT_PROGBITS : SHT_NOBITS, im->ext->section_flags(space, written),
                    seg->start / unit, offset, seg->length, 0, 0);
     if (seg->length) program_header(im, PT_LOAD, offset, seg->start / unit, written, seg->length);
-    for (const model_symbol* s : syms)
-      if (s->segment && s->value >= seg->start && static_cast<uint64_t>(s->value) < static_cast<uint64_t>(seg->start) + seg->length)
-        add_symbol(im, s, index, nodes);
+    auto first = std::lower_bound(syms.begin(), syms.end(), seg->start,
+                                  [](const model_symbol* s, uint32_t v) { return s->value < v; });
+    for (auto it = first; it != syms.end() && static_cast<uint64_t>((*it)->value) < static_cast<uint64_t>(seg->start) + seg->length; ++it)
+      add_symbol(im, *it, index, nodes);
   }
 }
 
@@ -238,6 +249,9 @@ bool elf_write(FILE* out, const char* path) {
   put_u32(h + 24, model.has_start ? model.start_address : 0);
   put_u32(h + 28, phoff);
   put_u32(h + 32, shoff);
+  uint32_t flags = 0;                                      // the extension's finishing touch
+  im.ext->adjust_header(&flags);
+  put_u32(h + 36, flags);
   put_u16(h + 40, EHDR_SIZE);
   put_u16(h + 42, PHDR_SIZE);
   put_u16(h + 44, im.n_programs);

@@ -11,8 +11,8 @@
 // so a map file read after other inputs still ties its lines to its own
 // files. Every field is read against the end of the file: a file that ends
 // inside its counts, names or records is error 1037 and one whose file
-// number names no file error 1600. Writing upper-cases the names; more
-// records or files than the two counts can hold is error 1601.
+// number names no file error 1640. Writing upper-cases the names; more
+// records or files than the two counts can hold is error 1641.
 #include <algorithm>
 #include <cctype>
 #include <cstring>

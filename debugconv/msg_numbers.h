@@ -38,26 +38,35 @@ enum : int {
   MSG_DWARF_EXT_ADDRESS = 641,     // can't handle extended address size (%ld)
   MSG_DWARF_EXT_SHORT = 642,       // short length on extended opcode
   MSG_DWARF_EXT_BAD = 643,         // bad length on extended opcode
-  MSG_DWARF_LINE_LENGTH = 644,     // invalid length (%lu) should be >= 14
+  MSG_DWARF_LINE_LENGTH = 644,     // invalid length (%lu) should be at least 14
   MSG_DWARF_OP_BASE = 645,         // bad length (op_base)
   MSG_DWARF_INCLUDES = 646,        // bad size (includes)
   MSG_DWARF_PROLOG = 647,          // prolog length was %d not %d
   MSG_DWARF_STMT_OFFSET = 648,     // bad statement list offset: 0x%08lX
   MSG_DWARF_STMT_SIZE = 649,       // bad statement list size: 0x%08lX
+  MSG_DWARF_CFA_OP = 650,          // unknown call frame instruction: 0x%02lX
+  MSG_DWARF_CIE_LENGTH = 651,      // invalid length (%lu) should be at least 6
+  MSG_DWARF_CIE_PAST = 652,        // CIE data runs past end of entry
+  MSG_DWARF_FDE_LENGTH = 653,      // invalid length (%lu) should be at least 8
+  MSG_DWARF_CIE_OFFSET = 654,      // bad CIE offset: 0x%08lX
+  MSG_DWARF_CIE_ID = 655,          // referenced CIE_id not 0x%08lX
+  MSG_DWARF_FDE_PAST = 656,        // FDE data runs past end of entry
+  MSG_DWARF_ENTRY_SIZE = 657,      // bad entry size (0x%08lX)
   MSG_DWARF_ABBREV_INDEX = 658,    // unknown abbreviation table index
-  MSG_DWARF_LENGTH_7 = 659,        // invalid length (%lu); should be >= 7
+  MSG_DWARF_LENGTH_7 = 659,        // invalid length (%lu); should be at least 7
   MSG_DWARF_ABBREV_OFFSET = 660,   // invalid abbreviation table offset; should be < 0x%08lX
   MSG_DWARF_ADDRESS_SIZE = 661,    // can't handle address size (%u)
   MSG_DWARF_GARBAGE = 662,         // garbage at end of compilation unit
-  MSG_DWARF_LENGTH_20 = 663,       // invalid length (%lu); should be >= 20
-  MSG_DWARF_LENGTH_10 = 664,       // invalid length (%lu); should be >= 10
+  MSG_DWARF_LENGTH_20 = 663,       // invalid length (%lu); should be at least 20
+  MSG_DWARF_LENGTH_10 = 664,       // invalid length (%lu); should be at least 10
+  MSG_DWARF_LOC_PAST = 665,        // location expression runs past end of allocated block
   MSG_DWARF_SHORT_READ = 666,      // short read on "%s" (%s)
   MSG_DWARF_NO_ABBREV = 667,       // missing abbreviation table
   MSG_NO_MACHINE = 668,            // prefix list did not match any SDB types
   MSG_MANY_MACHINES = 669,         // prefix list matched more than one SDB type
   MSG_SHORT_READ = 1037,           // short read on %s
   MSG_LINE_RANGE = 1289,           // line range limit exceeded, debugging may be affected
-  MSG_PE_FILE_NUMBER = 1600,       // file number %u in P&E map file "%s" names no file
-  MSG_PE_TOO_MANY = 1601,          // too many %s for P&E map file "%s" (%u)
-  MSG_SDB_NESTING = 1602,          // blocks nested deeper than %d in SDB file "%s" line %u
+  MSG_PE_FILE_NUMBER = 1640,       // file number %u in P&E map file "%s" names no file
+  MSG_PE_TOO_MANY = 1641,          // too many %s for P&E map file "%s" (%u)
+  MSG_SDB_NESTING = 1642,          // blocks nested deeper than %d in SDB file "%s" line %u
 };

@@ -11,7 +11,7 @@
 //
 // A function's [v is followed by its body block; the numbers after a block
 // are its block numbers (the first one after a function body is also the
-// function's size). Blocks deeper than MAX_NESTING are refused (1602), so no
+// function's size). Blocks deeper than MAX_NESTING are refused (1642), so no
 // input can exhaust the reader's stack.
 #include <cctype>
 #include <cstdlib>

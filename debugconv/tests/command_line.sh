@@ -86,16 +86,21 @@ for cut in 0 20 27 29 30 36 40 44 50 $((size - 1)); do
   expect_status "P&E cut at $cut" 1 '(1037) short read on cut.pe' "$vt" -ipe cut.pe -otitxt cutout
   [ ! -e cutout.txt ] || { echo "FAIL P&E cut at $cut: output left"; fail=1; }
 done
+# P&E read -> write -> read: the file written from a P&E input reads back to itself.
+"$vt" good.pe -ope round1.pe 2>/dev/null && "$vt" round1.pe -ope round2.pe 2>/dev/null || fail=1
+cmp -s round1.pe round2.pe || { echo "FAIL: P&E round trip"; fail=1; }
+strings good.pe >pe_strings.txt
+check_contains "P&E names upper-cased" pe_strings.txt "MAIN.C" "_MAIN" "_LOOP"
 # File number 9 in the first record (magic 27, counts 3, "MAIN.C" 7, address 4: offset 41).
 cp good.pe badfile.pe
 printf '\011' | dd of=badfile.pe bs=1 seek=41 conv=notrunc 2>/dev/null
-expect_status "P&E file number" 1 '(1600) file number 9 in P&E map file "badfile.pe" names no file' "$vt" badfile.pe -otitxt bf
+expect_status "P&E file number" 1 '(1640) file number 9 in P&E map file "badfile.pe" names no file' "$vt" badfile.pe -otitxt bf
 [ ! -e bf.txt ] || { echo "FAIL: P&E file number: output left"; fail=1; }
 # With --emax=1 the second error ends the run.
 printf '\011' | dd of=badfile.pe bs=1 seek=54 conv=notrunc 2>/dev/null
 expect_status "error limit" 1 'too many errors (2)' "$vt" --emax=1 badfile.pe -otitxt bf
 # More records than the count holds.
 awk 'BEGIN { print "%locals"; print "m.c"; for (i = 0; i < 65536; i++) printf "s%d %X 0 CODE\n", i, i }' >many.sym
-expect_status "P&E too many" 1 '(1601) too many records for P&E map file "many.pe" (65536)' "$vt" many.sym -ope many
+expect_status "P&E too many" 1 '(1641) too many records for P&E map file "many.pe" (65536)' "$vt" many.sym -ope many
 [ ! -e many.pe ] || { echo "FAIL: P&E too many: output left"; fail=1; }
 exit $fail

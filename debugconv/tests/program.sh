@@ -35,7 +35,7 @@ EOF
 for m in a b; do
   "$bin/premac" $m.c $m.pre && "$bin/parsel" $m.pre $m.parsel 2>/dev/null || { echo "FAIL: parse $m.c"; exit 1; }
 done
-"$bin/coriant" -A -MAUTOSTATIC -PPIC18F452,1,32767,0,31,0 -Dprog.sdb a.parsel b.parsel >prog1.as 2>/dev/null \
+"$bin/coriant" -A -MAUTOSTATIC -PPIC18F452,1,32767,0,31,0 -PCOMRAM=0-07Fh -PRAM=080h-0FFh,0100h-01FFh,0200h-02FFh,0300h-03FFh,0400h-04FFh,0500h-05FFh -Dprog.sdb a.parsel b.parsel >prog1.as 2>/dev/null \
   || { echo "FAIL: coriant"; exit 1; }
 
 # The program's object, defining the symbols the code generator's assembly
@@ -135,7 +135,7 @@ check "gpvc line table" "7 000004 80|8 000000 90|9 000006 80|10 000000 90|11 000
   "$(awk '$6 == "a.c" && $2 >= 7 { printf "%s %s %s|", $2, $3, $4 }' gpvc_lines.txt | sed 's/|$//')"
 "$vt" -d lines.cod >dump.txt 2>/dev/null
 check_contains "own dump" dump.txt "Compiler: MOR-VEL" "Code: 00h at block 2" "	_main          (func_void_none)       0004" \
-  "Block: 0x8-0x12" "	_i             (c_int)                0000" "	    9 80 0006 a.c"
+  "Block: 0x8-0x12" "	_i             (c_int)                0002" "	    9 80 0006 a.c"
 
 # ELF with DWARF of the same program, read by readelf and llvm-dwarfdump.
 command -v llvm-dwarfdump >/dev/null && command -v readelf >/dev/null \

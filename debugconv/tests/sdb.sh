@@ -73,7 +73,7 @@ done <<'EOF'
 631|[p ]\n"x\n
 EOF
 printf '%s' "$deep" >m.sdb
-expect_status "fatal 1602" 1 '(1602) blocks nested deeper than 200 in SDB file "m.sdb" line 203' "$vt" -p18F452 m.sym -omorvel out
+expect_status "fatal 1642" 1 '(1642) blocks nested deeper than 200 in SDB file "m.sdb" line 203' "$vt" -p18F452 m.sym -omorvel out
 printf '[p ]\n"1 m.c\n[v _x `i 1 e 2 0 ]\n  bad\n' >m.sdb
 expect_status "631 position" 1 '(631) syntax error at token "bad" in SDB file "m.sdb" line 4 column 3' "$vt" -p18F452 m.sym -omorvel out
 printf '[p ]\n[d version 1.1 x ]\n' >m.sdb

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -501,6 +502,66 @@ TEST_F(ModelTest, SymbolFileSegments) {
   ASSERT_EQ(vec_size(model.lines), 1u);
   EXPECT_EQ(static_cast<model_line*>(vec_get(model.lines, 0))->number, 12u);
   EXPECT_EQ(model_find_symbol("_x")->flags, uint32_t{MS_LOCAL});
+}
+
+// ---- binary files cut at every byte ---------------------------------------------------
+
+// Writes the model in a format into memory.
+std::vector<uint8_t> written(bool (*writer)(FILE*, const char*)) {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  writer(out, "mem");
+  fclose(out);
+  std::vector<uint8_t> bytes(text, text + size);
+  free(text);
+  return bytes;
+}
+
+TEST_F(ModelTest, ElfAndPeCutAtEveryByte) {
+  char folder[] = "/tmp/vantrel_testXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  msg_set_emax(1000000);                   // every cut is an error of its own
+  std::string sdb = std::string(folder) + "/m.sdb";
+  FILE* f = fopen(sdb.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("[p ]\n[d edition pro ]\n\"1 m.c\n[s S1 pt 4 `i 1 x 2 0 `*S1 1 next 2 2 ]\n[v _p `S1  1 e 4 0 ]\n"
+        "[v _f `(i  1 e 2 0 ]\n{\n\"3\n[v _k `c  1 a 1 0 ]\n\"5\n} 1\n", f);
+  fclose(f);
+  sdb_reset();
+  snprintf(run.processor, sizeof run.processor, "%s", "18F452");
+  std::string sym = std::string("%segments\ntext 0 1F CODE 0\nram 20 3F RAM 20\n%locals\n") + folder +
+                    "/m.obj\nm.c\n_f 4 0 CODE\n_p 20 0 RAM\n??_f 30 0 RAM\n3 4 0 CODE\n5 8 0 CODE\n";
+  read_text(symfile_read, sym.c_str());
+  uint8_t code[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  model_add_data(0, sizeof code, code, 0);
+  model_finish();
+  std::vector<uint8_t> elf = written(elf_write);
+  std::vector<uint8_t> pe = written(pe_write);
+  ASSERT_GT(elf.size(), 400u);
+  FILE* sink = fopen("/dev/null", "w");
+  src_file in;
+  src_init(&in, "whole", elf.data(), elf.size());
+  EXPECT_TRUE(elf_dump(&in, sink));
+  for (size_t n = 0; n < elf.size(); n++) {
+    std::vector<uint8_t> cut(elf.begin(), elf.begin() + static_cast<std::ptrdiff_t>(n));
+    src_init(&in, "cut", cut.data(), cut.size());
+    if (elf_check(&in)) elf_dump(&in, sink);
+  }
+  byte_order = 0;
+  for (size_t n = 0; n < pe.size(); n++) {
+    model_reset();
+    std::vector<uint8_t> cut(pe.begin(), pe.begin() + static_cast<std::ptrdiff_t>(n));
+    src_init(&in, "cut", cut.data(), cut.size());
+    messages.clear();
+    pe_read(&in);
+    EXPECT_TRUE(said(1037)) << n;
+  }
+  fclose(sink);
+  remove(sdb.c_str());
+  rmdir(folder);
+  sdb_reset();
+  run.processor[0] = 0;
 }
 
 // ---- COD -----------------------------------------------------------------------------
