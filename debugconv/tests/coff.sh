@@ -63,7 +63,14 @@ check_contains "own dump" dump.txt "	Processor:	0x452F" "	ROM width:	8" "Section
 # PIC16 as the family: ROM width 16 and code addresses in words.
 expect_status "mcoff PIC16" 0 "" "$vt" -p16F877,877,PIC16 -nCODE lines.sym l.hex -omcoff w.cof
 "$vt" -d w.cof >dump16.txt 2>/dev/null
-check_contains "PIC16 widths" dump16.txt "	Processor:	0x877" "	ROM width:	16"
+check_contains "PIC16 widths" dump16.txt "	Processor:	0x877" "	ROM width:	16" "Section 7: _text0: @0 size 0x14"
+printf ':020020001122AB\n:00000001FF\n' >at20.hex
+expect_status "mcoff PIC16 image" 0 "" "$vt" -p16F877,877,PIC16 -nCODE at20.hex -omcoff at20.cof
+check_contains "PIC16 section address in words" <("$vt" -d at20.cof 2>/dev/null) "Section 2: _text0: @10 size 0x2"
+# A file that declares ROM width 0: warning 639, read with unit 1.
+cp p.cof zero.cof
+printf '\000\000\000\000' | dd of=zero.cof bs=1 seek=30 conv=notrunc 2>/dev/null
+expect_status "ROM width 0" 0 "(639) zero bit width in Microchip optional header" "$vt" zero.cof -omorvel zero.sym
 check "fatal 600 for a bad family" "1" "$("$vt" -p18F452,452F,PICXX -nCODE lines.sym -omcoff bad.cof >/dev/null 2>&1; echo $?)"
 [ ! -e bad.cof ] || { echo "FAIL: output after 600"; fail=1; }
 expect_status "fatal 599 without classes" 1 "(599) No psect classes given for COFF write" "$vt" -p18F452,452F lines.sym -omcoff x.cof

@@ -13,8 +13,8 @@ cd "$dir"
 crc() {
   printf '%s\n' "$@" | awk '
     function hex(h,   v, i) { v = 0; for (i = 1; i <= length(h); i++) v = v * 16 + index("0123456789ABCDEF", toupper(substr(h, i, 1))) - 1; return v }
-    function xor(a, b,   r, k) { r = 0; for (k = 1; k < 65536; k *= 2) if ((int(a / k) % 2) != (int(b / k) % 2)) r += k; return r }
-    { b = hex($1); for (i = 0; i < 8; i++) { fb = (int(b / 2 ^ i) % 2) != (int(c / 32768) % 2); c = (c * 2) % 65536; if (fb) c = xor(c, 32773) } }
+    function bit_xor(a, b,   r, k) { r = 0; for (k = 1; k < 65536; k *= 2) if ((int(a / k) % 2) != (int(b / k) % 2)) r += k; return r }
+    { b = hex($1); for (i = 0; i < 8; i++) { fb = (int(b / 2 ^ i) % 2) != (int(c / 32768) % 2); c = (c * 2) % 65536; if (fb) c = bit_xor(c, 32773) } }
     END { printf "%02X %02X", int(c / 256), c % 256 }'
 }
 str() { local s=$1; printf '%02X ' ${#s}; printf '%s' "$s" | od -An -tx1 | tr 'a-f' 'A-F'; }
