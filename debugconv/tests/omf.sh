@@ -114,6 +114,20 @@ check_contains "typed dump" typed.txt "0x21 = tag point" "0x22 = params (signed 
   "VAR NUMBER Typedef(23) offset 0x0080: origin" "VAR NUMBER Typedef(23) offset 0x0084: corner" \
   "Procedure block; Name = 'SUM'" "SEG 0, offset 0x0010, line 7" "Procedure block end; Name = 'MAIN'" \
   "offset 0x0014: _end_of_sum"
+# 300 array types: each typed entry that no longer fits withdraws its type
+# entries and opens a new record, whose types are numbered from 32 again.
+mkdir many_types && cd many_types
+{ printf '[p AUTOSTATIC ]\n"1 m.c\n'; for i in $(seq 1 300); do printf '[v _a%d `[%d]i  1 e %d 0 ]\n' $i $i $((2 * i)); done; } >m.sdb
+{ for i in $(seq 1 300); do printf '_a%d %X 0 RAM\n' $i $((0x100 + i)); done; printf '%%%%locals\nm.obj\nloc 0 0 RAM\n'; } >m.sym
+expect_status "many types" 0 "" "$vt" -p18F452 m.sym -oeomf51 m.abs
+"$vt" -d m.abs >m.txt 2>&1
+awk '/Keil typedef/ { r++ } /^ +0x[0-9A-F]+ = Array\[/ { n = $3; sub(/^Array\[/, "", n); sub(/\]$/, "", n); idx[r, n] = $1 }
+     /Keil Debug Item/ { d = r } / offset 0x[0-9A-F]+: a[0-9]+$/ { a = $NF; sub(/^a/, "", a); t = $5; sub(/^Typedef\(/, "0x", t); sub(/\)$/, "", t)
+       if (idx[d, a] != t) { print "FAIL: a" a " names " t " but its type is " idx[d, a]; bad = 1 } }
+     END { if (r < 2) print "FAIL: one typedef record only" }' m.txt >types_check.txt
+[ -s types_check.txt ] && { head -n 5 types_check.txt; fail=1; }
+check "every typedef record starts at 0x20" "$(grep -c 'Keil typedef' m.txt)" "$(grep -A1 'Keil typedef' m.txt | grep -c '^ *0x20 = ')"
+cd ..
 check "each byte once" "0" "$(grep -c 'Content.*offset = 0x000E' typed.txt | awk '{ print $1 - 1 }')"
 
 # Every extended record, built from the tables.
