@@ -357,9 +357,7 @@ void write_global(writer* w, scope_node* v, scope_node* scope) {
   entry e = typed(w, make(shown_name(w, v->name), value, static_cast<int32_t>(section_of(w, value, where.segment)), 0, cls),
                   v->type);
   if (w->mc && e.has_aux && (e.type >> w->basic_shift & 7) == 3 && e.aux.size == 0) {
-    w->tag_refs.erase(std::remove_if(w->tag_refs.begin(), w->tag_refs.end(),
-                                     [&](const auto& r) { return r.first == w->entries.size(); }),
-                      w->tag_refs.end());
+    if (!w->tag_refs.empty() && w->tag_refs.back().first == w->entries.size()) w->tag_refs.pop_back();
     return;
   }
   size_t k = add(w, e);

@@ -21,7 +21,7 @@ namespace {
 enum : uint8_t {
   R_HEADER = 0x02, R_END = 0x04, R_CONTENT = 0x06, R_FIXUP = 0x08, R_SEGMENT = 0x0E, R_SCOPE = 0x10,
   R_DEBUG = 0x12, R_PUBLIC = 0x16, R_EXTERNAL = 0x18, R_MODLOCS = 0x26, R_MODNAME = 0x28, R_DICTIONARY = 0x2A,
-  R_LIBHEADER = 0x2C,
+  R_LIBHEADER = 0x2C, R_KEIL_DEBUG = 0x22, R_TYPEDEF = 0x20, R_INFO = 0x70, R_SOURCE = 0x24,
 };
 constexpr uint32_t MS_FUNCTION = 4;   // model_symbol flag: a procedure
 const char* const usage_names[8] = {"CODE", "XDATA", "DATA", "IDATA", "BIT", "NUMBER", "???6", "???7"};
@@ -162,15 +162,15 @@ bool omf51_check(src_file* in) {
   return omf_read_record(in, &r, false) && r.type == R_HEADER;
 }
 
-bool omf51_read(src_file* in) {
+bool omf_read_records(src_file* in, const omf_kind* table, size_t n_kinds, const char* format) {
   static const char* const names[5] = {"CODE", "XDATA", "DATA", "IDATA", "BIT"};
   for (uint32_t k = 0; k < 5; k++)
     if (!model_find_segment(names[k])) model_add_segment(names[k], 0, 0, 0, k);
   uint32_t current = 0;
   omf_record r;
   while (omf_read_record(in, &r, true)) {
-    if (!omf_kind_of(r.type, kinds, std::size(kinds))) {
-      msg_report(1042, "OMF51", r.type);
+    if (!omf_kind_of(r.type, table, n_kinds)) {
+      msg_report(1042, format, r.type);
       return false;
     }
     omf_cursor c{r.body, 0, r.size};
@@ -185,7 +185,8 @@ bool omf51_read(src_file* in) {
       case R_CONTENT:
         if (omf_bytes(&c, 3, &p)) model_add_data(static_cast<uint32_t>(p[1] | p[2] << 8), c.end - c.at, r.body + c.at, 0);
         break;
-      case R_DEBUG: {
+      case R_DEBUG:
+      case R_KEIL_DEBUG: {
         if (!omf_bytes(&c, 1, &p)) break;
         uint8_t kind = *p;
         if (kind > 3) break;
@@ -221,6 +222,8 @@ bool omf51_read(src_file* in) {
   }
   return true;
 }
+
+bool omf51_read(src_file* in) { return omf_read_records(in, kinds, std::size(kinds), "OMF51"); }
 
 bool omf51_write(FILE* out, const char* path) {
   omf_writer w{out, path, {}, 0};
@@ -269,7 +272,7 @@ bool omf51_write(FILE* out, const char* path) {
   return true;
 }
 
-void omf_dump_debug_item(FILE* out, omf_cursor c) {
+void omf_dump_debug_item(FILE* out, omf_cursor c, bool extended) {
   const uint8_t* p;
   if (!omf_bytes(&c, 1, &p)) {
     fputs("Bad length\n", out);
@@ -297,16 +300,17 @@ void omf_dump_debug_item(FILE* out, omf_cursor c) {
       if (kind < 2) fputs(p[1] & 0x80 ? "IND " : "", out), fputs(p[1] & 0x40 ? "VAR " : "FUNC ", out);
       if (p[1] & 0x20) fprintf(out, "BANK %d ", (p[1] >> 3) & 3);
       fprintf(out, "%s ", usage_names[p[1] & 7]);
+      if (extended && kind < 2) fprintf(out, "%s ", eomf_type_name(p[4], true).c_str());
     }
     fprintf(out, "offset 0x%4.4X: %s\n", p[2] | p[3] << 8, name.c_str());
   }
 }
 
-bool omf51_dump(src_file* in, FILE* out) {
-  fputs("OMF-51 file dump:\n\n", out);
+bool omf_dump_records(src_file* in, FILE* out, const char* title, const omf_kind* table, size_t n_kinds, bool extended) {
+  fprintf(out, "%s\n", title);
   omf_record r;
   while (omf_read_record(in, &r, true)) {
-    const omf_kind* k = omf_kind_of(r.type, kinds, std::size(kinds));
+    const omf_kind* k = omf_kind_of(r.type, table, n_kinds);
     char unknown[32];
     snprintf(unknown, sizeof unknown, "Unknown(0x%X)", r.type);
     fprintf(out, "@%4.4lX %16.16s, len %3d: ", static_cast<unsigned long>(r.offset), k ? k->name : unknown,
@@ -340,7 +344,20 @@ bool omf51_dump(src_file* in, FILE* out) {
         fprintf(out, "%s; Name = '%s'\n", type < 6 ? blocks[type] : "UNKNOWN", name.c_str());
         break;
       }
-      case R_DEBUG: omf_dump_debug_item(out, c); break;
+      case R_DEBUG:
+      case R_KEIL_DEBUG: omf_dump_debug_item(out, c, extended); break;
+      case R_TYPEDEF: eomf_dump_typedefs(out, c); break;
+      case R_INFO: eomf_dump_info(out, c); break;
+      case R_SOURCE: {
+        const uint8_t* flags;
+        if (!omf_bytes(&c, 3, &flags)) {
+          fputs("Bad length\n", out);
+          break;
+        }
+        omf_name(&c, &name);
+        fprintf(out, "Flags: %X Name: '%s'\n", flags[0] | flags[1] << 8, name.c_str());
+        break;
+      }
       case 0:
         fputc('\n', out);
         if (run.verbose == 1) hex_dump(out, 0, 16, r.body, r.size, "\t%04lX:", true);
@@ -349,4 +366,8 @@ bool omf51_dump(src_file* in, FILE* out) {
     }
   }
   return true;
+}
+
+bool omf51_dump(src_file* in, FILE* out) {
+  return omf_dump_records(in, out, "OMF-51 file dump:\n", kinds, std::size(kinds), false);
 }

@@ -4,9 +4,6 @@
 // also the order in which an input's format is detected. An operation a
 // format lacks is left empty: an empty check never accepts, an empty read
 // adds nothing, an empty write leaves an empty file and an empty dump fails.
-// The rows whose handlers are not built yet (the COFF family, OMF-51,
-// ELF, UBROF and the Holtek formats) are listed so that keys and numbers
-// stay as users know them.
 #include <cstring>
 
 #include "msg.h"
@@ -16,7 +13,7 @@
 const format_desc format_table[FORMAT_COUNT] = {
     {symfile_check, symfile_read, symfile_write, nullptr, "MOR-VEL Software", "morvel", "sym", false},
     {pe_check, pe_read, pe_write, nullptr, "P&E", "pe", "pe", true},
-    {nullptr, nullptr, nullptr, nullptr, "Extended OMF-51", "eomf51", "abs", true},
+    {eomf51_check, eomf51_read, eomf51_write, eomf51_dump, "Extended OMF-51", "eomf51", "abs", true},
     {omf51_check, omf51_read, omf51_write, omf51_dump, "OMF-51", "omf51", "omf", true},
     {ihex_check, ihex_read, ihex_write_model, nullptr, "Intel HEX", "ihex", "hex", false},
     {srec_check, srec_read, srec_write, nullptr, "Motorola HEX", "s19", "hex", false},
@@ -26,8 +23,8 @@ const format_desc format_table[FORMAT_COUNT] = {
     {icoff_check, icoff_read, icoff_write, icoff_dump, "ICOFF", "icoff", "cof", true},
     {elf_check, nullptr, elf_write, elf_dump, "ELF/DWARF", "elf", "elf", true},
     {ubrof_check, ubrof_read, ubrof_write, ubrof_dump, "UBROF", "ubrof", "d43", true},
-    {nullptr, nullptr, nullptr, nullptr, "Holtek DBG", "htk", "dbg", true},
-    {nullptr, nullptr, nullptr, nullptr, "Holtek TSK", "tsk", "tsk", true},
+    {holtek_dbg_check, holtek_dbg_read, holtek_dbg_write, holtek_dbg_dump, "Holtek DBG", "htk", "dbg", true},
+    {holtek_tsk_check, holtek_tsk_read, holtek_tsk_write, holtek_tsk_dump, "Holtek TSK", "tsk", "tsk", true},
     {titxt_check, nullptr, titxt_write, titxt_dump, "TI-.TXT", "titxt", "txt", false},
 };
 

@@ -52,4 +52,11 @@ struct omf_writer {
 };
 uint8_t omf_segment_kind(const model_symbol* s);
 std::string omf_module_name(const char* file);
-void omf_dump_debug_item(FILE* out, omf_cursor c);
+void omf_dump_debug_item(FILE* out, omf_cursor c, bool extended);
+// Reading and dumping with a table of record kinds (OMF-51 or extended).
+bool omf_read_records(src_file* in, const omf_kind* table, size_t n_kinds, const char* format);
+bool omf_dump_records(src_file* in, FILE* out, const char* title, const omf_kind* table, size_t n_kinds, bool extended);
+// The extended records' parts of the dump (fmt_eomf51.cpp).
+std::string eomf_type_name(uint32_t index, bool in_symbol);
+void eomf_dump_typedefs(FILE* out, omf_cursor c);
+void eomf_dump_info(FILE* out, omf_cursor c);

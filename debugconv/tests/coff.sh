@@ -17,62 +17,7 @@ command -v gpvo >/dev/null || { echo "FAIL: gpvo is not installed (scripts/insta
 command -v srec_cat >/dev/null || { echo "FAIL: srec_cat is not installed (scripts/install-deps.sh)"; exit 1; }
 export SOURCE_DATE_EPOCH=1765497600 TZ=UTC
 
-cat >a.c <<'EOF'
-struct point { int x; int y; };
-struct point origin, corner;
-int table[2][3];
-unsigned char a_rather_long_name;
-int sum(int n) {
-  int i, s = 0;
-  for (i = 0; i < n; i++) { int t = table[0][i]; s += t; }
-  return s;
-}
-int main(void) {
-  corner.x = sum(3);
-  a_rather_long_name = 1;
-  return origin.y;
-}
-EOF
-"$bin/premac" a.c a.pre && "$bin/parsel" a.pre a.parsel 2>/dev/null || { echo "FAIL: parse"; exit 1; }
-"$bin/coriant" -A -MAUTOSTATIC -PPIC18F452,1,32767,0,31,0 -PCOMRAM=0-07Fh -PRAM=080h-0FFh,0100h-01FFh,0200h-02FFh,0300h-03FFh,0400h-04FFh,0500h-05FFh -Dprog.sdb a.parsel >prog1.as 2>/dev/null \
-  || { echo "FAIL: coriant"; exit 1; }
-cat >prog.as <<'EOF'
-	psect	text,class=CODE,delta=1,reloc=2
-	psect	bss,class=RAM,space=1
-	psect	cstack,class=COMRAM,space=1
-	GLOBAL	_main,_sum,_origin,_corner,_table,_a_rather_long_name,?_sum,??_sum,??_main,__end_of_sum
-	PSECT	cstack
-??_main:	ds	2
-?_sum:	ds	2
-??_sum:	ds	6
-	PSECT	bss
-_origin:	ds	4
-_corner:	ds	4
-_table:	ds	12
-_a_rather_long_name:	ds	1
-	PSECT	text
-_main:	movlw	3
-	movwf	?_sum,a
-	call	_sum
-	return
-_sum:
-sum_body:	movf	?_sum,w,a
-	addwf	??_sum,f,a
-	return
-__end_of_sum:
-EOF
-cat >startup.as <<'EOF'
-	psect	init,class=CODE,delta=1,reloc=2
-	GLOBAL	_main,start
-	PSECT	init
-start:
-reset_pos:	goto	_main
-EOF
-for m in startup prog; do "$bin/asteron" -o$m.obj $m.as || { echo "FAIL: asteron $m"; exit 1; }; done
-"$bin/bindle" -h+l.sym -Q18F452 -ACODE=00h-07FFFh -ACOMRAM=00h-07Fh -ARAM=080h-0FFh -Pcstack=COMRAM -Pbss=RAM \
-  -Pinit=CODE,text=CODE -ol.obj startup.obj prog.obj 2>/dev/null || { echo "FAIL: bindle"; exit 1; }
-"$bin/purlow" l.obj l.hex || { echo "FAIL: purlow"; exit 1; }
-{ cat l.sym; printf 'a.c\n5 E 0 CODE\n7 10 0 CODE\n8 12 0 CODE\n10 4 0 CODE\n11 6 0 CODE\n12 A 0 CODE\n'; } >lines.sym
+source "$QUIL18_SOURCE/debugconv/tests/real_program.sh"   # a.c through the tool chain: l.sym, lines.sym, l.hex
 
 # ---- the PIC debuggers' COFF, read by gpvo ---------------------------------------------
 expect_status "mcoff" 0 "" "$vt" -p18F452,452F,PIC18 -nCODE lines.sym l.hex -omcoff p.cof
@@ -118,7 +63,14 @@ check_contains "own dump" dump.txt "	Processor:	0x452F" "	ROM width:	8" "Section
 # PIC16 as the family: ROM width 16 and code addresses in words.
 expect_status "mcoff PIC16" 0 "" "$vt" -p16F877,877,PIC16 -nCODE lines.sym l.hex -omcoff w.cof
 "$vt" -d w.cof >dump16.txt 2>/dev/null
-check_contains "PIC16 widths" dump16.txt "	Processor:	0x877" "	ROM width:	16"
+check_contains "PIC16 widths" dump16.txt "	Processor:	0x877" "	ROM width:	16" "Section 7: _text0: @0 size 0x14"
+printf ':020020001122AB\n:00000001FF\n' >at20.hex
+expect_status "mcoff PIC16 image" 0 "" "$vt" -p16F877,877,PIC16 -nCODE at20.hex -omcoff at20.cof
+check_contains "PIC16 section address in words" <("$vt" -d at20.cof 2>/dev/null) "Section 2: _text0: @10 size 0x2"
+# A file that declares ROM width 0: warning 639, read with unit 1.
+cp p.cof zero.cof
+printf '\000\000\000\000' | dd of=zero.cof bs=1 seek=30 conv=notrunc 2>/dev/null
+expect_status "ROM width 0" 0 "(639) zero bit width in Microchip optional header" "$vt" zero.cof -omorvel zero.sym
 check "fatal 600 for a bad family" "1" "$("$vt" -p18F452,452F,PICXX -nCODE lines.sym -omcoff bad.cof >/dev/null 2>&1; echo $?)"
 [ ! -e bad.cof ] || { echo "FAIL: output after 600"; fail=1; }
 expect_status "fatal 599 without classes" 1 "(599) No psect classes given for COFF write" "$vt" -p18F452,452F lines.sym -omcoff x.cof

@@ -1,6 +1,7 @@
-// Fuzz target: any bytes as OMF-51 and UBROF: check, read, dump, the
-// post-processing and every writer. Each input is tried as it is, with a
-// module header's type byte and with UBROF's first byte over its first byte. Nothing may read outside the input or
+// Fuzz target: any bytes as OMF-51, extended OMF-51, UBROF, Holtek DBG and TSK: check, read, dump, the
+// post-processing and every writer. Each input is tried as it is and with
+// the first byte of a module header, a UBROF file, a DBG header and a TSK
+// file over its first byte. Nothing may read outside the input or
 // crash.
 #include <cstddef>
 #include <cstdint>
@@ -12,9 +13,9 @@
 void prog_exit(int) { longjmp(fuzz_env, 1); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const int formats[] = {4, 12};   // OMF-51, UBROF
+  static const int formats[] = {3, 4, 12, 13, 14};   // extended OMF-51, OMF-51, UBROF, DBG, TSK
   std::vector<uint8_t> bytes(data, data + size);
-  for (uint8_t first : {0x00, 0x02, 0xA5}) {
+  for (uint8_t first : {0x00, 0x02, 0xA5, 0x4A, 0x48}) {
     if (first) {
       if (!size) break;
       bytes[0] = first;
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         in.pos = 0;
         if (f->dump && fuzz_null()) f->dump(&in, fuzz_null());
         model_finish();
-        fuzz_write_all();
+        if (vec_size(model.data) || vec_size(model.symbols) || vec_size(model.files)) fuzz_write_all();
       }
     }
   }
