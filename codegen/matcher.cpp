@@ -54,6 +54,16 @@ bitset* conflicts() {
 }
 
 // Registers 1-58 only: the memory temporaries (59 and above) are no registers.
+// The memory temporaries (59 and up) of a set, added to another.
+void add_memory_temps(bitset* to, const bitset* a) {
+  vec* m = bs_members(a);
+  for (uint32_t i = 0; i < vec_size(m); i++) {
+    uint32_t r = (uint32_t)(uintptr_t)vec_get(m, i);
+    if (r >= (uint32_t)REG_MEMORY) bs_add(to, r);
+  }
+  vec_free(m);
+}
+
 bitset* real_registers(const bitset* a) {
   bitset* s = new_set();
   vec* m = bs_members(a);
@@ -426,6 +436,7 @@ int label_both(walk_state& s, candidate& c) {
     bitset* u2 = copy_set(c.child_in_use);
     bs_union(u2, first->sets[NS_BUSY]);
     bs_union(u2, real_registers(first->sets[NS_VALUE]));   // its value must outlive the second child
+    add_memory_temps(u2, first->sets[NS_VALUE]);           // in a register or a memory temporary
     st = label_child(second, g2, a2, u2, p2);
     if (st && order == 0 && may_swap && (st & MS_CONFLICT)) continue;   // the other order may fit
     if (st) return st | MS_TRIED;
