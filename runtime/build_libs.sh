@@ -30,7 +30,9 @@ for tool in premac parsel asteron shelvan; do
   [ -x "$bin/$tool" ] || { echo "build_libs: $bin/$tool is missing" >&2; exit 1; }
 done
 premac_options=(-D__QUIL18__ -D_MPC_ -D_PIC18 -S1,2,2,3,4,3,3 "-I$stage/include")
-parsel_options=(-Gstrings,const -M -B -Y -r -J -QL,low_priority -QX,bank1 -QY,bank2 -QZ,bank3 -QB,bdata
+# -u as the driver gives it: plain char is unsigned, in the library as in the
+# program, so both declare the same types.
+parsel_options=(-u -Gstrings,const -M -B -Y -r -J -QL,low_priority -QX,bank1 -QY,bank2 -QZ,bank3 -QB,bdata
   -QCu,const -QFu,far -QN,near -QI,interrupt -QS,persistent)
 # The full doprnt.c: every feature.
 features=(-DSPCSIGN -DMANSIGN -DFILL -DLEFT -DLONG -DALTERN -DUPCASE -DTEN -DEIGHT -DCOUNT -DUNSIGN -DEFMT

@@ -7,18 +7,15 @@
 unsigned char table[4] = {0x10, 0x20, 0x30, 0x40};
 unsigned char sum;
 
-void add_up(const unsigned char *p, unsigned char n)
-{
-	while (n-- != 0) {
-		sum = (unsigned char)(sum + *p++);
-		PORTB = sum;
-	}
-}
-
 void main(void)
 {
+	unsigned char i;
+
 	TRISB = 0;
-	add_up(table, 4);
+	for (i = 0; i < 4; i++) {
+		sum += table[i];
+		PORTB = sum;
+	}
 	for (;;)
 		;
 }

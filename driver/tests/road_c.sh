@@ -37,6 +37,7 @@ C
 # run <name>: <name>.hex in gpsim to _done; the four bytes at _results.
 run() {
   local at res
+  [ -f "$1.sym" ] || { echo "no $1.sym"; return; }
   at=$(awk '$1 == "_done" { print $2 }' "$1.sym")
   res=$(awk '$1 == "_results" { print $2 }' "$1.sym")
   [ -n "$at" ] && [ -n "$res" ] || { echo "no _done or _results in $1.sym"; return; }
@@ -76,6 +77,28 @@ check "clear: z zz[2] seven u" "00 00 07 00" "$(run main)"
 rm -f main.hex main.sym
 expect_status "no clear" 0 "" "$Q" -Q --chip=18F452 --output=intel --runtime=-clear main.c fill_ram.as
 check "no clear: z zz[2] seven u" "00 00 07 5a" "$(run main)"
+
+# A library function over plain char: program and library agree that plain
+# char is unsigned (both parsed with -u), so their declarations of strlen match.
+mkdir -p "$dir/lib" && cd "$dir/lib"
+cat >main.c <<'C'
+#include <string.h>
+char s[6] = "hello";
+volatile unsigned char results[4];
+void done(void) {}
+void main(void)
+{
+	size_t n;
+	n = strlen(s);
+	results[0] = (unsigned char)n;
+	done();
+	for (;;)
+		;
+}
+C
+"$Q" -Q --chip=18F452 --output=intel main.c >"$dir/out.txt" 2>&1
+check "library call: status" 0 $?
+check "library call: strlen" "05 00 00 00" "$(run main)"
 
 # The README's example: count.c adds up its table into sum and shows it on port B.
 mkdir -p "$dir/example" && cd "$dir/example"
