@@ -358,7 +358,7 @@ const char* level_symbol_name(const cg_symbol* s) {
   if (!name) return "";
   if (name[0] == '?') {
     const char* rest = name[1] == '?' ? name + 2 : name + 1;
-    const cg_symbol* f = sym_find(rest);
+    const cg_symbol* f = s->owner ? s->owner : sym_find(rest);   // a block made for a call knows its function
     if (!f || !(f->flags & SF_HAS_BODY)) return name;
     const char* copy = level_name(f, rest);
     if (copy == rest) return name;

@@ -54,7 +54,13 @@ e2e_link() {
     "$bin/asteron" "-C$dir/chip.ini" -18F452 "-o$dir/$(basename "$f" .as).obj" "$f" || return 1
     objs+=("$dir/$(basename "$f" .as).obj")
   done
-  "$bin/bindle" "${e2e_link_classes[@]}" "-H+$dir/$name.sym" "-M$dir/$name.map" "-o$dir/$name.abs" \
+  # A program with interrupt functions has its vectors at 08h (high) and 18h (low); init follows them.
+  local classes=("${e2e_link_classes[@]}")
+  if grep -qE '^int_func(lo)?:' "$@"; then
+    classes=("${classes[@]/-preset_vec=0,init,/-preset_vec=0 -pintcode=08h -pintcodelo=018h,init,}")
+    classes=(${classes[*]})
+  fi
+  "$bin/bindle" "${classes[@]}" "-H+$dir/$name.sym" "-M$dir/$name.map" "-o$dir/$name.abs" \
     "$dir/startup.obj" "${objs[@]}" || return 1
   "$bin/purlow" -I "$dir/$name.abs" "$dir/$name.raw.hex" || return 1
   srec_cat "$dir/$name.raw.hex" -intel -fill 0xFF -within "$dir/$name.raw.hex" -intel -range-pad 2 \
