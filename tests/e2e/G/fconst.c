@@ -1,13 +1,20 @@
 /* Stage G: float constants as the program holds them: the 3-byte format is
    IEEE binary32 without its low mantissa byte, rounded once to nearest even
    from the constant's value; zero is always +0. The host model rounds the
-   binary64 bits itself, with integers. */
+   binary64 bits itself, with integers. Built with 32-bit doubles
+   (E2E_IEEE_DBL=1, the harness's -MIEEE_DBL), the same constants also go
+   through a double, binary32, which the host's float gives. */
 #include "e2e.h"
 
 #ifdef E2E_TARGET
 static float v;
 #define STORE3(x) (v = (x), p = (u8*)&v, CHECK8(p[0]), CHECK8(p[1]), CHECK8(p[2]))
+#if E2E_DOUBLE4
+static double d;
+#define STORE4(x) (d = (x), p = (u8*)&d, CHECK8(p[0]), CHECK8(p[1]), CHECK8(p[2]), CHECK8(p[3]))
+#endif
 #else
+#define STORE4(x) (f4 = (x) == 0 ? 0.0f : (float)(x), memcpy(&w, &f4, 4), CHECK8(w), CHECK8(w >> 8), CHECK8(w >> 16), CHECK8(w >> 24))
 #include <string.h>
 /* The 3-byte form of x: sign, 8-bit exponent, 15 stored mantissa bits. */
 static u32 model24(double x) {
@@ -35,6 +42,7 @@ void main(void) {
   u8* p;
 #else
   u32 w;
+  float f4;
 #endif
   STORE3(0.0);
   STORE3(-0.0);
@@ -54,5 +62,16 @@ void main(void) {
   STORE3(1.00001525878907);   /* just above halfway: up */
   STORE3(3.4e38);
   STORE3(1.17549435e-38);      /* the smallest normal */
+#if E2E_DOUBLE4
+  STORE4(0.0);
+  STORE4(-0.0);
+  STORE4(0.1);
+  STORE4(-3.14159265358979);
+  STORE4(1.0e10);
+  STORE4(16777217.0);          /* halfway: to even */
+  STORE4(16777219.0);          /* halfway: up */
+  STORE4(1.0e-40);             /* subnormal */
+  STORE4(3.4028234e38);
+#endif
   done();
 }
