@@ -40,6 +40,8 @@ static u8 around_zero(i8 v) {
   }
 }
 
+static u8 codes[6] = {3, 1, 4, 1, 5, 9};
+
 void main(void) {
   i8 j;
   u8 s = 0;
@@ -58,6 +60,15 @@ void main(void) {
   CHECK8(sparse(-1));
   CHECK8(sparse(16));
   for (j = -9; j < 14; j++) CHECK8(around_zero(j));
+  /* A byte read through an FSR whose index was computed in wreg. */
+  for (j = 0; j < 6; j++) {
+    switch (codes[j]) {
+      case 1: CHECK8(31); break;
+      case 4: CHECK8(34); break;
+      case 9: CHECK8(39); break;
+      default: CHECK8(30);
+    }
+  }
   CHECK8(around_zero(-128));
   CHECK8(around_zero(127));
   done();
