@@ -54,6 +54,16 @@ bitset* conflicts() {
 }
 
 // Registers 1-58 only: the memory temporaries (59 and above) are no registers.
+// The memory temporaries (59 and up) of a set, added to another.
+void add_memory_temps(bitset* to, const bitset* a) {
+  vec* m = bs_members(a);
+  for (uint32_t i = 0; i < vec_size(m); i++) {
+    uint32_t r = (uint32_t)(uintptr_t)vec_get(m, i);
+    if (r >= (uint32_t)REG_MEMORY) bs_add(to, r);
+  }
+  vec_free(m);
+}
+
 bitset* real_registers(const bitset* a) {
   bitset* s = new_set();
   vec* m = bs_members(a);
@@ -367,9 +377,9 @@ void child_sets(const walk_state& s, candidate& c) {
     if (!(flags & MDF_SHARE_LEFT)) bs_subtract(c.left_allowed, reg_set(r));
     if (!(flags & MDF_SHARE_RIGHT)) bs_subtract(c.right_allowed, reg_set(r));
   }
-  // What is in use above stays in use below a pattern that passes a
-  // child's value on (its left or right value is its own).
-  c.child_in_use = (flags & (MDF_LEFT_VALUE | MDF_RIGHT_VALUE | MDF_SCRATCH_BUSY)) ? copy_set(s.in_use) : new_set();
+  // What is in use above stays in use below: no child may take or clobber
+  // a register whose value an enclosing node still waits for.
+  c.child_in_use = copy_set(s.in_use);
   add_register(c.child_in_use, c.scratch);
   if (!(flags & MDF_SHARE_LEFT)) add_register(c.child_in_use, c.own);
 }
@@ -411,7 +421,8 @@ int label_both(walk_state& s, candidate& c) {
   bool shared = (w[MDW_FLAGS] & (MDF_SHARE_LEFT | MDF_SHARE_RIGHT)) == (MDF_SHARE_LEFT | MDF_SHARE_RIGHT);
   // Children may be evaluated left first when the operator allows either order.
   bool may_swap = (op_flags(n->op) & OPF_EITHER_ORDER) != 0;
-  for (int order = 0; order < 2; order++) {
+  // A sequence's left part runs first, as C has it: it is labelled first.
+  for (int order = n->op == OP_COMMA ? 1 : 0; order < 2; order++) {
     node* first = order == 0 ? n->right : n->left;
     node* second = order == 0 ? n->left : n->right;
     uint32_t g1 = w[order == 0 ? MDW_RIGHT_GOAL : MDW_LEFT_GOAL], g2 = w[order == 0 ? MDW_LEFT_GOAL : MDW_RIGHT_GOAL];
@@ -425,6 +436,7 @@ int label_both(walk_state& s, candidate& c) {
     bitset* u2 = copy_set(c.child_in_use);
     bs_union(u2, first->sets[NS_BUSY]);
     bs_union(u2, real_registers(first->sets[NS_VALUE]));   // its value must outlive the second child
+    add_memory_temps(u2, first->sets[NS_VALUE]);           // in a register or a memory temporary
     st = label_child(second, g2, a2, u2, p2);
     if (st && order == 0 && may_swap && (st & MS_CONFLICT)) continue;   // the other order may fit
     if (st) return st | MS_TRIED;
