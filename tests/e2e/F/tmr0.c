@@ -28,12 +28,26 @@ static u8 mix(u8 x, u8 y) {
   return U8(t + 0x11);
 }
 
+/* A dense switch, written as a jump table, that main and the high level
+   both run: the level saves pclath, which the table jump loads. */
+static u8 table_step(u8 v) {
+  switch (v) {
+    case 0: return 3; case 1: return 7; case 2: return 1; case 3: return 9;
+    case 4: return 4; case 5: return 2; case 6: return 8; case 7: return 6;
+    case 8: return 5; case 9: return 0; case 10: return 11; case 11: return 13;
+    case 12: return 12; case 13: return 10; case 14: return 15; case 15: return 14;
+    case 16: return 17; case 17: return 16;
+    default: return 99;
+  }
+}
+
 #ifdef E2E_TARGET
 static void interrupt high_isr(void) {
   if (INTCON & 0x04) {
     INTCON = INTCON & 0xFB;
     high_ticks++;
     if (mix(U8(high_ticks), 0x5A) != U8(U8(U8(U8(high_ticks) * 3) ^ 0x5A) + 0x11)) high_bad++;
+    if (table_step(U8(high_ticks & 15)) == 99) high_bad++;
   }
 }
 
@@ -48,7 +62,7 @@ static void interrupt low_priority low_isr(void) {
 
 void main(void) {
   u16 sum = 0;
-  u8 x = 1, k = 0, bad = 0;
+  u8 x = 1, k = 0, bad = 0, t = 0;
   u16 i;
 #ifdef E2E_TARGET
   RCON = RCON | 0x80;     /* priorities on */
@@ -64,6 +78,7 @@ void main(void) {
     sum = U16(sum + x);
     k = U8(k + (x & 7));
     if (mix(5, 6) != 0x20) bad++;
+    t = table_step(U8(t + (i & 1)));
   }
 #ifdef E2E_TARGET
   while (low_ticks < 3) continue;
@@ -78,6 +93,7 @@ void main(void) {
   CHECK8(k);
   CHECK8(x);
   CHECK8(bad);
+  CHECK8(t);
   CHECK8(high_bad);
   CHECK8(low_bad);
   done();
