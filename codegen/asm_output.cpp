@@ -526,11 +526,30 @@ void asm_write_data() {
 static bool is_interrupt(const cg_symbol* f) { return (function_quals(f->type) & Q_INTERRUPT) != 0; }
 static bool is_low_priority(const cg_symbol* f) { return (function_quals(f->type) & Q_LOW_PRIORITY) != 0; }
 
+// An interrupt function saves what its own code and every function it
+// reaches (through pointers too) use: the registers its callees change are
+// the interrupted code's as well.
+static bool level_uses(const cg_symbol* f, int reg) {
+  cg_func* body = f->func;
+  if (body && body->used && bs_member(body->used, (uint32_t)reg)) return true;
+  cg_graph* g = graph_record(const_cast<cg_symbol*>(f));
+  if (!g || !g->node) return false;
+  vec* nodes = dag_reachable(g->node, 1, ARC_CALL);
+  bool is_used = false;
+  for (uint32_t i = 0; i < vec_size(nodes) && !is_used; i++) {
+    cg_graph* c = static_cast<cg_graph*>(static_cast<dag_node*>(vec_get(nodes, i))->value);
+    cg_func* cb = c && (c->kind & GK_FUNCTION) ? c->sym->func : nullptr;
+    is_used = cb && cb->used && bs_member(cb->used, (uint32_t)reg);
+  }
+  vec_free(nodes);
+  return is_used;
+}
+
 static bool saves(const cg_symbol* f, const save_def& r) {
   if (!is_low_priority(f) && r.is_fast_saved) return false;
   if (!r.reg) return true;
-  cg_func* body = f->func;
-  return body && body->used && bs_member(body->used, (uint32_t)r.reg);
+  if (r.is_fast_saved) return true;   // on the low priority: every function changes wreg and the flags
+  return level_uses(f, r.reg);
 }
 
 static void write_stack_option(cg_symbol* f) {
@@ -573,6 +592,14 @@ static void write_saves(cg_symbol* f, bool is_restore) {
   }
 }
 
+// The number of movff lines the saves take.
+static uint32_t save_count(const cg_symbol* f) {
+  uint32_t count = 0;
+  for (const save_def& r : save_table)
+    if (saves(f, r)) count += r.size;
+  return count;
+}
+
 void asm_function_entry(cg_symbol* f) {
   write_stack_option(f);
   if (is_interrupt(f)) {
@@ -586,9 +613,20 @@ void asm_function_entry(cg_symbol* f) {
     psect_select(low ? PS_INTCODELO : PS_INTCODE);
     asm_printf(low ? "\tglobal\tint_funclo\nint_funclo:\n" : "\tglobal\tint_func\nint_func:\n");
     if (chip.errata & ERRATA_TABLE_READ) asm_printf("\tdw\t0FFFFh\n");
-    write_saves(f, false);
-    if (!low && mode_is_set(MODE_FAST_INTS)) asm_printf("\tcall\t%s,f\t;refresh shadow registers\n", print_name(f));
-    else asm_printf("\tgoto\t%s\n", print_name(f));
+    // The high vector (0x08) has 16 bytes before the low one (0x18): saves that do not fit there
+    // run in the function's own psect, entered by a goto, and fall through into the function.
+    uint32_t save_bytes = 4 * save_count(f) + 4 + ((chip.errata & ERRATA_TABLE_READ) ? 2 : 0);
+    if (!low && !mode_is_set(MODE_FAST_INTS) && save_bytes > 16) {
+      asm_printf("\tgoto\tint_func_saves\n");
+      psect_select(PS_TEXT);
+      asm_printf("int_func_saves:\n");
+      write_saves(f, false);
+      if (f->flags & SF_ABSOLUTE) asm_printf("\tgoto\t%s\n", print_name(f));
+    } else {
+      write_saves(f, false);
+      if (!low && mode_is_set(MODE_FAST_INTS)) asm_printf("\tcall\t%s,f\t;refresh shadow registers\n", print_name(f));
+      else asm_printf("\tgoto\t%s\n", print_name(f));
+    }
   }
   if (f->flags & SF_ABSOLUTE) {   // its own absolute psect, at its address
     psect_select_named(print_name(f));

@@ -78,9 +78,12 @@ bool has_no_root() { return pg.root == nullptr; }
 
 uint16_t add_to_level_group(cg_symbol* f) {
   uint32_t m = f->level_mask ? f->level_mask : 1;
-  if (m == 1) m = 2;
-  m &= ~1u;
   bool is_interrupt = (function_quals(f->type) & Q_INTERRUPT) != 0;
+  // Without a level pragma the high priority takes level 1 and the low priority level 2: the high
+  // one interrupts the low one, so the two must not share the copies of what both call.
+  bool is_low = is_interrupt && (function_quals(f->type) & Q_LOW_PRIORITY) != 0;
+  if (m == 1) m = is_low ? 4 : 2;
+  m &= ~1u;
   if (m & (m - 1)) {
     at_symbol(f);
     msg_report(MSG_ONE_LEVEL, f->name);

@@ -37,7 +37,11 @@ static void emit_element(node* n, int index) {
   xp_expand(n, index, tpl);
   xp_finish_template();
   // Code that clobbers the bank-select register (a call) leaves the bank unknown.
-  if (md_pattern(xp.setup.md, (uint32_t)e->pattern)[MDW_CLOBBER] & reg_cells(REG_BSR)) kb_forget(KB_BANK);
+  uint32_t clobber = md_pattern(xp.setup.md, (uint32_t)e->pattern)[MDW_CLOBBER];
+  if (clobber & reg_cells(REG_BSR)) kb_forget(KB_BANK);
+  // What the code changes is used, so that an interrupt level saves it; a call's own clobbers stand
+  // for its callee, whose uses count on their own.
+  if (clobber != reg_cells(REG_ALLREG)) bs_union(xp.used, reg_cell_set(clobber));
 }
 
 // Two paths meet: what both leave known stays known. The right operand of "&&" and "||" runs after

@@ -6,6 +6,7 @@
 // number. Whole lines leave through the sink the assembly output handed in.
 #include <cfloat>
 #include <cinttypes>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -287,14 +288,32 @@ static bool is_register_held(const node* n) {
   return n && n->op == OP_ID && n->sym && (n->sym->flags & SF_REG_RESIDENT) && n->sym->reg;
 }
 
+// A float constant packed as the target holds it: binary32, or for 3 bytes binary32 without its low
+// byte, each rounded once from the double to nearest even. Zero is always +0, as the library
+// never produces -0, so that comparing bytes stays right.
+static uint32_t packed_float(double d, uint32_t size) {
+  if (d == 0) return 0;
+  float f = (float)d;
+  uint32_t bits;
+  memcpy(&bits, &f, sizeof bits);
+  if (size != 3) return bits;
+  int e = 0;
+  double r = nearbyint(ldexp(frexp(fabs(d), &e), 16));   // 16 significant bits, the top one implicit
+  if (r >= 65536.0) {
+    r = 32768.0;
+    e++;
+  }
+  int biased = e - 1 + 127;
+  if (biased < 1 || biased > 254 || d != d)   // subnormal, too large, NaN: from the single
+    return (bits + 0x7F + ((bits >> 8) & 1)) >> 8;
+  return (d < 0 ? 0x800000u : 0) | (uint32_t)biased << 15 | ((uint32_t)r & 0x7FFF);
+}
+
 static void write_value(const xp_part& part) {
   const node* n = part.e.n;
   if (!n) return;
   if (n->op == OP_FCONST) {
-    float f = (float)n->fvalue;
-    uint32_t bits;
-    memcpy(&bits, &f, sizeof bits);
-    if (xp_node_size(n) == 3) bits = (bits + 0x7F + ((bits >> 8) & 1)) >> 8;   // nearest even, low byte dropped
+    uint32_t bits = packed_float(n->fvalue, xp_node_size(n));
     uint64_t v = part.p >= 4 ? 0 : (uint64_t)(bits >> (8 * part.p));
     if (part.w < 4) v &= (1ull << (8 * part.w)) - 1;
     xp_printf("0x%" PRIx64, v);
@@ -358,7 +377,7 @@ const char* level_symbol_name(const cg_symbol* s) {
   if (!name) return "";
   if (name[0] == '?') {
     const char* rest = name[1] == '?' ? name + 2 : name + 1;
-    const cg_symbol* f = sym_find(rest);
+    const cg_symbol* f = s->owner ? s->owner : sym_find(rest);   // a block made for a call knows its function
     if (!f || !(f->flags & SF_HAS_BODY)) return name;
     const char* copy = level_name(f, rest);
     if (copy == rest) return name;

@@ -165,7 +165,8 @@ static void list_bodiless(cg_symbol* f) {
 
 static void write_function(cg_symbol* f) {
   f->is_pending = false;
-  const char* name = print_name(f);
+  char name[300];   // print_name's buffers are reused while the body is written
+  snprintf(name, sizeof name, "%s", print_name(f));
   asm_function_entry(f);
   asm_printf("\tglobal\t%s\n", name);   // FNSIZE and FNCALL name it from other modules too
   if (!(f->flags & SF_REENTRANT)) {

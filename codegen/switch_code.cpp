@@ -90,7 +90,7 @@ static void jump_table(const switch_case* cases, uint32_t count, uint32_t defaul
   xp_printf("\ttblrd\t*+\n%s\tmovff\ttablat,pclath\n", erratum);
   if (is_large) xp_printf("\ttblrd\t*\n%s\tmovff\ttablat,pclatu\n", erratum);
   xp_write("\tmovwf\tpcl,c\n");
-  static const int used[] = {REG_TBLPTR, REG_PROD, REG_WREG};
+  static const int used[] = {REG_TBLPTR, REG_PROD, REG_WREG, REG_PCLAT};   // an interrupt level saves pclath too
   for (int r : used) bs_union(xp.used, reg_cell_set(reg_cells(r)));
   xp.uses_table_pointer = true;
   if (xp.setup.sink.select_psect) xp.setup.sink.select_psect(xp.setup.sink.context, EP_SWITCHTABLE);

@@ -140,7 +140,9 @@ check_contains "levels: the copy" levels.as $'_bump:' $'i1_bump:' $'\tFNBREAK i1
   $'\tFNCALL\t_main,_bump' $'\tFNCALL\t_isr,i1_bump' $'\tFNCALL\tintlevel1,_isr' $'\tFNROOT\tintlevel1'
 frames levels >frames.txt
 disjoint "levels: frames of both copies" "$(awk '$1 ~ /bump$/ { print $1 "-args", $2, $3; print $1 "-autos", $4, $5 }' frames.txt)"
-check_contains "levels: saved bsr" levels.as $'\tmovff\tbsr+0,saved_regsl+0' $'saved_bsrl\tequ\tsaved_regsl+0' \
+# The low priority returns without the fast registers: it saves status and wreg first.
+check_contains "levels: saved bsr" levels.as $'\tmovff\tstatus+0,saved_regsl+0' $'\tmovff\twreg+0,saved_regsl+1' \
+  $'\tmovff\tbsr+0,saved_regsl+2' $'saved_bsrl\tequ\tsaved_regsl+2' \
   $'\tmovff\tbsr+0,saved_regsh+0' $'saved_bsrh\tequ\tsaved_regsh+0'
 check "levels: saved bsr linked" "yes" "$([ -n "$(value levels saved_bsrl)" ] && echo yes)"
 # The first parameter arrives in wreg and is stored to its slot on entry, in each copy.
@@ -170,7 +172,7 @@ check "absolute: function address" "$((0x200))" "$(value absolute _at200)"
 # from the linked image.
 if command -v gpdasm >/dev/null; then
   gpdasm -p18f452 levels.hex >levels.dis
-  saved=$(e2e_sym levels saved_regsl | tr 'A-F' 'a-f' | sed 's/^0*//')
+  saved=$(printf '%x' $((16#$(e2e_sym levels saved_regsl) + 2)))   # bsr's slot on the low priority
   check "levels: bsr saved (gpdasm)" "1" "$(grep -cE "movff +0xfe0, 0x0*$saved\$" levels.dis)"
   check "levels: bsr restored (gpdasm)" "1" "$(grep -cE "movff +0x0*$saved, 0xfe0\$" levels.dis)"
   for k in bump@k i1bump@k; do

@@ -22,6 +22,14 @@ e2e_link_classes=(-ACOMRAM=0-7Fh "-ARAM=$e2e_ram_banks" -ABIGRAM=080h-5FFh -ABAN
                   -Pparam0=BANK0 -Pparam1=BANK1 -Pparam2=BANK2 -Pparam3=BANK3 -Pparam4=BANK4 -Pparam5=BANK5)
 e2e_parsel_opts=(-Gstrings,const -M -B -Y -r -J -Z1,2,2,3,4,2,3,3 -QL,low_priority -QX,bank1 -QY,bank2 -QZ,bank3
                  -QB,bdata -QCu,const -QFu,far -QN,near -QI,interrupt -QS,persistent)
+# E2E_IEEE_DBL=1: 32-bit doubles, as the driver's -MIEEE_DBL gives them (float stays 3 bytes).
+# Kernels see E2E_DOUBLE4 then, on the target and on the host.
+e2e_defs=()
+if [ "${E2E_IEEE_DBL:-0}" = 1 ]; then
+  e2e_parsel_opts=("${e2e_parsel_opts[@]/-Z1,2,2,3,4,2,3,3/-Z1,2,2,3,4,2,3,4}")
+  e2e_defs=(-DE2E_DOUBLE4=1)
+  e2e_coriant_chip+=(-MIEEE_DBL)
+fi
 
 # e2e_need <tool>...: exits with 77 (skipped) when an outside tool is missing.
 e2e_need() {
@@ -34,7 +42,7 @@ e2e_need() {
 # e2e_parse <file.c> <out.parsel>: preprocess and parse one C file.
 e2e_parse() {
   local base=$dir/$(basename "$1" .c)
-  "$bin/premac" "-I$e2e_src" -DE2E_TARGET "$1" "$base.pre" || return 1
+  "$bin/premac" "-I$e2e_src" -DE2E_TARGET "${e2e_defs[@]}" "$1" "$base.pre" || return 1
   ASAN_OPTIONS=detect_leaks=0 "$bin/parsel" "${e2e_parsel_opts[@]}" "$base.pre" "$2"
 }
 
@@ -56,7 +64,13 @@ e2e_link() {
     "$bin/asteron" "-C$dir/chip.ini" -18F452 "-o$dir/$(basename "$f" .as).obj" "$f" || return 1
     objs+=("$dir/$(basename "$f" .as).obj")
   done
-  "$bin/bindle" "${e2e_link_classes[@]}" "-H+$dir/$name.sym" "-M$dir/$name.map" "-o$dir/$name.abs" \
+  # A program with interrupt functions has its vectors at 08h (high) and 18h (low); init follows them.
+  local classes=("${e2e_link_classes[@]}")
+  if grep -qE '^int_func(lo)?:' "$@"; then
+    classes=("${classes[@]/-preset_vec=0,init,/-preset_vec=0 -pintcode=08h -pintcodelo=018h,init,}")
+    classes=(${classes[*]})
+  fi
+  "$bin/bindle" "${classes[@]}" "-H+$dir/$name.sym" "-M$dir/$name.map" "-o$dir/$name.abs" \
     "$dir/startup.obj" "${objs[@]}" || return 1
   "$bin/purlow" -I "$dir/$name.abs" "$dir/$name.raw.hex" || return 1
   srec_cat "$dir/$name.raw.hex" -intel -fill 0xFF -within "$dir/$name.raw.hex" -intel -range-pad 2 \
@@ -118,5 +132,5 @@ EOF
 
 # e2e_host <host.c> <count>: the reference results, built and run on the host.
 e2e_host() {
-  gcc -std=c99 -O0 -w "-I$e2e_src" -o "$dir/host" "$1" "$e2e_src/host_main.c" && "$dir/host" "$2"
+  gcc -std=c99 -O0 -w "-I$e2e_src" "${e2e_defs[@]}" -o "$dir/host" "$1" "$e2e_src/host_main.c" && "$dir/host" "$2"
 }

@@ -22,7 +22,7 @@ void __delay3(u16 n);
 #define DELAY3(n) MEASURE(__delay3(n))
 #else
 #define DELAY(n) CHECK16(n)
-#define DELAY3(n) CHECK16(3 * (n))
+#define DELAY3(n) CHECK16(3UL * (n))
 #endif
 
 void main(void) {
@@ -37,6 +37,8 @@ void main(void) {
   DELAY(9); DELAY(10); DELAY(11); DELAY(12); DELAY(13); DELAY(17); DELAY(50); DELAY(100);
   DELAY(255); DELAY(256); DELAY(767); DELAY(768); DELAY(769); DELAY(770); DELAY(771); DELAY(772);
   DELAY(773); DELAY(777); DELAY(778); DELAY(779); DELAY(1000); DELAY(1542); DELAY(5000); DELAY(65000);
-  DELAY3(1); DELAY3(2); DELAY3(100); DELAY3(255); DELAY3(256); DELAY3(1000);
+  DELAY3(1); DELAY3(2); DELAY3(100); DELAY3(255); DELAY3(256); DELAY3(1000); DELAY3(65792);
+  /* Beyond 16 bits the timer wraps: the window still gives n modulo 65536. */
+  DELAY(197376UL); DELAY(100000UL);
   done();
 }

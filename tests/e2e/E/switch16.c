@@ -54,6 +54,15 @@ void main(void) {
   u8 i;
   for (i = 0; i < sizeof probes / sizeof probes[0]; i++) CHECK8(sw16(probes[i]));
   for (i = 0; i < sizeof uprobes / sizeof uprobes[0]; i++) CHECK8(swu16(uprobes[i]));
+  /* The selector read through an FSR: copied before its bytes are compared. */
+  for (i = 0; i < sizeof uprobes / sizeof uprobes[0]; i++) {
+    switch (uprobes[i]) {
+      case 5: CHECK8(21); break;
+      case 40000u: CHECK8(22); break;
+      case 0x1205: CHECK8(23); break;
+      default: CHECK8(24);
+    }
+  }
   for (i = 0; i < 135; i += 3) CHECK8(wide(i));
   CHECK8(wide(129));
   CHECK8(wide(130));

@@ -28,7 +28,22 @@ static u8 sparse(i8 v) {
   return 9;
 }
 
+/* A dense signed run through zero: a jump table whose lowest case is negative. */
+static u8 around_zero(i8 v) {
+  switch (v) {
+    case -6: return 10; case -5: return 11; case -4: return 12; case -3: return 13;
+    case -2: return 14; case -1: return 15; case 0: return 16; case 1: return 17;
+    case 2: return 18; case 3: return 19; case 4: return 20; case 5: return 21;
+    case 6: return 22; case 7: return 23; case 8: return 24; case 9: return 25;
+    case 10: return 26; case 12: return 27;
+    default: return 99;
+  }
+}
+
+static u8 codes[6] = {3, 1, 4, 1, 5, 9};
+
 void main(void) {
+  i8 j;
   u8 s = 0;
   u8 i;
   for (i = 0; i < 12; i++) {
@@ -44,5 +59,17 @@ void main(void) {
   CHECK8(sparse(127));
   CHECK8(sparse(-1));
   CHECK8(sparse(16));
+  for (j = -9; j < 14; j++) CHECK8(around_zero(j));
+  /* A byte read through an FSR whose index was computed in wreg. */
+  for (j = 0; j < 6; j++) {
+    switch (codes[j]) {
+      case 1: CHECK8(31); break;
+      case 4: CHECK8(34); break;
+      case 9: CHECK8(39); break;
+      default: CHECK8(30);
+    }
+  }
+  CHECK8(around_zero(-128));
+  CHECK8(around_zero(127));
   done();
 }
