@@ -23,7 +23,7 @@ namespace {
 constexpr uint32_t TABLE_SIZE = 4096;
 pp_macro* table[TABLE_SIZE];
 pp_macro* retired = nullptr;   // undefined macros, freed with the table
-std::vector<pp_allow*> allow_nodes;   // every argument chain node, freed with the table
+pp_allow* allow_nodes = nullptr;   // every argument chain node (through `kept`), freed with the table
 constexpr uint32_t ARG_SPACE = 16 * PP_EXPANSION_SIZE;   // all arguments of one call
 }  // namespace
 
@@ -84,8 +84,11 @@ void mac_init() {
   for (pp_macro*& chain : table) free_macros(chain), chain = nullptr;
   free_macros(retired);
   retired = nullptr;
-  for (pp_allow* a : allow_nodes) free(a);
-  allow_nodes.clear();
+  while (allow_nodes) {
+    pp_allow* next = allow_nodes->kept;
+    free(allow_nodes);
+    allow_nodes = next;
+  }
   pp_mac = pp_macros_state();
 }
 
@@ -494,7 +497,8 @@ static const pp_allow* allow_push(pp_macro* m, const pp_allow* outer) {
   pp_allow* a = xnew<pp_allow>();
   a->mac = m;
   a->next = outer;
-  allow_nodes.push_back(a);
+  a->kept = allow_nodes;
+  allow_nodes = a;
   return a;
 }
 

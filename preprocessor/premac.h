@@ -59,6 +59,7 @@ struct pp_macro;
 struct pp_allow {
   pp_macro* mac = nullptr;           // a macro whose argument this is
   const pp_allow* next = nullptr;    // the argument text's own chain
+  pp_allow* kept = nullptr;          // the node made before it, for freeing
 };
 
 struct pp_macro {
