@@ -20,7 +20,7 @@ const md_table_set* cg_md = nullptr;
 namespace {
 bool run_started = false;
 bitset* allowed = nullptr;              // registers statements may be labelled within
-constexpr int MEMORY_TEMPS = 8;         // memory temporaries 59 .. 59 + 7 may be chosen
+constexpr int MEMORY_TEMPS = MEMORY_TEMP_BYTES;   // memory temporaries 59 .. 59 + 23 may be chosen
 cg_symbol* function_now = nullptr;
 vec* stored_params = nullptr;           // parameters that arrived in wreg and were stored
 uint32_t temp_need = 0;                 // bytes of memory temporaries the function's code needs
