@@ -65,6 +65,17 @@ bitset* real_registers(const bitset* a) {
   return s;
 }
 
+// The operators of a tree, one a line, indented by depth (md-trace, for a tree no pattern took).
+void trace_tree(const node* n, int indent) {
+  if (!n) return;
+  fprintf(stderr, "%*s%s", 2 * indent, "", op_name(n->op));
+  if (n->op == OP_CONST) fprintf(stderr, " %ld", (long)n->value);
+  fprintf(stderr, " size %u\n", n->type ? type_size(n->type) : 0);
+  if (op_is_leaf(n->op)) return;
+  trace_tree(n->left, indent + 1);
+  if (op_is_binary(n->op)) trace_tree(n->right, indent + 1);
+}
+
 bool is_register(int r) { return r >= 1 && r <= REG_LAST; }
 
 // The width in bytes of a node's value in a memory temporary (at least 1).
@@ -804,6 +815,7 @@ int match_statement(const md_table_set* t, node* tree, int goal, const bitset* a
   if (opt.is_md_trace) {
     fprintf(stderr, "md-trace %s:%d status %d\n", tree->file ? tree->file : "", tree->line, st);
     if (st == MS_OK) match_trace(stderr, t, tree);
+    if (st != MS_OK) trace_tree(tree, 1);   // the tree no pattern took
   }
   return st;
 }

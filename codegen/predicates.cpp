@@ -384,7 +384,8 @@ constexpr pred_row pred_rows[] = {
     {PRED_POWER_OF_TWO, [](N n) { return is_con(n) && con(n) > 0 && one_bit(ucon(n)); }},
     {PRED_ONE_LESS_POWER_OF_TWO, [](N n) { return is_con(n) && one_bit(ucon(n) + 1u); }},
     {PRED_SIGNWORD, [](N n) { return signed_size(n, 2); }},
-    {PRED_SIGNED, [](N n) { return klass(n) == AK_SIGNED; }},
+    // A comparison has the truth type: its operands' signedness is tested.
+    {PRED_SIGNED, [](N n) { return klass(n && (op_flags(n->op) & OPF_TRUTH) && n->left ? n->left : n) == AK_SIGNED; }},
     {PRED_RUNSBYTE, [](N n) { return unsigned_size(R(n), 1); }},
     {PRED_RSIGNBYTE, [](N n) { return signed_size(R(n), 1); }},
     {PRED_ISONE, [](N n) { return is_con(n) && con(n) == 1; }},
