@@ -424,7 +424,9 @@ void child_sets(const walk_state& s, candidate& c) {
     if (!(flags & MDF_SHARE_LEFT)) bs_subtract(c.left_allowed, reg_set(r));
     if (!(flags & MDF_SHARE_RIGHT)) bs_subtract(c.right_allowed, reg_set(r));
   }
-  c.child_in_use = (flags & (MDF_LEFT_VALUE | MDF_SCRATCH_BUSY)) ? copy_set(s.in_use) : new_set();
+  // What is in use above stays in use below a pattern that passes a
+  // child's value on (its left or right value is its own).
+  c.child_in_use = (flags & (MDF_LEFT_VALUE | MDF_RIGHT_VALUE | MDF_SCRATCH_BUSY)) ? copy_set(s.in_use) : new_set();
   if (s.in_use) add_memory_temp_members(c.child_in_use, s.in_use);   // live temporaries outlive the subtree
   add_register(c.child_in_use, c.scratch);
   if (!(flags & MDF_SHARE_LEFT)) add_register(c.child_in_use, c.own);
@@ -465,6 +467,8 @@ int label_both(walk_state& s, candidate& c) {
   node* n = s.n;
   const uint32_t* w = c.w;
   bool shared = (w[MDW_FLAGS] & (MDF_SHARE_LEFT | MDF_SHARE_RIGHT)) == (MDF_SHARE_LEFT | MDF_SHARE_RIGHT);
+  // Children may be evaluated left first when the operator allows either order.
+  bool may_swap = (op_flags(n->op) & OPF_EITHER_ORDER) != 0;
   for (int order = 0; order < 2; order++) {
     node* first = order == 0 ? n->right : n->left;
     node* second = order == 0 ? n->left : n->right;
@@ -484,7 +488,7 @@ int label_both(walk_state& s, candidate& c) {
     bs_union(u2, real_registers(first->sets[NS_VALUE]));   // its value must outlive the second child
     add_memory_temps(u2, first);   // and so must the bytes of its memory temporary
     st = label_child(second, g2, a2, u2, p2);
-    if (st && order == 0 && (op_flags(n->op) & OPF_EITHER_ORDER) && (st & MS_CONFLICT)) continue;   // the other order may fit
+    if (st && order == 0 && may_swap && (st & MS_CONFLICT)) continue;   // the other order may fit
     if (st) return st | MS_TRIED;
     if (shared || children_apart(n, s.allowed)) {
       if (order == 1) {
@@ -495,7 +499,7 @@ int label_both(walk_state& s, candidate& c) {
       }
       return MS_OK;
     }
-    if (!(op_flags(n->op) & OPF_EITHER_ORDER)) break;
+    if (!may_swap) break;
   }
   bs_union(conflicts(), n->left->sets[NS_VALUE]);
   return MS_CONFLICT | MS_TRIED;
