@@ -303,11 +303,43 @@ static uint32_t rewrite_all(node** at) {
   return count;
 }
 
+static bool holds_call(const node* n) {
+  if (!n) return false;
+  if (n->op == OP_CALL) return true;
+  for (uint32_t i = 0; i < vec_size(n->operands); i++)
+    if (holds_call(static_cast<node*>(vec_get(n->operands, i)))) return true;
+  return (!op_is_leaf(n->op) && holds_call(n->left)) || (op_is_binary(n->op) && holds_call(n->right));
+}
+
+// The calls a rewrite made inside another call's arguments: the argument
+// that holds one is stored first, so that its call does not write over
+// arguments already stored in a shared parameter block (a routine that
+// takes its own result, as in a * b * c).
+static void calls_first(node* n) {
+  if (!n) return;
+  if (!op_is_leaf(n->op)) calls_first(n->left);
+  if (op_is_binary(n->op)) calls_first(n->right);
+  for (uint32_t i = 0; i < vec_size(n->operands); i++) calls_first(static_cast<node*>(vec_get(n->operands, i)));
+  if (n->op != OP_CALL || !n->right || n->right->op != OP_CALLARGS || vec_size(n->right->operands) < 2) return;
+  vec* args = n->right->operands;
+  for (uint32_t i = 1; i < vec_size(args); i++) {
+    node* store = static_cast<node*>(vec_get(args, i));
+    bool in_register = store->op == OP_ASSIGN && store->left && store->left->op == OP_REG;
+    if (in_register || !holds_call(store->op == OP_ASSIGN ? store->right : store)) continue;
+    if (holds_call(static_cast<node*>(vec_get(args, 0)))) return;
+    vec_move(args, i, 0);
+    return;
+  }
+}
+
 node* rewrite_statement(node* tree) {
   tree = simplify_expression(tree);
   uint64_t limit = 20 + (uint64_t)count_nodes(tree);
   for (uint64_t round = 0; round < limit; round++) {
-    if (rewrite_all(&tree) == 0) return tree;
+    if (rewrite_all(&tree) == 0) {
+      if (round > 0) calls_first(tree);
+      return tree;
+    }
     tree = simplify_expression(tree);
   }
   msg_report(MSG_REWRITE_LOOP);   // fatal
