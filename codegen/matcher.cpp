@@ -424,10 +424,9 @@ void child_sets(const walk_state& s, candidate& c) {
     if (!(flags & MDF_SHARE_LEFT)) bs_subtract(c.left_allowed, reg_set(r));
     if (!(flags & MDF_SHARE_RIGHT)) bs_subtract(c.right_allowed, reg_set(r));
   }
-  // What is in use above stays in use below a pattern that passes a
-  // child's value on (its left or right value is its own).
-  c.child_in_use = (flags & (MDF_LEFT_VALUE | MDF_RIGHT_VALUE | MDF_SCRATCH_BUSY)) ? copy_set(s.in_use) : new_set();
-  if (s.in_use) add_memory_temp_members(c.child_in_use, s.in_use);   // live temporaries outlive the subtree
+  // What is in use above stays in use below: no child may take or clobber
+  // a register whose value an enclosing node still waits for.
+  c.child_in_use = copy_set(s.in_use);
   add_register(c.child_in_use, c.scratch);
   if (!(flags & MDF_SHARE_LEFT)) add_register(c.child_in_use, c.own);
 }
@@ -469,7 +468,8 @@ int label_both(walk_state& s, candidate& c) {
   bool shared = (w[MDW_FLAGS] & (MDF_SHARE_LEFT | MDF_SHARE_RIGHT)) == (MDF_SHARE_LEFT | MDF_SHARE_RIGHT);
   // Children may be evaluated left first when the operator allows either order.
   bool may_swap = (op_flags(n->op) & OPF_EITHER_ORDER) != 0;
-  for (int order = 0; order < 2; order++) {
+  // A sequence's left part runs first, as C has it: it is labelled first.
+  for (int order = n->op == OP_COMMA ? 1 : 0; order < 2; order++) {
     node* first = order == 0 ? n->right : n->left;
     node* second = order == 0 ? n->left : n->right;
     uint32_t g1 = w[order == 0 ? MDW_RIGHT_GOAL : MDW_LEFT_GOAL], g2 = w[order == 0 ? MDW_LEFT_GOAL : MDW_RIGHT_GOAL];

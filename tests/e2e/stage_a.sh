@@ -8,7 +8,7 @@ source "$QUIL18_SOURCE/tests/testlib.sh"
 source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"
 e2e_need gpsim srec_cat gcc
 kernels=("$@")
-[ ${#kernels[@]} -gt 0 ] || kernels=(gcd gcd_edges crc shifts)
+[ ${#kernels[@]} -gt 0 ] || kernels=(gcd gcd_edges crc shifts fib bsort arith16 mul)
 printf '%s\n' "${kernels[@]}" |
   xargs -P 2 -I{} bash -c 'bash "$QUIL18_SOURCE/tests/e2e/run_kernel.sh" "$QUIL18_SOURCE/tests/e2e/A/{}.c" 200 \
     >"'"$dir"'/{}.log" 2>&1 && echo "PASS {}" || echo "FAIL {}"' >"$dir/summary"
