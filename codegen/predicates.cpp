@@ -412,7 +412,8 @@ constexpr pred_row pred_rows[] = {
     {PRED_NEAR_STRUCTURE, [](N n) { return (quals(n) & Q_NEAR) && size(n) > 4 && is_struct(n); }},
     {PRED_PTR_TO_STRUCT, [](N n) { return is_ptr(n) && type_is_struct(type_strip(n->type)->sub); }},
     {PRED_SMALLSTRUCT, [](N n) { return size(n) <= 4 && is_struct(n); }},
-    {PRED_ISRAM, [](N n) { return is_ram(n); }},
+    // Also the address of such an object, so RAM addresses never take one in program memory.
+    {PRED_ISRAM, [](N n) { return is_ram(n) || (n && n->op == OP_ADDR && is_ram(n->left)); }},
     {PRED_EVENCONST, [](N n) { return is_con(n) && !(ucon(n) & 1); }},
     {PRED_TBLPTR_1, [](N) { return pred_env.tblptr_width == 1; }},
     {PRED_TBLPTR_2, [](N) { return pred_env.tblptr_width <= 2; }},
