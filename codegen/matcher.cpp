@@ -54,6 +54,16 @@ bitset* conflicts() {
 }
 
 // Registers 1-58 only: the memory temporaries (59 and above) are no registers.
+// The memory temporaries (59 and up) of a set, added to another.
+void add_memory_temps(bitset* to, const bitset* a) {
+  vec* m = bs_members(a);
+  for (uint32_t i = 0; i < vec_size(m); i++) {
+    uint32_t r = (uint32_t)(uintptr_t)vec_get(m, i);
+    if (r >= (uint32_t)REG_MEMORY) bs_add(to, r);
+  }
+  vec_free(m);
+}
+
 bitset* real_registers(const bitset* a) {
   bitset* s = new_set();
   vec* m = bs_members(a);
@@ -78,41 +88,6 @@ void trace_tree(const node* n, int indent) {
 
 bool is_register(int r) { return r >= 1 && r <= REG_LAST; }
 
-// The width in bytes of a node's value in a memory temporary (at least 1).
-uint32_t temp_width(const node* n) {
-  uint32_t size = n && n->type ? type_size(n->type) : 0;
-  return size ? size : 1;
-}
-
-// A register class one of whose members is a memory temporary.
-bool class_has_memory(uint32_t rc) {
-  if (rc < (uint32_t)REG_CLASS_FIRST || rc > (uint32_t)REG_CLASS_LAST) return false;
-  for (uint8_t m : reg_class_table[rc - REG_CLASS_FIRST].members)
-    if (m == REG_MEMORY) return true;
-  return false;
-}
-
-// The memory temporaries' bytes of one set, added to another.
-void add_memory_temp_members(bitset* s, const bitset* from) {
-  vec* m = bs_members(from);
-  for (uint32_t i = 0; i < vec_size(m); i++) {
-    uint32_t r = (uint32_t)(uintptr_t)vec_get(m, i);
-    if (r >= (uint32_t)REG_MEMORY) bs_add(s, r);
-  }
-  vec_free(m);
-}
-
-// The bytes of the memory temporaries among a node's values (59 + offset
-// each, as wide as the node's value), added to a set.
-void add_memory_temps(bitset* s, const node* n) {
-  vec* m = bs_members(n->sets[NS_VALUE]);
-  for (uint32_t i = 0; i < vec_size(m); i++) {
-    uint32_t r = (uint32_t)(uintptr_t)vec_get(m, i);
-    if (r < (uint32_t)REG_MEMORY) continue;
-    for (uint32_t k = 0; k < temp_width(n); k++) bs_add(s, r + k);
-  }
-  vec_free(m);
-}
 
 // The cells of a register (its own number for a memory temporary), added to a set.
 void add_register(bitset* s, int r) {
@@ -388,16 +363,6 @@ int pick_registers(const walk_state& s, candidate& c) {
   if (!rc) return MS_OK;
   bool is_own = (c.w[MDW_FLAGS] & MDK_MASK) == MDK_OWN;
   c.own = is_own ? reg_pick_preferred(free_regs, s.preferred, nullptr, (int)rc, false) : reg_pick(free_regs, (int)rc);
-  if ((c.own >= REG_MEMORY || (!c.own && class_has_memory(rc))) && is_own) {   // the lowest offset whose bytes are all free
-    c.own = 0;
-    uint32_t width = temp_width(s.n);
-    for (uint32_t k = 0; k + width <= (uint32_t)MEMORY_TEMP_BYTES && !c.own; k++) {
-      uint32_t j = 0;
-      while (j < width && bs_member(free_regs, (uint32_t)REG_MEMORY + k + j)) j++;
-      if (j == width) c.own = REG_MEMORY + (int)k;
-    }
-    if (!c.own) return MS_NOT_APPLICABLE;
-  }
   if (c.own) return MS_OK;
   return is_register_class(rc) && bs_intersects(s.in_use, reg_set((int)rc)) ? MS_CONFLICT : MS_NOT_APPLICABLE;
 }
@@ -486,7 +451,7 @@ int label_both(walk_state& s, candidate& c) {
     bitset* u2 = copy_set(c.child_in_use);
     bs_union(u2, first->sets[NS_BUSY]);
     bs_union(u2, real_registers(first->sets[NS_VALUE]));   // its value must outlive the second child
-    add_memory_temps(u2, first);   // and so must the bytes of its memory temporary
+    add_memory_temps(u2, first->sets[NS_VALUE]);           // in a register or a memory temporary
     st = label_child(second, g2, a2, u2, p2);
     if (st && order == 0 && may_swap && (st & MS_CONFLICT)) continue;   // the other order may fit
     if (st) return st | MS_TRIED;

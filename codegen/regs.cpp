@@ -77,14 +77,27 @@ bool reg_usable(const bitset* set, int r) {
   return !bs_is_empty(cells) && bs_subset(const_cast<bitset*>(set), cells);
 }
 
+// The memory temporary a class's memory member stands for: the first of
+// 59, 59 + 4, 59 + 8, ... (a slot of four bytes each) that the set holds.
+static int memory_member(const bitset* set) {
+  for (int k = 0; k < 32; k++)
+    if (bs_member(set, (uint32_t)(REG_MEMORY + 4 * k))) return REG_MEMORY + 4 * k;
+  return 0;
+}
+
 // A class: the first usable member, replaced by a later one that is cheaper,
 // or as cheap and already used by the function when the kept one is not.
 int reg_pick(const bitset* set, int r) {
+  if (r == REG_MEMORY) return memory_member(set) ? memory_member(set) : r;
   if (r > REG_CLASS_LAST) return r;
+  // A memory temporary costs a byte of the frame, as little as a register
+  // and never taken by a call: it comes first.
+  auto cost_of = [](int m) { return m >= REG_MEMORY ? 1 : ::cost_of(m); };
   if (!is_class(r)) return reg_usable(set, r) ? r : 0;
   int kept = 0;
-  for (uint8_t m : class_row(r).members) {
-    if (m == 0) break;
+  for (uint8_t member : class_row(r).members) {
+    if (member == 0) break;
+    int m = member == REG_MEMORY ? memory_member(set) : member;
     if (!reg_usable(set, m)) continue;
     if (!kept || cost_of(m) < cost_of(kept) ||
         (cost_of(m) == cost_of(kept) && !reg_usable(reg_function_preferred, kept) &&
@@ -99,8 +112,9 @@ int reg_pick(const bitset* set, int r) {
 static int pick_candidates(const bitset* available, const bitset* preferred, const bitset* required, int r,
                            bool last_wins) {
   int kept = 0;
-  for (uint8_t m : class_row(r).members) {
-    if (m == 0) break;
+  for (uint8_t member : class_row(r).members) {
+    if (member == 0) break;
+    int m = member == REG_MEMORY ? memory_member(available) : member;
     if (!reg_pick(available, m)) continue;
     if (required && !bs_subset(const_cast<bitset*>(required), reg_set(m))) continue;
     if (last_wins) {

@@ -17,7 +17,6 @@ int reg_pick(const bitset* set, int r);
 int reg_pick_preferred(const bitset* available, const bitset* preferred, const bitset* required, int r,
                        bool last_wins);
 int reg_pick_overlapping(const bitset* available, int r, const bitset* target);
-constexpr int MEMORY_TEMP_BYTES = 24;        // memory temporaries 59 .. 59 + 23: bytes of the frame's temporary area
 int reg_memory_temp(uint32_t size);          // 59 + offset in the function's temporary area
 void reg_begin_function();                   // empties the temporary area and the preferred set
 uint32_t reg_temp_size();                    // high-water mark of the temporary area

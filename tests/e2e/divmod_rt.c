@@ -92,7 +92,7 @@ signed char __abdiv(signed char a, signed char b)
 	if (b < 0)
 		ub = (unsigned char)(0 - ub);
 	q = __lbdiv(ua, ub);
-	if ((a < 0) != (b < 0))
+	if (a < 0 ? b >= 0 : b < 0)
 		q = (unsigned char)(0 - q);
 	return (signed char)q;
 }
@@ -126,7 +126,7 @@ int __awdiv(int a, int b)
 	if (b < 0)
 		ub = (unsigned int)(0 - ub);
 	q = __lwdiv(ua, ub);
-	if ((a < 0) != (b < 0))
+	if (a < 0 ? b >= 0 : b < 0)
 		q = (unsigned int)(0 - q);
 	return (int)q;
 }

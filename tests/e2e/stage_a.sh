@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The stage-A kernels (A/*.c) that code selection compiles today, each run
+# The stage-A kernels (every A/*.c), each run
 # in gpsim to _done and compared with its host build over the whole
 # results array (200 bytes: what a kernel does not store must stay 0 on
 # both sides). Two kernels run at a time.
@@ -8,7 +8,9 @@ source "$QUIL18_SOURCE/tests/testlib.sh"
 source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"
 e2e_need gpsim srec_cat gcc
 kernels=("$@")
-[ ${#kernels[@]} -gt 0 ] || kernels=(gcd gcd_edges crc shifts fib bsort arith16 mul)
+if [ ${#kernels[@]} -eq 0 ]; then
+  for k in "$e2e_src"/A/*.c; do kernels+=("$(basename "$k" .c)"); done
+fi
 printf '%s\n' "${kernels[@]}" |
   xargs -P 2 -I{} bash -c 'bash "$QUIL18_SOURCE/tests/e2e/run_kernel.sh" "$QUIL18_SOURCE/tests/e2e/A/{}.c" 200 \
     >"'"$dir"'/{}.log" 2>&1 && echo "PASS {}" || echo "FAIL {}"' >"$dir/summary"
