@@ -155,6 +155,17 @@ bool is_ram(N n) {
   return names_object(n) && !in_program_memory(n);
 }
 
+// The address of an object in RAM, plus constants: &x, &x + c.
+bool ram_address(N n) {
+  for (int guard = 0; n && guard < 16; guard++) {
+    if (n->op == OP_ADDR) return n->left && n->left->op == OP_ID && is_ram(n->left);
+    if (n->op == OP_ADD && n->right && n->right->op == OP_CONST) n = n->left;
+    else if (n->op == OP_CONV) n = n->left;
+    else return false;
+  }
+  return false;
+}
+
 // ---- operands that meet ----------------------------------------------------------------
 
 bool derefs_unknown(N n) {
@@ -413,7 +424,10 @@ constexpr pred_row pred_rows[] = {
     {PRED_PTR_TO_STRUCT, [](N n) { return is_ptr(n) && type_is_struct(type_strip(n->type)->sub); }},
     {PRED_SMALLSTRUCT, [](N n) { return size(n) <= 4 && is_struct(n); }},
     // Also the address of such an object, so RAM addresses never take one in program memory.
-    {PRED_ISRAM, [](N n) { return is_ram(n) || (n && n->op == OP_ADDR && is_ram(n->left)); }},
+    // Bit variables are no byte operands: their symbols are bit addresses.
+    {PRED_ISRAM, [](N n) {
+       return klass(n) != AK_BIT && (is_ram(n) || ram_address(n) || (n && n->op == OP_DEREF && ram_address(n->left)));
+     }},
     {PRED_EVENCONST, [](N n) { return is_con(n) && !(ucon(n) & 1); }},
     {PRED_TBLPTR_1, [](N) { return pred_env.tblptr_width == 1; }},
     {PRED_TBLPTR_2, [](N) { return pred_env.tblptr_width <= 2; }},
