@@ -143,6 +143,31 @@ static void shift_in_place(xp_element e) {
   bool is_rotate = n->op == OP_SHL_GE || n->op == OP_SHR_LE;
   bool is_signed = left.n->type && type_arith(left.n->type) == AK_SIGNED;
   begin_block();
+  // Whole bytes move first (a shift by 8 or more), with movff, which leaves
+  // wreg and the flags alone; the bits that remain are shifted one at a time.
+  uint32_t bytes = !is_rotate && count >= 8 ? (uint32_t)count / 8 : 0;
+  if (bytes >= size) bytes = size;
+  if (bytes) {
+    if (!is_left && is_signed) {   // the sign fills the top bytes
+      template_line(e, "E1Lmovf\t(~%uL)E2L,w", size - 1);   // N = its sign
+      template_line(e, "movlw\t0");
+      template_line(e, "btfsc\tstatus,4,c");
+      template_line(e, "movlw\t255");
+    }
+    for (uint32_t b = 0; b + bytes < size; b++) {
+      uint32_t to = is_left ? size - 1 - b : b, from = is_left ? to - bytes : to + bytes;
+      template_line(e, "movff\t~%uL,~%uL", from, to);
+    }
+    for (uint32_t b = 0; b < bytes; b++) {
+      uint32_t to = is_left ? b : size - 1 - b;
+      if (!is_left && is_signed)
+        template_line(e, "E1Lmovwf\t(~%uL)E2L", to);
+      else
+        template_line(e, "E1Lclrf\t(~%uL)E2L", to);
+    }
+    count -= (int32_t)(bytes * 8);
+    if (bytes == size) count = 0;
+  }
   for (int32_t k = 0; k < count && k < 64; k++) {
     if (is_rotate)
       template_line(e, is_left ? "E1Lrlcf\t(~%uL)E2L,w" : "E1Lrrcf\t(~0L)E2L,w", size - 1);

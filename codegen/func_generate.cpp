@@ -148,6 +148,23 @@ void write_statement(node* stmt) {
 }
 }  // namespace
 
+namespace {
+// x *= y of a word variable becomes x = x * y: the in-line multiplication
+// has a pattern for the product. (Run after the simplifier, which folds the
+// other way.)
+void expand_compound(cg_func* f) {
+  for (uint32_t i = 0; i < vec_size(f->stmts); i++) {
+    node* s = static_cast<node*>(vec_get(f->stmts, i));
+    if (!s || !s->left || s->left->op != OP_ID) continue;
+    int op = s->op == OP_ASMUL && type_size(s->left->type) >= 2 ? OP_MUL : 0;
+    if (!op) continue;
+    node* value = tree_make(op, tree_copy(s->left), s->right);
+    s->op = OP_ASSIGN;
+    s->right = value;
+  }
+}
+}  // namespace
+
 // Rewrites a lowered function's statements before the call graph is built,
 // so that the routines they now call are callees like any other.
 void func_rewrite(cg_func* f) {
@@ -183,6 +200,7 @@ void func_generate(cg_symbol* f) {
   xp_begin_function(f, level_of(f));
   temp_need = 0;
   drop_swept_stores(f);
+  expand_compound(f->func);
   build_blocks(f->func);
   mark_block_references(f->func);
   block_writers saved = block_write;

@@ -4,13 +4,14 @@
 # a report (so it is free of undefined behaviour), and go through premac,
 # parsel, coriant and asteron without a crash: an assembly file asteron
 # accepts, or a numbered message. With E2E_RUN=1 each kernel also runs in
-# gpsim against its host build (once code selection writes bodies).
-#   generator.sh [count] [statements]
+# gpsim against its host build. E2E_FIRST (default 1) is the first seed, so
+# that several processes can share a range.
+#   generator.sh [last seed] [statements]
 source "$QUIL18_SOURCE/tests/testlib.sh"
 source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"
 e2e_need gcc
 count=${1:-25} statements=${2:-40}
-for seed in $(seq 1 "$count"); do
+for seed in $(seq "${E2E_FIRST:-1}" "$count"); do
   k=$dir/gen$seed.c
   awk -v seed="$seed" -v statements="$statements" -f "$e2e_src/gen_kernel.awk" >"$k"
   gcc -std=c99 -O1 -fsanitize=undefined -fno-sanitize-recover=all -w "-I$e2e_src" -o "$dir/host$seed" \
