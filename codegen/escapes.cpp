@@ -65,6 +65,8 @@ int esc_bank(xp_element e) {
       case OP_ID: return e.n->sym ? symbol_bank(e.n->sym) : -3;
       case OP_REG: return -1;
       case OP_DEREF: case OP_ADDR: case OP_ADD: case OP_CONV: e = previous_of(e); break;
+      // A compound assignment used as a value is its target.
+      case OP_ASADD: case OP_ASSUB: case OP_ASAND: case OP_ASOR: case OP_ASXOR: e = previous_of(e); break;
       default: return -3;
     }
   }
