@@ -423,10 +423,10 @@ constexpr pred_row pred_rows[] = {
     {PRED_NEAR_STRUCTURE, [](N n) { return (quals(n) & Q_NEAR) && size(n) > 4 && is_struct(n); }},
     {PRED_PTR_TO_STRUCT, [](N n) { return is_ptr(n) && type_is_struct(type_strip(n->type)->sub); }},
     {PRED_SMALLSTRUCT, [](N n) { return size(n) <= 4 && is_struct(n); }},
-    // Also the address of such an object, so RAM addresses never take one in program memory.
-    // Bit variables are no byte operands: their symbols are bit addresses.
+    // Also the address of such an object (plus constants), so RAM addresses never take one in program
+    // memory; bit variables are no byte operands (their symbols are bit addresses).
     {PRED_ISRAM, [](N n) {
-       return klass(n) != AK_BIT && (is_ram(n) || ram_address(n) || (n && n->op == OP_DEREF && ram_address(n->left)));
+       return klass(n) != AK_BIT && (is_ram(n) || ram_address(n));
      }},
     {PRED_EVENCONST, [](N n) { return is_con(n) && !(ucon(n) & 1); }},
     {PRED_TBLPTR_1, [](N) { return pred_env.tblptr_width == 1; }},
