@@ -67,6 +67,7 @@ int esc_bank(xp_element e) {
       case OP_DEREF: case OP_ADDR: case OP_ADD: case OP_CONV: e = previous_of(e); break;
       // A compound assignment used as a value is its target.
       case OP_ASADD: case OP_ASSUB: case OP_ASAND: case OP_ASOR: case OP_ASXOR: e = previous_of(e); break;
+      case OP_SHR: e = previous_of(e); break;   // a word's high byte (shifted by 8) is its operand's
       default: return -3;
     }
   }
