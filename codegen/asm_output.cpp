@@ -245,6 +245,20 @@ void asm_printf(const char* format, ...) {
   va_end(args);
 }
 
+// The source position of what follows: "file" when the file changes,
+// "line" when the line does (the assembler makes the debugger's line table
+// from them).
+void asm_position(const char* file, int32_t line) {
+  if (as.is_quiet || !as.out || !file) return;
+  if (!as.position_file || strcmp(as.position_file, file) != 0) {
+    asm_printf("\tfile\t\"%s\"\n", file);
+    as.position_file = file;
+    as.position_line = -1;
+  }
+  if (line != as.position_line) asm_printf("\tline\t%d\n", line);
+  as.position_line = line;
+}
+
 // ---- header -----------------------------------------------------------------------------------
 
 void asm_header() {
@@ -629,6 +643,23 @@ static void write_fp_stubs() {
   }
 }
 
+// The argument block a call through a pointer writes, sp_<pointer>, is
+// its first target's parameter block; FNALIGN lays every target's block
+// out alike.
+static void write_pointer_blocks() {
+  for (uint32_t i = 0; i < vec_size(pg.records); i++) {
+    const cg_graph* g = static_cast<cg_graph*>(vec_get(pg.records, i));
+    const cg_symbol* p = g->sym;
+    if (!(g->kind & GK_POINTER) || !vec_size(p->targets) || !p->asm_name) continue;
+    char name[300];
+    snprintf(name, sizeof name, "sp_%s", p->asm_name);
+    const cg_symbol* block = sym_find(name);
+    if (!block || !(block->flags & SF_MADE)) continue;
+    const cg_symbol* first = static_cast<cg_symbol*>(vec_get(p->targets, 0));
+    fprintf(as.out, "\tglobal\t%s\n%s\tequ\t?%s\n", name, name, first->asm_name ? first->asm_name : first->name);
+  }
+}
+
 static void write_param_psect() {
   if (plc.param_bank == BANK_ACCESS || plc.param_bank == BANK_UNPLACED) {
     fputs("\tPSECT\trparam,class=COMRAM,space=1\n\tGLOBAL\t__Lrparam\n\tFNCONF\trparam,??,?\n", as.out);
@@ -657,6 +688,7 @@ void asm_module_end() {
     asm_printf("\tdb 0\t; dummy byte at the end\n");
   }
   write_fp_stubs();
+  write_pointer_blocks();
   write_save_areas();
   write_param_psect();
   as.written = PS_NONE;

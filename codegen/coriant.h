@@ -1049,7 +1049,6 @@ struct chip_model {
 extern chip_model chip;
 
 constexpr uint32_t ERRATA_TABLE_READ = 0x8;   // "dw 0FFFFh" padding around table reads
-constexpr uint32_t ERRATA_BSR15 = 0x20;
 
 // Rows of the psect table.
 enum psect_row : int {
@@ -1073,10 +1072,11 @@ struct asm_state {
   uint32_t written_text = 0;          // the number of the text psect last switched to
   bool is_declared[PS_COUNT] = {};    // the first switch writes the flags
   int const_psect = PS_SMALLCONST;    // where constant data goes
-  bool has_fp_stubs = false;
   uint32_t saved_size[2] = {0, 0};    // interrupt save areas: low, high priority
   int32_t bsr_slot[2] = {-1, -1};     // offset of bsr in each save area (-1: not saved there)
   cg_symbol* vector_owner[2] = {};    // the interrupt function of each priority (low, high)
+  const char* position_file = nullptr;   // the file of the last "file" line
+  int32_t position_line = -1;         // the last "line" number written
 };
 extern asm_state as;
 
@@ -1088,6 +1088,7 @@ void psect_select_named(const char* name);   // an absolute function's own code 
 void psect_force();                          // write the pending switch now
 void asm_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void asm_header();                           // processor line and equates
+void asm_position(const char* file, int32_t line);   // "file"/"line" lines when the position changes
 int choose_const_psect();                    // smallconst, mediumconst or const by the total size
 uint32_t float_constant(double value, uint32_t size);   // label number n of "e<n>", written with the constants
 void asm_write_data();                       // every variable and literal in its psect
@@ -1097,9 +1098,10 @@ void asm_module_end();
 
 // ==== placement ==================================================================================
 // Static objects get addresses before code is written: absolute ones keep
-// theirs, bits are packed into access-RAM bytes, far ones go to far RAM,
-// the rest to access RAM, banked RAM or anywhere in the large RAM. The
-// initialised-data block and the compiled stack are placed as wholes.
+// theirs, near ones take access RAM, far ones far RAM, the rest access RAM,
+// one bank of banked RAM or anywhere in RAM (bank -2). The initialised-data
+// block and the compiled stack are placed as wholes. Bits and persistent
+// objects are left to the linker (bank 255, and -2 to be safe).
 
 struct placement_state {
   uint32_t param_size = 0;            // the compiled stack (set by the frame layout)
@@ -1127,7 +1129,9 @@ bool is_access_address(uint32_t address);
 
 // The seam where instruction selection plugs in: writes the code of one
 // function's body between its entry and exit (in quiet mode it only sizes).
-// The default writes the body's assembly-text lines and nothing else.
+// The default cuts the body into blocks while sizing and writes them with
+// emit_blocks through block_write (assembly-text lines only until code
+// selection sets the statement writer).
 typedef void (*body_writer)(cg_symbol* f);
 extern body_writer write_function_body;
 void write_body_text_only(cg_symbol* f);

@@ -412,7 +412,7 @@ static int element_register(const xp_part& part, char letter) {
 static void write_register(const xp_part& part, const tpl_escape& esc, bool is_silent) {
   int r = element_register(part, esc.letter);
   if (r <= 0) {
-    if (esc.letter == 'G') msg_report(MSG_BAD_GN);
+    if (esc.letter == 'G') msg_report(MSG_MATCH_BAD_GN);
     return;
   }
   if (r >= REG_MEMORY) {   // a memory temporary in the function's frame
@@ -554,7 +554,7 @@ static void run_letter(xp_frame* f, const tpl_escape& esc) {
     case 'Q': xp_write(op_text(n->op, n, true, part.p)); return;
     case 'S':
       if (esc.has_index && esc.index == 1 && n->op == OP_FCONST)
-        xp_printf("e%u", xp_node_label(const_cast<node*>(n)));
+        xp_printf("e%u", float_constant(n->fvalue, xp_node_size(n)));   // written with the constants
       else
         write_symbol_value(part);
       return;

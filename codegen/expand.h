@@ -9,23 +9,7 @@
 
 #include "coriant.h"
 #include "md_fixed.h"
-
-// Messages of code emission.
-enum : int {
-  MSG_TOO_MANY_CASES = 308,       // too many case labels in switch (fatal)
-  MSG_UNKNOWN_ESCAPE = 679,       // unknown extraspecial: %d
-  MSG_BAD_PUTWSIZE = 685,         // bad putwsize()
-  MSG_BAD_SWITCH_SIZE = 686,      // bad switch size (%d)
-  MSG_DUPLICATE_CASE = 695,       // duplicate case label (%ld)
-  MSG_CASE_RANGE = 696,           // out-of-range case label (%ld)
-  MSG_CASE_NOT_CONST = 697,       // non-constant case label
-  MSG_NO_CASES = 699,             // no case labels in switch (warning)
-  MSG_BAD_GN = 703,               // bad GN (fatal)
-  MSG_BAD_SX = 707,               // bad SX (fatal)
-  MSG_CANT_GENERATE = 712,        // can't generate code for this expression
-  MSG_REWRITE_LOOP = 1059,        // rewrite loop (fatal)
-  MSG_MATCH_ERROR = 1137,         // match() error: %s (fatal)
-};
+#include "msg_numbers.h"
 
 // ---- the sink ----------------------------------------------------------------------
 

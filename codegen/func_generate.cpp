@@ -18,6 +18,7 @@
 const md_table_set* cg_md = nullptr;
 
 namespace {
+constexpr uint32_t ERRATUM_BANK15 = 0x20;   // the errata word's bit for bit variables in bank 15
 bool run_started = false;
 bitset* allowed = nullptr;              // registers statements may be labelled within
 constexpr int MEMORY_TEMPS = 6;         // memory temporaries of four bytes each: 59, 63, ... may be chosen
@@ -42,7 +43,7 @@ void set_pred_env() {
   if (chip.comram_top) pred_env.access_top = chip.comram_top - 1;
   pred_env.param_bank = plc.param_bank == BANK_UNPLACED ? BANK_ACCESS : plc.param_bank;
   pred_env.symbol_bank = placed_bank;
-  pred_env.has_bank15_erratum = (chip.errata & ERRATA_BSR15) != 0;
+  pred_env.has_bank15_erratum = (chip.errata & ERRATUM_BANK15) != 0;
 }
 
 void begin_run() {

@@ -133,10 +133,10 @@ int main(int argc, char** argv) {
     mark_used_symbols();                           // use marks of the SDB file
     program_analyse();                             // lowering, call graph, uses
     if (opt.is_feature_run) list_printf_features();
-    else sdb_write_program();
+    else if (!chip.has_pic_line) sdb_write_program();   // a run that only analyses
   }
   if (!msg_failed() && !opt.is_feature_run && chip.has_pic_line) {
-    program_generate();                            // placement, frames, offsets, code, call directives
+    program_generate();                            // placement, frames, SDB records, offsets, code, call directives
     if (!msg_failed()) asm_write_data();           // variables and literals in their psects
     if (!msg_failed()) asm_module_end();           // parameter psect and bounds
   }

@@ -174,11 +174,13 @@ static void write_function(cg_symbol* f) {
   }
   asm_printf("%s:\n", name);
   asm_printf("\t__size_of%s\tequ\t__end_of%s-%s\n", name, name, name);
+  asm_position(f->file, f->line);
   write_function_body(f);
   asm_function_exit(f);
   asm_printf("GLOBAL __end_of%s\n\t__end_of%s:\n", name, name);
   write_fnsize(f);
   asm_printf("; =============== function %s ends ============\n\n", name);
+  asm_position(f->file, f->end_line);
   asm_printf("\tsignat\t%s,%u\n", name, signature_word(f));
   if (!as.is_quiet) as.function_counter++;   // the next function's code goes to a psect of its own
 }
@@ -313,6 +315,7 @@ int program_generate() {
   pg.phase = kb.phase = 6;
   if (rd.functions && vec_size(rd.functions)) write_placement_symbols();
   if (as.out && !as.is_quiet) write_alignment_groups(as.out);   // FNALIGN chains of pointer-target groups
+  sdb_write_program();                              // debug records, with the autos' offsets settled
   walk_call_graph(offsets_visit, 1, false, nullptr);   // equates of autos and parameters
   place_frames();
   write_summary();

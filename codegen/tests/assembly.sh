@@ -92,10 +92,45 @@ for pair in $(sed -n 's/^\tFNCALL\t//p' layout.as); do
 done
 check "layout: overlaid frames" "$(awk '$1 == "_mid1" { print $2 }' frames.txt)" "$(awk '$1 == "_mid2" { print $2 }' frames.txt)"
 
+# The debug file gives the autos the offsets of the assembly's equates.
+e2e_coriant sdb.as -W9 -R -Dlayout.sdb layout.parsel 2>/dev/null
+check_contains "layout: offsets in the debug file" layout.sdb '[v _u `i  1 a 2 0 ]' '[v _v `i  1 a 2 2 ]'
+check_contains "layout: offsets in the assembly" layout.as $'leaf2@v\tequ\t??_leaf2+2'
+
 # Without -R the zero initialiser makes _zero uninitialised (the start-up
 # code clears RAM).
 expect_status "layout: coriant without -R" 0 "" e2e_coriant plain.as -W9 layout.parsel
 check "layout: zero initialiser without -R" "" "$(sed -n '/^\tpsect\tdata0/,/^\tpsect/p' plain.as | grep '^_zero:')"
+
+# ---- a deep call tree: no two frames that can be live together overlap ----
+e2e_parse "$src/deep.c" deep.parsel 2>/dev/null || { echo "FAIL deep: parse"; exit 1; }
+expect_status "deep: coriant" 0 "" e2e_coriant deep.as -W9 deep.parsel
+e2e_link deep deep.as 2>link.err || { echo "FAIL deep: link"; cat link.err; fail=1; }
+frames deep >frames.txt
+# Every pair of a function and one it reaches through calls (the transitive
+# closure of the FNCALL lines) may be live together; their areas must not meet.
+clash=$(sed -n 's/^\tFNCALL\t//p' deep.as | awk -F, -v frames=frames.txt '
+  { callees[$1] = callees[$1] " " $2; names[$1]; names[$2] }
+  function reach(f, g,   n, list, i) {
+    n = split(callees[f], list, " ")
+    for (i = 1; i <= n; i++) if (!((g, list[i]) in seen)) { seen[g, list[i]] = 1; reach(list[i], g) }
+  }
+  END {
+    while ((getline line < frames) > 0) { split(line, w, " "); as[w[1]] = w[2]; an[w[1]] = w[3]; us[w[1]] = w[4]; un[w[1]] = w[5] }
+    for (f in names) reach(f, f)
+    for (k in seen) {
+      split(k, p, SUBSEP); a = p[1]; b = p[2]
+      if (a == b) { print "recursion " a; continue }
+      if (as[a] == "" || as[b] == "") { print "no area for " a " or " b; continue }
+      if (meets(as[a], an[a] + un[a], as[b], an[b] + un[b])) print a " and " b
+      pairs++
+    }
+    print "checked " (pairs >= 20 ? "enough" : pairs) " pairs"
+  }
+  function meets(s1, n1, s2, n2) { return n1 > 0 && n2 > 0 && s1 < s2 + n2 && s2 < s1 + n1 }' | sort)
+check "deep: live frames apart" "checked enough pairs" "$clash"
+check "deep: siblings share" "$(value deep ?_l2a)" "$(value deep ?_l2b)"
+check "deep: linker's call graph six deep" "yes" "$(grep -q 'Estimated maximum call depth: 5' deep.map && echo yes)"
 
 # ---- levels: a copy per interrupt level ----
 e2e_parse "$src/levels.c" levels.parsel 2>/dev/null || { echo "FAIL levels: parse"; exit 1; }
@@ -117,6 +152,13 @@ expect_status "outside: coriant" 0 "" e2e_coriant outside.as -W9 -B_entry outsid
 check_contains "outside: names" outside.as $'_entry:' $'_helper:' $'i3_helper:' $'\tFNCALL\t_entry,i3_helper' \
   $'\tFNCALL\tintlevel3,_entry'
 e2e_link outside outside.as 2>link.err || { echo "FAIL outside: link"; cat link.err; fail=1; }
+
+# ---- calls through a pointer ----
+e2e_parse "$src/pointers.c" pointers.parsel 2>/dev/null || { echo "FAIL pointers: parse"; exit 1; }
+expect_status "pointers: coriant" 0 "" e2e_coriant pointers.as -W9 pointers.parsel
+check_contains "pointers: aligned targets" pointers.as $'\tFNALIGN\t_add,_sub' $'sp__op\tequ\t?_add'
+e2e_link pointers pointers.as 2>link.err || { echo "FAIL pointers: link"; cat link.err; fail=1; }
+check "pointers: one argument block" "$(value pointers ?_add) $(value pointers ?_add)" "$(value pointers ?_sub) $(value pointers sp__op)"
 
 # ---- a function placed at an address ----
 e2e_parse "$src/absolute.c" absolute.parsel 2>/dev/null || { echo "FAIL absolute: parse"; exit 1; }

@@ -321,7 +321,9 @@ TEST_F(Expand, FloatConstants) {
   EXPECT_EQ(run(f, "SN"), "\t1.797693134862316e+308\n");
   f->fvalue = -1e308 * 10;
   EXPECT_EQ(run(f, "SN"), "\t-1.797693134862316e+308\n");
-  EXPECT_EQ(run(f, "S1N S1N"), "\te30001\te30001\n");
+  f->fvalue = 2.5;
+  std::string label = "e" + std::to_string(float_constant(2.5, type_size(f->type)));
+  EXPECT_EQ(run(f, "S1N S1N"), "\t" + label + "\t" + label + "\n");   // the constant's label, once for all uses
 }
 
 TEST_F(Expand, BitsAndBitfields) {

@@ -38,7 +38,13 @@ typedef uint32_t u24;
 #define U32(x) ((u32)(x))
 
 #define RESULTS_MAX 200
-extern u8 results[RESULTS_MAX];
+/* On the target only the harness reads results[]: volatile keeps its stores. */
+#ifdef E2E_TARGET
+#define E2E_RESULTS volatile u8
+#else
+#define E2E_RESULTS u8
+#endif
+extern E2E_RESULTS results[RESULTS_MAX];
 extern u8 n_results;
 void done(void);
 #define CHECK8(x) (results[n_results++] = U8(x))

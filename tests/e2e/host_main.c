@@ -6,7 +6,7 @@
 #include "e2e.h"
 #undef main
 
-u8 results[RESULTS_MAX];
+E2E_RESULTS results[RESULTS_MAX];
 u8 n_results;
 void done(void) {}
 void kernel_main(void);

@@ -7,6 +7,8 @@
 	psect	mediumconst,class=MEDIUMCONST,delta=1,reloc=2
 	psect	const,class=CODE,delta=1,reloc=2
 	psect	idata,class=CODE,space=0
+	psect	intcode,class=CODE,space=0,reloc=2
+	psect	intcodelo,class=CODE,space=0,reloc=2
 	psect	rparam,class=COMRAM,space=1
 	psect	param0,class=BANK0,space=1
 	psect	param1,class=BANK1,space=1

@@ -2,7 +2,7 @@
    results array the harness reads and the empty done() it stops at. */
 #include "e2e.h"
 
-u8 results[RESULTS_MAX];
+E2E_RESULTS results[RESULTS_MAX];
 u8 n_results;
 
 void done(void) {}

@@ -16,7 +16,8 @@ e2e_ram_banks=080h-0FFh,0100h-01FFh,0200h-02FFh,0300h-03FFh,0400h-04FFh,0500h-05
 e2e_coriant_chip=(-PPIC18F452,1,0x7FFF,0,31,0 -PCOMRAM=0-07Fh "-PRAM=$e2e_ram_banks")
 e2e_link_classes=(-ACOMRAM=0-7Fh "-ARAM=$e2e_ram_banks" -ABIGRAM=080h-5FFh -ABANK0=080h-0FFh -ABANK1=0100h-01FFh
                   -ABANK2=0200h-02FFh -ABANK3=0300h-03FFh -ABANK4=0400h-04FFh -ABANK5=0500h-05FFh
-                  -ACODE=0-7FFFh -ASMALLCONST=0-7FFFh -AMEDIUMCONST=0-7FFFh -preset_vec=0,init,idata,smallconst,mediumconst,const -Prparam=COMRAM
+                  -ACODE=0-7FFFh -ASMALLCONST=0-7FFFh -AMEDIUMCONST=0-7FFFh -preset_vec=0 -pintcode=08h -pintcodelo=018h
+                  -pinit,idata,smallconst,mediumconst,const -Prparam=COMRAM
                   -Pparam0=BANK0 -Pparam1=BANK1 -Pparam2=BANK2 -Pparam3=BANK3 -Pparam4=BANK4 -Pparam5=BANK5)
 e2e_parsel_opts=(-Gstrings,const -M -B -Y -r -J -Z1,2,2,3,4,2,3,3 -QL,low_priority -QX,bank1 -QY,bank2 -QZ,bank3
                  -QB,bdata -QCu,const -QFu,far -QN,near -QI,interrupt -QS,persistent)

@@ -1,5 +1,6 @@
 ; A hand-written kernel: results[i] = fib(i) modulo 256 for i = 0 .. 12,
 ; then _done. Its host twin is fib.c.
+; results: 13
 wreg	equ	0FE8h
 plusw0	equ	0FEBh
 postinc0	equ	0FEEh
