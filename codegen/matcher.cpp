@@ -434,7 +434,7 @@ int label_both(walk_state& s, candidate& c) {
   // Children may be evaluated left first when the operator allows either order.
   bool may_swap = (op_flags(n->op) & OPF_EITHER_ORDER) != 0;
   // A sequence's left part runs first, as C has it: it is labelled first.
-  for (int order = n->op == OP_COMMA ? 1 : 0; order < 2; order++) {
+  for (int order = n->op == OP_COMMA || n->op == OP_SEQ ? 1 : 0; order < 2; order++) {
     node* first = order == 0 ? n->right : n->left;
     node* second = order == 0 ? n->left : n->right;
     uint32_t g1 = w[order == 0 ? MDW_RIGHT_GOAL : MDW_LEFT_GOAL], g2 = w[order == 0 ? MDW_LEFT_GOAL : MDW_RIGHT_GOAL];
