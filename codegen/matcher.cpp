@@ -75,7 +75,19 @@ bitset* real_registers(const bitset* a) {
   return s;
 }
 
+// The operators of a tree, one a line, indented by depth (md-trace, for a tree no pattern took).
+void trace_tree(const node* n, int indent) {
+  if (!n) return;
+  fprintf(stderr, "%*s%s", 2 * indent, "", op_name(n->op));
+  if (n->op == OP_CONST) fprintf(stderr, " %ld", (long)n->value);
+  fprintf(stderr, " size %u\n", n->type ? type_size(n->type) : 0);
+  if (op_is_leaf(n->op)) return;
+  trace_tree(n->left, indent + 1);
+  if (op_is_binary(n->op)) trace_tree(n->right, indent + 1);
+}
+
 bool is_register(int r) { return r >= 1 && r <= REG_LAST; }
+
 
 // The cells of a register (its own number for a memory temporary), added to a set.
 void add_register(bitset* s, int r) {
@@ -422,7 +434,7 @@ int label_both(walk_state& s, candidate& c) {
   // Children may be evaluated left first when the operator allows either order.
   bool may_swap = (op_flags(n->op) & OPF_EITHER_ORDER) != 0;
   // A sequence's left part runs first, as C has it: it is labelled first.
-  for (int order = n->op == OP_COMMA ? 1 : 0; order < 2; order++) {
+  for (int order = n->op == OP_COMMA || n->op == OP_SEQ ? 1 : 0; order < 2; order++) {
     node* first = order == 0 ? n->right : n->left;
     node* second = order == 0 ? n->left : n->right;
     uint32_t g1 = w[order == 0 ? MDW_RIGHT_GOAL : MDW_LEFT_GOAL], g2 = w[order == 0 ? MDW_LEFT_GOAL : MDW_RIGHT_GOAL];
@@ -772,6 +784,7 @@ int match_statement(const md_table_set* t, node* tree, int goal, const bitset* a
   if (opt.is_md_trace) {
     fprintf(stderr, "md-trace %s:%d status %d\n", tree->file ? tree->file : "", tree->line, st);
     if (st == MS_OK) match_trace(stderr, t, tree);
+    if (st != MS_OK) trace_tree(tree, 1);   // the tree no pattern took
   }
   return st;
 }

@@ -161,6 +161,30 @@ bool is_ram(N n) {
   return names_object(n) && !in_program_memory(n);
 }
 
+// The address of an object in RAM, plus constants: &x, &x + c. With a size, the bytes reached must lie
+// within the object (beyond it, they may lie in another bank).
+bool ram_address(N n, uint32_t reach = 0) {
+  int64_t offset = 0;
+  for (int guard = 0; n && guard < 16; guard++) {
+    if (n->op == OP_ADDR) {
+      if (!n->left || n->left->op != OP_ID || !is_ram(n->left)) return false;
+      // The compiled stack's blocks (?f, ??f) lie in one bank whole.
+      const cg_symbol* o = n->left->sym;
+      bool is_block = o && o->name && o->name[0] == '?';
+      return reach == 0 || is_block || (offset >= 0 && offset + reach <= size(n->left));
+    }
+    if (n->op == OP_ADD && n->right && n->right->op == OP_CONST) {
+      offset += n->right->value;
+      n = n->left;
+    } else if (n->op == OP_CONV) {
+      n = n->left;
+    } else {
+      return false;
+    }
+  }
+  return false;
+}
+
 // ---- operands that meet ----------------------------------------------------------------
 
 bool derefs_unknown(N n) {
@@ -390,7 +414,8 @@ constexpr pred_row pred_rows[] = {
     {PRED_POWER_OF_TWO, [](N n) { return is_con(n) && con(n) > 0 && one_bit(ucon(n)); }},
     {PRED_ONE_LESS_POWER_OF_TWO, [](N n) { return is_con(n) && one_bit(ucon(n) + 1u); }},
     {PRED_SIGNWORD, [](N n) { return signed_size(n, 2); }},
-    {PRED_SIGNED, [](N n) { return klass(n) == AK_SIGNED; }},
+    // A comparison has the truth type: its operands' signedness is tested.
+    {PRED_SIGNED, [](N n) { return klass(n && (op_flags(n->op) & OPF_TRUTH) && n->left ? n->left : n) == AK_SIGNED; }},
     {PRED_RUNSBYTE, [](N n) { return unsigned_size(R(n), 1); }},
     {PRED_RSIGNBYTE, [](N n) { return signed_size(R(n), 1); }},
     {PRED_ISONE, [](N n) { return is_con(n) && con(n) == 1; }},
@@ -417,7 +442,12 @@ constexpr pred_row pred_rows[] = {
     {PRED_NEAR_STRUCTURE, [](N n) { return (quals(n) & Q_NEAR) && size(n) > 4 && is_struct(n); }},
     {PRED_PTR_TO_STRUCT, [](N n) { return is_ptr(n) && type_is_struct(type_strip(n->type)->sub); }},
     {PRED_SMALLSTRUCT, [](N n) { return size(n) <= 4 && is_struct(n); }},
-    {PRED_ISRAM, [](N n) { return is_ram(n); }},
+    // Also the address of such an object (plus constants) and what it reaches, so RAM addresses and
+    // operands never take one in program memory; bit variables are no byte operands (their symbols are
+    // bit addresses).
+    {PRED_ISRAM, [](N n) {
+       return klass(n) != AK_BIT && (is_ram(n) || ram_address(n) || (n && n->op == OP_DEREF && ram_address(n->left, size(n) ? size(n) : 1)));
+     }},
     {PRED_EVENCONST, [](N n) { return is_con(n) && !(ucon(n) & 1); }},
     {PRED_TBLPTR_1, [](N) { return pred_env.tblptr_width == 1; }},
     {PRED_TBLPTR_2, [](N) { return pred_env.tblptr_width <= 2; }},
