@@ -30,7 +30,7 @@ int main(void) {
 EOF
 cat >b.c <<'EOF'
 union u { char c; long l; };
-int add(int a, int b) { float f = a; { char inner = 1; f += inner; } return a + b + (int)f; }
+int add(int a, int b) { float f = a; int r; { char inner = 1; f += inner; } r = (int)f; return a + b + r; }
 EOF
 for m in a b; do
   "$bin/premac" $m.c $m.pre && "$bin/parsel" $m.pre $m.parsel 2>/dev/null || { echo "FAIL: parse $m.c"; exit 1; }
@@ -154,7 +154,7 @@ check_contains "dwarf verifies" verify.txt "No errors."
 llvm-dwarfdump --debug-info --debug-line lines.elf >dwarf.txt 2>/dev/null
 check_contains "dwarf" dwarf.txt 'DW_AT_producer	("Vantrel - MOR-VEL Software")' 'DW_AT_name	("prog.obj")' \
   'DW_AT_name	("_main")' 'DW_AT_low_pc	(0x0004)' 'DW_AT_name	("colour")' 'DW_AT_name	("node")' \
-  'DW_AT_type	(0x000000cc "node *")' 'DW_AT_type	(0x000001c2 "long int")' 'DW_AT_location	(DW_OP_addr 0x87)' \
+  'DW_AT_type	(0x000000cc "node *")' 'DW_AT_type	(0x000001d0 "long int")' 'DW_AT_location	(DW_OP_addr 0x87)' \
   'DW_AT_name	("_b")'
 check "line rows" "0x0004 7|0x0006 9|0x0008 12|0x0009 12 end" \
   "$(awk '/^0x0000000000/ { printf "0x%s %s%s|", substr($1, 15), $2, ($NF == "end_sequence" ? " end" : "") }' dwarf.txt | sed 's/|$//')"
