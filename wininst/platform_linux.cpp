@@ -40,7 +40,7 @@ std::string temp_base() {
 }
 
 // A desktop entry's Exec field: each argument quoted when it needs it, with
-// the characters the specification reserves escaped.
+// the characters the desktop-entry format reserves escaped.
 std::string exec_quote(const std::string& arg) {
   if (!arg.empty() && arg.find_first_of(" \t\n\"'\\><~|&;$*?#()`%") == std::string::npos) return arg;
   std::string out = "\"";
