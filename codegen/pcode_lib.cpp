@@ -5,6 +5,7 @@
 #include "coriant.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "bitset.h"
 #include "libarchive.h"
@@ -12,10 +13,25 @@
 #include "msg_numbers.h"
 #include "os.h"
 
+// The integer run-time routines that code selection's rewrites call
+// (products, quotients and remainders the description does not put in
+// line). The rewrites run after the libraries are read, so their modules are
+// pulled whenever a library defines them; a routine no code calls is never
+// reached and so never generated.
+static bool is_integer_routine(const char* name) {
+  static const char* const routines[] = {
+      "___bmul", "___lbmul", "___wmul", "___tmul", "___lmul", "___aslmul",
+      "___abdiv", "___abmod", "___lbdiv", "___lbmod", "___awdiv", "___awmod", "___lwdiv", "___lwmod",
+      "___atdiv", "___atmod", "___ltdiv", "___ltmod", "___aldiv", "___almod", "___lldiv", "___llmod"};
+  for (const char* r : routines)
+    if (strcmp(name, r) == 0) return true;
+  return false;
+}
+
 static bool pcode_pull_test(const char* name) {
   cg_symbol* s = sym_find(name);
   if (s) return (s->flags & SF_NO_STORAGE) != 0;
-  return option_is_wanted(name);
+  return option_is_wanted(name) || is_integer_routine(name);
 }
 
 static void read_library_module(const lib_module* m) {

@@ -100,6 +100,31 @@ C
 check "library call: status" 0 $?
 check "library call: strlen" "05 00 00 00" "$(run main)"
 
+# Quotients and remainders call the run-time routines, which come from the
+# library the driver names: 1000 / 7 = 142, 1000 % 7 = 6, 100000 / 7 = 14285.
+mkdir -p "$dir/div" && cd "$dir/div"
+cat >main.c <<'C'
+unsigned int a = 1000, b = 7;
+unsigned long c = 100000, d = 7;
+volatile unsigned char results[4];
+void done(void) {}
+void main(void)
+{
+	unsigned long q;
+	results[0] = (unsigned char)(a / b);
+	results[1] = (unsigned char)(a % b);
+	q = c / d;
+	results[2] = (unsigned char)q;
+	results[3] = (unsigned char)(q >> 8);
+	done();
+	for (;;)
+		;
+}
+C
+"$Q" -Q --chip=18F452 --output=intel main.c >"$dir/out.txt" 2>&1
+check "routines from the library: status" 0 $?
+check "routines from the library: results" "8e 06 cd 37" "$(run main)"
+
 # The README's example: count.c adds up its table into sum and shows it on port B.
 mkdir -p "$dir/example" && cd "$dir/example"
 expect_status "example" 0 "" "$Q" -Q --chip=18F452 "$QUIL18_SOURCE/driver/examples/count.c"
