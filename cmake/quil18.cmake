@@ -80,12 +80,12 @@ function(quil18_fuzz_target name source)
   list(FILTER env EXCLUDE REGEX "^(ASAN|UBSAN)_OPTIONS=")
   # Tables that live for a whole program run are listed in the suppressions.
   # The parser's, the code generator's, the driver's readers' and the debug
-  # converter's symbol-file targets leave what an input that a fatal message
+  # converter's symbol-file and SDB targets leave what an input that a fatal message
   # ended had built (a program frees it by exiting): they run without leak
   # detection until those are freed on the way out.
   set(leaks 1)
   if(name STREQUAL "fuzz_parse" OR name STREQUAL "fuzz_coriant_reader" OR name STREQUAL "fuzz_quil18_readers"
-     OR name STREQUAL "fuzz_vantrel_symfile")
+     OR name STREQUAL "fuzz_vantrel_symfile" OR name STREQUAL "fuzz_vantrel_sdb_writers")
     set(leaks 0)
   endif()
   list(APPEND env "ASAN_OPTIONS=detect_leaks=${leaks}" "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan_run_long.supp"
