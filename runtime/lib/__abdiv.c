@@ -15,7 +15,7 @@ __s8 __abdiv(__s8 a, __s8 b)
 	if (b < 0)
 		ub = (__u8)(0 - ub);
 	q = __lbdiv(ua, ub);
-	if ((a < 0) != (b < 0))
+	if ((a ^ b) < 0)   /* the signs differ */
 		q = (__u8)(0 - q);
 	return (__s8)q;
 }

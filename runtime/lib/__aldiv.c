@@ -15,7 +15,7 @@ __s32 __aldiv(__s32 a, __s32 b)
 	if (b < 0)
 		ub = (__u32)(0 - ub);
 	q = __lldiv(ua, ub);
-	if ((a < 0) != (b < 0))
+	if ((a ^ b) < 0)   /* the signs differ */
 		q = (__u32)(0 - q);
 	return (__s32)q;
 }

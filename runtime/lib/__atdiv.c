@@ -15,7 +15,7 @@ __s24 __atdiv(__s24 a, __s24 b)
 	if (b < 0)
 		ub = (__u24)(0 - ub);
 	q = __ltdiv(ua, ub);
-	if ((a < 0) != (b < 0))
+	if ((a ^ b) < 0)   /* the signs differ */
 		q = (__u24)(0 - q);
 	return (__s24)q;
 }

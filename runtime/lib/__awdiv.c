@@ -15,7 +15,7 @@ __s16 __awdiv(__s16 a, __s16 b)
 	if (b < 0)
 		ub = (__u16)(0 - ub);
 	q = __lwdiv(ua, ub);
-	if ((a < 0) != (b < 0))
+	if ((a ^ b) < 0)   /* the signs differ */
 		q = (__u16)(0 - q);
 	return (__s16)q;
 }

@@ -12,8 +12,9 @@ kernel=${1:?kernel} count=${2:?result bytes}
 name=$(basename "${kernel%.*}")
 case ${E2E_DRIVER:-0}:$kernel in
   1:*.c)
-    # One quil18 call builds the program with the run-time libraries and the driver's own start-up module.
-    e2e_quil18 "$name" "$kernel" "$e2e_src/target_support.c" "$e2e_src/divmod_rt.c" ||
+    # One quil18 call builds the program with the run-time libraries (their integer routines, which the
+    # rewrites call, included) and the driver's own start-up module.
+    e2e_quil18 "$name" "$kernel" "$e2e_src/target_support.c" ||
       { echo "FAIL $name: quil18"; exit 1; }
     asm= host=$kernel ;;
   *.c)
