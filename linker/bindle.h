@@ -185,6 +185,9 @@ struct module_rec {
   const char* name = nullptr;    // input path, or the member's module name
   std::vector<entry*> psects;    // local psects
   std::vector<entry*> symbols;   // local symbols, in the order entered
+  // Global psects this module declares with an alignment above one unit, and
+  // that alignment in addresses: its part of each starts on it.
+  std::vector<std::pair<entry*, uint32_t>> aligned;
   std::unordered_map<std::string_view, entry*> psect_index;    // the two lists by name
   std::unordered_map<std::string_view, entry*> symbol_index;
   uint16_t version = 0;

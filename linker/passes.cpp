@@ -81,6 +81,9 @@ module_rec* module_begin(int32_t input, int32_t member, const char* name) {
 void module_read(const uint8_t* data, size_t size, bool symbols_only) {
   obj_reader r;
   obj_reader_init(&r, data, size);
+  // Each part of a global psect starts on the alignment its module declares.
+  if (L.pass > 0)
+    for (const auto& [ps, align] : L.module->aligned) ps->attr->offset = (ps->attr->offset + align - 1) / align * align;
   if (!symbols_only && L.pass == 2) module_start_2();
   for (;;) {
     obj_record rec;

@@ -125,7 +125,8 @@ void link_part(item* it, const char** p) {
   if (k == PK_UNKNOWN || k == PK_CATENATE) msg_report(MSG_P_ORIGIN);
   link_kind = k;
   if (!it->has_slash) load_kind = k;
-  if (k == PK_EXPLICIT) pos.link = pos.load = n;
+  // A bit psect's address counts bits; it loads at the byte that holds its first bit.
+  if (k == PK_EXPLICIT) pos.link = n, pos.load = n / pos.scale;
 }
 
 // '+<min>' after the link part.
@@ -205,6 +206,15 @@ size_t segment_for(entry* ps, uint32_t align, uint32_t length, bool may_extend, 
   return segments.size() - 1;
 }
 
+// A link address off the psect's alignment (455). A bit psect's alignment
+// counts bytes; the default of one byte leaves a bit psect at any bit it is
+// given, so that bit variables can follow each other across psects and modules.
+bool link_misaligned(const entry* e, uint32_t link) {
+  const psect_attr* a = e->attr;
+  if (!a->align || (e->flags & EF_ALIGN64K) || (a->scale > 1 && a->align == 1)) return false;
+  return link % (a->align * a->scale) != 0;
+}
+
 bool class_has_ranges(const entry* cls) { return cls && cls->attr->ranges && (cls->flags & EF_RANGES); }
 
 // Step 8: every unplaced psect of a class, in psect-list order.
@@ -225,8 +235,7 @@ void place_class_item(item* it) {
     } else {
       pos.link = static_cast<uint32_t>(round_up(pos.link, static_cast<uint64_t>(a->scale) * (A ? A : 1)));
     }
-    if (A && !(e->flags & EF_ALIGN64K) && pos.link % (A * a->scale))
-      msg_report(MSG_P_LINK_BOUNDARY, e->name, A);
+    if (link_misaligned(e, pos.link)) msg_report(MSG_P_LINK_BOUNDARY, e->name, A);
     a->link = pos.link;
     if (link_kind != PK_INCLASS) pos.link += bytes;
     if (class_has_ranges(it->load_cls)) {
@@ -278,7 +287,7 @@ void place_psect_item(item* it) {
     uint64_t l = std::max<uint64_t>(static_cast<uint64_t>(o->link) + o->size, it->min_link);
     pos.link = static_cast<uint32_t>(round_up(l, static_cast<uint64_t>(a->scale) * (A ? A : 1)));
   }
-  if (A && !(ps->flags & EF_ALIGN64K) && pos.link % (A * a->scale)) msg_report(MSG_P_LINK_BOUNDARY, ps->name, A);
+  if (link_misaligned(ps, pos.link)) msg_report(MSG_P_LINK_BOUNDARY, ps->name, A);
   if (it->top && link_kind != PK_INCLASS) pos.link = pos.link - W * a->delta - it->size_before;
   a->link = pos.link;
   if (load_kind == PK_INCLASS && class_has_ranges(it->load_cls)) {
@@ -292,7 +301,7 @@ void place_psect_item(item* it) {
     uint64_t d = std::max<uint64_t>(static_cast<uint64_t>(o->load) + psect_units(o), it->min_load);
     pos.load = static_cast<uint32_t>(round_up(d, A ? A : 1));
   } else if (load_kind == PK_ASLINK) {
-    pos.load = (pos.link + a->scale - 1) / a->scale;
+    pos.load = pos.link / a->scale;   // the byte that holds the first bit of a bit psect
   }
   if (A && !(ps->flags & EF_ALIGN64K) && pos.load % A) msg_report(MSG_P_LOAD_BOUNDARY, ps->name, A);
   if (load_kind == PK_EXPLICIT || load_kind == PK_INCLASS) pos.load *= a->delta;

@@ -403,7 +403,9 @@ void subtract_range(range_list* list, uint32_t start, uint32_t end, uint8_t spac
 }
 
 void subtract_psect(const psect_attr* p) {
-  uint32_t units = psect_units(p);
+  // A bit psect takes every byte that holds one of its bits: from the byte of
+  // its first bit, as many as its bits span counted from there.
+  uint32_t units = p->scale > 1 ? (p->link % p->scale + p->size + p->scale - 1) / p->scale : psect_units(p);
   uint32_t d = opt.delta_flag ? 1 : (p->delta ? p->delta : 1);
   uint8_t space = p->cls ? p->cls->attr->space : p->space;
   subtract_range(&free_ranges, p->load / d, static_cast<uint32_t>((static_cast<uint64_t>(p->load) + units) / d), space);

@@ -173,6 +173,9 @@ void rec_xpsect(const obj_record* r) {
     }
   }
   xpsect_attributes(ps, x, version, static_cast<uint16_t>(ps->flags));
+  // This module's part of a global psect starts on this module's alignment.
+  if (x.alignment > 1 && !ps->is_local && (ps->flags & EF_GLOBAL) && !(ps->flags & (EF_ABS | EF_ALIGN64K)))
+    L.module->aligned.push_back({ps, static_cast<uint32_t>(x.alignment) * ps->attr->scale});
   if (ps->attr->cls) psect_inherit_class(ps->attr, x, version);
 }
 

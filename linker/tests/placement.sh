@@ -167,4 +167,44 @@ refuse circular-chain 1462 -- -ACODE=0-0FFh -Pa=CODE,b=CODE circle.obj
 warn not-positioned 526 -- ab.obj
 warn no-start 528 -- -Pa=0,b,c ab.obj
 expect symbols-only _main=100 -- -F -I -ACODE=100h-7FFFh -Uundefined_one start.obj
+# Bit variables of two modules: the second module's bits follow the first's
+# bit by bit, also when the psect is given an odd bit address (its load is the
+# byte of its first bit, and the bytes its bits span are taken from the
+# class: a byte psect placed after it starts behind them). A bit psect with a
+# two-byte alignment still has to start on it.
+asm bits1 <<'AS'
+	psect	bits,class=COMRAM,bit,space=1
+	psect	wide,class=COMRAM,bit,space=1,reloc=2
+	psect	near,class=COMRAM,space=1
+	GLOBAL	b1,n1
+	PSECT	bits
+b1:	ds	3
+	PSECT	near
+n1:	ds	1
+AS
+asm bits2 <<'AS'
+	psect	bits,class=COMRAM,bit,space=1
+	GLOBAL	b2
+	PSECT	bits
+b2:	ds	10
+AS
+expect bits-two-modules b1=1F9 b2=1FC __Lbits=1F9 __Hbits=206 n1=41 -- -ACOMRAM=3Fh-7Fh -Pbits=1F9h,near=COMRAM bits1.obj bits2.obj
+expect bits-after-bits b1=1F9 b2=1FC -- -ACOMRAM=3Fh-7Fh -Pbits=1F9h/3Fh bits1.obj bits2.obj
+refuse bits-aligned 455 -- -ACOMRAM=0-7Fh -Pwide=1F9h bits1.obj bits2.obj
+
+# A module's part of a psect starts on the alignment that module declares,
+# after an odd-sized part of an earlier module without it.
+asm odd <<'AS'
+	psect	pieces,class=CODE,space=0
+	PSECT	pieces
+	db	1,2,3
+AS
+asm even <<'AS'
+	psect	pieces,class=CODE,space=0,reloc=2
+	GLOBAL	word
+	PSECT	pieces
+word:	dw	1234h
+AS
+expect module-alignment word=104 __Hpieces=106 -- -Ppieces=100h odd.obj even.obj
+expect module-alignment-first word=100 __Hpieces=105 -- -Ppieces=100h even.obj odd.obj
 exit $fail
