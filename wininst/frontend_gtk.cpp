@@ -29,10 +29,36 @@ bool with_transcript = false;
 std::string screenshots;                                // folder for a PNG per page, when asked
 int shot_page = -2;
 bool drawn = false;                                     // the window has been drawn once
+GdkPixbuf* background = nullptr;                        // the BACKGROUND picture, when it loads
 
 gboolean on_drawn(GtkWidget*, cairo_t*, gpointer) {
   drawn = true;
   return FALSE;
+}
+
+// The background picture under the controls: its right-hand part, from
+// its width less the window's width, so that a picture wider than the window
+// shows its right edge.
+gboolean on_draw_background(GtkWidget* w, cairo_t* cr, gpointer) {
+  if (!background) return FALSE;
+  int offset = gdk_pixbuf_get_width(background) - gtk_widget_get_allocated_width(w);
+  gdk_cairo_set_source_pixbuf(cr, background, -offset, 0);
+  cairo_paint(cr);
+  return FALSE;
+}
+
+// The window's picture and icon: the files the resources BACKGROUND and ICON
+// were extracted to. One that is missing or does not load leaves the window
+// without it.
+void load_pictures() {
+  if (const char* path = var_get("BACKGROUND")) background = gdk_pixbuf_new_from_file(path, nullptr);
+  if (const char* path = var_get("ICON")) gtk_window_set_icon_from_file(GTK_WINDOW(window), path, nullptr);
+  // The page text and the build number in grey 5A5A5A.
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, "label.page-text { color: #5A5A5A; }", -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window), GTK_STYLE_PROVIDER(css),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
 }
 
 int px(int du) { return (int)(du * unit_x); }
@@ -313,10 +339,13 @@ void gtk_make_window() {
   gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), nullptr);
   g_signal_connect_after(window, "draw", G_CALLBACK(on_drawn), nullptr);
+  load_pictures();
   fixed = gtk_fixed_new();
   gtk_container_add(GTK_CONTAINER(window), fixed);
+  g_signal_connect(fixed, "draw", G_CALLBACK(on_draw_background), nullptr);
   gtk_widget_set_size_request(fixed, px(400), py(300));
   text_area = gtk_label_new("");
+  gtk_style_context_add_class(gtk_widget_get_style_context(text_area), "page-text");
   gtk_label_set_line_wrap(GTK_LABEL(text_area), TRUE);
   gtk_label_set_xalign(GTK_LABEL(text_area), 0);
   gtk_label_set_yalign(GTK_LABEL(text_area), 0);
@@ -325,7 +354,11 @@ void gtk_make_window() {
   gtk_fixed_put(GTK_FIXED(fixed), text_area, px(25), py(75));
   place_link("InstallerHelp", "On-line help", 248);
   place_link("OrderingURL", "Ordering Information", 258);
-  if (const char* build = var_get("BuildNo")) gtk_fixed_put(GTK_FIXED(fixed), gtk_label_new(build), px(25), py(272));
+  if (const char* build = var_get("BuildNo")) {
+    GtkWidget* label = gtk_label_new(build);
+    gtk_style_context_add_class(gtk_widget_get_style_context(label), "page-text");
+    gtk_fixed_put(GTK_FIXED(fixed), label, px(25), py(272));
+  }
   place_button(0, "< _Back", ID_BACK, 244);
   place_button(1, "_Next >", ID_NEXT, 285);
   place_button(2, "_Cancel", ID_CANCEL, 335);
