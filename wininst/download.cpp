@@ -16,6 +16,7 @@
 #include "os.h"
 #include "registry.h"
 #include "texts.h"
+#include "wininst_msg_numbers.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ std::string url_download(const std::string& url, const std::string& folder, bool
   if (!ftp && url.compare(0, 7, "http://") != 0) return info_box("%s", TXT_URL_SCHEME), "";
   size_t host_at = ftp ? 6 : 7, slash = url.find('/', host_at);
   if (slash == std::string::npos) return info_box("%s", TXT_URL_HOST), "";
-  if (ftp) return info_box("%s", TXT_FTP_UNSUPPORTED), "";
+  if (ftp) return message_box(MSG_FTP_UNSUPPORTED, url.c_str()), "";
   std::string host = url.substr(host_at, slash - host_at), port = "80", path = url.substr(slash);
   if (size_t colon = host.rfind(':'); colon != std::string::npos) port = host.substr(colon + 1), host.resize(colon);
   int error = 0;
@@ -140,7 +141,7 @@ std::string url_download(const std::string& url, const std::string& folder, bool
     return info_box(TXT_SEND_FAILED, errno), "";
   }
   bool ok = read_head(fd, &head, &body, &status);
-  if (ok && status == 407) info_box("%s", TXT_PROXY_UNSUPPORTED), ok = false;
+  if (ok && status == 407) message_box(MSG_PROXY_AUTH_UNSUPPORTED, url.c_str()), ok = false;
   else if (ok && status > 299) info_box(TXT_SERVER_ERROR, status), ok = false;
   std::string name = safe_name(url.substr(url.find_last_of('/') + 1));
   std::string disposition = header_value(head, "Content-Disposition");

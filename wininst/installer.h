@@ -48,6 +48,7 @@ bool ask_yes_no(const char* caption, const char* format, ...) __attribute__((for
 void note_box(const char* caption, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void error_box(const char* caption, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void info_box(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void message_box(int number, ...);   // a numbered message of the message system, in an information box
 [[noreturn]] void fatal_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void cleanup_add(const std::string& path);
 void cleanup_run();

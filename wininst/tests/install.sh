@@ -159,7 +159,7 @@ corrupt "stream cut" "$dir/bad" "Can't read entire filecheck: "
 sed 's/^@tree sources$/sources\/\nx.c\t5/' tests/small.manifest > "$dir/mismatch.manifest"
 make_setup "$dir/mismatch" "$dir/mismatch.manifest" --keep-sizes
 original_store
-expect_status "size mismatch" 1 "File size does not match - file 7:$inst/sources/x.c 5/7" \
+expect_status "size mismatch" 1 "File size does not match - file 9:$inst/sources/x.c 5/7" \
   "$dir/mismatch" --dir="$inst" "$agree"
 check "mismatch: no half file" "" "$(ls -A "$inst/sources")"
 rm -rf "$inst"

@@ -132,6 +132,14 @@ command -v python3 >/dev/null || { echo "FAIL python3 is not installed"; exit 1;
 cat > "$dir/server.py" <<'PY'
 import http.server, os, sys
 class Handler(http.server.SimpleHTTPRequestHandler):
+    def do_GET(self):
+        if self.path.endswith("/proxy.sh"):
+            self.send_response(407)
+            self.send_header("Proxy-Authenticate", 'Basic realm="proxy"')
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        super().do_GET()
     def end_headers(self):
         if self.path.endswith("/sub.sh"):
             self.send_header("Content-Disposition", 'attachment; filename="real.sh"')
@@ -157,4 +165,22 @@ expect_status "download, messages suppressed" 0 "" "$dir/http-setup" --dir="$dir
 check "the temporary folder is private" "700" "$(cat "$dir/sub-folder" 2>/dev/null)"
 check_contains "both fetched" "$dir/http.log" '"GET /missing.sh HTTP/1.0" 404' '"GET /sub.sh HTTP/1.0" 200'
 check "download: no temporary left" "" "$(ls "$dir/tmp" | grep -v '\.lock$')"
+
+# ftp and proxy authentication: numbered messages of the message file, and
+# the next entry is tried.
+"$dir/inst/resources/setup" --remove-silently >/dev/null 2>&1
+awk -v p="$port" '/^\[Features\]/ { print; print "Feature=Outside"; print "Installer=ftp://127.0.0.1:" p "/sub.sh";
+  print "Installer=http://127.0.0.1:" p "/proxy.sh"; print "Installer=http://127.0.0.1:" p "/sub.sh";
+  print "Arguments=--target [InstDir]"; next }
+  /^Component=Compiler/ { print; getline; print; print "Outside"; next } { print }' tests/small.manifest > "$dir/ftp.manifest"
+"$pack" --installer="$installer" --manifest="$dir/ftp.manifest" --tree="$tree" \
+  --resources="$QUIL18_SOURCE/wininst/resources" --output="$dir/ftp-setup" || { echo "FAIL packing"; fail=1; }
+rm -f "$dir/sub-args"
+expect_status "download: ftp" 0 \
+  "Error: (1660) downloads by ftp are not supported on this system: ftp://127.0.0.1:$port/sub.sh" \
+  "$dir/ftp-setup" --dir="$dir/inst" "$agree"
+check_contains "download: proxy authentication" "$dir/err.txt" \
+  "Error: (1661) proxy authentication is not supported on this system: http://127.0.0.1:$port/proxy.sh"
+check "download: the next entry ran" "real.sh --target $dir/inst" "$(cat "$dir/sub-args" 2>/dev/null)"
+check_contains "download: the proxy was asked" "$dir/http.log" '"GET /proxy.sh HTTP/1.0" 407'
 exit $fail
