@@ -38,6 +38,15 @@ struct handler { u8 tag; wop_fn fn; u8 k; };
 static const struct handler rom_handlers[3] = {{'s', w_shl, 3}, {'m', w_mulk, 200}, {'n', w_neg, 7}};
 static struct handler ram_handler;
 
+/* Records copied whole: the copy's pointer reaches the targets the table's
+   pointers reach (these functions are called through the copy only). */
+typedef u8 (*cell_fn)(u8 a, u8 b);
+static u8 c_inc(u8 a, u8 b) { return U8(a + b + 1); }
+static u8 c_dbl(u8 a, u8 b) { return U8(a * 2 - b); }
+struct cell { cell_fn f; u8 a; u8 b; };
+static const struct cell cells[2] = {{c_inc, 5, 9}, {c_dbl, 100, 3}};
+static struct cell cur;
+
 /* A pointer as an argument and as a result. */
 static u8 fold(const u8* p, u8 n, op_fn f) {
   u8 r = *p++;
@@ -81,6 +90,12 @@ void main(void) {
     CHECK8(fold(data, 5, ops[i]));
     CHECK8(pick(i)(100, 28));
   }
+  for (i = 0; i < 2; i++) {
+    cur = cells[i];
+    CHECK8(cur.f(cur.a, cur.b));
+  }
+  cur.f = c_inc;
+  CHECK8(cur.f(40, 2));
   /* Pointers compared with each other and with null. */
   f = 0;
   CHECK8(f == 0);
