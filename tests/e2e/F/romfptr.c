@@ -47,6 +47,16 @@ struct cell { cell_fn f; u8 a; u8 b; };
 static const struct cell cells[2] = {{c_inc, 5, 9}, {c_dbl, 100, 3}};
 static struct cell cur;
 
+/* SDCC, the bench's peer, does not assemble its own copies of whole records
+   from program memory (___memcpy is never declared): it copies the members. */
+#ifdef __SDCC
+#define COPY_HANDLER(d, s) ((d).tag = (s).tag, (d).fn = (s).fn, (d).k = (s).k)
+#define COPY_CELL(d, s) ((d).f = (s).f, (d).a = (s).a, (d).b = (s).b)
+#else
+#define COPY_HANDLER(d, s) ((d) = (s))
+#define COPY_CELL(d, s) ((d) = (s))
+#endif
+
 /* A pointer as an argument and as a result. */
 static u8 fold(const u8* p, u8 n, op_fn f) {
   u8 r = *p++;
@@ -80,7 +90,7 @@ void main(void) {
   for (i = 0; i < 3; i++) {
     CHECK8(rom_handlers[i].tag);
     CHECK16(rom_handlers[i].fn(0x1234, rom_handlers[i].k));
-    ram_handler = rom_handlers[i];
+    COPY_HANDLER(ram_handler, rom_handlers[i]);
     CHECK16(ram_handler.fn(40000u, ram_handler.k));
   }
   ram_handler.fn = w_mulk;
@@ -91,7 +101,7 @@ void main(void) {
     CHECK8(pick(i)(100, 28));
   }
   for (i = 0; i < 2; i++) {
-    cur = cells[i];
+    COPY_CELL(cur, cells[i]);
     CHECK8(cur.f(cur.a, cur.b));
   }
   cur.f = c_inc;
