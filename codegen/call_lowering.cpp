@@ -53,24 +53,20 @@ cg_symbol* lower_temp(cg_type* t) {
 // The k-th pointer a function calls through that is fetched into a temporary: one symbol per k, kept
 // over the lowerings of the function (lower_function counts k from 0 each time).
 static cg_symbol* callee_temp(cg_type* t) {
-  cg_symbol* f = lc.func->sym;
-  char* name = xsprintf("%s$fp%u", f->name, lc.callee_temps++);
-  for (uint32_t i = 0; f->autos && i < vec_size(f->autos); i++) {
-    cg_symbol* s = static_cast<cg_symbol*>(vec_get(f->autos, i));
-    if (strcmp(s->name, name) == 0) {
-      free(name);
-      return s;
-    }
-  }
-  uint32_t before = lc.temp_count;
+  cg_func* fn = lc.func;
+  uint32_t k = lc.callee_temps++;
+  if (!fn->fetched_pointers) fn->fetched_pointers = vec_new();
+  if (k < vec_size(fn->fetched_pointers)) return static_cast<cg_symbol*>(vec_get(fn->fetched_pointers, k));
+  cg_symbol* f = fn->sym;
+  char* name = xsprintf("%s$fp%u", f->name, k);
   cg_symbol* s = lower_temp(t);
-  lc.temp_count = before + 1;
   free(s->name);
   s->name = name;
   free(s->c_name);
   s->c_name = xstrdup(name);
   free(s->asm_name);
   s->asm_name = xsprintf("%s@%s", f->name[0] == '_' ? f->name + 1 : f->name, name);
+  vec_push(fn->fetched_pointers, s);
   return s;
 }
 

@@ -559,6 +559,7 @@ struct cg_func {
   void* blocks = nullptr;                // block data of local allocation
   char* comment = nullptr;               // source echo collected for the next statement
   kb_function kb;                        // known-bit states at entry and exit
+  vec* fetched_pointers = nullptr;       // temporaries of pointers called through, by their order in the body
 };
 
 struct string_literal {
