@@ -47,6 +47,13 @@ struct cell { cell_fn f; u8 a; u8 b; };
 static const struct cell cells[2] = {{c_inc, 5, 9}, {c_dbl, 100, 3}};
 static struct cell cur;
 
+/* Handlers without a result, from a ROM table: they act on a variable. */
+typedef void (*act_fn)(u8 v);
+static u16 total;
+static void act_add(u8 v) { total = U16(total + v); }
+static void act_shift(u8 v) { total = U16((total << 1) ^ v); }
+static const act_fn acts[2] = {act_add, act_shift};
+
 /* SDCC, the bench's peer, does not assemble its own copies of whole records
    from program memory (___memcpy is never declared): it copies the members. */
 #ifdef __SDCC
@@ -106,6 +113,8 @@ void main(void) {
   }
   cur.f = c_inc;
   CHECK8(cur.f(40, 2));
+  for (i = 0; i < 6; i++) acts[i & 1](U8(i * 37));
+  CHECK16(total);
   /* Pointers compared with each other and with null. */
   f = 0;
   CHECK8(f == 0);
