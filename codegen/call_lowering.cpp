@@ -50,6 +50,26 @@ cg_symbol* lower_temp(cg_type* t) {
   return s;
 }
 
+// The k-th pointer a function calls through that is fetched into a temporary: one symbol per k, kept
+// over the lowerings of the function (lower_function counts k from 0 each time).
+static cg_symbol* callee_temp(cg_type* t) {
+  cg_func* fn = lc.func;
+  uint32_t k = lc.callee_temps++;
+  if (!fn->fetched_pointers) fn->fetched_pointers = vec_new();
+  if (k < vec_size(fn->fetched_pointers)) return static_cast<cg_symbol*>(vec_get(fn->fetched_pointers, k));
+  cg_symbol* f = fn->sym;
+  char* name = xsprintf("%s$fp%u", f->name, k);
+  cg_symbol* s = lower_temp(t);
+  free(s->name);
+  s->name = name;
+  free(s->c_name);
+  s->c_name = xstrdup(name);
+  free(s->asm_name);
+  s->asm_name = xsprintf("%s@%s", f->name[0] == '_' ? f->name + 1 : f->name, name);
+  vec_push(fn->fetched_pointers, s);
+  return s;
+}
+
 // The parameter block "?f" of a function, or "sp_p" of a pointer called through.
 cg_symbol* parameter_block(cg_symbol* f, bool is_pointer) {
   char* name = is_pointer ? xsprintf("sp_%s", f->asm_name) : xsprintf("?%s", f->asm_name);
@@ -233,7 +253,9 @@ static node* argument_store(cg_symbol* callee, cg_type* ft, cg_symbol* block, ui
                             node* value, uint32_t call_word) {
   cg_symbol* p = nullptr;
   cg_type* declared = parameter_type(callee, ft, index, &p);
-  cg_type* t = declared ? declared : value->type;
+  // Without a declared type the argument's own type, less its qualifiers: a value read from a const
+  // object is stored into a plain parameter slot in RAM.
+  cg_type* t = declared ? declared : type_unqualify(value->type, Q_CONST | Q_VOLATILE);
   if (p && type_is_function_pointer(p->type)) {
     cg_symbol* from = pointer_base(value);
     if (from) pointer_flow(p, from);
@@ -274,6 +296,18 @@ node* lower_call(node* n) {
       return b;
     }
   }
+  vec* pre = vec_new();
+  // A pointer called through that is not a variable (an element of a table of pointers, in RAM or in
+  // program memory, a structure member, a function's result) is fetched into a temporary first: the
+  // call goes through a variable, whose targets the points-to analysis takes from the expression.
+  // The temporary is the same symbol each time the function is lowered (its targets were found from
+  // the first lowering).
+  if (!f && callee->op == OP_DEREF && callee->left && callee->left->op != OP_ID && callee->left->type &&
+      lc.func) {
+    cg_symbol* t = callee_temp(callee->left->type);
+    vec_push(pre, tree_make(OP_ASSIGN, id_node(t), callee->left));
+    callee->left = id_node(t);
+  }
   cg_type* ft = function_type_of(callee->type);
   n->type = ft ? ft->sub : base.v;
   n->func = f ? f->func : nullptr;
@@ -281,7 +315,6 @@ node* lower_call(node* n) {
   uint32_t call_word = named ? name_number(named) << 16 : 0;
   n->call_word = call_word;
   cg_symbol* block = named && !is_delay_builtin(f) ? parameter_block(named, f == nullptr) : nullptr;
-  vec* pre = vec_new();
   node* callargs = node_new(OP_CALLARGS);
   callargs->operands = vec_new();
   callargs->type = base.v;

@@ -181,12 +181,26 @@ bool is_label_op(int op) {
   return op == OP_LABEL || op == OP_LABEL_END || op == OP_GOTO || op == OP_GOTO_END;
 }
 
+// A structure (or array) with a function pointer among its members: copying it
+// copies the pointer's targets.
+bool holds_function_pointer(cg_type* t, int depth) {
+  t = type_strip(t);
+  if (!t || depth > 16) return false;
+  if (type_is_function_pointer(t)) return true;
+  if (t->kind == TK_ARRAY) return holds_function_pointer(t->sub, depth + 1);
+  if (t->kind != TK_STRUCT || !t->st) return false;
+  for (uint32_t i = 0; t->st->members && i < vec_size(t->st->members); i++)
+    if (holds_function_pointer(static_cast<cg_symbol*>(vec_get(t->st->members, i))->type, depth + 1)) return true;
+  return false;
+}
+
 void scan_values(node* n, bool is_callee) {
   for (int guard = 0; n && guard < 100000; guard++) {
     if (is_label_op(n->op)) return;
     if (n->op == OP_ID && n->sym && is_function(n->sym) && !is_callee) note_function_value(n->sym);
     if (n->op == OP_ASSIGN && n->left && n->right &&
-        (type_is_function_pointer(n->right->type) || type_is_function_pointer(n->left->type))) {
+        (type_is_function_pointer(n->right->type) || type_is_function_pointer(n->left->type) ||
+         holds_function_pointer(n->left->type, 0))) {
       cg_symbol* to = pointer_base(n->left);
       cg_symbol* from = pointer_base(n->right);
       if (to && from && !is_function(to)) pointer_flow(to, from);

@@ -559,6 +559,7 @@ struct cg_func {
   void* blocks = nullptr;                // block data of local allocation
   char* comment = nullptr;               // source echo collected for the next statement
   kb_function kb;                        // known-bit states at entry and exit
+  vec* fetched_pointers = nullptr;       // temporaries of pointers called through, by their order in the body
 };
 
 struct string_literal {
@@ -712,6 +713,7 @@ struct lower_context {
   char* pending_text = nullptr;          // source text for the next statement appended
   bool is_second_changed = false;        // set by the call-argument rules
   uint32_t temp_count = 0;               // temporaries made for the function
+  uint32_t callee_temps = 0;             // pointers called through fetched into temporaries so far
   bool uses_known = false;               // use counts of the whole program are settled
   bool is_relowering = false;            // lowered before: its messages were given then
 };

@@ -62,7 +62,7 @@ bool pointer_closure() {
 
 // The symbol that a callee or pointer value names: a function, a pointer
 // variable (through dereferences, conversions and indexing of a table of
-// pointers), or null.
+// pointers), the block a called function returns a pointer in, or null.
 cg_symbol* pointer_base(node* n) {
   for (int guard = 0; n && guard < 1000; guard++) {
     switch (n->op) {
@@ -74,6 +74,11 @@ cg_symbol* pointer_base(node* n) {
       case OP_SUB: n = n->left; continue;
       case OP_SEQ:
       case OP_ASSIGN: n = n->op == OP_SEQ ? n->right : n->left; continue;
+      case OP_CALL:   // a function's pointer result: the start of its parameter block, where it is returned
+        if (n->left && n->left->op == OP_ID && n->left->sym && type_is_function(n->left->sym->type) &&
+            type_is_pointer(n->type))
+          return parameter_block(n->left->sym, false);
+        return nullptr;
       default: return nullptr;
     }
   }

@@ -547,6 +547,7 @@ static void free_trees(vec* v) {
 static void free_function(cg_func* f) {
   free_trees(f->as_read);
   free_trees(f->stmts);
+  if (f->fetched_pointers) vec_free(f->fetched_pointers);
   bs_free(f->used);
   bs_free(f->clobbered);
   kb_free_blocks(&f->kb);

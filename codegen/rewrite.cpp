@@ -563,6 +563,7 @@ bool tree_rewrite(node* s, vec* list) {
 // return becomes the store of the function's result.
 void lower_function(cg_func* f) {
   lc.func = f;
+  lc.callee_temps = 0;
   simplify_silent = (f->sym->flags & SF_NO_WARNING) != 0 || lc.is_relowering;
   for (uint32_t i = 0; i < vec_size(f->stmts); i++) tree_free(static_cast<node*>(vec_get(f->stmts, i)));
   vec_clear(f->stmts);

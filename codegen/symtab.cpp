@@ -285,7 +285,7 @@ static cg_type* make_pointer(cg_type* target) {
   p->sub = target;
   bool to_function = type_strip(target) && type_strip(target)->kind == TK_FUNCTION;
   p->ptr_class = to_function ? (uint8_t)sym_code_width : sym_pointer_analysis_done ? 1 : 3;
-  p->ptr_size = 2;
+  p->ptr_size = to_function ? (uint8_t)sym_code_width : 2;   // a code address: 3 bytes above 64 KiB
   p->flags = TF_FPTR_KNOWN | (to_function ? (uint32_t)TF_IS_FPTR : 0u);
   return p;
 }

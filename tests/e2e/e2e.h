@@ -11,10 +11,18 @@ typedef int i16;
 typedef unsigned int u16;
 typedef long i32;
 typedef unsigned long u32;
+#ifdef __SDCC
+/* SDCC (the bench's peer) has no 24-bit type: 32 bits wrapped to 24, as on the host. */
+typedef long i24;
+typedef unsigned long u24;
+#define I24(x) ((i24)((long)((unsigned long)(x) << 8) >> 8))
+#define U24(x) ((u24)((unsigned long)(x) & 0xFFFFFFul))
+#else
 typedef short long i24;
 typedef unsigned short long u24;
 #define I24(x) ((i24)(x))
 #define U24(x) ((u24)(x))
+#endif
 #else
 #include <stdint.h>
 typedef int8_t i8;

@@ -22,6 +22,23 @@ e2e_link_classes=(-ACOMRAM=0-7Fh "-ARAM=$e2e_ram_banks" -ABIGRAM=080h-5FFh -ABAN
                   -Pparam0=BANK0 -Pparam1=BANK1 -Pparam2=BANK2 -Pparam3=BANK3 -Pparam4=BANK4 -Pparam5=BANK5)
 e2e_parsel_opts=(-Gstrings,const -M -B -Y -r -J -Z1,2,2,3,4,2,3,3 -QL,low_priority -QX,bank1 -QY,bank2 -QZ,bank3
                  -QB,bdata -QCu,const -QFu,far -QN,near -QI,interrupt -QS,persistent)
+# E2E_CHIP=18F8722: a chip with 128 KiB of program memory (3-byte code
+# addresses: function pointers and switch tables carry the upper byte) and
+# access RAM 0-5Fh. gpsim models no PIC18 above 64 KiB, so its program runs on
+# gpsim's 18F4620 (the same core, 64 KiB) while it lies below 10000h.
+e2e_chip=${E2E_CHIP:-18F452} e2e_gpsim_chip=p18f452 e2e_common=7F
+if [ "$e2e_chip" = 18F8722 ]; then
+  e2e_gpsim_chip=p18f4620 e2e_common=5F
+  e2e_ram_banks=060h-0FFh,0100h-01FFh,0200h-02FFh,0300h-03FFh,0400h-04FFh,0500h-05FFh
+  e2e_coriant_chip=(-PPIC18F8722,1,0x1FFFF,0,31,0 -PCOMRAM=0-05Fh "-PRAM=$e2e_ram_banks")
+  e2e_link_classes=("${e2e_link_classes[@]/#-ACOMRAM=0-7Fh/-ACOMRAM=0-5Fh}")
+  e2e_link_classes=("${e2e_link_classes[@]/#-ARAM=*/-ARAM=$e2e_ram_banks}")
+  e2e_link_classes=("${e2e_link_classes[@]/#-ABIGRAM=080h-5FFh/-ABIGRAM=060h-5FFh}")
+  e2e_link_classes=("${e2e_link_classes[@]/#-ABANK0=080h-0FFh/-ABANK0=060h-0FFh}")
+  e2e_link_classes=("${e2e_link_classes[@]/#-ACODE=0-7FFFh/-ACODE=0-0FFFFh}")
+  e2e_link_classes=("${e2e_link_classes[@]/#-ASMALLCONST=0-7FFFh/-ASMALLCONST=0-0FFFFh}")
+  e2e_link_classes=("${e2e_link_classes[@]/#-AMEDIUMCONST=0-7FFFh/-AMEDIUMCONST=0-0FFFFh}")
+fi
 # E2E_IEEE_DBL=1: 32-bit doubles, as the driver's -MIEEE_DBL gives them (float stays 3 bytes).
 # Kernels see E2E_DOUBLE4 then, on the target and on the host.
 e2e_defs=()
@@ -58,10 +75,10 @@ e2e_coriant() {
 e2e_link() {
   local name=$1 objs=() f; shift
   # The assembler learns the chip's access bank (0-7Fh on the 18F452) from a chip file.
-  printf '[18F452]\nCOMMON=0-7F\n' >"$dir/chip.ini"
-  "$bin/asteron" "-C$dir/chip.ini" -18F452 "-o$dir/startup.obj" "$e2e_src/startup.as" || return 1
+  printf '[%s]\nCOMMON=0-%s\n' "$e2e_chip" "$e2e_common" >"$dir/chip.ini"
+  "$bin/asteron" "-C$dir/chip.ini" "-$e2e_chip" "-o$dir/startup.obj" "$e2e_src/startup.as" || return 1
   for f in "$@"; do
-    "$bin/asteron" "-C$dir/chip.ini" -18F452 "-o$dir/$(basename "$f" .as).obj" "$f" || return 1
+    "$bin/asteron" "-C$dir/chip.ini" "-$e2e_chip" "-o$dir/$(basename "$f" .as).obj" "$f" || return 1
     objs+=("$dir/$(basename "$f" .as).obj")
   done
   # A program with interrupt functions has its vectors at 08h (high) and 18h (low); init follows them.
@@ -100,8 +117,8 @@ e2e_run() {
   results=$(e2e_sym "$name" _results)
   [ -n "$done_at" ] && [ -n "$results" ] || { echo "no _done or _results in $name.sym"; return 1; }
   cat >"$dir/$name.stc" <<EOF
-load p18f452 $dir/$name.hex
-p18f452.CONFIG2H = 0xfc
+load $e2e_gpsim_chip $dir/$name.hex
+$e2e_gpsim_chip.CONFIG2H = 0xfc
 break e 0x$done_at
 break c 20000000
 run
