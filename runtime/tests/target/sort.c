@@ -6,7 +6,11 @@
 #include <stdlib.h>
 #include "e2e.h"
 
-i16 data[100];
+/* The sorted objects start at space[1]: space may be placed at address 0,
+   where a pointer to its first element would read as the null pointer that
+   bsearch returns for "not found". */
+i16 space[101];
+#define data (space + 1)
 i16 copy[100];
 u8 recs[120];
 
@@ -23,9 +27,13 @@ static int up(const void *a, const void *b)
   return x < y ? -1 : x > y;
 }
 
+/* Not up(b, a): the functions a pointer calls take their arguments at one
+   offset of the compiled stack, which a member calling another cannot share
+   with its callee (the linker reports that as 1238). */
 static int down(const void *a, const void *b)
 {
-  return up(b, a);
+  i16 x = *(const i16 *)a, y = *(const i16 *)b;
+  return x > y ? -1 : x < y;
 }
 
 static int by_first(const void *a, const void *b)
