@@ -340,6 +340,22 @@ void pt_scan_program() {
     if (!r || r->kind != TK_POINTER || type_is_function_pointer(r)) continue;
     bs_add(contents(parameter_block(f, false))->objects, memory_object_for(r->sub, nullptr, 0)->number);
   }
+  // A call through a pointer stores its arguments into the pointer's block
+  // "sp_p": every function the pointer may hold takes them as its parameters
+  // (as a direct call's arguments reach the callee's own block).
+  for (uint32_t i = 0; pg.records && i < vec_size(pg.records); i++) {
+    cg_graph* g = static_cast<cg_graph*>(vec_get(pg.records, i));
+    if (!(g->kind & GK_CALLED_PTR)) continue;
+    char* name = xsprintf("sp_%s", g->sym->asm_name ? g->sym->asm_name : g->sym->name);
+    cg_symbol* block = sym_find(name);
+    free(name);
+    if (!block || !(block->flags & SF_MADE)) continue;
+    vec* targets = g->sym->targets && vec_size(g->sym->targets) ? g->sym->targets : pg.address_taken;
+    for (uint32_t k = 0; targets && k < vec_size(targets); k++) {
+      cg_symbol* t = static_cast<cg_symbol*>(vec_get(targets, k));
+      if (is_function_symbol(t)) feed(contents(parameter_block(t, false)), contents(block));
+    }
+  }
 }
 
 bool pt_solve() {

@@ -346,14 +346,32 @@ uint32_t layout(entry* area) {
     s.cur_root = static_cast<int>(r);
     top = std::max(top, walk(&s.roots[r]->arg, top));
   }
+  // Every member of an alignment group takes its arguments at the group's
+  // highest offset. Moving a member moves its callees, which may belong to a
+  // group aligned before (or to its own), so the groups are aligned again
+  // until nothing moves; a member still apart then (one that calls another
+  // of its group, whose area lies above its own) is reported.
+  size_t rounds = 1;
+  for (const std::vector<cg_fn*>& g : s.groups) rounds += g.size();
+  for (bool moved = true; moved && rounds > 0; rounds--) {
+    moved = false;
+    for (const std::vector<cg_fn*>& g : s.groups) {
+      uint32_t common = 0;
+      for (const cg_fn* f : g) common = std::max(common, f->arg.offset);
+      for (cg_fn* f : g) {
+        if (f->arg.offset == common || s.roots.empty()) continue;
+        s.cur_root = f->arg.root >= 0 ? f->arg.root : 0;
+        uint32_t before = f->arg.offset;
+        top = std::max(top, walk(&f->arg, common));
+        moved = moved || f->arg.offset != before;
+      }
+    }
+  }
   for (const std::vector<cg_fn*>& g : s.groups) {
     uint32_t common = 0;
     for (const cg_fn* f : g) common = std::max(common, f->arg.offset);
-    for (cg_fn* f : g) {
-      s.cur_root = f->arg.root >= 0 ? f->arg.root : 0;
-      if (!s.roots.empty() && f->arg.offset != common) top = std::max(top, walk(&f->arg, common));
+    for (const cg_fn* f : g)
       if (f->arg.offset != common) msg_report(MSG_FNALIGN, f->sym->name);
-    }
   }
   for (const cg_fn* f : s.fns) {
     if (f->arg.reached) {

@@ -3,13 +3,14 @@
 # functions never active together share space, the area symbols, the printed
 # graph with its depth estimate in the map (-Cs, -Cf, -Cc, -Cn), recursion
 # (471), a function in two call graphs (472), never-called functions (520),
-# alignment groups, indirect calls, -K, the call-depth limit (521) and the
-# graph carried over into relocatable output (-R).
+# alignment groups (aligned again until nothing moves; 1238), indirect calls,
+# -K, the call-depth limit (521) and the graph carried over into relocatable
+# output (-R).
 source "$QUIL18_SOURCE/tests/testlib.sh"
 bin=$QUIL18_STAGE/bin
 src=$QUIL18_SOURCE/linker/tests/callgraph
 cd "$dir"
-for m in overlay recursion align; do
+for m in overlay recursion align align_moves align_chain; do
   "$bin/asteron" -o$m.obj "$src/$m.as" || { echo "FAIL: asteron $m"; exit 1; }
 done
 place=(-ACOMRAM=0-7Fh -ACODE=0-7FFFh -Pcstack=COMRAM)
@@ -55,6 +56,11 @@ expect_status "align" 0 "" "$bin/bindle" "${place[@]}" -H+l.sym align.obj
 check "align: common offset" "8 8 B" "$(sym ?a_f) $(sym ?a_k) $(sym __Hcstack)"
 check "align: never called" "0 2" "$(sym ?a_u) $(sym ??_u)"
 expect_status "never called" 0 '(520) function "_u" is never called' "$bin/bindle" -W-3 "${place[@]}" -H+l.sym align.obj
+# Aligning one group moves a member of a group aligned before: both hold at
+# the end. A group whose member calls another of it cannot hold: 1238.
+expect_status "align moves" 0 "" "$bin/bindle" "${place[@]}" -H+l.sym align_moves.obj
+check "align moves: both groups" "8 8 5 5" "$(sym ?a_p) $(sym ?a_q) $(sym ?a_x) $(sym ?a_y)"
+expect_status "align chain" 1 "(1238) FNALIGN failure on _b" "$bin/bindle" "${place[@]}" -H+l.sym align_chain.obj
 
 # Objects written record by record: the call-depth limit of FNCONF, indirect
 # calls and the -R round trip. str: a name as bytes; u16, u32: little-endian.

@@ -78,15 +78,21 @@ static void emit_run(char c, int n)
 		emit(c);
 }
 
-/* Padding before a field of n characters whose sign or prefix is pre:
-   spaces (right-justified), then the prefix, then zeros (the '0' flag). */
-static void field_start(int n, const char *pre)
+/* The sign or base prefix of the field being written, ended by a zero. It
+   is one array that every conversion uses by name, never passed by
+   address: no pointer of the formatting engine reaches it. */
+static char prefix[4];
+
+/* Padding before a field of n characters (the prefix counted): spaces
+   (right-justified), then the prefix, then zeros (the '0' flag). */
+static void field_start(int n)
 {
 	int pad = width - n;
+	__pu8 i;
 	if (!(flags & (F_LEFT | F_ZERO)))
 		emit_run(' ', pad);
-	while (*pre)
-		emit(*pre++);
+	for (i = 0; prefix[i]; i++)
+		emit(prefix[i]);
 	if ((flags & (F_LEFT | F_ZERO)) == F_ZERO)
 		emit_run('0', pad);
 }
@@ -101,23 +107,23 @@ static void field_end(int n)
 
 #ifdef __SIGNS
 /* The sign prefix of a value. */
-static void sign_prefix(char *pre, __pu8 negative)
+static void sign_prefix(__pu8 negative)
 {
-	pre[1] = 0;
+	prefix[1] = 0;
 	if (negative)
-		pre[0] = '-';
+		prefix[0] = '-';
 	else if (flags & F_PLUS)
-		pre[0] = '+';
+		prefix[0] = '+';
 	else if (flags & F_SPACE)
-		pre[0] = ' ';
+		prefix[0] = ' ';
 	else
-		pre[0] = 0;
+		prefix[0] = 0;
 }
 
-static int text_length(const char *s)
+static int prefix_length(void)
 {
 	int n = 0;
-	while (s[n])
+	while (prefix[n])
 		n++;
 	return n;
 }
@@ -128,7 +134,7 @@ static int text_length(const char *s)
 /* An integer in base 8, 10 or 16. */
 static void put_integer(__pu32 v, __pu8 base, __pu8 negative)
 {
-	char digits[12], pre[4];
+	char digits[12];
 	__pu8 n = 0, d;
 	int zeros, length;
 	while (v != 0) {
@@ -143,21 +149,21 @@ static void put_integer(__pu32 v, __pu8 base, __pu8 negative)
 	}
 	if (n == 0 && prec != 0)
 		digits[n++] = '0';
-	sign_prefix(pre, negative);
+	sign_prefix(negative);
 	if (base != 10)
-		pre[0] = 0;
+		prefix[0] = 0;
 	if ((flags & F_ALT) && base == 8 && (n == 0 || digits[n - 1] != '0') && prec <= n)
 		prec = n + 1;
 	if ((flags & F_ALT) && base == 16 && n != 0 && !(n == 1 && digits[0] == '0')) {
-		pre[0] = '0';
-		pre[1] = (char)((flags & F_UPPER) ? 'X' : 'x');
-		pre[2] = 0;
+		prefix[0] = '0';
+		prefix[1] = (char)((flags & F_UPPER) ? 'X' : 'x');
+		prefix[2] = 0;
 	}
 	zeros = prec > n ? prec - n : 0;
 	if (prec >= 0)
 		flags &= ~F_ZERO;
-	length = text_length(pre) + zeros + n;
-	field_start(length, pre);
+	length = prefix_length() + zeros + n;
+	field_start(length);
 	emit_run('0', zeros);
 	while (n)
 		emit(digits[--n]);
@@ -329,7 +335,7 @@ static void emit_digits(__pu8 e_form, int kept, int shown, int point, __pu8 up)
 }
 
 /* The fixed form with q decimals (trailing zeros dropped when trim). */
-static void put_fixed(const char *pre, int q, __pu8 trim)
+static void put_fixed(int q, __pu8 trim)
 {
 	__pu8 up, carry;
 	int kept, shown, length;
@@ -340,8 +346,8 @@ static void put_fixed(const char *pre, int q, __pu8 trim)
 	shown = kept;
 	if (trim)
 		shown = carry || last_non0 < n_int ? n_int : last_non0 + 1;
-	length = text_length(pre) + carry + shown + (shown > n_int || (flags & F_ALT));
-	field_start(length, pre);
+	length = prefix_length() + carry + shown + (shown > n_int || (flags & F_ALT));
+	field_start(length);
 	if (carry)
 		emit('1');
 	emit_digits(0, kept, shown, n_int, up);
@@ -349,7 +355,7 @@ static void put_fixed(const char *pre, int q, __pu8 trim)
 }
 
 /* The exponent form with q decimals (trailing zeros dropped when trim). */
-static void put_exponent(const char *pre, int q, __pu8 trim)
+static void put_exponent(int q, __pu8 trim)
 {
 	__pu8 up, carry;
 	int kept, frac, length, x, ax;
@@ -372,8 +378,8 @@ static void put_exponent(const char *pre, int q, __pu8 trim)
 	e[n++] = (char)('0' + ax / 10 % 10);
 	e[n++] = (char)('0' + ax % 10);
 	e[n] = 0;
-	length = text_length(pre) + 1 + (frac > 0 || (flags & F_ALT)) + frac + n;
-	field_start(length, pre);
+	length = prefix_length() + 1 + (frac > 0 || (flags & F_ALT)) + frac + n;
+	field_start(length);
 	if (carry) {
 		emit('1');
 		if (frac > 0 || (flags & F_ALT))
@@ -392,7 +398,6 @@ static void put_float(__pfp v, char conv)
 	union { __pfp d; __pu32 l; __pu24 t; } u;
 	__pu32 bits;
 	int e, x, p;
-	char pre[2];
 	u.d = v;
 	if (sizeof(__pfp) == 4)
 		bits = u.l;
@@ -400,11 +405,11 @@ static void put_float(__pfp v, char conv)
 		bits = (__pu32)u.t << 8;
 	if (conv == 'E' || conv == 'F' || conv == 'G')
 		flags |= F_UPPER;
-	sign_prefix(pre, (bits & 0x80000000UL) != 0);
+	sign_prefix((bits & 0x80000000UL) != 0);
 	e = (int)((bits >> 23) & 0xFF);
 	if (e == 0xFF) {
 		flags &= ~F_ZERO;
-		field_start(text_length(pre) + 3, pre);
+		field_start(prefix_length() + 3);
 		if (bits & 0x7FFFFFUL) {
 			emit((char)((flags & F_UPPER) ? 'N' : 'n'));
 			emit((char)((flags & F_UPPER) ? 'A' : 'a'));
@@ -414,7 +419,7 @@ static void put_float(__pfp v, char conv)
 			emit((char)((flags & F_UPPER) ? 'N' : 'n'));
 			emit((char)((flags & F_UPPER) ? 'F' : 'f'));
 		}
-		field_end(text_length(pre) + 3);
+		field_end(prefix_length() + 3);
 		return;
 	}
 	f_mant = bits & 0x7FFFFFUL;
@@ -425,9 +430,9 @@ static void put_float(__pfp v, char conv)
 	f_exp = e - 150;
 	p = prec < 0 ? 6 : prec;
 	if (conv == 'f' || conv == 'F')
-		put_fixed(pre, p, 0);
+		put_fixed(p, 0);
 	else if (conv == 'e' || conv == 'E')
-		put_exponent(pre, p, 0);
+		put_exponent(p, 0);
 	else {
 		if (p == 0)
 			p = 1;
@@ -435,9 +440,9 @@ static void put_float(__pfp v, char conv)
 		if (round_digits(p) && last_non9 < 0)
 			x++;
 		if (x < p && x >= -4)
-			put_fixed(pre, p - 1 - x, !(flags & F_ALT));
+			put_fixed(p - 1 - x, !(flags & F_ALT));
 		else
-			put_exponent(pre, p - 1, !(flags & F_ALT));
+			put_exponent(p - 1, !(flags & F_ALT));
 	}
 }
 #endif
@@ -590,7 +595,8 @@ int _doprnt(char *out, const char *f, va_list ap)
 #endif
 #ifdef CHAR
 		case 'c':
-			field_start(1, "");
+			prefix[0] = 0;
+			field_start(1);
 			emit((char)va_arg(ap, int));
 			field_end(1);
 			break;
@@ -602,7 +608,8 @@ int _doprnt(char *out, const char *f, va_list ap)
 			while ((prec < 0 || n < prec) && s[n])
 				n++;
 			flags &= ~F_ZERO;
-			field_start(n, "");
+			prefix[0] = 0;
+			field_start(n);
 			for (i = 0; i < n; i++)
 				emit(s[i]);
 			field_end(n);
