@@ -28,10 +28,34 @@ static bool is_integer_routine(const char* name) {
   return false;
 }
 
+// The float routines the rewrites call: the operations, comparisons,
+// negations and conversions of both formats (___ft… 3 bytes, ___fl… 4), and
+// the compound assignments through an address (___as…). Like the integer
+// ones, they are pulled whenever a library defines them.
+static bool is_float_routine(const char* name) {
+  static const char* const ops[] = {"add", "sub", "mul", "div", "neg", "ge", "tol"};
+  static const char* const from[] = {"lb", "ab", "lw", "aw", "ll", "al"};
+  const char* p = strncmp(name, "___as", 5) == 0 ? name + 5 : strncmp(name, "___", 3) == 0 ? name + 3 : nullptr;
+  if (!p) return false;
+  bool is_compound = p != name + 3;
+  static const char* const formats[] = {"ft", "fl"};
+  for (const char* fmt : formats) {
+    if (strncmp(p, fmt, 2) == 0)
+      for (const char* op : ops) {
+        bool is_arith = strcmp(op, "neg") != 0 && strcmp(op, "ge") != 0 && strcmp(op, "tol") != 0;
+        if (strcmp(p + 2, op) == 0 && (!is_compound || is_arith)) return true;
+      }
+    if (is_compound) continue;
+    for (const char* f : from)
+      if (strncmp(p, f, 2) == 0 && strncmp(p + 2, "to", 2) == 0 && strcmp(p + 4, fmt) == 0) return true;
+  }
+  return false;
+}
+
 static bool pcode_pull_test(const char* name) {
   cg_symbol* s = sym_find(name);
   if (s) return (s->flags & SF_NO_STORAGE) != 0;
-  return option_is_wanted(name) || is_integer_routine(name);
+  return option_is_wanted(name) || is_integer_routine(name) || is_float_routine(name);
 }
 
 static void read_library_module(const lib_module* m) {
