@@ -254,16 +254,19 @@ __s32 __fptolong(__u32 a)
 	return (__s32)((a & SIGN) ? 0 - r : r);
 }
 
-/* a >= b; false when either is NaN; -0 equals +0. */
+/* a against b: 3 when they are equal (-0 equals +0), 1 when a > b, 0 when
+   a < b, and 2 when either is NaN (unordered): bit 0 is a >= b. */
 __u8 __fpge(__u32 a, __u32 b)
 {
 	if (is_nan(a) || is_nan(b))
-		return 0;
+		return 2;
 	if (((a | b) & 0x7FFFFFFFUL) == 0)
-		return 1;
+		return 3;
 	a = (a & SIGN) ? ~a : a | SIGN;
 	b = (b & SIGN) ? ~b : b | SIGN;
-	return a >= b;
+	if (a == b)
+		return 3;
+	return a > b;
 }
 
 __u32 __fpneg(__u32 a)
