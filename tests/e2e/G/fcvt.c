@@ -4,14 +4,6 @@
    values just inside each type's range. */
 #include "freal.h"
 
-#ifdef E2E_TARGET
-#define RFROM(v) ((real)(v))
-#elif E2E_DOUBLE4
-#define RFROM(v) R((float)(v))
-#else
-#define RFROM(v) R((double)(v))
-#endif
-
 static u8 vu8[] = {0, 255};
 static i8 vi8[] = {-128, 127};
 static u16 vu16[] = {65535u, 32769u};

@@ -7,7 +7,8 @@
    result, rounded to nearest even (a double result rounded again to 16
    significant bits is the exact result rounded once: 53 >= 2 * 16 + 2).
    Zero results are +0 and NaN is 7FC00000h, as the library gives them.
-   RC(x) is a constant of the format, CHECKR(x) stores a real's bytes. */
+   RC(x) is a constant of the format, RFROM(v) an integer converted to it,
+   CHECKR(x) stores a real's bytes. */
 #ifndef FREAL_H
 #define FREAL_H
 #include "e2e.h"
@@ -28,6 +29,7 @@ static u8* r_bytes;
 #define RMUL(a, b) ((a) * (b))
 #define RDIV(a, b) ((a) / (b))
 #define RNEG(a) (-(a))
+#define RFROM(v) ((real)(v))
 #if RBYTES == 4
 #define CHECKR(x) (r_store = (x), r_bytes = (u8*)&r_store, CHECK8(r_bytes[0]), CHECK8(r_bytes[1]), \
                    CHECK8(r_bytes[2]), CHECK8(r_bytes[3]))
@@ -80,12 +82,14 @@ static double r_value(u32 b) {
 #define RMUL(a, b) R((float)(a) * (float)(b))
 #define RDIV(a, b) R((float)(a) / (float)(b))
 #define RNEG(a) R(-(float)(a))
+#define RFROM(v) R((float)(v))
 #else
 #define RADD(a, b) R((a) + (b))
 #define RSUB(a, b) R((a) - (b))
 #define RMUL(a, b) R((a) * (b))
 #define RDIV(a, b) R((a) / (b))
 #define RNEG(a) R(-(a))
+#define RFROM(v) R((double)(v))
 #endif
 static u32 r_w;
 #if RBYTES == 4
