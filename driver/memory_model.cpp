@@ -432,12 +432,12 @@ void parameter_options(pass_command* c, const link_facts* final_stage) {
     return;
   }
   if (final_stage->psect_size("rparam")) add_placement_option(c, "-prparam=COMRAM");
-  for (uint32_t i = 0;; i++) {
+  // The compiled stack lies in one bank, not necessarily the first: every bank's block is placed.
+  for (uint32_t i = 0; i < the_chip->bank_count; i++) {
     char* name = xsprintf("param%u", i);
     uint32_t size = final_stage->psect_size(name);
     free(name);
-    if (!size) break;
-    add_placement_option(c, strf("-pparam%u=BANK%u", i, i));
+    if (size) add_placement_option(c, strf("-pparam%u=BANK%u", i, i));
   }
 }
 
