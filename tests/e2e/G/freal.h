@@ -8,13 +8,20 @@
    significant bits is the exact result rounded once: 53 >= 2 * 16 + 2).
    Zero results are +0 and NaN is 7FC00000h, as the library gives them.
    RC(x) is a constant of the format, RFROM(v) an integer converted to it,
-   CHECKR(x) stores a real's bytes. */
+   CHECKR(x) stores a real's bytes. A kernel that defines E2E_REAL3 keeps
+   the 3-byte float with 32-bit doubles too (its routines then take binary32
+   arguments). */
 #ifndef FREAL_H
 #define FREAL_H
 #include "e2e.h"
+#if E2E_DOUBLE4 && !defined(E2E_REAL3)
+#define R_WIDE 1
+#else
+#define R_WIDE 0
+#endif
 
 #ifdef E2E_TARGET
-#if E2E_DOUBLE4
+#if R_WIDE
 typedef double real;
 #define RBYTES 4
 #else
@@ -41,7 +48,7 @@ static u8* r_bytes;
 #include <math.h>
 #include <string.h>
 typedef double real;
-#if E2E_DOUBLE4
+#if R_WIDE
 #define RBYTES 4
 #define R_MBITS 23
 #else
@@ -76,7 +83,7 @@ static double r_value(u32 b) {
 }
 #define R(x) r_value(r_bits((x), R_MBITS))
 #define RC(x) R(x)
-#if E2E_DOUBLE4
+#if R_WIDE
 #define RADD(a, b) R((float)(a) + (float)(b))
 #define RSUB(a, b) R((float)(a) - (float)(b))
 #define RMUL(a, b) R((float)(a) * (float)(b))
