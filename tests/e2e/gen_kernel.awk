@@ -19,10 +19,13 @@ function rnd(n) { return int(rand() * n) }
 function pick(list, n) { return list[1 + rnd(n)] }
 function width(t) { return (t == "u8" || t == "i8") ? 8 : (t == "u24" || t == "i24" || t == "real") ? 24 : (t == "u32" || t == "i32") ? 32 : 16 }
 function cast(t) { return toupper(substr(t, 1, 1)) substr(t, 2) }
-function constant(t,   w, v) {
-  if (t == "real") {   # a 16-bit mantissa scaled by 2^-8 .. 2^12: exact in the 3-byte format
-    v = (rnd(65536) - 32768) * 2 ^ (rnd(21) - 8)
-    return v < 0 ? sprintf("(%.8f)", v) : sprintf("%.8f", v)
+function constant(t,   w, v, c) {
+  if (t == "real") {   # a 16-bit mantissa scaled by 2^-8 .. 2^12, or now and then by 2^-110 .. 2^100:
+    # exact in the 3-byte format (17 digits name the double, which the format holds exactly)
+    v = (rnd(65536) - 32768) * 2 ^ (rnd(6) == 0 ? rnd(211) - 110 : rnd(21) - 8)
+    c = sprintf("%.17g", v)
+    if (c !~ /[.e]/) c = c ".0"
+    return v < 0 ? "(" c ")" : c
   }
   w = width(t)
   if (w > 16) {   # a 24/32-bit constant from two random halves, written in hexadecimal
