@@ -5,7 +5,7 @@
 # format. Their compiled stack is too large for access RAM and lies in a bank
 # after the first, whose block the link must place as well.
 source "$QUIL18_SOURCE/tests/testlib.sh"
-for k in farith fcmp fcvt; do
+for k in farith fcmp fcvt fmisc; do
   E2E_DRIVER=1 bash "$QUIL18_SOURCE/tests/e2e/run_kernel.sh" "$QUIL18_SOURCE/tests/e2e/G/$k.c" 200
   case $? in
     0) ;;
