@@ -11,8 +11,14 @@ typedef int i16;
 typedef unsigned int u16;
 typedef long i32;
 typedef unsigned long u32;
+#ifdef __SDCC
+/* SDCC (the bench's peer) has no 24-bit type: its kernels keep such values in 32 bits. */
+typedef long i24;
+typedef unsigned long u24;
+#else
 typedef short long i24;
 typedef unsigned short long u24;
+#endif
 #define I24(x) ((i24)(x))
 #define U24(x) ((u24)(x))
 #else
