@@ -4,7 +4,8 @@
 # With wide=1 the variables also take the 24- and 32-bit types (u24, i24,
 # u32, i32), whose arithmetic is done in u32 and wrapped by the casts.
 # With float=1 they also take 32-bit integers and the 3-byte float (`real`
-# of G/freal.h, whose macros round each operation on the host): sums,
+# of G/freal.h, whose macros round each operation on the host; binary32
+# doubles when the kernel is built with 32-bit doubles): sums,
 # differences, products, quotients, negations, conversions from integers,
 # choices by comparisons; integers take floats converted inside their
 # range (guarded by comparisons) and comparisons of floats. Float

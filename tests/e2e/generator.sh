@@ -20,7 +20,7 @@ wide=${E2E_WIDE:-0} float=${E2E_FLOAT:-0} bytes=24 lib=()
 for seed in $(seq "${E2E_FIRST:-1}" "$count"); do
   k=$dir/gen$seed.c
   awk -v seed="$seed" -v statements="$statements" -v wide="$wide" -v float="$float" -f "$e2e_src/gen_kernel.awk" >"$k"
-  gcc -std=c99 -O1 -fsanitize=undefined -fno-sanitize-recover=all -w "-I$e2e_src" -o "$dir/host$seed" \
+  gcc -std=c99 -O1 -fsanitize=undefined -fno-sanitize-recover=all -w "-I$e2e_src" "${e2e_defs[@]}" -o "$dir/host$seed" \
     "$k" "$e2e_src/host_main.c" -lm || { echo "FAIL seed $seed: host build"; fail=1; continue; }
   "$dir/host$seed" "$bytes" >"$dir/host$seed.out" 2>"$dir/host$seed.err" || { echo "FAIL seed $seed: host run"; cat "$dir/host$seed.err"; fail=1; }
   e2e_parse "$k" "$dir/gen$seed.parsel" 2>/dev/null || { echo "FAIL seed $seed: parse"; fail=1; continue; }
