@@ -10,7 +10,8 @@
    RC(x) is a constant of the format, RFROM(v) an integer converted to it,
    CHECKR(x) stores a real's bytes. A kernel that defines E2E_REAL3 keeps
    the 3-byte float with 32-bit doubles too (its routines then take binary32
-   arguments). */
+   arguments); one that defines E2E_REAL_DOUBLE works on `double`, which
+   without 32-bit doubles is the 3-byte format too. */
 #ifndef FREAL_H
 #define FREAL_H
 #include "e2e.h"
@@ -21,11 +22,14 @@
 #endif
 
 #ifdef E2E_TARGET
-#if R_WIDE
+#if R_WIDE || defined(E2E_REAL_DOUBLE)
 typedef double real;
-#define RBYTES 4
 #else
 typedef float real;
+#endif
+#if R_WIDE
+#define RBYTES 4
+#else
 #define RBYTES 3
 #endif
 static real r_store;
