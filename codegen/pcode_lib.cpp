@@ -33,22 +33,14 @@ static bool is_integer_routine(const char* name) {
 // the compound assignments through an address (___as…). Like the integer
 // ones, they are pulled whenever a library defines them.
 static bool is_float_routine(const char* name) {
-  static const char* const ops[] = {"add", "sub", "mul", "div", "neg", "ge", "tol"};
-  static const char* const from[] = {"lb", "ab", "lw", "aw", "ll", "al"};
-  const char* p = strncmp(name, "___as", 5) == 0 ? name + 5 : strncmp(name, "___", 3) == 0 ? name + 3 : nullptr;
-  if (!p) return false;
-  bool is_compound = p != name + 3;
-  static const char* const formats[] = {"ft", "fl"};
-  for (const char* fmt : formats) {
-    if (strncmp(p, fmt, 2) == 0)
-      for (const char* op : ops) {
-        bool is_arith = strcmp(op, "neg") != 0 && strcmp(op, "ge") != 0 && strcmp(op, "tol") != 0;
-        if (strcmp(p + 2, op) == 0 && (!is_compound || is_arith)) return true;
-      }
-    if (is_compound) continue;
-    for (const char* f : from)
-      if (strncmp(p, f, 2) == 0 && strncmp(p + 2, "to", 2) == 0 && strcmp(p + 4, fmt) == 0) return true;
-  }
+  static const char* const routines[] = {
+      "___ftadd", "___ftsub", "___ftmul", "___ftdiv", "___ftneg", "___ftge", "___fttol",
+      "___fladd", "___flsub", "___flmul", "___fldiv", "___flneg", "___flge", "___fltol",
+      "___asftadd", "___asftsub", "___asftmul", "___asftdiv", "___asfladd", "___asflsub", "___asflmul", "___asfldiv",
+      "___lbtoft", "___abtoft", "___lwtoft", "___awtoft", "___lltoft", "___altoft",
+      "___lbtofl", "___abtofl", "___lwtofl", "___awtofl", "___lltofl", "___altofl"};
+  for (const char* r : routines)
+    if (strcmp(name, r) == 0) return true;
   return false;
 }
 
