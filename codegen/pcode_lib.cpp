@@ -28,10 +28,26 @@ static bool is_integer_routine(const char* name) {
   return false;
 }
 
+// The float routines the rewrites call: the operations, comparisons,
+// negations and conversions of both formats (___ft… 3 bytes, ___fl… 4), and
+// the compound assignments through an address (___as…). Like the integer
+// ones, they are pulled whenever a library defines them.
+static bool is_float_routine(const char* name) {
+  static const char* const routines[] = {
+      "___ftadd", "___ftsub", "___ftmul", "___ftdiv", "___ftneg", "___ftge", "___fttol",
+      "___fladd", "___flsub", "___flmul", "___fldiv", "___flneg", "___flge", "___fltol",
+      "___asftadd", "___asftsub", "___asftmul", "___asftdiv", "___asfladd", "___asflsub", "___asflmul", "___asfldiv",
+      "___lbtoft", "___abtoft", "___lwtoft", "___awtoft", "___lltoft", "___altoft",
+      "___lbtofl", "___abtofl", "___lwtofl", "___awtofl", "___lltofl", "___altofl"};
+  for (const char* r : routines)
+    if (strcmp(name, r) == 0) return true;
+  return false;
+}
+
 static bool pcode_pull_test(const char* name) {
   cg_symbol* s = sym_find(name);
   if (s) return (s->flags & SF_NO_STORAGE) != 0;
-  return option_is_wanted(name) || is_integer_routine(name);
+  return option_is_wanted(name) || is_integer_routine(name) || is_float_routine(name);
 }
 
 static void read_library_module(const lib_module* m) {

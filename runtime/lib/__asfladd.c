@@ -5,5 +5,8 @@ extern double __fladd(double, double);
 
 double __asfladd(double *p, double v)
 {
-	return *p = __fladd(*p, v);
+	double r;
+	r = __fladd(*p, v);
+	*p = r;
+	return r;
 }

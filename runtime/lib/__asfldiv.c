@@ -5,5 +5,8 @@ extern double __fldiv(double, double);
 
 double __asfldiv(double *p, double v)
 {
-	return *p = __fldiv(*p, v);
+	double r;
+	r = __fldiv(*p, v);
+	*p = r;
+	return r;
 }

@@ -5,5 +5,8 @@ extern double __flmul(double, double);
 
 double __asflmul(double *p, double v)
 {
-	return *p = __flmul(*p, v);
+	double r;
+	r = __flmul(*p, v);
+	*p = r;
+	return r;
 }

@@ -5,5 +5,8 @@ extern double __flsub(double, double);
 
 double __asflsub(double *p, double v)
 {
-	return *p = __flsub(*p, v);
+	double r;
+	r = __flsub(*p, v);
+	*p = r;
+	return r;
 }

@@ -5,5 +5,8 @@ extern float __ftadd(double, double);
 
 float __asftadd(float *p, double v)
 {
-	return *p = __ftadd(*p, v);
+	float r;
+	r = __ftadd(*p, v);
+	*p = r;
+	return r;
 }

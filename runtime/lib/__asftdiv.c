@@ -5,5 +5,8 @@ extern float __ftdiv(double, double);
 
 float __asftdiv(float *p, double v)
 {
-	return *p = __ftdiv(*p, v);
+	float r;
+	r = __ftdiv(*p, v);
+	*p = r;
+	return r;
 }

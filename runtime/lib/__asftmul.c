@@ -5,5 +5,8 @@ extern float __ftmul(double, double);
 
 float __asftmul(float *p, double v)
 {
-	return *p = __ftmul(*p, v);
+	float r;
+	r = __ftmul(*p, v);
+	*p = r;
+	return r;
 }

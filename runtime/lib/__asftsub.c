@@ -5,5 +5,8 @@ extern float __ftsub(double, double);
 
 float __asftsub(float *p, double v)
 {
-	return *p = __ftsub(*p, v);
+	float r;
+	r = __ftsub(*p, v);
+	*p = r;
+	return r;
 }

@@ -18,23 +18,38 @@ static __u8 is_nan(__u32 x)
 	return (x & 0x7FFFFFFFUL) > INF;
 }
 
-/* Unpacks x into the mantissa and exponent given. */
-static __u32 unpack(__u32 x, __s16 *e)
+/* The unpacked form of x: its exponent and its mantissa, a subnormal one
+   normalised (a zero mantissa stays 0). Results, not pointers, carry them,
+   so the unpacked values live in the caller's own variables. */
+static __s16 unpack_exp(__u32 x)
+{
+	__s16 e;
+	__u32 m;
+	e = (__s16)((x >> 23) & 0xFF);
+	if (e != 0)
+		return e;
+	m = (x & 0x7FFFFFUL) << 8;
+	e = 1;
+	if (m == 0)
+		return e;
+	while (!(m & SIGN)) {
+		m <<= 1;
+		--e;
+	}
+	return e;
+}
+
+static __u32 unpack_mant(__u32 x)
 {
 	__u32 m;
-	*e = (__s16)((x >> 23) & 0xFF);
 	m = (x & 0x7FFFFFUL) << 8;
-	if (*e == 0) {
-		*e = 1;
-		if (m == 0)
-			return 0;
-		while (!(m & SIGN)) {
-			m <<= 1;
-			--*e;
-		}
-		return m;
-	}
-	return m | SIGN;
+	if ((x & INF) != 0)
+		return m | SIGN;
+	if (m == 0)
+		return 0;
+	while (!(m & SIGN))
+		m <<= 1;
+	return m;
 }
 
 /* Rounds mant * 2^(e - 158) (and a sticky remainder below it) to m stored
@@ -62,29 +77,38 @@ static __u32 pack(__u32 s, __s16 e, __u32 mant, __u8 sticky, __u8 m)
 		e = 1;
 	}
 	drop = (__u8)(31 - m);
-	half = 1UL << (drop - 1);
+	shift = (__u8)(drop - 1);
+	half = 1UL << shift;
 	low = mant & ((half << 1) - 1);
 	q = mant >> drop;
 	if (low > half || (low == half && (sticky || (q & 1))))
 		q++;
 	if (q == 0)
 		return 0;
-	r = ((__u32)(e - 1) << 23) + (q << (23 - m));
+	shift = (__u8)(23 - m);
+	r = ((__u32)(e - 1) << 23) + (q << shift);
 	if (e >= 255 || r >= INF)
 		return s | INF;
 	return s | r;
 }
 
-/* Shifts x right by n, folding the lost bits into *sticky. */
-static __u32 shift_right(__u32 x, __s16 n, __u8 *sticky)
+/* Whether shifting x right by n loses bits that are set. */
+static __u8 lost_bits(__u32 x, __s16 n)
+{
+	if (n <= 0)
+		return 0;
+	if (n >= 32)
+		return x != 0;
+	return (x & ((1UL << n) - 1)) != 0;
+}
+
+/* x shifted right by n (0 when n is 32 or more). */
+static __u32 shift_right(__u32 x, __s16 n)
 {
 	if (n <= 0)
 		return x;
-	if (n >= 32) {
-		*sticky |= x != 0;
+	if (n >= 32)
 		return 0;
-	}
-	*sticky |= (x & ((1UL << n) - 1)) != 0;
 	return x >> n;
 }
 
@@ -102,8 +126,10 @@ __u32 __fpadd(__u32 a, __u32 b, __u8 m)
 			return QNAN;
 		return (a & INF) == INF ? a : b;
 	}
-	mant_a = unpack(a, &exp_a);
-	mant_b = unpack(b, &exp_b);
+	mant_a = unpack_mant(a);
+	exp_a = unpack_exp(a);
+	mant_b = unpack_mant(b);
+	exp_b = unpack_exp(b);
 	sa = a & SIGN;
 	sb = b & SIGN;
 	if (mant_a == 0)
@@ -116,7 +142,9 @@ __u32 __fpadd(__u32 a, __u32 b, __u8 m)
 		t = sa; sa = sb; sb = t;
 	}
 	mant_a >>= 2;
-	mant_b = shift_right(mant_b >> 2, exp_a - exp_b, &sticky);
+	mant_b >>= 2;
+	sticky = lost_bits(mant_b, exp_a - exp_b);
+	mant_b = shift_right(mant_b, exp_a - exp_b);
 	if (sa == sb)
 		r = mant_a + mant_b;
 	else {
@@ -135,8 +163,10 @@ __u32 __fpmul(__u32 a, __u32 b, __u8 m)
 	s = (a ^ b) & SIGN;
 	if (is_nan(a) || is_nan(b))
 		return QNAN;
-	mant_a = unpack(a, &exp_a);
-	mant_b = unpack(b, &exp_b);
+	mant_a = unpack_mant(a);
+	exp_a = unpack_exp(a);
+	mant_b = unpack_mant(b);
+	exp_b = unpack_exp(b);
 	if ((a & INF) == INF || (b & INF) == INF) {
 		if (((a & INF) != INF && mant_a == 0) || ((b & INF) != INF && mant_b == 0))
 			return QNAN;
@@ -166,8 +196,10 @@ __u32 __fpdiv(__u32 a, __u32 b, __u8 m)
 	s = (a ^ b) & SIGN;
 	if (is_nan(a) || is_nan(b))
 		return QNAN;
-	mant_a = unpack(a, &exp_a);
-	mant_b = unpack(b, &exp_b);
+	mant_a = unpack_mant(a);
+	exp_a = unpack_exp(a);
+	mant_b = unpack_mant(b);
+	exp_b = unpack_exp(b);
 	if ((a & INF) == INF)
 		return (b & INF) == INF ? QNAN : s | INF;
 	if ((b & INF) == INF)
@@ -207,26 +239,34 @@ __s32 __fptolong(__u32 a)
 	__u32 mant_a;
 	__s16 exp_a;
 	__u32 r;
-	mant_a = unpack(a, &exp_a);
+	__u8 shift;
+	mant_a = unpack_mant(a);
+	exp_a = unpack_exp(a);
 	if (exp_a < 127 || mant_a == 0)
 		return 0;
-	if (exp_a >= 158)
-		r = mant_a << (exp_a - 158 > 31 ? 31 : exp_a - 158);
-	else
-		r = mant_a >> (158 - exp_a);
+	if (exp_a >= 158) {
+		shift = (__u8)(exp_a - 158 > 31 ? 31 : exp_a - 158);
+		r = mant_a << shift;
+	} else {
+		shift = (__u8)(158 - exp_a);
+		r = mant_a >> shift;
+	}
 	return (__s32)((a & SIGN) ? 0 - r : r);
 }
 
-/* a >= b; false when either is NaN; -0 equals +0. */
+/* a against b: 3 when they are equal (-0 equals +0), 1 when a > b, 0 when
+   a < b, and 2 when either is NaN (unordered): bit 0 is a >= b. */
 __u8 __fpge(__u32 a, __u32 b)
 {
 	if (is_nan(a) || is_nan(b))
-		return 0;
+		return 2;
 	if (((a | b) & 0x7FFFFFFFUL) == 0)
-		return 1;
+		return 3;
 	a = (a & SIGN) ? ~a : a | SIGN;
 	b = (b & SIGN) ? ~b : b | SIGN;
-	return a >= b;
+	if (a == b)
+		return 3;
+	return a > b;
 }
 
 __u32 __fpneg(__u32 a)

@@ -523,7 +523,8 @@ TEST(LibraryHost, FloatRoutinesBitExactForSingles) {
     expect_same(x - y, q___flsub(x, y), "sub", a, b);
     expect_same(x * y, q___flmul(x, y), "mul", a, b);
     expect_same(x / y, q___fldiv(x, y), "div", a, b);
-    ASSERT_EQ(x >= y, q___flge(x, y) != 0) << std::hex << a << " " << b;
+    ASSERT_EQ(x >= y, (q___flge(x, y) & 1) != 0) << std::hex << a << " " << b;
+    ASSERT_EQ(x != x || y != y ? 2 : x == y ? 3 : x > y ? 1 : 0, q___flge(x, y)) << std::hex << a << " " << b;
     if (!std::isnan(x)) expect_same(-x, q___flneg(x), "neg", a, 0);
     if (std::fabs(x) < 2147483647.0f) {
       ASSERT_EQ(static_cast<int32_t>(x), q___fltol(x)) << std::hex << a;
@@ -602,7 +603,7 @@ TEST(LibraryHost, ShortFloatRoutinesRoundTheShortFormat) {
       ASSERT_EQ(round_to_24(x / y), from24(q___ftdiv(carry24(a), carry24(b)))) << std::hex << a << " " << b;
     }
     ASSERT_EQ(round_to_24(-x), from24(q___ftneg(carry24(a))));
-    ASSERT_EQ(x >= y, q___ftge(carry24(a), carry24(b)) != 0);
+    ASSERT_EQ(x >= y, (q___ftge(carry24(a), carry24(b)) & 1) != 0);
     if (std::fabs(x) < 2147483647.0) {
       ASSERT_EQ(static_cast<int32_t>(x), q___fttol(carry24(a))) << std::hex << a;
     }

@@ -29,6 +29,11 @@ case ${E2E_DRIVER:-0}:$kernel in
       *) e2e_parse "$e2e_src/long_rt.c" "$dir/long_rt.parsel" || { echo "FAIL long_rt: parse"; exit 1; }
          rt+=("$dir/long_rt.parsel") ;;
     esac
+    # Float kernels (and random ones with floats) take the float routines and their core from the
+    # run-time library.
+    case ${E2E_FLOAT:-0}:$kernel in
+      1:* | *:*/G/*) rt+=("$QUIL18_STAGE/lib/c.lpp") ;;
+    esac
     e2e_coriant "$dir/$name.as" "$dir/$name.parsel" "$dir/target_support.parsel" "${rt[@]}" ||
       { echo "FAIL $name: coriant"; exit 1; }
     asm=$dir/$name.as host=$kernel ;;

@@ -149,5 +149,5 @@ EOF
 
 # e2e_host <host.c> <count>: the reference results, built and run on the host.
 e2e_host() {
-  gcc -std=c99 -O0 -w "-I$e2e_src" "${e2e_defs[@]}" -o "$dir/host" "$1" "$e2e_src/host_main.c" && "$dir/host" "$2"
+  gcc -std=c99 -O0 -w "-I$e2e_src" "${e2e_defs[@]}" -o "$dir/host" "$1" "$e2e_src/host_main.c" -lm && "$dir/host" "$2"
 }

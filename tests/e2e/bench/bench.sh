@@ -12,7 +12,9 @@
 # functions and the run-time routines they pull in, without start-up code;
 # cycles count from _main to _done. A column is "-" when that compiler is
 # missing or cannot build the kernel, "BAD" when its results differ from the
-# host's. Ratios are QUIL-18's figure over SDCC's.
+# host's. Ratios are QUIL-18's figure over SDCC's. With E2E_IEEE_DBL=1 both
+# build with 32-bit doubles (the float kernels of G/ then work in binary32,
+# SDCC's float format).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 e2e=$(dirname "$here")
@@ -40,7 +42,11 @@ ours() {
   e2e_parse "$1" "$dir/$n.parsel" 2>/dev/null || return
   e2e_parse "$e2e/target_support.c" "$dir/target_support.parsel" 2>/dev/null || return
   e2e_parse "$e2e/divmod_rt.c" "$dir/divmod_rt.parsel" 2>/dev/null || return
-  e2e_coriant "$dir/$n.as" "$dir/$n.parsel" "$dir/target_support.parsel" "$dir/divmod_rt.parsel" >/dev/null 2>&1 || return
+  # Float kernels take the float routines from the run-time library (and its other routines with them).
+  local lib=()
+  case $1 in */G/*) lib=("$QUIL18_STAGE/lib/c.lpp") ;; esac
+  e2e_coriant "$dir/$n.as" "$dir/$n.parsel" "$dir/target_support.parsel" "$dir/divmod_rt.parsel" "${lib[@]}" \
+    >/dev/null 2>&1 || return
   e2e_link "$n" "$dir/$n.as" >/dev/null 2>&1 || return
   # The map's CODE class lines, less the start-up module's psects.
   # A row is "psect link load length space", or the same after a module name.
@@ -57,7 +63,7 @@ sdcc_build() {
   n=$(basename "$1" .c) out=$dir/sdcc
   [ -x "$sdcc" ] || return
   mkdir -p "$out"
-  (cd "$out" && "$sdcc" -mpic16 -p18f452 --no-warn-non-free --use-non-free -DE2E_TARGET -I"$e2e" -c "$1" &&
+  (cd "$out" && "$sdcc" -mpic16 -p18f452 --no-warn-non-free --use-non-free -DE2E_TARGET "${e2e_defs[@]}" -I"$e2e" -c "$1" &&
      "$sdcc" -mpic16 -p18f452 --no-warn-non-free --use-non-free -DE2E_TARGET -I"$e2e" -c "$e2e/target_support.c" &&
      "$sdcc" -mpic16 -p18f452 --no-warn-non-free --use-non-free -Wl-m -o "$n.hex" "$n.o" target_support.o) \
     >"$out/build.log" 2>&1 || return
@@ -89,7 +95,8 @@ for c in "${kernels[@]}"; do
   n=$(basename "$c" .c)
   # The host build prints every result byte: n_results of them.
   sed 's/  kernel_main();/  kernel_main(); n = n_results;/' "$e2e/host_main.c" >"$dir/host_main.c"
-  gcc -std=c99 -I"$e2e" -o "$dir/host" "$c" "$dir/host_main.c" && "$dir/host" 0 >"$dir/host.txt" || continue
+  gcc -std=c99 -I"$e2e" "${e2e_defs[@]}" -o "$dir/host" "$c" "$dir/host_main.c" -lm && "$dir/host" 0 >"$dir/host.txt" ||
+    continue
   read -r ob oc <<<"$(ours "$c")"
   read -r sb sc <<<"$(sdcc_build "$c")"
   printf '%-12s %9s %9s %9s %9s %7s %7s\n' "$n" "${ob:--}" "${oc:--}" "${sb:--}" "${sc:--}" \
