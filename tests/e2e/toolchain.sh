@@ -11,6 +11,9 @@ e2e_src=$QUIL18_SOURCE/tests/e2e
 
 # The chip as the driver describes it to the code generator and the linker
 # (E2E_ERRATA: the errata word, 0 by default).
+# As the driver does, the constant psects smallconst and mediumconst lie above
+# the top of RAM rounded up to 256 (0600h): a 2-byte pointer that may point to
+# RAM or to program memory is a RAM address below it.
 # The psects whose bounds the start-up code reads are placed by name: the
 # linker's bound symbols of psects it places by class alone are not their
 # addresses.
@@ -18,8 +21,9 @@ e2e_ram_banks=080h-0FFh,0100h-01FFh,0200h-02FFh,0300h-03FFh,0400h-04FFh,0500h-05
 e2e_coriant_chip=(-PPIC18F452,1,0x7FFF,${E2E_ERRATA:-0},31,0 -PCOMRAM=0-07Fh "-PRAM=$e2e_ram_banks")
 e2e_link_classes=(-ACOMRAM=0-7Fh "-ARAM=$e2e_ram_banks" -ABIGRAM=080h-5FFh -ABANK0=080h-0FFh -ABANK1=0100h-01FFh
                   -ABANK2=0200h-02FFh -ABANK3=0300h-03FFh -ABANK4=0400h-04FFh -ABANK5=0500h-05FFh
-                  -ACODE=0-7FFFh -ASMALLCONST=0-7FFFh -AMEDIUMCONST=0-7FFFh -preset_vec=0 -pintcode=08h -pintcodelo=018h
-                  -pinit,idata,smallconst,mediumconst,const -Prparam=COMRAM
+                  -ACODE=0-7FFFh -ASMALLCONST=0600h-7FFFh -AMEDIUMCONST=0600h-7FFFh
+                  -preset_vec=0 -pintcode=08h -pintcodelo=018h -pinit,idata,const
+                  -psmallconst=SMALLCONST -pmediumconst=MEDIUMCONST -Prparam=COMRAM
                   -Pparam0=BANK0 -Pparam1=BANK1 -Pparam2=BANK2 -Pparam3=BANK3 -Pparam4=BANK4 -Pparam5=BANK5)
 e2e_parsel_opts=(-Gstrings,const -M -B -Y -r -J -Z1,2,2,3,4,2,3,3 -QL,low_priority -QX,bank1 -QY,bank2 -QZ,bank3
                  -QB,bdata -QCu,const -QFu,far -QN,near -QI,interrupt -QS,persistent)
