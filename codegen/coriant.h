@@ -866,11 +866,6 @@ uint32_t object_class(const cg_symbol* o);   // the class bits an object adds to
 uint32_t const_data_size();                  // constant objects and string literals
 bool fits_smallconst();
 bool fits_mediumconst();
-// The bounds the pointer code compares with, as equates: __accesstop (the
-// top of access RAM; a 1-byte access pointer above it names a register at
-// 0xF00 + its value) and __ramtop (the top of RAM rounded up to 256; a
-// 2-byte mixed pointer below it is a RAM address, else a program-memory one).
-void write_pointer_bounds();
 
 void pt_scan_function(cg_func* f);        // the constraints of a function's lowered statements
 void pt_scan_program();                   // initialisers, parameters, bodiless callees, outside values

@@ -75,9 +75,3 @@ char pt_class_letter(uint32_t w) {
   if (!has_far) return pt_class_size(w) == 3 ? 'M' : fits_smallconst() ? 's' : 'm';
   return 'M';
 }
-
-void write_pointer_bounds() {
-  uint32_t access_top = chip.comram_top ? chip.comram_top - 1 : 0x5F;
-  uint32_t ram_top = (chip.ram_top + 0xFF) & ~(uint32_t)0xFF;
-  asm_printf("__accesstop\tEQU\t%lu\n__ramtop\tEQU\t%lu\n", (unsigned long)access_top, (unsigned long)ram_top);
-}

@@ -288,7 +288,6 @@ static void write_placement_symbols() {
   asm_printf("\tGLOBAL\t__smallconst,__Lsmallconst\n__smallconst\tEQU\t__Lsmallconst\n");
   asm_printf("\tGLOBAL\t__mediumconst,__Lmediumconst\n__mediumconst\tEQU\t__Lmediumconst\n");
   asm_printf("\tGLOBAL\t__Ldata\n__Ldata\tEQU\t%lu\n", (unsigned long)plc.data_address);
-  write_pointer_bounds();
 }
 
 static uint32_t class_size(int c) {
