@@ -3,7 +3,8 @@
 # bindle with the tests' own start-up module (startup.as), purlow to Intel HEX
 # and srecord to pad the records to whole words (gpsim mis-loads odd ones),
 # then gpsim to the program's _done. With E2E_DRIVER=1 a C kernel is built by
-# one `quil18 --chip=18F452` call instead (e2e_quil18).
+# one `quil18 --chip=18F452` call instead (e2e_quil18; E2E_CHIP names another
+# chip for the driver and gpsim).
 # Sourced after tests/testlib.sh; every function works in $dir.
 
 bin=$QUIL18_STAGE/bin
@@ -88,7 +89,7 @@ e2e_link() {
 # is: its records already cover whole words.
 e2e_quil18() {
   local name=$1; shift
-  ASAN_OPTIONS=detect_leaks=0 "$bin/quil18" -Q --chip=18F452 --output=intel "-I$e2e_src" -DE2E_TARGET \
+  ASAN_OPTIONS=detect_leaks=0 "$bin/quil18" -Q "--chip=${E2E_CHIP:-18F452}" --output=intel "-I$e2e_src" -DE2E_TARGET \
     "--outdir=$dir" "--objdir=$dir" "-O$name.hex" "-M$dir/$name.map" "$@" >"$dir/$name.quil18" 2>&1 ||
     { grep -v '(355)\|(75[0-9])\|^\s' "$dir/$name.quil18" | tail -5; return 1; }
 }
@@ -100,13 +101,14 @@ e2e_sym() { awk -v s="$2" '$1 == s { print $2; exit }' "$dir/$1.sym"; }
 # 20 million cycles) and prints the <count> bytes at _results, one
 # decimal number a line. Fails when _done was not reached.
 e2e_run() {
-  local name=$1 count=$2 done_at results
+  local name=$1 count=$2 done_at results chip
+  chip=$(printf '%s' "${E2E_CHIP:-18F452}" | tr 'A-Z' 'a-z')
   done_at=$(e2e_sym "$name" _done)
   results=$(e2e_sym "$name" _results)
   [ -n "$done_at" ] && [ -n "$results" ] || { echo "no _done or _results in $name.sym"; return 1; }
   cat >"$dir/$name.stc" <<EOF
-load p18f452 $dir/$name.hex
-p18f452.CONFIG2H = 0xfc
+load p$chip $dir/$name.hex
+p$chip.CONFIG2H = 0xfc
 break e 0x$done_at
 break c 20000000
 run
