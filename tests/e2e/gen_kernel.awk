@@ -77,7 +77,13 @@ function is_signed(t) { return substr(t, 1, 1) == "i" }
 # One statement through a pointer.
 function pointer_statement(   p, a, k, m, x, room, kind, c, t) {
   p = ptrs[1 + rnd(nptrs)]; a = pointed[p]; room = arr_len[a] - 1 - at[p]; t = ptr_type[p]
-  kind = rnd(8); x = var[1 + rnd(nvars)]; wide_now = width(t) > 16 || width(type_of[x]) > 16
+  kind = rnd(10); x = var[1 + rnd(nvars)]; wide_now = width(t) > 16 || width(type_of[x]) > 16
+  # A difference and an order within the array it points into.
+  if (kind == 8) return "  " x " = " cast(type_of[x]) "(" p " - " a ");"
+  if (kind == 9) {
+    k = rnd(arr_len[a]); c = substr("<>=!", 1 + rnd(4), 1); c = (c == "=") ? "==" : (c == "!") ? "!=" : c
+    return "  " x " = " cast(type_of[x]) "(" p " " c " " a " + " k ");"
+  }
   if (kind == 0) { a = target_of(p); return point(p, a, rnd(arr_len[a])) }
   if (kind == 1 && room > 0) { k = 1 + rnd(room); at[p] += k; return "  " p (k == 1 ? "++;" : " += " k ";") }
   if (kind == 2 && at[p] > 0) { at[p]--; return "  " p "--;" }
