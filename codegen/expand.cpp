@@ -362,7 +362,8 @@ static void write_symbol_value(const xp_part& part) {
     xp_write(reg_name(r));
     return;
   }
-  if (type_quals(s->type) & Q_FAR) {
+  // An absolute far object is its address; any other is its name (the linker places farbss).
+  if ((type_quals(s->type) & Q_FAR) && (s->flags & SF_ABSOLUTE)) {
     xp_printf("%lu", (unsigned long)s->abs_addr);
     return;
   }

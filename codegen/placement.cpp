@@ -235,6 +235,7 @@ vec* place_variables() {
   reserve_absolutes();
   vec* unplaced = vec_new();
   vec* data = vec_new();
+  vec* near = vec_new();   // placed in access RAM at once, written with the other uninitialised objects
   for (data_class c : {DC_BSS, DC_INIT, DC_PERSISTENT})
     for (uint32_t i = 0; i < vec_size(rd.classes[c]); i++) {
       cg_symbol* s = static_cast<cg_symbol*>(vec_get(rd.classes[c], i));
@@ -242,14 +243,18 @@ vec* place_variables() {
       if ((type_quals(s->type) & Q_PERSISTENT) && !(s->flags & SF_ABSOLUTE)) s->bank = BANK_SPANS;
       if (!is_placeable(s)) continue;
       if (is_far(s)) place_far(s, moved);
-      else if ((type_quals(s->type) & Q_NEAR) && c != DC_INIT) place_near(s, moved);
-      else vec_push(c == DC_INIT ? data : unplaced, s);
+      else if ((type_quals(s->type) & Q_NEAR) && c != DC_INIT) {
+        place_near(s, moved);
+        vec_push(near, s);
+      } else vec_push(c == DC_INIT ? data : unplaced, s);
     }
   bool is_placed = plc.param_size && !vec_size(pg.address_taken) && place_frames_block(true);
   vec_sort(unplaced, heavier_first);
   for (uint32_t i = 0; i < vec_size(unplaced); i++) place_ordinary(static_cast<cg_symbol*>(vec_get(unplaced, i)), moved);
   if (!is_placed && !place_frames_block(false)) msg_report(MSG_NO_SPACE_FRAMES, (long)plc.param_size, plural(plc.param_size));
   place_data_block(data, moved);
+  for (uint32_t i = 0; i < vec_size(near); i++) vec_push(unplaced, vec_get(near, i));
+  vec_free(near);
   vec_sort(unplaced, by_address);
   if (plc.absbss) vec_free(plc.absbss);
   if (plc.data) vec_free(plc.data);

@@ -398,8 +398,10 @@ TEST_F(Expand, SymbolsOfEveryKind) {
   int none = pattern(nullptr);
   node* far = label(variable("fx", "uc"), none);
   far->sym->type = type_qualify(far->sym->type, Q_FAR);
+  EXPECT_EQ(run(far, "SN"), "\t_fx\n");   // placed by the linker: its name
+  far->sym->flags |= SF_ABSOLUTE;
   far->sym->abs_addr = 0x12345;
-  EXPECT_EQ(run(far, "SN"), "\t74565\n");
+  EXPECT_EQ(run(far, "SN"), "\t74565\n");   // absolute: its address
   node* lit = node_new(OP_LITERAL);
   lit->text = xstrdup("text");
   label(lit, none);

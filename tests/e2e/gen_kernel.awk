@@ -16,6 +16,13 @@
 # shifts act on the typed value; divisors are positive and odd. Globals
 # start with initial values, locals are assigned first; at the end every
 # variable goes into results[] (CHECK8/CHECK16) and done() is called.
+# With ptr=1 (and wide=1) the kernel also reads and writes arrays through
+# pointers of every class: RAM pointers, 1-byte access pointers to near
+# arrays, const pointers into ROM tables (2 bytes when a large table pushes
+# the constants out of smallconst, on odd seeds) and pointers that may
+# point to either. The kernel is straight-line, so the generator knows
+# where each pointer points and keeps every access within its array; at
+# the end the RAM arrays go into results[] too.
 function rnd(n) { return int(rand() * n) }
 function pick(list, n) { return list[1 + rnd(n)] }
 function width(t) { return (t == "u8" || t == "i8") ? 8 : (t == "u24" || t == "i24" || t == "real") ? 24 : (t == "u32" || t == "i32") ? 32 : 16 }
@@ -83,6 +90,64 @@ function expression(t,   op, x, y, k, c) {
   c = rnd(2) ? "/" : "%"
   return cast(t) "(" cast(t) "(" x ") " c " " cast(t) "((" unsigned_of(y) " & 0x3Fu) | 1u))"
 }
+# Arrays: name -> element type, length, kind ("ram", "near", "rom").
+function array(name, t, n, kind,   i, init) {
+  narrays++; arr[narrays] = name; arr_type[name] = t; arr_len[name] = n; arr_kind[name] = kind
+  if (kind == "near") { print "NEAR " t " " name "[" n "];"; return }
+  init = ""
+  for (i = 0; i < n; i++) init = init (i ? ", " : "") constant(t)
+  print (kind == "rom" ? "const " : "") t " " name "[" n "] = { " init " };"
+}
+# Pointers: name -> element type, class ("ram", "near", "rom", "mix"); pointed[name] and at[name]
+# hold the array and offset it points to now.
+function pointer(name, t, klass) { nptrs++; ptrs[nptrs] = name; ptr_type[name] = t; ptr_class[name] = klass }
+function fits(p, a) {
+  if (arr_type[a] != ptr_type[p]) return 0
+  if (ptr_class[p] == "mix") return arr_kind[a] == "ram" || arr_kind[a] == "rom"
+  return arr_kind[a] == ptr_class[p]
+}
+function target_of(p,   i, c, n) {
+  n = 0
+  for (i = 1; i <= narrays; i++) if (fits(p, arr[i])) c[++n] = arr[i]
+  return c[1 + rnd(n)]
+}
+function point(p, a, k) { pointed[p] = a; at[p] = k; return "  " p " = " (k ? a " + " k : a) ";" }
+# The largest mask 2^j - 1 with at[p] + mask within the array.
+function index_mask(p,   room, m) {
+  room = arr_len[pointed[p]] - 1 - at[p]; m = 0
+  while (m * 2 + 1 <= room) m = m * 2 + 1
+  return m
+}
+function is_signed(t) { return substr(t, 1, 1) == "i" }
+# One statement through a pointer.
+function pointer_statement(   p, a, k, m, x, room, kind, c, t) {
+  p = ptrs[1 + rnd(nptrs)]; a = pointed[p]; room = arr_len[a] - 1 - at[p]; t = ptr_type[p]
+  kind = rnd(10); x = var[1 + rnd(nvars)]; wide_now = width(t) > 16 || width(type_of[x]) > 16
+  # A difference and an order within the array it points into.
+  if (kind == 8) return "  " x " = " cast(type_of[x]) "(" p " - " a ");"
+  if (kind == 9) {
+    k = rnd(arr_len[a]); c = substr("<>=!", 1 + rnd(4), 1); c = (c == "=") ? "==" : (c == "!") ? "!=" : c
+    return "  " x " = " cast(type_of[x]) "(" p " " c " " a " + " k ");"
+  }
+  if (kind == 0) { a = target_of(p); return point(p, a, rnd(arr_len[a])) }
+  if (kind == 1 && room > 0) { k = 1 + rnd(room); at[p] += k; return "  " p (k == 1 ? "++;" : " += " k ";") }
+  if (kind == 2 && at[p] > 0) { at[p]--; return "  " p "--;" }
+  if (kind == 3) { k = rnd(room + 1); return "  " x " = " cast(type_of[x]) "(" (k ? p "[" k "]" : "*" p) ");" }
+  if (kind == 4) {
+    m = index_mask(p)
+    return "  " x " = " cast(type_of[x]) "(" p "[U8(" x ") & " m "]);"
+  }
+  if (kind == 5 && room > 0) { at[p]++; return "  " x " = " cast(type_of[x]) "(*" p "++);" }
+  if (ptr_class[p] == "rom" || ptr_class[p] == "mix") {
+    k = rnd(room + 1); return "  " x " = " cast(type_of[x]) "(" unsigned_of(p "[" k "]") " + " unsigned_of(x) ");"
+  }
+  # Stores and compound assignments through RAM and access pointers.
+  k = rnd(room + 1)
+  if (kind == 6) return "  " p "[" k "] = " cast(t) "(" unsigned_of(operand(type_of[x])) ");"
+  # Sums of signed elements could overflow, those of 24-bit ones leave 24 bits on the host.
+  c = is_signed(t) || width(t) == 24 ? substr("&|^", 1 + rnd(3), 1) : substr("+-&|^", 1 + rnd(5), 1)
+  return "  " p "[" k "] " c "= " cast(t) "(" unsigned_of(x) ");"
+}
 BEGIN {
   srand(seed + 0); if (!statements) statements = 40
   float_mode = float + 0
@@ -96,16 +161,53 @@ BEGIN {
     t = pick(types, ntypes); name = "g" i; var[++nvars] = name; type_of[name] = t
     print t " " name " = " constant(t) ";"
   }
+  if (ptr) {
+    print "\n#ifdef E2E_TARGET\n#define NEAR near\n#else\n#define NEAR\n#endif"
+    array("na", "u8", 6, "near"); array("ra", "u8", 8, "ram"); array("rs", "i8", 6, "ram")
+    array("rw", "u16", 6, "ram"); array("ri", "i16", 4, "ram"); array("rt", "u24", 4, "ram")
+    array("rl", "u32", 4, "ram"); array("rm", "i32", 3, "ram")
+    array("ca", "u8", 8, "rom"); array("cs", "i8", 6, "rom"); array("cw", "u16", 6, "rom")
+    array("ci", "i16", 4, "rom"); array("ct", "u24", 4, "rom"); array("cl", "u32", 4, "rom")
+    array("cm", "i32", 3, "rom")
+    if (seed % 2) array("cbig", "u8", 300, "rom")
+    pointer("pa", "u8", "near"); pointer("p8", "u8", "ram"); pointer("ps", "i8", "ram")
+    pointer("pw", "u16", "ram"); pointer("pi", "i16", "ram"); pointer("pt", "u24", "ram")
+    pointer("pl", "u32", "ram"); pointer("pm", "i32", "ram")
+    pointer("qa", "u8", "rom"); pointer("qs", "i8", "rom"); pointer("qw", "u16", "rom")
+    pointer("qi", "i16", "rom"); pointer("qt", "u24", "rom"); pointer("ql", "u32", "rom")
+    pointer("qm", "i32", "rom")
+    pointer("xa", "u8", "mix"); pointer("xw", "u16", "mix"); pointer("xl", "u32", "mix")
+  }
   print "\nvoid main(void) {"
   for (i = 1; i <= nlocals; i++) {
     t = pick(types, ntypes); name = "v" i; type_of[name] = t
     print "  " t " " name " = " constant(t) ";"
     var[++nvars] = name
   }
+  if (ptr) {
+    for (i = 1; i <= nptrs; i++) print "  " (ptr_class[ptrs[i]] == "rom" || ptr_class[ptrs[i]] == "mix" ? "const " : "") ptr_type[ptrs[i]] " *" ptrs[i] ";"
+    for (i = 0; i < 6; i++) print "  na[" i "] = " constant("u8") ";"
+    # A mixed pointer points into both memories at some time; every pointer points somewhere first.
+    for (i = 1; i <= nptrs; i++) {
+      p = ptrs[i]
+      if (ptr_class[p] == "mix") {
+        print point(p, "c" substr(p, 2, 1), 0)
+        x = var[1 + rnd(nvars)]; wide_now = 1
+        print "  " x " = " cast(type_of[x]) "(" unsigned_of(x) " ^ " unsigned_of("*" p) ");"
+        a = "r" substr(p, 2, 1)
+      } else a = target_of(p)
+      print point(p, a, rnd(arr_len[a]))
+    }
+  }
   for (i = 1; i <= statements; i++) {
+    if (ptr && rnd(2)) { print pointer_statement(); continue }
     x = var[1 + rnd(nvars)]
     print "  " x " = " expression(type_of[x]) ";"
   }
   for (i = 1; i <= nvars; i++) print "  CHECK" (type_of[var[i]] == "real" ? "R" : width(type_of[var[i]])) "(" var[i] ");"
+  if (ptr)
+    for (i = 1; i <= narrays; i++)
+      if (arr_kind[arr[i]] != "rom")
+        for (k = 0; k < arr_len[arr[i]]; k++) print "  CHECK" width(arr_type[arr[i]]) "(" arr[i] "[" k "]);"
   print "  done();\n}"
 }

@@ -17,6 +17,11 @@
 	psect	param4,class=BANK4,space=1
 	psect	param5,class=BANK5,space=1
 	global	start,_main,__Ldata,__Lidata,__Hidata
+; As the driver's start-up module: one past access RAM, and the top of RAM
+; rounded up to 256, below which the constant psects are not placed.
+	global	__accesstop,__ramtop
+__accesstop	equ	128
+__ramtop	equ	0600h
 fsr0h	equ	0FEAh
 fsr1l	equ	0FE1h
 fsr1h	equ	0FE2h

@@ -3,22 +3,28 @@
 # bindle with the tests' own start-up module (startup.as), purlow to Intel HEX
 # and srecord to pad the records to whole words (gpsim mis-loads odd ones),
 # then gpsim to the program's _done. With E2E_DRIVER=1 a C kernel is built by
-# one `quil18 --chip=18F452` call instead (e2e_quil18).
+# one `quil18 --chip=18F452` call instead (e2e_quil18; E2E_CHIP names another
+# chip for the driver and gpsim).
 # Sourced after tests/testlib.sh; every function works in $dir.
 
 bin=$QUIL18_STAGE/bin
 e2e_src=$QUIL18_SOURCE/tests/e2e
 
-# The chip as the driver describes it to the code generator and the linker.
+# The chip as the driver describes it to the code generator and the linker
+# (E2E_ERRATA: the errata word, 0 by default).
+# As the driver does, the constant psects smallconst and mediumconst lie above
+# the top of RAM rounded up to 256 (0600h): a 2-byte pointer that may point to
+# RAM or to program memory is a RAM address below it.
 # The psects whose bounds the start-up code reads are placed by name: the
 # linker's bound symbols of psects it places by class alone are not their
 # addresses.
 e2e_ram_banks=080h-0FFh,0100h-01FFh,0200h-02FFh,0300h-03FFh,0400h-04FFh,0500h-05FFh
-e2e_coriant_chip=(-PPIC18F452,1,0x7FFF,0,31,0 -PCOMRAM=0-07Fh "-PRAM=$e2e_ram_banks")
+e2e_coriant_chip=(-PPIC18F452,1,0x7FFF,${E2E_ERRATA:-0},31,0 -PCOMRAM=0-07Fh "-PRAM=$e2e_ram_banks")
 e2e_link_classes=(-ACOMRAM=0-7Fh "-ARAM=$e2e_ram_banks" -ABIGRAM=080h-5FFh -ABANK0=080h-0FFh -ABANK1=0100h-01FFh
                   -ABANK2=0200h-02FFh -ABANK3=0300h-03FFh -ABANK4=0400h-04FFh -ABANK5=0500h-05FFh
-                  -ACODE=0-7FFFh -ASMALLCONST=0-7FFFh -AMEDIUMCONST=0-7FFFh -preset_vec=0 -pintcode=08h -pintcodelo=018h
-                  -pinit,idata,smallconst,mediumconst,const -Prparam=COMRAM
+                  -ACODE=0-7FFFh -ASMALLCONST=0600h-7FFFh -AMEDIUMCONST=0600h-7FFFh
+                  -preset_vec=0 -pintcode=08h -pintcodelo=018h -pinit,idata,const
+                  -psmallconst=SMALLCONST -pmediumconst=MEDIUMCONST -Prparam=COMRAM
                   -Pparam0=BANK0 -Pparam1=BANK1 -Pparam2=BANK2 -Pparam3=BANK3 -Pparam4=BANK4 -Pparam5=BANK5)
 e2e_parsel_opts=(-Gstrings,const -M -B -Y -r -J -Z1,2,2,3,4,2,3,3 -QL,low_priority -QX,bank1 -QY,bank2 -QZ,bank3
                  -QB,bdata -QCu,const -QFu,far -QN,near -QI,interrupt -QS,persistent)
@@ -26,7 +32,8 @@ e2e_parsel_opts=(-Gstrings,const -M -B -Y -r -J -Z1,2,2,3,4,2,3,3 -QL,low_priori
 # addresses: function pointers and switch tables carry the upper byte) and
 # access RAM 0-5Fh. gpsim models no PIC18 above 64 KiB, so its program runs on
 # gpsim's 18F4620 (the same core, 64 KiB) while it lies below 10000h.
-e2e_chip=${E2E_CHIP:-18F452} e2e_gpsim_chip=p18f452 e2e_common=7F
+e2e_chip=${E2E_CHIP:-18F452} e2e_common=7F
+e2e_gpsim_chip=p$(printf '%s' "$e2e_chip" | tr 'A-Z' 'a-z')
 if [ "$e2e_chip" = 18F8722 ]; then
   e2e_gpsim_chip=p18f4620 e2e_common=5F
   e2e_ram_banks=060h-0FFh,0100h-01FFh,0200h-02FFh,0300h-03FFh,0400h-04FFh,0500h-05FFh
@@ -100,7 +107,7 @@ e2e_link() {
 # is: its records already cover whole words.
 e2e_quil18() {
   local name=$1; shift
-  ASAN_OPTIONS=detect_leaks=0 "$bin/quil18" -Q --chip=18F452 --output=intel "-I$e2e_src" -DE2E_TARGET \
+  ASAN_OPTIONS=detect_leaks=0 "$bin/quil18" -Q "--chip=${E2E_CHIP:-18F452}" --output=intel "-I$e2e_src" -DE2E_TARGET \
     "--outdir=$dir" "--objdir=$dir" "-O$name.hex" "-M$dir/$name.map" "$@" >"$dir/$name.quil18" 2>&1 ||
     { grep -v '(355)\|(75[0-9])\|^\s' "$dir/$name.quil18" | tail -5; return 1; }
 }
@@ -112,7 +119,8 @@ e2e_sym() { awk -v s="$2" '$1 == s { print $2; exit }' "$dir/$1.sym"; }
 # 20 million cycles) and prints the <count> bytes at _results, one
 # decimal number a line. Fails when _done was not reached.
 e2e_run() {
-  local name=$1 count=$2 done_at results
+  local name=$1 count=$2 done_at results chip
+  chip=$(printf '%s' "${E2E_CHIP:-18F452}" | tr 'A-Z' 'a-z')
   done_at=$(e2e_sym "$name" _done)
   results=$(e2e_sym "$name" _results)
   [ -n "$done_at" ] && [ -n "$results" ] || { echo "no _done or _results in $name.sym"; return 1; }

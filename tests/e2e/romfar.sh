@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Const pointers of three bytes: two ROM tables of 30800 bytes each are more
+# constant data than mediumconst holds beside the RAM of an 18F4620, so every
+# pointer to them has a third byte, which the table reads take into tblptru.
+# The kernel (written here, its tables too large to keep as a file) is built
+# by the driver for the 18F4620 and runs in gpsim against its host build.
+# The same kernel built for the 18F8722 (128 KiB, which gpsim does not
+# simulate) is checked in gpdasm's listing: the tables lie above 64 KiB and
+# a table read follows a load of tblptru from a pointer's third byte.
+source "$QUIL18_SOURCE/tests/testlib.sh"
+source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"
+e2e_need gpsim gpdasm gcc
+k=$dir/romfar.c
+awk 'function table(name, n, m,   i, line) {
+       printf "const u8 %s[%d] = {\n", name, n
+       for (i = 0; i < n; i++) {
+         line = line ((i * m + int(i / 256)) % 256) (i < n - 1 ? "," : "")
+         if (i % 32 == 31 || i == n - 1) { print line; line = "" }
+       }
+       print "};"
+     }
+     BEGIN {
+       print "#include \"e2e.h\""
+       table("t1", 30800, 7); table("t2", 30800, 13)
+       print "u8 get(const u8 *p, u16 i) { return p[i]; }"
+       print "u8 at(const u8 *p, u8 i) { return p[i]; }"
+       print "u16 sum(const u8 *p, u8 n) { u16 s = 0; while (n--) s += *p++; return s; }"
+       print "void main(void) {"
+       print "  const u8 *q; u16 i;"
+       print "  CHECK8(get(t1, 0)); CHECK8(get(t1, 30799)); CHECK8(get(t2, 12345)); CHECK8(get(t2, 30799));"
+       print "  CHECK8(at(t2 + 30000, 200)); CHECK8(at(t1 + 255, 255));"
+       print "  CHECK16(sum(t1 + 1000, 20)); CHECK16(sum(t2 + 30790, 10)); CHECK16(sum(t2 + 255, 3));"
+       print "  q = t2; q += 20000; CHECK8(*q); q++; CHECK8(*q);"
+       print "  q = t1 + 65; CHECK8(q[1000]);"
+       print "  for (i = 0; i < 30800; i += 3001) CHECK8(t1[i] ^ t2[i]);"
+       print "  done();"
+       print "}"
+     }' >"$k"
+# In gpsim, on the 18F4620.
+export E2E_CHIP=18F4620
+# The const psect is placed at 200h: the linker does not find room by class for one this large.
+e2e_quil18 romfar "$k" "$e2e_src/target_support.c" -L-pconst=0200h || { echo "FAIL romfar: quil18"; exit 1; }
+got=$(e2e_run romfar 200) || { echo "FAIL romfar: run"; echo "$got"; fail=1; }
+want=$(e2e_host "$k" 200) || { echo "FAIL romfar: host build"; exit 1; }
+check "romfar: results" "$want" "$got"
+# The listing on the 18F8722: tables above 64 KiB, tblptru loaded by movff from RAM before table reads.
+export E2E_CHIP=18F8722
+mkdir -p "$dir/big" && dir0=$dir dir=$dir/big
+e2e_quil18 romfar "$k" "$e2e_src/target_support.c" || { dir=$dir0; echo "FAIL romfar 18F8722: quil18"; exit 1; }
+dir=$dir0
+t2=$(awk '$1 == "_t2" { print $2 }' "$dir/big/romfar.sym")
+[ -n "$t2" ] && [ $((16#$t2)) -ge 65536 ] || { echo "FAIL romfar 18F8722: t2 at ${t2:-nowhere}, not above 64 KiB"; fail=1; }
+gpdasm -p p18f8722 "$dir/big/romfar.hex" >"$dir/big.dis" 2>&1 || { echo "FAIL romfar 18F8722: gpdasm"; fail=1; }
+# movff from RAM to tblptru (0xff8) followed, within a few instructions, by a table read.
+loads=$(awk '/movff/ && /0xff8$/ { n = 6; next } n > 0 && /tblrd/ { hits++; n = 0 } n > 0 { n-- } END { print hits + 0 }' "$dir/big.dis")
+[ "$loads" -gt 0 ] || { echo "FAIL romfar 18F8722: no table read after a pointer's third byte went to tblptru"; fail=1; }
+exit $fail
