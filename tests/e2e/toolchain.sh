@@ -120,13 +120,15 @@ e2e_sym() { awk -v s="$2" '$1 == s { print $2; exit }' "$dir/$1.sym"; }
 # decimal number a line. Fails when _done was not reached.
 e2e_run() {
   local name=$1 count=$2 done_at results chip
-  chip=$(printf '%s' "${E2E_CHIP:-18F452}" | tr 'A-Z' 'a-z')
+  # The chip is taken when the program runs: a script may set E2E_CHIP after sourcing this file.
+  chip=p$(printf '%s' "${E2E_CHIP:-18F452}" | tr 'A-Z' 'a-z')
+  [ "$chip" = p18f8722 ] && chip=p18f4620
   done_at=$(e2e_sym "$name" _done)
   results=$(e2e_sym "$name" _results)
   [ -n "$done_at" ] && [ -n "$results" ] || { echo "no _done or _results in $name.sym"; return 1; }
   cat >"$dir/$name.stc" <<EOF
-load $e2e_gpsim_chip $dir/$name.hex
-$e2e_gpsim_chip.CONFIG2H = 0xfc
+load $chip $dir/$name.hex
+$chip.CONFIG2H = 0xfc
 break e 0x$done_at
 break c 20000000
 run
