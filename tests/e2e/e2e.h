@@ -11,10 +11,12 @@ typedef int i16;
 typedef unsigned int u16;
 typedef long i32;
 typedef unsigned long u32;
+#ifndef __SDCC   /* the bench's peer compiler has no 24-bit integers */
 typedef short long i24;
 typedef unsigned short long u24;
 #define I24(x) ((i24)(x))
 #define U24(x) ((u24)(x))
+#endif
 #else
 #include <stdint.h>
 typedef int8_t i8;
