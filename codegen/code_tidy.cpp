@@ -27,7 +27,8 @@ constexpr int TEMP_SHIFT = 8;
 constexpr int N_TEMP_BITS = 56;
 constexpr uint64_t L_ALL = ~(uint64_t)0;
 
-uint64_t flag_bits(uint32_t f) { return (uint64_t)f << FLAG_SHIFT; }
+constexpr uint64_t flag_bits(uint32_t f) { return (uint64_t)f << FLAG_SHIFT; }
+constexpr uint64_t L_EXIT = L_W | flag_bits(F_ALL);   // what may be read once the function is left; never its temporaries
 
 enum insn_kind : uint8_t {
   IK_FILE_D,      // op f,d[,a]: reads f (unless the row says not), writes f or wreg
@@ -156,6 +157,7 @@ void file_key(const char* operand, char* key, size_t size) {
   for (const char* p = buffer; *p && k + 1 < size; p++)
     if (*p != '(' && *p != ')') key[k++] = *p;
   key[k] = 0;
+  if (k > 2 && strcmp(key + k - 2, "+0") == 0) key[k - 2] = 0;
 }
 
 bool starts_with(const char* s, const char* prefix) { return strncmp(s, prefix, strlen(prefix)) == 0; }
@@ -377,7 +379,7 @@ void effects(const line* l, uint64_t* reads, uint64_t* writes) {
       *writes = L_W | flag_bits(F_ALL);
       break;
     case IK_RETURN:
-      *reads = L_ALL;
+      *reads = L_EXIT;
       break;
     case IK_MEMORY:
       if (strcmp(l->mnemonic, "mulwf") == 0) *reads |= file_reads(l->cls, l->temp, -1);
@@ -392,7 +394,7 @@ void effects(const line* l, uint64_t* reads, uint64_t* writes) {
 uint64_t live_at(tidy* t, int i) {   // what is live where line i begins
   int k = i;
   while (k < t->n && (t->lines[k].is_deleted || t->lines[k].kind == LK_PASSIVE)) k++;
-  if (k >= t->n) return L_ALL;   // the function's exit code follows
+  if (k >= t->n) return L_EXIT;   // the function's exit code follows
   return t->lines[k].live_in;
 }
 
@@ -410,7 +412,7 @@ void solve_liveness(tidy* t) {
         uint64_t out = 0;
         int kind = l->row->kind;
         if (kind != IK_JUMP && kind != IK_RETURN) out |= live_at(t, i + 1);
-        if (kind == IK_BRANCH || kind == IK_JUMP) out |= l->target >= 0 ? live_at(t, l->target) : L_ALL;
+        if (kind == IK_BRANCH || kind == IK_JUMP) out |= l->target >= 0 ? live_at(t, l->target) : L_EXIT;
         uint64_t reads, writes;
         effects(l, &reads, &writes);
         l->live_after = out;
@@ -554,6 +556,65 @@ bool store_held_copy(tidy* t, line* l, const w_state* w) {
   return true;
 }
 
+// Writes the line again from its parts, for an operand in the access bank.
+void rewrite_file_line(line* l) {
+  char text[256];
+  if (l->row->kind == IK_BIT || l->row->kind == IK_BIT_SKIP)
+    snprintf(text, sizeof text, "\t%s\t(%s),%d,c", l->mnemonic, l->key, l->bit);
+  else if (l->row->kind == IK_MOVFF)
+    snprintf(text, sizeof text, "\tmovff\t%s,%s", l->key, l->key2);
+  else if (l->row->kind == IK_FILE_W)
+    snprintf(text, sizeof text, "\t%s\t(%s),c", l->mnemonic, l->key);
+  else
+    snprintf(text, sizeof text, "\t%s\t(%s),c,%s", l->mnemonic, l->key, l->to_w ? "w" : "f");
+  replace_text(l, text);
+}
+
+bool names_may_meet(const char* a, const char* b) {
+  if (strcmp(a, b) == 0) return true;
+  return (a[0] == '?') != (b[0] == '?');   // a block symbol and an auto's name may be one byte
+}
+
+// movwf t, where wreg holds a copy of the stack byte x, begins a straight run that works on t and
+// ends storing into x; when nothing in between touches x and t is dead afterwards, the run works on x.
+bool work_in_place(tidy* t, int i, const w_state* w) {
+  line* l = &t->lines[i];
+  if (!t->setup->is_stack_access || strcmp(l->mnemonic, "movwf") != 0 || l->cls != FC_TEMP || l->temp < 0) return false;
+  const char* x = nullptr;
+  for (int c = 0; c < w->n_copies && !x; c++)
+    if (w->copies[c][0] != '?' || !strchr(w->copies[c], '+') || strncmp(w->copies[c], t->setup->temp_base, strlen(t->setup->temp_base)) != 0)
+      x = w->copies[c];
+  if (!x || x[0] == '?') return false;   // only an auto's or parameter's name
+  int k = next_live(t, i);
+  for (; k < t->n; k = next_live(t, k)) {
+    line* m = &t->lines[k];
+    if (m->kind != LK_INSN || is_skip(m) || m->row->kind == IK_BRANCH || m->row->kind == IK_JUMP ||
+        m->row->kind == IK_CALL || m->row->kind == IK_RETURN || m->cls == FC_INDIRECT || m->cls2 == FC_INDIRECT)
+      return false;
+    if (strcmp(m->mnemonic, "movwf") == 0 && strcmp(m->key, x) == 0) break;
+    if ((m->cls == FC_STACK && names_may_meet(m->key, x)) || (m->cls2 == FC_STACK && names_may_meet(m->key2, x)))
+      return false;
+  }
+  int temp = l->temp;
+  if (k >= t->n || !dead_after(&t->lines[k], temp_bit(temp))) return false;
+  for (int j = i; j < k; j = next_live(t, j)) {
+    line* m = &t->lines[j];
+    if (m->cls == FC_TEMP && m->temp == temp) {
+      snprintf(m->key, sizeof m->key, "%s", x);
+      m->cls = FC_STACK;
+      m->temp = -1;
+      rewrite_file_line(m);
+    }
+    if (m->cls2 == FC_TEMP && m->temp2 == temp) {
+      snprintf(m->key2, sizeof m->key2, "%s", x);
+      m->cls2 = FC_STACK;
+      m->temp2 = -1;
+      rewrite_file_line(m);
+    }
+  }
+  return true;
+}
+
 // A forward walk: loads of what wreg already holds go, copies from it are stored from wreg.
 bool forward_rules(tidy* t) {
   w_state w;
@@ -576,7 +637,15 @@ bool forward_rules(tidy* t) {
         l->is_deleted = changed = true;
         continue;
       }
+      if (strcmp(l->mnemonic, "movwf") == 0 && l->cls != FC_INDIRECT && holds_copy(&w, l->key)) {
+        l->is_deleted = changed = true;   // the byte already holds wreg's value
+        continue;
+      }
       if (store_held_copy(t, l, &w)) changed = true;
+      if (work_in_place(t, i, &w)) {
+        changed = true;
+        continue;   // the walk starts again in the next round
+      }
     }
     step(&w, l, is_conditional);
   }

@@ -1,0 +1,93 @@
+// The tidying of a function's instructions: each case is a body as code
+// selection writes it and what must remain. What may go goes only when no
+// path still reads it; labels, skips, calls and stores that might reach a
+// byte stop what wreg is known to hold. (The end-to-end kernels run the
+// tidied code in gpsim against host builds.)
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "coriant.h"
+
+namespace {
+std::string tidied(const std::string& body) {
+  char* text = nullptr;
+  size_t length = 0;
+  FILE* out = open_memstream(&text, &length);
+  tidy_setup setup;
+  setup.temp_base = "??_f";
+  setup.first_temp = 2;
+  setup.is_stack_access = true;
+  tidy_code(body.data(), body.size(), out, setup);
+  fclose(out);
+  std::string result(text, length);
+  free(text);
+  return result;
+}
+
+struct tidy_case {
+  const char* what;
+  const char* body;
+  const char* expected;
+};
+
+const tidy_case cases[] = {
+    {"a reload of what wreg holds goes when the flags already describe it",
+     "\tmovf\t(f@a),c,w\n\tmovwf\t(f@b),c\n\tmovf\t(f@a),c,w\n\tbz\tl1\n\tincf\t(f@a),c,f\nl1:\n",
+     "\tmovf\t(f@a),c,w\n\tmovwf\t(f@b),c\n\tbz\tl1\n\tincf\t(f@a),c,f\nl1:\n"},
+    {"a reload stays when its flags are read and wreg's are not in them",
+     "\tmovf\t(f@a),c,w\n\tmovwf\t(f@b),c\n\tincf\t(f@c),c,f\n\tmovf\t(f@a),c,w\n\tbz\tl1\n\tincf\t(f@a),c,f\nl1:\n",
+     "\tmovf\t(f@a),c,w\n\tmovwf\t(f@b),c\n\tincf\t(f@c),c,f\n\tmovf\t(f@a),c,w\n\tbz\tl1\n\tincf\t(f@a),c,f\nl1:\n"},
+    {"a label forgets what wreg holds",
+     "\tmovlw\t05h\n\tmovwf\t(f@a),c\nl2:\n\tmovlw\t05h\n\tmovwf\t(f@b),c\n\tgoto\tl2\n",
+     "\tmovlw\t05h\n\tmovwf\t(f@a),c\nl2:\n\tmovlw\t05h\n\tmovwf\t(f@b),c\n\tgoto\tl2\n"},
+    {"a constant already in wreg is not loaded again",
+     "\tmovlw\t0FFh\n\tmovwf\t(f@a),c\n\tmovlw\t0FFh\n\tmovwf\t(f@a+1),c\n",
+     "\tmovlw\t0FFh\n\tmovwf\t(f@a),c\n\tmovwf\t(f@a+1),c\n"},
+    {"a call leaves wreg unknown",
+     "\tmovlw\t01h\n\tcall\t_g\n\tmovlw\t01h\n\tcall\t_g\n",
+     "\tmovlw\t01h\n\tcall\t_g\n\tmovlw\t01h\n\tcall\t_g\n"},
+    {"a store through a pointer may change the byte wreg copied",
+     "\tmovf\t(f@a),c,w\n\tmovwf\t(indf0),c\n\tmovf\t(f@b),c,w\n\tmovwf\t(postinc0),c\n\tmovf\t(f@b),c,w\n\tmovwf\t(f@c),c\n",
+     "\tmovf\t(f@a),c,w\n\tmovwf\t(indf0),c\n\tmovf\t(f@b),c,w\n\tmovwf\t(postinc0),c\n\tmovf\t(f@b),c,w\n\tmovwf\t(f@c),c\n"},
+    {"a skipped instruction is never taken out, and a skip stops what wreg holds",
+     "\tmovf\t(f@a),c,w\n\tbtfsc\t(f@c),0,c\n\tmovf\t(f@a),c,w\n\tmovwf\t(f@b),c\n\tmovf\t(f@a),c,w\n\tmovwf\t(f@d),c\n",
+     "\tmovf\t(f@a),c,w\n\tbtfsc\t(f@c),0,c\n\tmovf\t(f@a),c,w\n\tmovwf\t(f@b),c\n\tmovf\t(f@a),c,w\n\tmovwf\t(f@d),c\n"},
+    {"a temporary no path reads is not written, and a copy through it is stored from wreg",
+     "\tmovf\t(f@a),c,w\n\tmovwf\t(??_f+2),c\n\tmovff\t??_f+2,f@b\n",
+     "\tmovf\t(f@a),c,w\n\tmovwf\t(f@b),c\n"},
+    {"a temporary read after a label is kept",
+     "\tmovwf\t(??_f+2),c\n\tbnz\tl3\n\treturn\nl3:\n\tmovf\t(??_f+2),c,w\n",
+     "\tmovwf\t(??_f+2),c\n\tbnz\tl3\n\treturn\nl3:\n\tmovf\t(??_f+2),c,w\n"},
+    {"a jump to the next label goes, unless a skip guards it",
+     "\tgoto\tl1\nl1:\n\tbtfss\t(f@a),0,c\n\tgoto\tl2\nl2:\n\tmovf\t(f@a),c,w\n",
+     "l1:\n\tbtfss\t(f@a),0,c\n\tgoto\tl2\nl2:\n\tmovf\t(f@a),c,w\n"},
+    {"subtracting a loaded 1 is a decrement when wreg is not read afterwards",
+     "l2:\n\tmovlw\t01h\n\tsubwf\t(f@n),c,f\n\tmovf\t(f@n),c,w\n\tbnz\tl2\n",
+     "l2:\n\tdecf\t(f@n),c,f\n\tmovf\t(f@n),c,w\n\tbnz\tl2\n"},
+    {"but not when wreg's 1 is read",
+     "\tmovlw\t01h\n\tsubwf\t(f@n),c,f\n\tmovwf\t(f@m),c\n",
+     "\tmovlw\t01h\n\tsubwf\t(f@n),c,f\n\tmovwf\t(f@m),c\n"},
+    {"a copy worked on in a temporary and stored back is worked on in place",
+     "\tmovf\t(f@a),c,w\n\tmovwf\t(??_f+2),c\n\tbcf\tstatus,0\n\trlcf\t(??_f+2),c,f\n\tmovf\t(??_f+2),c,w\n"
+     "\txorlw\t07h\n\tmovwf\t(f@a),c\n",
+     "\tbcf\tstatus,0\n\trlcf\t(f@a),c,f\n\tmovf\t(f@a),c,w\n\txorlw\t07h\n\tmovwf\t(f@a),c\n"},
+    {"not when the byte is read on the way",
+     "\tmovf\t(f@a),c,w\n\tmovwf\t(??_f+2),c\n\trlcf\t(??_f+2),c,f\n\tmovf\t(f@a),c,w\n\taddwf\t(??_f+2),c,w\n"
+     "\tmovwf\t(f@a),c\n",
+     "\tmovf\t(f@a),c,w\n\tmovwf\t(??_f+2),c\n\trlcf\t(??_f+2),c,f\n\tmovf\t(f@a),c,w\n\taddwf\t(??_f+2),c,w\n"
+     "\tmovwf\t(f@a),c\n"},
+    {"an unknown line leaves the whole body as it was",
+     "\tmovlw\t01h\n\tmovlw\t01h\n\tdw\t1234h\n",
+     "\tmovlw\t01h\n\tmovlw\t01h\n\tdw\t1234h\n"},
+    {"a computed jump leaves the whole body as it was",
+     "\tmovlw\t01h\n\tmovlw\t01h\n\taddwf\tpcl,f,c\n",
+     "\tmovlw\t01h\n\tmovlw\t01h\n\taddwf\tpcl,f,c\n"},
+};
+}  // namespace
+
+TEST(CodeTidy, Cases) {
+  for (const tidy_case& c : cases) EXPECT_EQ(tidied(c.body), c.expected) << c.what;
+}
