@@ -171,9 +171,9 @@ file_class classify(tidy* t, const char* key, int* temp) {
   for (const char* p : {"pcl", "tos", "stkptr"})
     if (starts_with(key, p)) t->is_irregular = true;   // computed jumps and the return stack
   size_t base = strlen(t->setup->temp_base);
-  if (strncmp(key, t->setup->temp_base, base) == 0 && key[base] == '+') {
-    char* end;
-    long offset = strtol(key + base + 1, &end, 10);
+  if (strncmp(key, t->setup->temp_base, base) == 0 && (key[base] == '+' || key[base] == 0)) {
+    char* end = const_cast<char*>(key + base);
+    long offset = key[base] ? strtol(key + base + 1, &end, 10) : 0;
     if (*end == 0 && offset >= (long)t->setup->first_temp) {
       long k = offset - (long)t->setup->first_temp;
       if (k < N_TEMP_BITS) *temp = (int)k;
@@ -581,10 +581,9 @@ bool work_in_place(tidy* t, int i, const w_state* w) {
   line* l = &t->lines[i];
   if (!t->setup->is_stack_access || strcmp(l->mnemonic, "movwf") != 0 || l->cls != FC_TEMP || l->temp < 0) return false;
   const char* x = nullptr;
-  for (int c = 0; c < w->n_copies && !x; c++)
-    if (w->copies[c][0] != '?' || !strchr(w->copies[c], '+') || strncmp(w->copies[c], t->setup->temp_base, strlen(t->setup->temp_base)) != 0)
-      x = w->copies[c];
-  if (!x || x[0] == '?') return false;   // only an auto's or parameter's name
+  for (int c = 0; c < w->n_copies && !x; c++)   // only an auto's or parameter's name
+    if (w->copies[c][0] != '?') x = w->copies[c];
+  if (!x) return false;
   int k = next_live(t, i);
   for (; k < t->n; k = next_live(t, k)) {
     line* m = &t->lines[k];
