@@ -394,7 +394,8 @@ void effects(const line* l, uint64_t* reads, uint64_t* writes) {
 uint64_t live_at(tidy* t, int i) {   // what is live where line i begins
   int k = i;
   while (k < t->n && (t->lines[k].is_deleted || t->lines[k].kind == LK_PASSIVE)) k++;
-  if (k >= t->n) return L_EXIT;   // the function's exit code follows
+  if (k >= t->n)   // the function's exit code follows
+    return (t->setup->is_w_result ? L_W : 0) | (t->setup->is_flags_exit ? flag_bits(F_ALL) : 0);
   return t->lines[k].live_in;
 }
 
@@ -666,11 +667,34 @@ bool drop_jumps_to_next(tidy* t) {
   return changed;
 }
 
+// decf x,f / movf x,w / xorlw 0FFh / bnz l (bz l): x was not 0 before the decrement exactly when
+// it left the carry set, so bc l (bnc l), when neither wreg nor Z and N are read afterwards.
+bool fold_count_down(tidy* t, int i) {
+  line* d = &t->lines[i];
+  if (d->kind != LK_INSN || strcmp(d->mnemonic, "decf") != 0 || d->to_w || follows_skip(t, i)) return false;
+  int k1 = next_live(t, i), k2 = k1 < t->n ? next_live(t, k1) : t->n, k3 = k2 < t->n ? next_live(t, k2) : t->n;
+  if (k3 >= t->n) return false;
+  line *m = &t->lines[k1], *x = &t->lines[k2], *b = &t->lines[k3];
+  if (m->kind != LK_INSN || strcmp(m->mnemonic, "movf") != 0 || !m->to_w || strcmp(m->key, d->key) != 0) return false;
+  if (x->kind != LK_INSN || strcmp(x->mnemonic, "xorlw") != 0 || x->n_ops != 1 || literal_value(x->ops[0]) != 255)
+    return false;
+  if (b->kind != LK_INSN || (strcmp(b->mnemonic, "bnz") != 0 && strcmp(b->mnemonic, "bz") != 0) || b->n_ops != 1 ||
+      !dead_after(b, L_W | flag_bits(F_ZN)))
+    return false;
+  char text[160];
+  snprintf(text, sizeof text, "\t%s\t%s", b->mnemonic[1] == 'n' ? "bc" : "bnc", b->ops[0]);
+  replace_text(b, text);
+  snprintf(b->mnemonic, sizeof b->mnemonic, "%s", b->mnemonic[1] == 'n' ? "bc" : "bnc");
+  b->row = find_row(b->mnemonic);
+  m->is_deleted = x->is_deleted = true;
+  return true;
+}
+
 bool backward_rules(tidy* t) {
   bool changed = false;
   for (int i = 0; i < t->n; i++) {
     if (t->lines[i].is_deleted) continue;
-    if (fold_step_by_one(t, i)) {
+    if (fold_step_by_one(t, i) || fold_count_down(t, i)) {
       changed = true;
       continue;
     }

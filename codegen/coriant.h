@@ -1296,5 +1296,7 @@ struct tidy_setup {
   const char* temp_base = "";     // "??<function>", the block symbol the memory temporaries follow
   uint32_t first_temp = 0;        // offset of the first temporary byte in that block (the autos' size)
   bool is_stack_access = false;   // the compiled stack lies in the access bank (",c" reaches it)
+  bool is_w_result = true;        // the function returns its result in wreg (a byte): wreg is read at the exit
+  bool is_flags_exit = true;      // the status flags are read at the exit (no caller reads a callee's flags)
 };
 void tidy_code(const char* text, size_t length, FILE* out, const tidy_setup& setup);

@@ -170,6 +170,11 @@ void end_capture(code_capture* c, cg_symbol* f) {
   setup.temp_base = base;
   setup.first_temp = f->auto_size;
   setup.is_stack_access = plc.param_bank == BANK_ACCESS || plc.param_bank == BANK_UNPLACED;
+  cg_type* ft = type_strip(f->type);
+  cg_type* result = ft && ft->kind == TK_FUNCTION ? type_strip(ft->sub) : nullptr;
+  bool is_void = result && result->kind == TK_BASE && result->arith == AK_VOID && type_size(result) == 0;
+  setup.is_w_result = !result || (!is_void && type_size(result) < 2) || (f->flags & SF_INTERRUPT);   // bits too
+  setup.is_flags_exit = (f->flags & SF_INTERRUPT) != 0;
   tidy_code(c->text, c->length, as.out, setup);
   free(c->text);
 }

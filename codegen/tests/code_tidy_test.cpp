@@ -79,6 +79,12 @@ const tidy_case cases[] = {
      "\tmovwf\t(f@a),c\n",
      "\tmovf\t(f@a),c,w\n\tmovwf\t(??_f+2),c\n\trlcf\t(??_f+2),c,f\n\tmovf\t(f@a),c,w\n\taddwf\t(??_f+2),c,w\n"
      "\tmovwf\t(f@a),c\n"},
+    {"counting down past zero branches on the carry when wreg and Z are not read afterwards",
+     "l2:\n\tdecf\t(f@n),c,f\n\tmovf\t(f@n),c,w\n\txorlw\t0FFh\n\tbnz\tl2\n\tmovlw\t05h\n\taddlw\t01h\n",
+     "l2:\n\tdecf\t(f@n),c,f\n\tbc\tl2\n\tmovlw\t05h\n\taddlw\t01h\n"},
+    {"not when the branch leaves wreg to be read",
+     "l2:\n\tdecf\t(f@n),c,f\n\tmovf\t(f@n),c,w\n\txorlw\t0FFh\n\tbnz\tl2\n\tmovwf\t(f@m),c\n",
+     "l2:\n\tdecf\t(f@n),c,f\n\tmovf\t(f@n),c,w\n\txorlw\t0FFh\n\tbnz\tl2\n\tmovwf\t(f@m),c\n"},
     {"an unknown line leaves the whole body as it was",
      "\tmovlw\t01h\n\tmovlw\t01h\n\tdw\t1234h\n",
      "\tmovlw\t01h\n\tmovlw\t01h\n\tdw\t1234h\n"},
