@@ -433,6 +433,7 @@ constexpr int MAX_COPIES = 4;
 struct w_state {
   int value = -1;                     // a known constant, or -1
   char copies[MAX_COPIES][96] = {};   // bytes known to equal wreg
+  file_class classes[MAX_COPIES] = {};
   int n_copies = 0;
   bool is_zn_of_w = false;            // Z and N describe wreg's value
 };
@@ -446,7 +447,40 @@ bool holds_copy(const w_state* w, const char* key) {
 void add_copy(w_state* w, const char* key, file_class cls) {
   if (cls != FC_STACK && cls != FC_TEMP) return;
   if (holds_copy(w, key) || w->n_copies == MAX_COPIES) return;
+  w->classes[w->n_copies] = cls;
   snprintf(w->copies[w->n_copies++], sizeof w->copies[0], "%s", key);
+}
+
+// Names of special registers and of C objects outside the compiled stack: a store into one never
+// changes a byte of the stack.
+bool is_outside_stack(const char* key) {
+  if (key[0] == '_' && key[1] != '_') return true;
+  for (const char* p : {"fsr", "prod", "tblptr", "tablat", "pclath", "bsr", "lat", "port", "tris", "intcon", "pir", "pie",
+                        "ipr", "rcon", "t0con", "t1con", "t2con", "t3con", "tmr"})
+    if (starts_with(key, p)) return true;
+  return false;
+}
+
+// The copies a store into key may have changed: the same temporary byte; for an auto's name that
+// name and any block-symbol spelling; for a block symbol or a store through a pointer every stack
+// byte; for anything not known to lie outside the stack, everything.
+void forget_stored(w_state* w, const char* key, file_class cls) {
+  if (cls == FC_W || cls == FC_STATUS || (cls == FC_PLAIN && is_outside_stack(key))) return;
+  int k = 0;
+  for (int i = 0; i < w->n_copies; i++) {
+    bool is_gone;
+    if (cls == FC_TEMP) is_gone = strcmp(w->copies[i], key) == 0;
+    else if (cls == FC_STACK && key[0] != '?') is_gone = strcmp(w->copies[i], key) == 0 || (w->classes[i] == FC_STACK && w->copies[i][0] == '?');
+    else if (cls == FC_STACK || cls == FC_INDIRECT) is_gone = w->classes[i] == FC_STACK;
+    else is_gone = true;
+    if (is_gone) continue;
+    if (k != i) {
+      memcpy(w->copies[k], w->copies[i], sizeof w->copies[0]);
+      w->classes[k] = w->classes[i];
+    }
+    k++;
+  }
+  w->n_copies = k;
 }
 
 int literal_value(const char* text) {
@@ -460,20 +494,20 @@ int literal_value(const char* text) {
 }
 
 // What is known after instruction l, from what was known before it.
-void step(w_state* w, const line* l, bool is_conditional) {
+void step(w_state* w, const line* l, bool is_conditional, bool is_stack_access) {
   uint64_t reads, writes;
   effects(l, &reads, &writes);
   const insn_row* r = l->row;
-  bool writes_memory = (r->kind == IK_FILE_D && !l->to_w) || r->kind == IK_FILE_W || r->kind == IK_BIT ||
-                       r->kind == IK_MOVFF || r->kind == IK_MEMORY || r->kind == IK_MOVLB ||
-                       (r->kind == IK_FILE_SKIP && !l->to_w) || l->cls == FC_INDIRECT || l->cls2 == FC_INDIRECT;
-  if (r->kind == IK_CALL || r->kind == IK_RETURN || r->kind == IK_JUMP) {
+  bool writes_file = (r->kind == IK_FILE_D && !l->to_w) || r->kind == IK_FILE_W || r->kind == IK_BIT ||
+                     (r->kind == IK_FILE_SKIP && !l->to_w && l->mnemonic[0] != 'c' && l->mnemonic[0] != 't');
+  if (r->kind == IK_CALL || r->kind == IK_RETURN || r->kind == IK_JUMP || (r->kind == IK_MOVLB && !is_stack_access)) {
     *w = w_state{};
     return;
   }
   bool had_source = r->kind == IK_MOVFF && holds_copy(w, l->key);
-  if (writes_memory && !(r->kind == IK_FILE_W && strcmp(l->mnemonic, "movwf") == 0 && l->cls != FC_INDIRECT))
-    w->n_copies = 0;
+  if (l->cls == FC_INDIRECT || l->cls2 == FC_INDIRECT) forget_stored(w, "indf", FC_INDIRECT);   // a pointer moves on
+  if (writes_file && !(r->kind == IK_FILE_W && strcmp(l->mnemonic, "movwf") == 0)) forget_stored(w, l->key, l->cls);
+  if (r->kind == IK_MOVFF) forget_stored(w, l->key2, l->cls2);
   if (writes & L_W) {
     *w = w_state{};
     if (!is_conditional && r->kind == IK_LIT && strcmp(l->mnemonic, "movlw") == 0 && l->n_ops == 1)
@@ -564,7 +598,7 @@ void rewrite_file_line(line* l) {
     snprintf(text, sizeof text, "\t%s\t(%s),%d,c", l->mnemonic, l->key, l->bit);
   else if (l->row->kind == IK_MOVFF)
     snprintf(text, sizeof text, "\tmovff\t%s,%s", l->key, l->key2);
-  else if (l->row->kind == IK_FILE_W)
+  else if (l->row->kind == IK_FILE_W || l->row->kind == IK_MEMORY)
     snprintf(text, sizeof text, "\t%s\t(%s),c", l->mnemonic, l->key);
   else
     snprintf(text, sizeof text, "\t%s\t(%s),c,%s", l->mnemonic, l->key, l->to_w ? "w" : "f");
@@ -647,7 +681,7 @@ bool forward_rules(tidy* t) {
         continue;   // the walk starts again in the next round
       }
     }
-    step(&w, l, is_conditional);
+    step(&w, l, is_conditional, t->setup->is_stack_access);
   }
   return changed;
 }

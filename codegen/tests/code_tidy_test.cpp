@@ -75,10 +75,15 @@ const tidy_case cases[] = {
      "\txorlw\t07h\n\tmovwf\t(f@a),c\n",
      "\tbcf\tstatus,0\n\trlcf\t(f@a),c,f\n\tmovf\t(f@a),c,w\n\txorlw\t07h\n\tmovwf\t(f@a),c\n"},
     {"not when the byte is read on the way",
-     "\tmovf\t(f@a),c,w\n\tmovwf\t(??_f+2),c\n\trlcf\t(??_f+2),c,f\n\tmovf\t(f@a),c,w\n\taddwf\t(??_f+2),c,w\n"
-     "\tmovwf\t(f@a),c\n",
-     "\tmovf\t(f@a),c,w\n\tmovwf\t(??_f+2),c\n\trlcf\t(??_f+2),c,f\n\tmovf\t(f@a),c,w\n\taddwf\t(??_f+2),c,w\n"
-     "\tmovwf\t(f@a),c\n"},
+     "\tmovf\t(f@a),c,w\n\tmovwf\t(??_f+2),c\n\trlcf\t(??_f+2),c,f\n\tmovlw\t03h\n\taddwf\t(f@a),c,w\n"
+     "\taddwf\t(??_f+2),c,w\n\tmovwf\t(f@a),c\n",
+     "\tmovf\t(f@a),c,w\n\tmovwf\t(??_f+2),c\n\trlcf\t(??_f+2),c,f\n\tmovlw\t03h\n\taddwf\t(f@a),c,w\n"
+     "\taddwf\t(??_f+2),c,w\n\tmovwf\t(f@a),c\n"},
+    {"a store into another byte keeps what wreg copied; a store into the copied byte does not",
+     "\tmovf\t(f@a),c,w\n\tclrf\t(??_f+3),c\n\tincf\t(_g),c,f\n\tmovf\t(f@a),c,w\n\tmovwf\t(f@b),c\n"
+     "\tincf\t(f@a),c,f\n\tmovf\t(f@a),c,w\n\tmovwf\t(f@c),c\n\tincf\t(??_f+3),c,f\n",
+     "\tmovf\t(f@a),c,w\n\tclrf\t(??_f+3),c\n\tincf\t(_g),c,f\n\tmovwf\t(f@b),c\n"
+     "\tincf\t(f@a),c,f\n\tmovf\t(f@a),c,w\n\tmovwf\t(f@c),c\n\tincf\t(??_f+3),c,f\n"},
     {"counting down past zero branches on the carry when wreg and Z are not read afterwards",
      "l2:\n\tdecf\t(f@n),c,f\n\tmovf\t(f@n),c,w\n\txorlw\t0FFh\n\tbnz\tl2\n\tmovlw\t05h\n\taddlw\t01h\n",
      "l2:\n\tdecf\t(f@n),c,f\n\tbc\tl2\n\tmovlw\t05h\n\taddlw\t01h\n"},
