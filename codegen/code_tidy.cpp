@@ -24,11 +24,14 @@ constexpr uint64_t L_W = 1;
 constexpr int FLAG_SHIFT = 1;   // C, DC, Z, OV, N: status bits 0-4
 constexpr uint32_t F_C = 1, F_DC = 2, F_Z = 4, F_OV = 8, F_N = 16, F_ALL = 31, F_ZN = F_Z | F_N;
 constexpr int TEMP_SHIFT = 8;
-constexpr int N_TEMP_BITS = 56;
+constexpr int N_TEMP_BITS = 32;
+constexpr int AUTO_SHIFT = TEMP_SHIFT + N_TEMP_BITS;   // the function's own autos and parameters
+constexpr int N_AUTO_BITS = 64 - AUTO_SHIFT;
 constexpr uint64_t L_ALL = ~(uint64_t)0;
 
 constexpr uint64_t flag_bits(uint32_t f) { return (uint64_t)f << FLAG_SHIFT; }
 constexpr uint64_t L_EXIT = L_W | flag_bits(F_ALL);   // what may be read once the function is left; never its temporaries
+constexpr uint64_t L_AUTOS = ~(uint64_t)0 << AUTO_SHIFT;
 
 enum insn_kind : uint8_t {
   IK_FILE_D,      // op f,d[,a]: reads f (unless the row says not), writes f or wreg
@@ -123,6 +126,7 @@ struct line {
   char key2[96] = {};          // movff: the destination's
   file_class cls = FC_PLAIN, cls2 = FC_PLAIN;
   int temp = -1, temp2 = -1;   // temporary byte numbers
+  int own = -1, own2 = -1;     // bytes of the function's own autos and parameters
   bool to_w = false;           // the destination is wreg
   int bit = -1;                // a bit instruction's bit
   int target = -1;             // branch target: index of the label line, -1 outside the function
@@ -162,8 +166,24 @@ void file_key(const char* operand, char* key, size_t size) {
 
 bool starts_with(const char* s, const char* prefix) { return strncmp(s, prefix, strlen(prefix)) == 0; }
 
-file_class classify(tidy* t, const char* key, int* temp) {
+// The byte number of an own auto's or parameter's name ("f@x", "f@x+1"), or -1.
+int own_byte(tidy* t, const char* key) {
+  const char* plus = strchr(key, '+');
+  size_t n = plus ? (size_t)(plus - key) : strlen(key);
+  long k = plus ? strtol(plus + 1, nullptr, 10) : 0;
+  uint32_t at = 0;
+  for (int i = 0; i < t->setup->n_own; i++) {
+    const char* name = t->setup->own_names[i];
+    if (strlen(name) == n && strncmp(name, key, n) == 0)
+      return k >= 0 && (uint32_t)k < t->setup->own_sizes[i] && at + k < N_AUTO_BITS ? (int)(at + k) : -1;
+    at += t->setup->own_sizes[i];
+  }
+  return -1;
+}
+
+file_class classify(tidy* t, const char* key, int* temp, int* own) {
   *temp = -1;
+  *own = -1;
   if (strcmp(key, "wreg") == 0) return FC_W;
   if (strcmp(key, "status") == 0) return FC_STATUS;
   for (const char* p : {"indf", "postinc", "postdec", "preinc", "plusw"})
@@ -180,6 +200,7 @@ file_class classify(tidy* t, const char* key, int* temp) {
       return FC_TEMP;
     }
   }
+  if (strchr(key, '@')) *own = own_byte(t, key);
   if (key[0] == '?' || strchr(key, '@')) return FC_STACK;
   return FC_PLAIN;
 }
@@ -209,7 +230,7 @@ int split_operands(const char* text, char ops[4][96]) {
 
 void parse_file_operands(tidy* t, line* l) {
   file_key(l->ops[0], l->key, sizeof l->key);
-  l->cls = classify(t, l->key, &l->temp);
+  l->cls = classify(t, l->key, &l->temp, &l->own);
   if (l->row->kind == IK_BIT || l->row->kind == IK_BIT_SKIP) {
     l->bit = l->n_ops > 1 ? atoi(l->ops[1]) : -1;
     for (int i = 2; i < l->n_ops; i++)
@@ -262,8 +283,8 @@ void parse_line(tidy* t, line* l) {
     case IK_MOVFF:
       file_key(l->ops[0], l->key, sizeof l->key);
       file_key(l->ops[1], l->key2, sizeof l->key2);
-      l->cls = classify(t, l->key, &l->temp);
-      l->cls2 = classify(t, l->key2, &l->temp2);
+      l->cls = classify(t, l->key, &l->temp, &l->own);
+      l->cls2 = classify(t, l->key2, &l->temp2, &l->own2);
       break;
     case IK_MEMORY:
       if (strcmp(l->mnemonic, "mulwf") == 0) parse_file_operands(t, l);
@@ -322,7 +343,13 @@ void find_targets(tidy* t) {
 
 uint64_t temp_bit(int temp) { return temp >= 0 ? (uint64_t)1 << (TEMP_SHIFT + temp) : 0; }
 
-uint64_t file_reads(file_class cls, int temp, int bit) {
+uint64_t own_bit(int own) { return own >= 0 ? (uint64_t)1 << (AUTO_SHIFT + own) : 0; }
+
+// A stack byte read by a block-symbol spelling, or one of another name, may be an own auto's byte;
+// so may any byte reached through a pointer.
+uint64_t file_reads(const line* l, file_class cls, int temp, int bit, int own) {
+  if (cls == FC_INDIRECT) return L_AUTOS | (strncmp(l->key, "plusw", 5) == 0 ? L_W : 0);
+  if (cls == FC_STACK) return own >= 0 ? own_bit(own) : L_AUTOS;
   switch (cls) {
     case FC_W: return L_W;
     case FC_STATUS: return bit >= 0 && bit < 5 ? flag_bits(1u << bit) : flag_bits(F_ALL);
@@ -339,7 +366,8 @@ uint64_t address_reads(const line* l) {
   return r;
 }
 
-uint64_t file_writes(file_class cls, int temp, int bit) {
+uint64_t file_writes(file_class cls, int temp, int bit, int own) {
+  if (cls == FC_STACK) return own_bit(own);
   switch (cls) {
     case FC_W: return L_W;
     case FC_STATUS: return bit >= 0 && bit < 5 ? flag_bits(1u << bit) : flag_bits(F_ALL);
@@ -354,35 +382,35 @@ void effects(const line* l, uint64_t* reads, uint64_t* writes) {
   *writes = flag_bits(r->flags_written);
   switch (r->kind) {
     case IK_FILE_D: case IK_FILE_SKIP:
-      if (r->reads_file) *reads |= file_reads(l->cls, l->temp, -1);
+      if (r->reads_file) *reads |= file_reads(l, l->cls, l->temp, -1, l->own);
       if (r->kind == IK_FILE_SKIP && (l->mnemonic[0] == 'c' || l->mnemonic[0] == 't')) break;
-      *writes |= l->to_w ? L_W : file_writes(l->cls, l->temp, -1);
+      *writes |= l->to_w ? L_W : file_writes(l->cls, l->temp, -1, l->own);
       break;
     case IK_FILE_W:
-      if (r->reads_file) *reads |= file_reads(l->cls, l->temp, -1);
-      *writes |= file_writes(l->cls, l->temp, -1);
+      if (r->reads_file) *reads |= file_reads(l, l->cls, l->temp, -1, l->own);
+      *writes |= file_writes(l->cls, l->temp, -1, l->own);
       break;
     case IK_BIT: case IK_BIT_SKIP:
       if (l->cls != FC_STATUS || r->kind == IK_BIT_SKIP || strcmp(l->mnemonic, "btg") == 0)
-        *reads |= file_reads(l->cls, l->temp, l->bit);
-      if (r->kind == IK_BIT) *writes |= file_writes(l->cls, l->temp, l->bit);
+        *reads |= file_reads(l, l->cls, l->temp, l->bit, l->own);
+      if (r->kind == IK_BIT) *writes |= file_writes(l->cls, l->temp, l->bit, l->own);
       break;
     case IK_MOVFF:
-      *reads |= file_reads(l->cls, l->temp, -1);
-      *writes |= file_writes(l->cls2, l->temp2, -1);
+      *reads |= file_reads(l, l->cls, l->temp, -1, l->own);
+      *writes |= file_writes(l->cls2, l->temp2, -1, l->own2);
       break;
     case IK_LIT:
       *writes |= L_W;
       break;
     case IK_CALL:
-      *reads = L_W | flag_bits(F_ALL);   // a callee never reaches its caller's temporaries
+      *reads = L_W | flag_bits(F_ALL) | L_AUTOS;   // a callee never reaches its caller's temporaries; autos by pointer
       *writes = L_W | flag_bits(F_ALL);
       break;
     case IK_RETURN:
       *reads = L_EXIT;
       break;
     case IK_MEMORY:
-      if (strcmp(l->mnemonic, "mulwf") == 0) *reads |= file_reads(l->cls, l->temp, -1);
+      if (strcmp(l->mnemonic, "mulwf") == 0) *reads |= file_reads(l, l->cls, l->temp, -1, l->own);
       break;
     default:
       break;
@@ -413,7 +441,7 @@ void solve_liveness(tidy* t) {
         uint64_t out = 0;
         int kind = l->row->kind;
         if (kind != IK_JUMP && kind != IK_RETURN) out |= live_at(t, i + 1);
-        if (kind == IK_BRANCH || kind == IK_JUMP) out |= l->target >= 0 ? live_at(t, l->target) : L_EXIT;
+        if (kind == IK_BRANCH || kind == IK_JUMP) out |= l->target >= 0 ? live_at(t, l->target) : L_EXIT | L_AUTOS;
         uint64_t reads, writes;
         effects(l, &reads, &writes);
         l->live_after = out;
@@ -543,7 +571,11 @@ bool is_useless(tidy* t, int i) {
                    l->temp >= 0;
   bool only_temp_copy = kind == IK_MOVFF && l->cls2 == FC_TEMP && l->temp2 >= 0 &&
                         (l->cls == FC_STACK || l->cls == FC_TEMP);
-  if (!only_w && !only_temp && !only_temp_copy) return false;
+  bool only_own = (kind == IK_FILE_D || kind == IK_FILE_W || kind == IK_BIT) && !l->to_w && l->cls == FC_STACK &&
+                  l->own >= 0;
+  bool only_own_copy = kind == IK_MOVFF && l->cls2 == FC_STACK && l->own2 >= 0 &&
+                       (l->cls == FC_STACK || l->cls == FC_TEMP);
+  if (!only_w && !only_temp && !only_temp_copy && !only_own && !only_own_copy) return false;
   uint64_t reads, writes;
   effects(l, &reads, &writes);
   return dead_after(l, writes);
@@ -584,9 +616,10 @@ bool store_held_copy(tidy* t, line* l, const w_state* w) {
   snprintf(l->key, sizeof l->key, "%s", l->key2);
   l->cls = l->cls2;
   l->temp = l->temp2;
+  l->own = l->own2;
   l->key2[0] = 0;
   l->cls2 = FC_PLAIN;
-  l->temp2 = -1;
+  l->temp2 = l->own2 = -1;
   l->n_ops = 2;
   return true;
 }
@@ -637,12 +670,14 @@ bool work_in_place(tidy* t, int i, const w_state* w) {
       snprintf(m->key, sizeof m->key, "%s", x);
       m->cls = FC_STACK;
       m->temp = -1;
+      m->own = own_byte(t, x);
       rewrite_file_line(m);
     }
     if (m->cls2 == FC_TEMP && m->temp2 == temp) {
       snprintf(m->key2, sizeof m->key2, "%s", x);
       m->cls2 = FC_STACK;
       m->temp2 = -1;
+      m->own2 = own_byte(t, x);
       rewrite_file_line(m);
     }
   }

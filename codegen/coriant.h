@@ -1298,5 +1298,8 @@ struct tidy_setup {
   bool is_stack_access = false;   // the compiled stack lies in the access bank (",c" reaches it)
   bool is_w_result = true;        // the function returns its result in wreg (a byte): wreg is read at the exit
   bool is_flags_exit = true;      // the status flags are read at the exit (no caller reads a callee's flags)
+  const char* const* own_names = nullptr;   // the function's autos and parameters, dead once it returns
+  const uint32_t* own_sizes = nullptr;      // their sizes in bytes
+  int n_own = 0;
 };
 void tidy_code(const char* text, size_t length, FILE* out, const tidy_setup& setup);

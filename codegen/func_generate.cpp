@@ -175,7 +175,22 @@ void end_capture(code_capture* c, cg_symbol* f) {
   bool is_void = result && result->kind == TK_BASE && result->arith == AK_VOID && type_size(result) == 0;
   setup.is_w_result = !result || (!is_void && type_size(result) < 2) || (f->flags & SF_INTERRUPT);   // bits too
   setup.is_flags_exit = (f->flags & SF_INTERRUPT) != 0;
+  const char* names[64];   // own autos and parameters, by the names the body uses
+  uint32_t sizes[64];
+  int n_names = 0;
+  if (!(f->flags & (SF_INTERRUPT | SF_REENTRANT)))
+    for (vec* list : {f->params, f->autos})
+      for (uint32_t i = 0; i < vec_size(list) && n_names < 64; i++) {
+        cg_symbol* a = static_cast<cg_symbol*>(vec_get(list, i));
+        if (!a->asm_name) continue;
+        sizes[n_names] = type_size(a->type);
+        names[n_names++] = xstrdup(level_name(f, a->asm_name));
+      }
+  setup.own_names = names;
+  setup.own_sizes = sizes;
+  setup.n_own = n_names;
   tidy_code(c->text, c->length, as.out, setup);
+  for (int i = 0; i < n_names; i++) free(const_cast<char*>(names[i]));
   free(c->text);
 }
 

@@ -12,7 +12,10 @@
 #include "coriant.h"
 
 namespace {
-std::string tidied(const std::string& body) {
+const char* const own_names[] = {"f@n", "f@a", "f@b", "f@t"};
+const uint32_t own_sizes[] = {1, 2, 2, 2};
+
+std::string tidied(const std::string& body, bool with_autos = false) {
   char* text = nullptr;
   size_t length = 0;
   FILE* out = open_memstream(&text, &length);
@@ -20,6 +23,12 @@ std::string tidied(const std::string& body) {
   setup.temp_base = "??_f";
   setup.first_temp = 2;
   setup.is_stack_access = true;
+  if (with_autos) {
+    setup.own_names = own_names;
+    setup.own_sizes = own_sizes;
+    setup.n_own = 4;
+    setup.is_w_result = setup.is_flags_exit = false;
+  }
   tidy_code(body.data(), body.size(), out, setup);
   fclose(out);
   std::string result(text, length);
@@ -101,4 +110,19 @@ const tidy_case cases[] = {
 
 TEST(CodeTidy, Cases) {
   for (const tidy_case& c : cases) EXPECT_EQ(tidied(c.body), c.expected) << c.what;
+}
+
+// Stores into the function's own autos that no path reads go, but not one a later trip round a loop
+// reads (an iterative Fibonacci step: a, b = b, a + b).
+TEST(CodeTidy, OwnAutosDeadStores) {
+  const char* body =
+      "\tgoto\tl2\nl3:\n\tbcf\tstatus,0,c\n\tmovf\t(f@b),c,w\n\taddwfc\t(f@a),c,w\n\tmovwf\t(f@t),c\n"
+      "\tmovf\t(f@b+1),c,w\n\taddwfc\t(f@a+1),c,w\n\tmovwf\t(f@t+1),c\n\tmovff\tf@b,f@a\n"
+      "\tmovff\tf@b+1,f@a+1\n\tmovff\tf@t,f@b\n\tmovff\tf@t+1,f@b+1\nl2:\n\tdecf\t(f@n),c,f\n\tbc\tl3\n"
+      "\tmovff\tf@a,?_f\n\tmovff\tf@a+1,?_f+1\n";
+  EXPECT_EQ(tidied(body, true),
+            "\tgoto\tl2\nl3:\n\tbcf\tstatus,0,c\n\tmovf\t(f@b),c,w\n\taddwfc\t(f@a),c,w\n\tmovwf\t(f@t),c\n"
+            "\tmovf\t(f@b+1),c,w\n\taddwfc\t(f@a+1),c,w\n\tmovff\tf@b,f@a\n"
+            "\tmovff\tf@b+1,f@a+1\n\tmovff\tf@t,f@b\n\tmovwf\t(f@b+1),c\nl2:\n\tdecf\t(f@n),c,f\n\tbc\tl3\n"
+            "\tmovff\tf@a,?_f\n\tmovff\tf@a+1,?_f+1\n");
 }
