@@ -161,7 +161,18 @@ void file_key(const char* operand, char* key, size_t size) {
   for (const char* p = buffer; *p && k + 1 < size; p++)
     if (*p != '(' && *p != ')') key[k++] = *p;
   key[k] = 0;
-  if (k > 2 && strcmp(key + k - 2, "+0") == 0) key[k - 2] = 0;
+  char* plus = strchr(key, '+');   // "x+2+1" is "x+3", "x+0" is "x"
+  if (!plus) return;
+  long sum = 0;
+  for (char* p = plus; *p == '+';) {
+    char* end;
+    long term = strtol(p + 1, &end, 10);
+    if (end == p + 1 || (*end != '+' && *end != 0)) return;   // not a sum of numbers: kept as written
+    sum += term;
+    p = end;
+  }
+  if (sum) snprintf(plus, size - (size_t)(plus - key), "+%ld", sum);
+  else *plus = 0;
 }
 
 bool starts_with(const char* s, const char* prefix) { return strncmp(s, prefix, strlen(prefix)) == 0; }
@@ -170,7 +181,9 @@ bool starts_with(const char* s, const char* prefix) { return strncmp(s, prefix, 
 int own_byte(tidy* t, const char* key) {
   const char* plus = strchr(key, '+');
   size_t n = plus ? (size_t)(plus - key) : strlen(key);
-  long k = plus ? strtol(plus + 1, nullptr, 10) : 0;
+  char* end = nullptr;
+  long k = plus ? strtol(plus + 1, &end, 10) : 0;
+  if (plus && (end == plus + 1 || *end != 0)) return -2;   // not one byte of a known name
   uint32_t at = 0;
   for (int i = 0; i < t->setup->n_own; i++) {
     const char* name = t->setup->own_names[i];
@@ -184,6 +197,7 @@ int own_byte(tidy* t, const char* key) {
 file_class classify(tidy* t, const char* key, int* temp, int* own) {
   *temp = -1;
   *own = -1;
+  if ((strchr(key, '@') || key[0] == '?') && strpbrk(key, "-*/<>|^~ ")) t->is_irregular = true;   // an address the rules cannot read
   if (strcmp(key, "wreg") == 0) return FC_W;
   if (strcmp(key, "status") == 0) return FC_STATUS;
   for (const char* p : {"indf", "postinc", "postdec", "preinc", "plusw"})
@@ -201,6 +215,10 @@ file_class classify(tidy* t, const char* key, int* temp, int* own) {
     }
   }
   if (strchr(key, '@')) *own = own_byte(t, key);
+  if (*own == -2) {
+    *own = -1;
+    t->is_irregular = true;
+  }
   if (key[0] == '?' || strchr(key, '@')) return FC_STACK;
   return FC_PLAIN;
 }
@@ -464,7 +482,37 @@ struct w_state {
   file_class classes[MAX_COPIES] = {};
   int n_copies = 0;
   bool is_zn_of_w = false;            // Z and N describe wreg's value
+  char const_keys[MAX_COPIES][96] = {};   // stack and temporary bytes holding known constants
+  file_class const_classes[MAX_COPIES] = {};
+  int const_values[MAX_COPIES] = {};
+  int n_consts = 0;
+  uint32_t flags_known = 0;           // status flags of known value
+  uint32_t flags_values = 0;
 };
+
+int const_of(const w_state* w, const char* key) {
+  for (int i = 0; i < w->n_consts; i++)
+    if (strcmp(w->const_keys[i], key) == 0) return w->const_values[i];
+  return -1;
+}
+
+void add_const(w_state* w, const char* key, file_class cls, int value) {
+  if ((cls != FC_STACK && cls != FC_TEMP) || value < 0 || w->n_consts == MAX_COPIES) return;
+  w->const_classes[w->n_consts] = cls;
+  w->const_values[w->n_consts] = value;
+  snprintf(w->const_keys[w->n_consts++], sizeof w->const_keys[0], "%s", key);
+}
+
+void set_flags(w_state* w, uint32_t known, uint32_t values) {
+  w->flags_known |= known;
+  w->flags_values = (w->flags_values & ~known) | (values & known);
+}
+
+// The flags of a result r (0-255, or -1 unknown) and of a known carry c (-1 unknown).
+void result_flags(w_state* w, int r, int c) {
+  if (r >= 0) set_flags(w, F_Z | F_N, (r == 0 ? F_Z : 0) | (r & 0x80 ? F_N : 0));
+  if (c >= 0) set_flags(w, F_C, c ? F_C : 0);
+}
 
 bool holds_copy(const w_state* w, const char* key) {
   for (int i = 0; i < w->n_copies; i++)
@@ -492,16 +540,18 @@ bool is_outside_stack(const char* key) {
 // The copies a store into key may have changed: the same temporary byte; for an auto's name that
 // name and any block-symbol spelling; for a block symbol or a store through a pointer every stack
 // byte; for anything not known to lie outside the stack, everything.
+bool may_reach(const char* stored, file_class cls, const char* held, file_class held_cls) {
+  if (cls == FC_TEMP) return strcmp(held, stored) == 0;
+  if (cls == FC_STACK && stored[0] != '?') return strcmp(held, stored) == 0 || (held_cls == FC_STACK && held[0] == '?');
+  if (cls == FC_STACK || cls == FC_INDIRECT) return held_cls == FC_STACK;
+  return true;
+}
+
 void forget_stored(w_state* w, const char* key, file_class cls) {
   if (cls == FC_W || cls == FC_STATUS || (cls == FC_PLAIN && is_outside_stack(key))) return;
   int k = 0;
   for (int i = 0; i < w->n_copies; i++) {
-    bool is_gone;
-    if (cls == FC_TEMP) is_gone = strcmp(w->copies[i], key) == 0;
-    else if (cls == FC_STACK && key[0] != '?') is_gone = strcmp(w->copies[i], key) == 0 || (w->classes[i] == FC_STACK && w->copies[i][0] == '?');
-    else if (cls == FC_STACK || cls == FC_INDIRECT) is_gone = w->classes[i] == FC_STACK;
-    else is_gone = true;
-    if (is_gone) continue;
+    if (may_reach(key, cls, w->copies[i], w->classes[i])) continue;
     if (k != i) {
       memcpy(w->copies[k], w->copies[i], sizeof w->copies[0]);
       w->classes[k] = w->classes[i];
@@ -509,6 +559,17 @@ void forget_stored(w_state* w, const char* key, file_class cls) {
     k++;
   }
   w->n_copies = k;
+  k = 0;
+  for (int i = 0; i < w->n_consts; i++) {
+    if (may_reach(key, cls, w->const_keys[i], w->const_classes[i])) continue;
+    if (k != i) {
+      memcpy(w->const_keys[k], w->const_keys[i], sizeof w->const_keys[0]);
+      w->const_classes[k] = w->const_classes[i];
+      w->const_values[k] = w->const_values[i];
+    }
+    k++;
+  }
+  w->n_consts = k;
 }
 
 int literal_value(const char* text) {
@@ -533,21 +594,63 @@ void step(w_state* w, const line* l, bool is_conditional, bool is_stack_access) 
     return;
   }
   bool had_source = r->kind == IK_MOVFF && holds_copy(w, l->key);
+  bool is_movwf = r->kind == IK_FILE_W && strcmp(l->mnemonic, "movwf") == 0;
+  int stored = -1;   // the constant a plain store leaves in its byte
+  if (is_movwf) stored = w->value;
+  else if (r->kind == IK_FILE_W && strcmp(l->mnemonic, "clrf") == 0) stored = 0;
+  else if (r->kind == IK_FILE_W && strcmp(l->mnemonic, "setf") == 0) stored = 255;
+  else if (r->kind == IK_MOVFF) stored = const_of(w, l->key);
+  int file_value = r->kind == IK_FILE_D ? const_of(w, l->key) : -1;
+  int w_value = w->value;
+  w_state kept_copies = *w;
   if (l->cls == FC_INDIRECT || l->cls2 == FC_INDIRECT) forget_stored(w, "indf", FC_INDIRECT);   // a pointer moves on
-  if (writes_file && !(r->kind == IK_FILE_W && strcmp(l->mnemonic, "movwf") == 0)) forget_stored(w, l->key, l->cls);
+  if (writes_file) forget_stored(w, l->key, l->cls);
   if (r->kind == IK_MOVFF) forget_stored(w, l->key2, l->cls2);
+  if (is_movwf && l->cls != FC_INDIRECT) {   // copies of wreg stay: a byte that is one of them now holds wreg too
+    memcpy(w->copies, kept_copies.copies, sizeof w->copies);
+    memcpy(w->classes, kept_copies.classes, sizeof w->classes);
+    w->n_copies = kept_copies.n_copies;
+  }
+  w->flags_known &= ~r->flags_written;
+  if (l->cls == FC_STATUS || l->cls2 == FC_STATUS) w->flags_known = 0;
   if (writes & L_W) {
+    uint32_t known = w->flags_known, values = w->flags_values;
+    int n_consts = w->n_consts;
+    w_state consts = *w;
     *w = w_state{};
-    if (!is_conditional && r->kind == IK_LIT && strcmp(l->mnemonic, "movlw") == 0 && l->n_ops == 1)
-      w->value = literal_value(l->ops[0]);
-    if (!is_conditional && r->kind == IK_FILE_D && strcmp(l->mnemonic, "movf") == 0) add_copy(w, l->key, l->cls);
-    w->is_zn_of_w = !is_conditional && (r->flags_written & F_ZN) == F_ZN;
+    memcpy(w->const_keys, consts.const_keys, sizeof w->const_keys);
+    memcpy(w->const_classes, consts.const_classes, sizeof w->const_classes);
+    memcpy(w->const_values, consts.const_values, sizeof w->const_values);
+    w->n_consts = n_consts;
+    w->flags_known = known;
+    w->flags_values = values;
+    if (is_conditional) {
+      w->flags_known = 0;
+      return;
+    }
+    if (r->kind == IK_LIT && strcmp(l->mnemonic, "movlw") == 0 && l->n_ops == 1) w->value = literal_value(l->ops[0]);
+    if (r->kind == IK_FILE_D && strcmp(l->mnemonic, "movf") == 0) {
+      add_copy(w, l->key, l->cls);
+      w->value = file_value;
+      result_flags(w, file_value, -1);
+    }
+    if (r->kind == IK_FILE_D && strcmp(l->mnemonic, "subwf") == 0 && file_value >= 0 && w_value >= 0) {
+      w->value = (file_value - w_value) & 0xFF;
+      result_flags(w, w->value, file_value >= w_value);
+    }
+    w->is_zn_of_w = (r->flags_written & F_ZN) == F_ZN;
     return;
   }
   if (r->flags_written & F_ZN || (writes & flag_bits(F_ZN))) w->is_zn_of_w = false;
-  if (is_conditional) return;
-  if (r->kind == IK_FILE_W && strcmp(l->mnemonic, "movwf") == 0) add_copy(w, l->key, l->cls);
+  if (is_conditional) {
+    w->flags_known = 0;
+    return;
+  }
+  if (is_movwf) add_copy(w, l->key, l->cls);
   if (had_source) add_copy(w, l->key2, l->cls2);
+  if (r->kind == IK_FILE_W && stored >= 0) add_const(w, l->key, l->cls, stored);
+  if (r->kind == IK_MOVFF && stored >= 0) add_const(w, l->key2, l->cls2, stored);
+  if (strcmp(l->mnemonic, "clrf") == 0) set_flags(w, F_Z, F_Z);
 }
 
 // ---- the rules ----------------------------------------------------------------------------------------
@@ -684,6 +787,37 @@ bool work_in_place(tidy* t, int i, const w_state* w) {
   return true;
 }
 
+// A conditional branch on a flag of known value: always taken, it becomes bra (the target is as near
+// as it was); never taken, it goes.
+bool fold_known_branch(tidy* t, line* l, const w_state* w) {
+  if (l->row->kind != IK_BRANCH || l->target < 0 || (w->flags_known & l->row->flags_read) != l->row->flags_read)
+    return false;
+  bool is_set = (w->flags_values & l->row->flags_read) != 0;
+  bool is_taken = l->mnemonic[1] == 'n' && l->mnemonic[2] != 0 ? !is_set : is_set;   // bnc, bnz, bnn, bnov
+  if (strcmp(l->mnemonic, "bn") == 0) is_taken = is_set;
+  if (!is_taken) {
+    l->is_deleted = true;
+    return true;
+  }
+  char text[160];
+  snprintf(text, sizeof text, "\tbra\t%s", l->ops[0]);
+  replace_text(l, text);
+  snprintf(l->mnemonic, sizeof l->mnemonic, "bra");
+  l->row = find_row("bra");
+  (void)t;
+  return true;
+}
+
+// xorwf, iorwf, addwf x,f with wreg 0 change nothing but flags no one reads.
+bool drop_zero_operation(line* l, const w_state* w) {
+  if (w->value != 0 || l->row->kind != IK_FILE_D || l->to_w || (l->cls != FC_STACK && l->cls != FC_TEMP)) return false;
+  uint32_t written = strcmp(l->mnemonic, "addwf") == 0 ? F_ALL
+                     : strcmp(l->mnemonic, "xorwf") == 0 || strcmp(l->mnemonic, "iorwf") == 0 ? F_ZN : 0;
+  if (!written || !dead_after(l, flag_bits(written))) return false;
+  l->is_deleted = true;
+  return true;
+}
+
 // A forward walk: loads of what wreg already holds go, copies from it are stored from wreg.
 bool forward_rules(tidy* t) {
   w_state w;
@@ -710,6 +844,10 @@ bool forward_rules(tidy* t) {
         l->is_deleted = changed = true;   // the byte already holds wreg's value
         continue;
       }
+      if (fold_known_branch(t, l, &w) || drop_zero_operation(l, &w)) {
+        changed = true;
+        if (l->is_deleted) continue;
+      }
       if (store_held_copy(t, l, &w)) changed = true;
       if (work_in_place(t, i, &w)) {
         changed = true;
@@ -721,9 +859,18 @@ bool forward_rules(tidy* t) {
   return changed;
 }
 
-// A jump to the label that follows it goes (unless a skip guards it).
+// A jump to the label that follows it goes (unless a skip guards it); so does what follows an
+// unguarded jump or return up to the next label, which nothing reaches.
 bool drop_jumps_to_next(tidy* t) {
   bool changed = false;
+  for (int i = 0; i < t->n; i++) {
+    line* l = &t->lines[i];
+    if (l->is_deleted || l->kind != LK_INSN || (l->row->kind != IK_JUMP && l->row->kind != IK_RETURN) ||
+        follows_skip(t, i))
+      continue;
+    for (int k = next_live(t, i); k < t->n && t->lines[k].kind == LK_INSN; k = next_live(t, k))
+      t->lines[k].is_deleted = changed = true;
+  }
   for (int i = 0; i < t->n; i++) {
     line* l = &t->lines[i];
     if (l->is_deleted || l->kind != LK_INSN || l->row->kind != IK_JUMP || l->target < 0 || follows_skip(t, i)) continue;
@@ -759,11 +906,36 @@ bool fold_count_down(tidy* t, int i) {
   return true;
 }
 
+// op x,w / movwf x: op x,f, when wreg is not read afterwards (the flags are the same).
+bool operate_in_place(tidy* t, int i) {
+  line* l = &t->lines[i];
+  if (l->kind != LK_INSN || l->row->kind != IK_FILE_D || !l->to_w || strcmp(l->mnemonic, "movf") == 0 ||
+      l->cls == FC_INDIRECT || l->cls == FC_W || l->cls == FC_STATUS || follows_skip(t, i))
+    return false;
+  int k = next_live(t, i);
+  if (k >= t->n) return false;
+  line* m = &t->lines[k];
+  if (m->kind != LK_INSN || strcmp(m->mnemonic, "movwf") != 0 || strcmp(m->key, l->key) != 0 || !dead_after(m, L_W))
+    return false;
+  char text[256];
+  snprintf(text, sizeof text, "%s", l->text);
+  char* semi = strchr(text, ';');
+  if (semi) *semi = 0;
+  size_t n = strlen(text);
+  while (n && (text[n - 1] == ' ' || text[n - 1] == '\t')) text[--n] = 0;
+  if (n < 2 || strcmp(text + n - 2, ",w") != 0) return false;
+  text[n - 1] = 'f';
+  replace_text(l, text);
+  l->to_w = false;
+  m->is_deleted = true;
+  return true;
+}
+
 bool backward_rules(tidy* t) {
   bool changed = false;
   for (int i = 0; i < t->n; i++) {
     if (t->lines[i].is_deleted) continue;
-    if (fold_step_by_one(t, i) || fold_count_down(t, i)) {
+    if (fold_step_by_one(t, i) || fold_count_down(t, i) || operate_in_place(t, i)) {
       changed = true;
       continue;
     }
