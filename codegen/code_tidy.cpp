@@ -931,11 +931,41 @@ bool operate_in_place(tidy* t, int i) {
   return true;
 }
 
+// bcf status,0 / (loads) / addwfc x,d: addwf x,d, which adds the same and leaves the same flags, when
+// nothing between reads or changes the carry (not through a file-select pair, which gpsim does not step
+// for addwf into wreg).
+bool add_without_carry(tidy* t, int i) {
+  line* l = &t->lines[i];
+  if (l->kind != LK_INSN || strcmp(l->mnemonic, "bcf") != 0 || l->cls != FC_STATUS || l->bit != 0 || follows_skip(t, i))
+    return false;
+  for (int k = next_live(t, i); k < t->n; k = next_live(t, k)) {
+    line* m = &t->lines[k];
+    if (m->kind != LK_INSN || is_skip(m)) return false;
+    if (strcmp(m->mnemonic, "addwfc") == 0) {
+      if (m->cls == FC_INDIRECT || m->cls == FC_STATUS) return false;
+      const char* rest = m->text + strspn(m->text, " \t") + strlen("addwfc");
+      char text[256];
+      snprintf(text, sizeof text, "\taddwf%s", rest);
+      replace_text(m, text);
+      snprintf(m->mnemonic, sizeof m->mnemonic, "addwf");
+      m->row = find_row("addwf");
+      l->is_deleted = true;
+      return true;
+    }
+    uint64_t reads, writes;
+    effects(m, &reads, &writes);
+    if (m->row->kind == IK_BRANCH || m->row->kind == IK_JUMP || m->row->kind == IK_CALL || m->row->kind == IK_RETURN ||
+        ((reads | writes) & flag_bits(F_C)))
+      return false;
+  }
+  return false;
+}
+
 bool backward_rules(tidy* t) {
   bool changed = false;
   for (int i = 0; i < t->n; i++) {
     if (t->lines[i].is_deleted) continue;
-    if (fold_step_by_one(t, i) || fold_count_down(t, i) || operate_in_place(t, i)) {
+    if (fold_step_by_one(t, i) || fold_count_down(t, i) || operate_in_place(t, i) || add_without_carry(t, i)) {
       changed = true;
       continue;
     }

@@ -112,6 +112,11 @@ const tidy_case cases[] = {
     {"a byte named with its offsets summed is the same byte",
      "\tmovf\t(((f@a+1)&4095)+1),c,w\n\tmovwf\t(f@b),c\n\tmovf\t(f@a+2),c,w\n\tbz\tl1\n\tclrf\t(f@b),c\nl1:\n",
      "\tmovf\t(((f@a+1)&4095)+1),c,w\n\tmovwf\t(f@b),c\n\tbz\tl1\n\tclrf\t(f@b),c\nl1:\n"},
+    {"a cleared carry before the first addition with carry is an addition",
+     "\tbcf\tstatus,0,c\n\tmovlw\t01h\n\taddwfc\t(f@a),c,w\n\tmovwf\t(f@b),c\n\tmovlw\t0\n\taddwfc\t(f@a+1),c,w\n"
+     "\tmovwf\t(f@b+1),c\n\tbcf\tstatus,0,c\n\tmovf\t(postinc0),c,w\n\taddwfc\t(postinc1),c,w\n",
+     "\tmovlw\t01h\n\taddwf\t(f@a),c,w\n\tmovwf\t(f@b),c\n\tmovlw\t0\n\taddwfc\t(f@a+1),c,w\n"
+     "\tmovwf\t(f@b+1),c\n\tbcf\tstatus,0,c\n\tmovf\t(postinc0),c,w\n\taddwfc\t(postinc1),c,w\n"},
     {"an unknown line leaves the whole body as it was",
      "\tmovlw\t01h\n\tmovlw\t01h\n\tdw\t1234h\n",
      "\tmovlw\t01h\n\tmovlw\t01h\n\tdw\t1234h\n"},
@@ -134,7 +139,7 @@ TEST(CodeTidy, OwnAutosDeadStores) {
       "\tmovff\tf@b+1,f@a+1\n\tmovff\tf@t,f@b\n\tmovff\tf@t+1,f@b+1\nl2:\n\tdecf\t(f@n),c,f\n\tbc\tl3\n"
       "\tmovff\tf@a,?_f\n\tmovff\tf@a+1,?_f+1\n";
   EXPECT_EQ(tidied(body, true),
-            "\tgoto\tl2\nl3:\n\tbcf\tstatus,0,c\n\tmovf\t(f@b),c,w\n\taddwfc\t(f@a),c,w\n\tmovwf\t(f@t),c\n"
+            "\tgoto\tl2\nl3:\n\tmovf\t(f@b),c,w\n\taddwf\t(f@a),c,w\n\tmovwf\t(f@t),c\n"
             "\tmovf\t(f@b+1),c,w\n\taddwfc\t(f@a+1),c,w\n\tmovff\tf@b,f@a\n"
             "\tmovff\tf@b+1,f@a+1\n\tmovff\tf@t,f@b\n\tmovwf\t(f@b+1),c\nl2:\n\tdecf\t(f@n),c,f\n\tbc\tl3\n"
             "\tmovff\tf@a,?_f\n\tmovff\tf@a+1,?_f+1\n");
