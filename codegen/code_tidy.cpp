@@ -887,7 +887,9 @@ bool drop_jumps_to_next(tidy* t) {
 // it left the carry set, so bc l (bnc l), when neither wreg nor Z and N are read afterwards.
 bool fold_count_down(tidy* t, int i) {
   line* d = &t->lines[i];
-  if (d->kind != LK_INSN || strcmp(d->mnemonic, "decf") != 0 || d->to_w || follows_skip(t, i)) return false;
+  if (d->kind != LK_INSN || strcmp(d->mnemonic, "decf") != 0 || d->to_w || follows_skip(t, i) ||
+      (d->cls != FC_STACK && d->cls != FC_TEMP))   // the read it drops must not be one a device sees
+    return false;
   int k1 = next_live(t, i), k2 = k1 < t->n ? next_live(t, k1) : t->n, k3 = k2 < t->n ? next_live(t, k2) : t->n;
   if (k3 >= t->n) return false;
   line *m = &t->lines[k1], *x = &t->lines[k2], *b = &t->lines[k3];
