@@ -1290,3 +1290,18 @@ extern const md_table_set* cg_md;
 void func_rewrite(cg_func* f);
 void func_generate(cg_symbol* f);
 bool fit_statement(cg_func* f, node* stmt);
+
+// ---- tidying a function's code (code_tidy.cpp) ----
+// The instructions of one function body read back: loads of what wreg
+// already holds, stores nothing reads and jumps to the next label go.
+struct tidy_setup {
+  const char* temp_base = "";     // "??<function>", the block symbol the memory temporaries follow
+  uint32_t first_temp = 0;        // offset of the first temporary byte in that block (the autos' size)
+  bool is_stack_access = false;   // the compiled stack lies in the access bank (",c" reaches it)
+  bool is_w_result = true;        // the function returns its result in wreg (a byte): wreg is read at the exit
+  bool is_flags_exit = true;      // the status flags are read at the exit (no caller reads a callee's flags)
+  const char* const* own_names = nullptr;   // the function's autos and parameters, dead once it returns
+  const uint32_t* own_sizes = nullptr;      // their sizes in bytes
+  int n_own = 0;
+};
+void tidy_code(const char* text, size_t length, FILE* out, const tidy_setup& setup);

@@ -143,6 +143,57 @@ void drop_swept_stores(cg_symbol* f) {
   }
 }
 
+// The body written for real goes to memory first, then through the tidying
+// of its instructions to the assembly file.
+struct code_capture {
+  FILE* real = nullptr;
+  char* text = nullptr;
+  size_t length = 0;
+};
+
+void begin_capture(code_capture* c) {
+  if (as.is_quiet || !as.out) return;
+  asm_printf("%s", "");   // a pending psect switch goes out before the capture
+  FILE* memory = open_memstream(&c->text, &c->length);
+  if (!memory) return;
+  c->real = as.out;
+  as.out = memory;
+}
+
+void end_capture(code_capture* c, cg_symbol* f) {
+  if (!c->real) return;
+  fclose(as.out);
+  as.out = c->real;
+  char base[300];
+  snprintf(base, sizeof base, "??%s", print_name(f));
+  tidy_setup setup;
+  setup.temp_base = base;
+  setup.first_temp = f->auto_size;
+  setup.is_stack_access = plc.param_bank == BANK_ACCESS || plc.param_bank == BANK_UNPLACED;
+  cg_type* ft = type_strip(f->type);
+  cg_type* result = ft && ft->kind == TK_FUNCTION ? type_strip(ft->sub) : nullptr;
+  bool is_void = result && result->kind == TK_BASE && result->arith == AK_VOID && type_size(result) == 0;
+  setup.is_w_result = !result || (!is_void && type_size(result) < 2) || (f->flags & SF_INTERRUPT);   // bits too
+  setup.is_flags_exit = (f->flags & SF_INTERRUPT) != 0;
+  const char* names[64];   // own autos and parameters, by the names the body uses
+  uint32_t sizes[64];
+  int n_names = 0;
+  if (!(f->flags & (SF_INTERRUPT | SF_REENTRANT)))
+    for (vec* list : {f->params, f->autos})
+      for (uint32_t i = 0; i < vec_size(list) && n_names < 64; i++) {
+        cg_symbol* a = static_cast<cg_symbol*>(vec_get(list, i));
+        if (!a->asm_name) continue;
+        sizes[n_names] = type_size(a->type);
+        names[n_names++] = xstrdup(level_name(f, a->asm_name));
+      }
+  setup.own_names = names;
+  setup.own_sizes = sizes;
+  setup.n_own = n_names;
+  tidy_code(c->text, c->length, as.out, setup);
+  for (int i = 0; i < n_names; i++) free(const_cast<char*>(names[i]));
+  free(c->text);
+}
+
 void write_statement(node* stmt) {
   settle_arrivals();
   if (emit_statement(stmt, stmt->line)) note_temps(stmt);
@@ -206,7 +257,10 @@ void func_generate(cg_symbol* f) {
   mark_block_references(f->func);
   block_writers saved = block_write;
   block_write.statement = write_statement;
+  code_capture capture;
+  begin_capture(&capture);
   emit_blocks(f->func, as.is_quiet ? 2 : 0);
+  end_capture(&capture, f);
   block_write = saved;
   restore_arrivals();
   if (as.is_quiet) f->temp_sizes[0] = temp_need;   // memory temporaries follow the autos

@@ -1,0 +1,1020 @@
+// The last step of a function's code: the instructions its statements wrote
+// are read back as a flow graph and what does nothing is left out or done
+// more cheaply. Each statement is selected on its own, so the code of one
+// often reloads what the one before left in wreg, stores a value into a
+// memory temporary only to copy it on, or jumps to the label that follows.
+// Two analyses decide what may go: what wreg holds (a constant, or a copy of
+// some bytes of the compiled stack or of a memory temporary, forgotten at
+// every label, call and store that might change those bytes), and which of
+// wreg, the status flags and the temporary bytes a later instruction still
+// reads (solved over the function's branches). Any instruction the table
+// below does not know, and any computed jump, leaves the function as it was.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "coriant.h"
+#include "xalloc.h"
+
+namespace {
+// Liveness bits: wreg, the five status flags, the bytes of the memory temporaries.
+constexpr uint64_t L_W = 1;
+constexpr int FLAG_SHIFT = 1;   // C, DC, Z, OV, N: status bits 0-4
+constexpr uint32_t F_C = 1, F_DC = 2, F_Z = 4, F_OV = 8, F_N = 16, F_ALL = 31, F_ZN = F_Z | F_N;
+constexpr int TEMP_SHIFT = 8;
+constexpr int N_TEMP_BITS = 32;
+constexpr int AUTO_SHIFT = TEMP_SHIFT + N_TEMP_BITS;   // the function's own autos and parameters
+constexpr int N_AUTO_BITS = 64 - AUTO_SHIFT;
+constexpr uint64_t L_ALL = ~(uint64_t)0;
+
+constexpr uint64_t flag_bits(uint32_t f) { return (uint64_t)f << FLAG_SHIFT; }
+constexpr uint64_t L_EXIT = L_W | flag_bits(F_ALL);   // what may be read once the function is left; never its temporaries
+constexpr uint64_t L_AUTOS = ~(uint64_t)0 << AUTO_SHIFT;
+
+enum insn_kind : uint8_t {
+  IK_FILE_D,      // op f,d[,a]: reads f (unless the row says not), writes f or wreg
+  IK_FILE_W,      // op f[,a]: writes f (clrf, setf, movwf, negf)
+  IK_FILE_SKIP,   // op f[,d][,a] that skips: reads f, writes f or wreg (decfsz ...) or nothing (cpfseq, tstfsz)
+  IK_BIT,         // bcf, bsf, btg f,b[,a]
+  IK_BIT_SKIP,    // btfsc, btfss f,b[,a]
+  IK_MOVFF,       // movff s,d
+  IK_LIT,         // literal ops on wreg
+  IK_BRANCH,      // conditional branch to a label
+  IK_JUMP,        // bra, goto
+  IK_CALL,        // call, rcall
+  IK_RETURN,      // return, retfie, retlw
+  IK_MEMORY,      // writes some special registers only (lfsr, tblrd, mullw, mulwf)
+  IK_MOVLB,       // selects a bank
+  IK_NOP,
+};
+
+// What one mnemonic does: its kind, whether it reads wreg and the file, the flags it reads and writes.
+struct insn_row {
+  const char* name;
+  insn_kind kind;
+  bool reads_w;
+  bool reads_file;
+  uint8_t flags_read;
+  uint8_t flags_written;
+};
+
+constexpr insn_row insn_table[] = {
+    {"addwf", IK_FILE_D, true, true, 0, F_ALL},     {"addwfc", IK_FILE_D, true, true, F_C, F_ALL},
+    {"andwf", IK_FILE_D, true, true, 0, F_ZN},      {"comf", IK_FILE_D, false, true, 0, F_ZN},
+    {"decf", IK_FILE_D, false, true, 0, F_ALL},     {"incf", IK_FILE_D, false, true, 0, F_ALL},
+    {"iorwf", IK_FILE_D, true, true, 0, F_ZN},      {"movf", IK_FILE_D, false, true, 0, F_ZN},
+    {"rlcf", IK_FILE_D, false, true, F_C, F_C | F_ZN}, {"rlncf", IK_FILE_D, false, true, 0, F_ZN},
+    {"rrcf", IK_FILE_D, false, true, F_C, F_C | F_ZN}, {"rrncf", IK_FILE_D, false, true, 0, F_ZN},
+    {"subfwb", IK_FILE_D, true, true, F_C, F_ALL},  {"subwf", IK_FILE_D, true, true, 0, F_ALL},
+    {"subwfb", IK_FILE_D, true, true, F_C, F_ALL},  {"swapf", IK_FILE_D, false, true, 0, 0},
+    {"xorwf", IK_FILE_D, true, true, 0, F_ZN},      {"clrf", IK_FILE_W, false, false, 0, F_Z},
+    {"setf", IK_FILE_W, false, false, 0, 0},        {"movwf", IK_FILE_W, true, false, 0, 0},
+    {"negf", IK_FILE_W, false, true, 0, F_ALL},     {"decfsz", IK_FILE_SKIP, false, true, 0, 0},
+    {"incfsz", IK_FILE_SKIP, false, true, 0, 0},    {"dcfsnz", IK_FILE_SKIP, false, true, 0, 0},
+    {"infsnz", IK_FILE_SKIP, false, true, 0, 0},    {"cpfseq", IK_FILE_SKIP, true, true, 0, 0},
+    {"cpfsgt", IK_FILE_SKIP, true, true, 0, 0},     {"cpfslt", IK_FILE_SKIP, true, true, 0, 0},
+    {"tstfsz", IK_FILE_SKIP, false, true, 0, 0},    {"bcf", IK_BIT, false, true, 0, 0},
+    {"bsf", IK_BIT, false, true, 0, 0},             {"btg", IK_BIT, false, true, 0, 0},
+    {"btfsc", IK_BIT_SKIP, false, true, 0, 0},      {"btfss", IK_BIT_SKIP, false, true, 0, 0},
+    {"movff", IK_MOVFF, false, true, 0, 0},         {"movlw", IK_LIT, false, false, 0, 0},
+    {"addlw", IK_LIT, true, false, 0, F_ALL},       {"sublw", IK_LIT, true, false, 0, F_ALL},
+    {"andlw", IK_LIT, true, false, 0, F_ZN},        {"iorlw", IK_LIT, true, false, 0, F_ZN},
+    {"xorlw", IK_LIT, true, false, 0, F_ZN},        {"bc", IK_BRANCH, false, false, F_C, 0},
+    {"bnc", IK_BRANCH, false, false, F_C, 0},       {"bz", IK_BRANCH, false, false, F_Z, 0},
+    {"bnz", IK_BRANCH, false, false, F_Z, 0},       {"bn", IK_BRANCH, false, false, F_N, 0},
+    {"bnn", IK_BRANCH, false, false, F_N, 0},       {"bov", IK_BRANCH, false, false, F_OV, 0},
+    {"bnov", IK_BRANCH, false, false, F_OV, 0},     {"bra", IK_JUMP, false, false, 0, 0},
+    {"goto", IK_JUMP, false, false, 0, 0},          {"call", IK_CALL, true, false, F_ALL, F_ALL},
+    {"rcall", IK_CALL, true, false, F_ALL, F_ALL},  {"return", IK_RETURN, true, false, F_ALL, 0},
+    {"retfie", IK_RETURN, true, false, F_ALL, 0},   {"retlw", IK_RETURN, false, false, F_ALL, 0},
+    {"lfsr", IK_MEMORY, false, false, 0, 0},        {"mullw", IK_MEMORY, true, false, 0, 0},
+    {"mulwf", IK_MEMORY, true, true, 0, 0},         {"tblrd*", IK_MEMORY, false, false, 0, 0},
+    {"tblrd*+", IK_MEMORY, false, false, 0, 0},     {"tblrd*-", IK_MEMORY, false, false, 0, 0},
+    {"tblrd+*", IK_MEMORY, false, false, 0, 0},     {"movlb", IK_MOVLB, false, false, 0, 0},
+    {"nop", IK_NOP, false, false, 0, 0},
+};
+
+const insn_row* find_row(const char* name) {
+  for (const insn_row& r : insn_table)
+    if (strcmp(r.name, name) == 0) return &r;
+  return nullptr;
+}
+
+enum line_kind : uint8_t { LK_PASSIVE, LK_LABEL, LK_INSN };
+
+// Where a file operand lies, as far as the analyses care.
+enum file_class : uint8_t {
+  FC_PLAIN,      // some other byte of data memory
+  FC_STACK,      // a byte of the compiled stack named by a block symbol or an auto's name
+  FC_TEMP,       // a byte of this function's memory temporaries
+  FC_W,          // wreg itself
+  FC_STATUS,     // the status register
+  FC_INDIRECT,   // through a file-select pair
+};
+
+struct line {
+  char* text = nullptr;        // the line as written, without its newline
+  line_kind kind = LK_PASSIVE;
+  bool is_deleted = false;
+  const insn_row* row = nullptr;
+  char mnemonic[16] = {};
+  char ops[4][96] = {};        // operands, split at top-level commas
+  int n_ops = 0;
+  char key[96] = {};           // the file operand without parentheses and bank forms
+  char key2[96] = {};          // movff: the destination's
+  file_class cls = FC_PLAIN, cls2 = FC_PLAIN;
+  int temp = -1, temp2 = -1;   // temporary byte numbers
+  int own = -1, own2 = -1;     // bytes of the function's own autos and parameters
+  bool to_w = false;           // the destination is wreg
+  int bit = -1;                // a bit instruction's bit
+  int target = -1;             // branch target: index of the label line, -1 outside the function
+  uint64_t live_after = L_ALL;
+  uint64_t live_in = L_ALL;
+};
+
+struct tidy {
+  line* lines = nullptr;
+  int n = 0;
+  const tidy_setup* setup = nullptr;
+  bool is_irregular = false;
+};
+
+void strip_spaces(char* s) {
+  char* d = s;
+  for (char* p = s; *p; p++)
+    if (*p != ' ' && *p != '\t') *d++ = *p;
+  *d = 0;
+}
+
+// "(x)&0ffh", "((x)&4095)", "x" all name x.
+void file_key(const char* operand, char* key, size_t size) {
+  char buffer[96];
+  snprintf(buffer, sizeof buffer, "%s", operand);
+  strip_spaces(buffer);
+  for (const char* suffix : {"&0ffh", "&4095", "&0FFh"}) {
+    char* p;
+    while ((p = strstr(buffer, suffix)) != nullptr) memmove(p, p + strlen(suffix), strlen(p + strlen(suffix)) + 1);
+  }
+  size_t k = 0;
+  for (const char* p = buffer; *p && k + 1 < size; p++)
+    if (*p != '(' && *p != ')') key[k++] = *p;
+  key[k] = 0;
+  char* plus = strchr(key, '+');   // "x+2+1" is "x+3", "x+0" is "x"
+  if (!plus) return;
+  long sum = 0;
+  for (char* p = plus; *p == '+';) {
+    char* end;
+    long term = strtol(p + 1, &end, 10);
+    if (end == p + 1 || (*end != '+' && *end != 0)) return;   // not a sum of numbers: kept as written
+    sum += term;
+    p = end;
+  }
+  if (sum) snprintf(plus, size - (size_t)(plus - key), "+%ld", sum);
+  else *plus = 0;
+}
+
+bool starts_with(const char* s, const char* prefix) { return strncmp(s, prefix, strlen(prefix)) == 0; }
+
+// The byte number of an own auto's or parameter's name ("f@x", "f@x+1"), or -1.
+int own_byte(tidy* t, const char* key) {
+  const char* plus = strchr(key, '+');
+  size_t n = plus ? (size_t)(plus - key) : strlen(key);
+  char* end = nullptr;
+  long k = plus ? strtol(plus + 1, &end, 10) : 0;
+  if (plus && (end == plus + 1 || *end != 0)) return -2;   // not one byte of a known name
+  uint32_t at = 0;
+  for (int i = 0; i < t->setup->n_own; i++) {
+    const char* name = t->setup->own_names[i];
+    if (strlen(name) == n && strncmp(name, key, n) == 0)
+      return k >= 0 && (uint32_t)k < t->setup->own_sizes[i] && at + k < N_AUTO_BITS ? (int)(at + k) : -1;
+    at += t->setup->own_sizes[i];
+  }
+  return -1;
+}
+
+file_class classify(tidy* t, const char* key, int* temp, int* own) {
+  *temp = -1;
+  *own = -1;
+  if ((strchr(key, '@') || key[0] == '?') && strpbrk(key, "-*/<>|^~ ")) t->is_irregular = true;   // an address the rules cannot read
+  if (strcmp(key, "wreg") == 0) return FC_W;
+  if (strcmp(key, "status") == 0) return FC_STATUS;
+  for (const char* p : {"indf", "postinc", "postdec", "preinc", "plusw"})
+    if (starts_with(key, p)) return FC_INDIRECT;
+  for (const char* p : {"pcl", "tos", "stkptr"})
+    if (starts_with(key, p)) t->is_irregular = true;   // computed jumps and the return stack
+  size_t base = strlen(t->setup->temp_base);
+  if (strncmp(key, t->setup->temp_base, base) == 0 && (key[base] == '+' || key[base] == 0)) {
+    char* end = const_cast<char*>(key + base);
+    long offset = key[base] ? strtol(key + base + 1, &end, 10) : 0;
+    if (*end == 0 && offset >= (long)t->setup->first_temp) {
+      long k = offset - (long)t->setup->first_temp;
+      if (k < N_TEMP_BITS) *temp = (int)k;
+      return FC_TEMP;
+    }
+  }
+  if (strchr(key, '@')) *own = own_byte(t, key);
+  if (*own == -2) {
+    *own = -1;
+    t->is_irregular = true;
+  }
+  if (key[0] == '?' || strchr(key, '@')) return FC_STACK;
+  return FC_PLAIN;
+}
+
+// Splits "a,b,c" at commas outside parentheses.
+int split_operands(const char* text, char ops[4][96]) {
+  int n = 0, depth = 0;
+  size_t k = 0;
+  if (!*text) return 0;
+  for (const char* p = text;; p++) {
+    if (*p == 0 || (*p == ',' && depth == 0)) {
+      if (n < 4) {
+        ops[n][k < 95 ? k : 95] = 0;
+        strip_spaces(ops[n]);
+      }
+      n++;
+      k = 0;
+      if (*p == 0) break;
+      continue;
+    }
+    if (*p == '(') depth++;
+    if (*p == ')') depth--;
+    if (n < 4 && k < 95) ops[n][k++] = *p;
+  }
+  return n;
+}
+
+void parse_file_operands(tidy* t, line* l) {
+  file_key(l->ops[0], l->key, sizeof l->key);
+  l->cls = classify(t, l->key, &l->temp, &l->own);
+  if (l->row->kind == IK_BIT || l->row->kind == IK_BIT_SKIP) {
+    l->bit = l->n_ops > 1 ? atoi(l->ops[1]) : -1;
+    for (int i = 2; i < l->n_ops; i++)
+      if (strcmp(l->ops[i], "c") != 0 && strcmp(l->ops[i], "b") != 0) t->is_irregular = true;
+    return;
+  }
+  for (int i = 1; i < l->n_ops; i++) {
+    if (strcmp(l->ops[i], "w") == 0) l->to_w = true;
+    else if (strcmp(l->ops[i], "f") != 0 && strcmp(l->ops[i], "c") != 0 && strcmp(l->ops[i], "b") != 0)
+      t->is_irregular = true;   // numeric destinations and banks are not read here
+  }
+}
+
+// One body line: a label in column 0, an instruction, or a passive line.
+void parse_line(tidy* t, line* l) {
+  const char* s = l->text;
+  if (*s == 0 || *s == ';') return;
+  if (*s != '\t' && *s != ' ') {
+    const char* colon = strchr(s, ':');
+    if (colon && colon[1] == 0 && !strpbrk(s, " \t")) l->kind = LK_LABEL;
+    else t->is_irregular = true;
+    return;
+  }
+  while (*s == '\t' || *s == ' ') s++;
+  if (*s == ';' || *s == 0) return;
+  if (starts_with(s, "line\t") || starts_with(s, "file\t") || starts_with(s, "line ")) return;
+  size_t m = strcspn(s, " \t;");
+  if (m == 0 || m >= sizeof l->mnemonic) {
+    t->is_irregular = true;
+    return;
+  }
+  memcpy(l->mnemonic, s, m);
+  l->row = find_row(l->mnemonic);
+  if (!l->row) {
+    t->is_irregular = true;
+    return;
+  }
+  l->kind = LK_INSN;
+  s += m;
+  while (*s == '\t' || *s == ' ') s++;
+  char operands[192];
+  size_t k = strcspn(s, ";");
+  snprintf(operands, sizeof operands, "%.*s", (int)k, s);
+  l->n_ops = split_operands(operands, l->ops);
+  if (l->n_ops > 4) t->is_irregular = true;
+  switch (l->row->kind) {
+    case IK_FILE_D: case IK_FILE_W: case IK_FILE_SKIP: case IK_BIT: case IK_BIT_SKIP:
+      parse_file_operands(t, l);
+      break;
+    case IK_MOVFF:
+      file_key(l->ops[0], l->key, sizeof l->key);
+      file_key(l->ops[1], l->key2, sizeof l->key2);
+      l->cls = classify(t, l->key, &l->temp, &l->own);
+      l->cls2 = classify(t, l->key2, &l->temp2, &l->own2);
+      break;
+    case IK_MEMORY:
+      if (strcmp(l->mnemonic, "mulwf") == 0) parse_file_operands(t, l);
+      break;
+    default:
+      break;
+  }
+}
+
+bool is_skip(const line* l) {
+  return l->kind == LK_INSN && (l->row->kind == IK_FILE_SKIP || l->row->kind == IK_BIT_SKIP);
+}
+
+// ---- the flow graph -------------------------------------------------------------------------------
+
+int find_label(tidy* t, const char* name) {
+  for (int i = 0; i < t->n; i++)
+    if (t->lines[i].kind == LK_LABEL && !t->lines[i].is_deleted && strncmp(t->lines[i].text, name, strlen(name)) == 0 &&
+        t->lines[i].text[strlen(name)] == ':')
+      return i;
+  return -1;
+}
+
+int next_live(tidy* t, int i) {
+  for (i++; i < t->n; i++)
+    if (!t->lines[i].is_deleted && t->lines[i].kind != LK_PASSIVE) return i;
+  return t->n;
+}
+
+int prev_insn(tidy* t, int i) {
+  for (i--; i >= 0; i--) {
+    if (t->lines[i].is_deleted || t->lines[i].kind == LK_PASSIVE) continue;
+    return t->lines[i].kind == LK_INSN ? i : -1;
+  }
+  return -1;
+}
+
+bool follows_skip(tidy* t, int i) {
+  int p = prev_insn(t, i);
+  return p >= 0 && is_skip(&t->lines[p]);
+}
+
+void find_targets(tidy* t) {
+  for (int i = 0; i < t->n; i++) {
+    line* l = &t->lines[i];
+    if (l->kind != LK_INSN || (l->row->kind != IK_BRANCH && l->row->kind != IK_JUMP)) continue;
+    l->target = l->n_ops == 1 ? find_label(t, l->ops[0]) : -1;
+  }
+  for (int i = 0; i < t->n; i++)   // a skip must skip an instruction, not reach a label
+    if (!t->lines[i].is_deleted && is_skip(&t->lines[i]) && next_live(t, i) < t->n &&
+        t->lines[next_live(t, i)].kind != LK_INSN)
+      t->is_irregular = true;
+}
+
+// ---- what an instruction reads and writes ---------------------------------------------------------
+
+uint64_t temp_bit(int temp) { return temp >= 0 ? (uint64_t)1 << (TEMP_SHIFT + temp) : 0; }
+
+uint64_t own_bit(int own) { return own >= 0 ? (uint64_t)1 << (AUTO_SHIFT + own) : 0; }
+
+// A stack byte read by a block-symbol spelling, or one of another name, may be an own auto's byte;
+// so may any byte reached through a pointer.
+uint64_t file_reads(const line* l, file_class cls, int temp, int bit, int own) {
+  if (cls == FC_INDIRECT) return L_AUTOS | (strncmp(l->key, "plusw", 5) == 0 ? L_W : 0);
+  if (cls == FC_STACK) return own >= 0 ? own_bit(own) : L_AUTOS;
+  switch (cls) {
+    case FC_W: return L_W;
+    case FC_STATUS: return bit >= 0 && bit < 5 ? flag_bits(1u << bit) : flag_bits(F_ALL);
+    case FC_TEMP: return temp >= 0 ? temp_bit(temp) : 0;
+    default: return 0;
+  }
+}
+
+// plusw<n> adds wreg to the address, whichever way the byte is used.
+uint64_t address_reads(const line* l) {
+  uint64_t r = 0;
+  if (l->cls == FC_INDIRECT && strncmp(l->key, "plusw", 5) == 0) r |= L_W;
+  if (l->cls2 == FC_INDIRECT && strncmp(l->key2, "plusw", 5) == 0) r |= L_W;
+  return r;
+}
+
+uint64_t file_writes(file_class cls, int temp, int bit, int own) {
+  if (cls == FC_STACK) return own_bit(own);
+  switch (cls) {
+    case FC_W: return L_W;
+    case FC_STATUS: return bit >= 0 && bit < 5 ? flag_bits(1u << bit) : flag_bits(F_ALL);
+    case FC_TEMP: return temp_bit(temp);
+    default: return 0;
+  }
+}
+
+void effects(const line* l, uint64_t* reads, uint64_t* writes) {
+  const insn_row* r = l->row;
+  *reads = flag_bits(r->flags_read) | (r->reads_w ? L_W : 0) | address_reads(l);
+  *writes = flag_bits(r->flags_written);
+  switch (r->kind) {
+    case IK_FILE_D: case IK_FILE_SKIP:
+      if (r->reads_file) *reads |= file_reads(l, l->cls, l->temp, -1, l->own);
+      if (r->kind == IK_FILE_SKIP && (l->mnemonic[0] == 'c' || l->mnemonic[0] == 't')) break;
+      *writes |= l->to_w ? L_W : file_writes(l->cls, l->temp, -1, l->own);
+      break;
+    case IK_FILE_W:
+      if (r->reads_file) *reads |= file_reads(l, l->cls, l->temp, -1, l->own);
+      *writes |= file_writes(l->cls, l->temp, -1, l->own);
+      break;
+    case IK_BIT: case IK_BIT_SKIP:
+      if (l->cls != FC_STATUS || r->kind == IK_BIT_SKIP || strcmp(l->mnemonic, "btg") == 0)
+        *reads |= file_reads(l, l->cls, l->temp, l->bit, l->own);
+      if (r->kind == IK_BIT) *writes |= file_writes(l->cls, l->temp, l->bit, l->own);
+      break;
+    case IK_MOVFF:
+      *reads |= file_reads(l, l->cls, l->temp, -1, l->own);
+      *writes |= file_writes(l->cls2, l->temp2, -1, l->own2);
+      break;
+    case IK_LIT:
+      *writes |= L_W;
+      break;
+    case IK_CALL:
+      *reads = L_W | flag_bits(F_ALL) | L_AUTOS;   // a callee never reaches its caller's temporaries; autos by pointer
+      *writes = L_W | flag_bits(F_ALL);
+      break;
+    case IK_RETURN:
+      *reads = L_EXIT;
+      break;
+    case IK_MEMORY:
+      if (strcmp(l->mnemonic, "mulwf") == 0) *reads |= file_reads(l, l->cls, l->temp, -1, l->own);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- liveness ---------------------------------------------------------------------------------------
+
+uint64_t live_at(tidy* t, int i) {   // what is live where line i begins
+  int k = i;
+  while (k < t->n && (t->lines[k].is_deleted || t->lines[k].kind == LK_PASSIVE)) k++;
+  if (k >= t->n)   // the function's exit code follows
+    return (t->setup->is_w_result ? L_W : 0) | (t->setup->is_flags_exit ? flag_bits(F_ALL) : 0);
+  return t->lines[k].live_in;
+}
+
+void solve_liveness(tidy* t) {
+  for (int i = 0; i < t->n; i++) t->lines[i].live_in = 0;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int i = t->n - 1; i >= 0; i--) {
+      line* l = &t->lines[i];
+      if (l->is_deleted || l->kind == LK_PASSIVE) continue;
+      uint64_t in;
+      if (l->kind == LK_LABEL) {
+        in = live_at(t, i + 1);
+      } else {
+        uint64_t out = 0;
+        int kind = l->row->kind;
+        if (kind != IK_JUMP && kind != IK_RETURN) out |= live_at(t, i + 1);
+        if (kind == IK_BRANCH || kind == IK_JUMP) out |= l->target >= 0 ? live_at(t, l->target) : L_EXIT | L_AUTOS;
+        uint64_t reads, writes;
+        effects(l, &reads, &writes);
+        l->live_after = out;
+        in = follows_skip(t, i) ? out | reads : (out & ~writes) | reads;
+      }
+      if (in != l->live_in) {
+        l->live_in = in;
+        changed = true;
+      }
+    }
+  }
+}
+
+// ---- what wreg holds ----------------------------------------------------------------------------------
+
+constexpr int MAX_COPIES = 4;
+struct w_state {
+  int value = -1;                     // a known constant, or -1
+  char copies[MAX_COPIES][96] = {};   // bytes known to equal wreg
+  file_class classes[MAX_COPIES] = {};
+  int n_copies = 0;
+  bool is_zn_of_w = false;            // Z and N describe wreg's value
+  char const_keys[MAX_COPIES][96] = {};   // stack and temporary bytes holding known constants
+  file_class const_classes[MAX_COPIES] = {};
+  int const_values[MAX_COPIES] = {};
+  int n_consts = 0;
+  uint32_t flags_known = 0;           // status flags of known value
+  uint32_t flags_values = 0;
+};
+
+int const_of(const w_state* w, const char* key) {
+  for (int i = 0; i < w->n_consts; i++)
+    if (strcmp(w->const_keys[i], key) == 0) return w->const_values[i];
+  return -1;
+}
+
+void add_const(w_state* w, const char* key, file_class cls, int value) {
+  if ((cls != FC_STACK && cls != FC_TEMP) || value < 0 || w->n_consts == MAX_COPIES) return;
+  w->const_classes[w->n_consts] = cls;
+  w->const_values[w->n_consts] = value;
+  snprintf(w->const_keys[w->n_consts++], sizeof w->const_keys[0], "%s", key);
+}
+
+void set_flags(w_state* w, uint32_t known, uint32_t values) {
+  w->flags_known |= known;
+  w->flags_values = (w->flags_values & ~known) | (values & known);
+}
+
+// The flags of a result r (0-255, or -1 unknown) and of a known carry c (-1 unknown).
+void result_flags(w_state* w, int r, int c) {
+  if (r >= 0) set_flags(w, F_Z | F_N, (r == 0 ? F_Z : 0) | (r & 0x80 ? F_N : 0));
+  if (c >= 0) set_flags(w, F_C, c ? F_C : 0);
+}
+
+bool holds_copy(const w_state* w, const char* key) {
+  for (int i = 0; i < w->n_copies; i++)
+    if (strcmp(w->copies[i], key) == 0) return true;
+  return false;
+}
+
+void add_copy(w_state* w, const char* key, file_class cls) {
+  if (cls != FC_STACK && cls != FC_TEMP) return;
+  if (holds_copy(w, key) || w->n_copies == MAX_COPIES) return;
+  w->classes[w->n_copies] = cls;
+  snprintf(w->copies[w->n_copies++], sizeof w->copies[0], "%s", key);
+}
+
+// Names of special registers and of C objects outside the compiled stack: a store into one never
+// changes a byte of the stack.
+bool is_outside_stack(const char* key) {
+  if (key[0] == '_' && key[1] != '_') return true;
+  for (const char* p : {"fsr", "prod", "tblptr", "tablat", "pclath", "bsr", "lat", "port", "tris", "intcon", "pir", "pie",
+                        "ipr", "rcon", "t0con", "t1con", "t2con", "t3con", "tmr"})
+    if (starts_with(key, p)) return true;
+  return false;
+}
+
+// The copies a store into key may have changed: the same temporary byte; for an auto's name that
+// name and any block-symbol spelling; for a block symbol or a store through a pointer every stack
+// byte; for anything not known to lie outside the stack, everything.
+bool may_reach(const char* stored, file_class cls, const char* held, file_class held_cls) {
+  if (cls == FC_TEMP) return strcmp(held, stored) == 0;
+  if (cls == FC_STACK && stored[0] != '?') return strcmp(held, stored) == 0 || (held_cls == FC_STACK && held[0] == '?');
+  if (cls == FC_STACK || cls == FC_INDIRECT) return held_cls == FC_STACK;
+  return true;
+}
+
+void forget_stored(w_state* w, const char* key, file_class cls) {
+  if (cls == FC_W || cls == FC_STATUS || (cls == FC_PLAIN && is_outside_stack(key))) return;
+  int k = 0;
+  for (int i = 0; i < w->n_copies; i++) {
+    if (may_reach(key, cls, w->copies[i], w->classes[i])) continue;
+    if (k != i) {
+      memcpy(w->copies[k], w->copies[i], sizeof w->copies[0]);
+      w->classes[k] = w->classes[i];
+    }
+    k++;
+  }
+  w->n_copies = k;
+  k = 0;
+  for (int i = 0; i < w->n_consts; i++) {
+    if (may_reach(key, cls, w->const_keys[i], w->const_classes[i])) continue;
+    if (k != i) {
+      memcpy(w->const_keys[k], w->const_keys[i], sizeof w->const_keys[0]);
+      w->const_classes[k] = w->const_classes[i];
+      w->const_values[k] = w->const_values[i];
+    }
+    k++;
+  }
+  w->n_consts = k;
+}
+
+int literal_value(const char* text) {
+  char* end;
+  size_t n = strlen(text);
+  long v;
+  if (n > 1 && (text[n - 1] == 'h' || text[n - 1] == 'H')) v = strtol(text, &end, 16), end++;
+  else v = strtol(text, &end, 10);
+  if (*end != 0 || v < 0 || v > 255) return -1;
+  return (int)v;
+}
+
+// What is known after instruction l, from what was known before it.
+void step(w_state* w, const line* l, bool is_conditional, bool is_stack_access) {
+  uint64_t reads, writes;
+  effects(l, &reads, &writes);
+  const insn_row* r = l->row;
+  bool writes_file = (r->kind == IK_FILE_D && !l->to_w) || r->kind == IK_FILE_W || r->kind == IK_BIT ||
+                     (r->kind == IK_FILE_SKIP && !l->to_w && l->mnemonic[0] != 'c' && l->mnemonic[0] != 't');
+  if (r->kind == IK_CALL || r->kind == IK_RETURN || r->kind == IK_JUMP || (r->kind == IK_MOVLB && !is_stack_access)) {
+    *w = w_state{};
+    return;
+  }
+  bool had_source = r->kind == IK_MOVFF && holds_copy(w, l->key);
+  bool is_movwf = r->kind == IK_FILE_W && strcmp(l->mnemonic, "movwf") == 0;
+  int stored = -1;   // the constant a plain store leaves in its byte
+  if (is_movwf) stored = w->value;
+  else if (r->kind == IK_FILE_W && strcmp(l->mnemonic, "clrf") == 0) stored = 0;
+  else if (r->kind == IK_FILE_W && strcmp(l->mnemonic, "setf") == 0) stored = 255;
+  else if (r->kind == IK_MOVFF) stored = const_of(w, l->key);
+  int file_value = r->kind == IK_FILE_D ? const_of(w, l->key) : -1;
+  int w_value = w->value;
+  w_state kept_copies = *w;
+  if (l->cls == FC_INDIRECT || l->cls2 == FC_INDIRECT) forget_stored(w, "indf", FC_INDIRECT);   // a pointer moves on
+  if (writes_file) forget_stored(w, l->key, l->cls);
+  if (r->kind == IK_MOVFF) forget_stored(w, l->key2, l->cls2);
+  if (is_movwf && l->cls != FC_INDIRECT) {   // copies of wreg stay: a byte that is one of them now holds wreg too
+    memcpy(w->copies, kept_copies.copies, sizeof w->copies);
+    memcpy(w->classes, kept_copies.classes, sizeof w->classes);
+    w->n_copies = kept_copies.n_copies;
+  }
+  w->flags_known &= ~r->flags_written;
+  if (l->cls == FC_STATUS || l->cls2 == FC_STATUS) w->flags_known = 0;
+  if (writes & L_W) {
+    uint32_t known = w->flags_known, values = w->flags_values;
+    int n_consts = w->n_consts;
+    w_state consts = *w;
+    *w = w_state{};
+    memcpy(w->const_keys, consts.const_keys, sizeof w->const_keys);
+    memcpy(w->const_classes, consts.const_classes, sizeof w->const_classes);
+    memcpy(w->const_values, consts.const_values, sizeof w->const_values);
+    w->n_consts = n_consts;
+    w->flags_known = known;
+    w->flags_values = values;
+    if (is_conditional) {
+      w->flags_known = 0;
+      return;
+    }
+    if (r->kind == IK_LIT && strcmp(l->mnemonic, "movlw") == 0 && l->n_ops == 1) w->value = literal_value(l->ops[0]);
+    if (r->kind == IK_FILE_D && strcmp(l->mnemonic, "movf") == 0) {
+      add_copy(w, l->key, l->cls);
+      w->value = file_value;
+      result_flags(w, file_value, -1);
+    }
+    if (r->kind == IK_FILE_D && strcmp(l->mnemonic, "subwf") == 0 && file_value >= 0 && w_value >= 0) {
+      w->value = (file_value - w_value) & 0xFF;
+      result_flags(w, w->value, file_value >= w_value);
+    }
+    w->is_zn_of_w = (r->flags_written & F_ZN) == F_ZN;
+    return;
+  }
+  if (r->flags_written & F_ZN || (writes & flag_bits(F_ZN))) w->is_zn_of_w = false;
+  if (is_conditional) {
+    w->flags_known = 0;
+    return;
+  }
+  if (is_movwf) add_copy(w, l->key, l->cls);
+  if (had_source) add_copy(w, l->key2, l->cls2);
+  if (r->kind == IK_FILE_W && stored >= 0) add_const(w, l->key, l->cls, stored);
+  if (r->kind == IK_MOVFF && stored >= 0) add_const(w, l->key2, l->cls2, stored);
+  if (strcmp(l->mnemonic, "clrf") == 0) set_flags(w, F_Z, F_Z);
+}
+
+// ---- the rules ----------------------------------------------------------------------------------------
+
+void replace_text(line* l, const char* text) {
+  free(l->text);
+  size_t n = strlen(text);
+  l->text = static_cast<char*>(xalloc(n + 1));
+  memcpy(l->text, text, n + 1);
+}
+
+bool dead_after(const line* l, uint64_t bits) { return (l->live_after & bits) == 0; }
+
+// An instruction whose every effect is dead: it writes only wreg, flags or temporary bytes no one reads.
+bool is_useless(tidy* t, int i) {
+  line* l = &t->lines[i];
+  if (l->kind != LK_INSN || is_skip(l) || follows_skip(t, i)) return false;
+  int kind = l->row->kind;
+  bool only_w = (kind == IK_LIT) || (kind == IK_FILE_D && l->to_w && (l->cls == FC_STACK || l->cls == FC_TEMP));
+  bool only_temp = (kind == IK_FILE_D || kind == IK_FILE_W || kind == IK_BIT) && !l->to_w && l->cls == FC_TEMP &&
+                   l->temp >= 0;
+  bool only_temp_copy = kind == IK_MOVFF && l->cls2 == FC_TEMP && l->temp2 >= 0 &&
+                        (l->cls == FC_STACK || l->cls == FC_TEMP);
+  bool only_own = (kind == IK_FILE_D || kind == IK_FILE_W || kind == IK_BIT) && !l->to_w && l->cls == FC_STACK &&
+                  l->own >= 0;
+  bool only_own_copy = kind == IK_MOVFF && l->cls2 == FC_STACK && l->own2 >= 0 &&
+                       (l->cls == FC_STACK || l->cls == FC_TEMP);
+  if (!only_w && !only_temp && !only_temp_copy && !only_own && !only_own_copy) return false;
+  uint64_t reads, writes;
+  effects(l, &reads, &writes);
+  return dead_after(l, writes);
+}
+
+// movlw 1 / subwf f,f (addwf f,f) with wreg dead afterwards: decf f,f (incf f,f); the flags are the same.
+bool fold_step_by_one(tidy* t, int i) {
+  line* l = &t->lines[i];
+  if (l->kind != LK_INSN || strcmp(l->mnemonic, "movlw") != 0 || l->n_ops != 1 || literal_value(l->ops[0]) != 1)
+    return false;
+  if (follows_skip(t, i)) return false;
+  int k = next_live(t, i);
+  if (k >= t->n) return false;
+  line* m = &t->lines[k];
+  if (m->kind != LK_INSN || m->to_w || (strcmp(m->mnemonic, "subwf") != 0 && strcmp(m->mnemonic, "addwf") != 0) ||
+      !dead_after(m, L_W) || m->cls == FC_W || m->cls == FC_INDIRECT)
+    return false;
+  const char* rest = m->text + strspn(m->text, " \t") + strlen(m->mnemonic);
+  char text[256];
+  snprintf(text, sizeof text, "\t%s%s", m->mnemonic[0] == 's' ? "decf" : "incf", rest);
+  replace_text(m, text);
+  snprintf(m->mnemonic, sizeof m->mnemonic, "%s", m->mnemonic[0] == 's' ? "decf" : "incf");
+  m->row = find_row(m->mnemonic);
+  l->is_deleted = true;
+  return true;
+}
+
+// movff a,x while wreg holds a copy of a: movwf x, when x lies in the access bank.
+bool store_held_copy(tidy* t, line* l, const w_state* w) {
+  if (!t->setup->is_stack_access || l->kind != LK_INSN || l->row->kind != IK_MOVFF) return false;
+  if (l->cls2 != FC_STACK && l->cls2 != FC_TEMP) return false;
+  if (!holds_copy(w, l->key)) return false;
+  char text[256];
+  snprintf(text, sizeof text, "\tmovwf\t(%s),c", l->key2);
+  replace_text(l, text);
+  snprintf(l->mnemonic, sizeof l->mnemonic, "movwf");
+  l->row = find_row("movwf");
+  snprintf(l->key, sizeof l->key, "%s", l->key2);
+  l->cls = l->cls2;
+  l->temp = l->temp2;
+  l->own = l->own2;
+  l->key2[0] = 0;
+  l->cls2 = FC_PLAIN;
+  l->temp2 = l->own2 = -1;
+  l->n_ops = 2;
+  return true;
+}
+
+// Writes the line again from its parts, for an operand in the access bank.
+void rewrite_file_line(line* l) {
+  char text[256];
+  if (l->row->kind == IK_BIT || l->row->kind == IK_BIT_SKIP)
+    snprintf(text, sizeof text, "\t%s\t(%s),%d,c", l->mnemonic, l->key, l->bit);
+  else if (l->row->kind == IK_MOVFF)
+    snprintf(text, sizeof text, "\tmovff\t%s,%s", l->key, l->key2);
+  else if (l->row->kind == IK_FILE_W || l->row->kind == IK_MEMORY)
+    snprintf(text, sizeof text, "\t%s\t(%s),c", l->mnemonic, l->key);
+  else
+    snprintf(text, sizeof text, "\t%s\t(%s),c,%s", l->mnemonic, l->key, l->to_w ? "w" : "f");
+  replace_text(l, text);
+}
+
+bool names_may_meet(const char* a, const char* b) {
+  if (strcmp(a, b) == 0) return true;
+  return (a[0] == '?') != (b[0] == '?');   // a block symbol and an auto's name may be one byte
+}
+
+// movwf t, where wreg holds a copy of the stack byte x, begins a straight run that works on t and
+// ends storing into x; when nothing in between touches x and t is dead afterwards, the run works on x.
+bool work_in_place(tidy* t, int i, const w_state* w) {
+  line* l = &t->lines[i];
+  if (!t->setup->is_stack_access || strcmp(l->mnemonic, "movwf") != 0 || l->cls != FC_TEMP || l->temp < 0) return false;
+  const char* x = nullptr;
+  for (int c = 0; c < w->n_copies && !x; c++)   // only an auto's or parameter's name
+    if (w->copies[c][0] != '?') x = w->copies[c];
+  if (!x) return false;
+  int k = next_live(t, i);
+  for (; k < t->n; k = next_live(t, k)) {
+    line* m = &t->lines[k];
+    if (m->kind != LK_INSN || is_skip(m) || m->row->kind == IK_BRANCH || m->row->kind == IK_JUMP ||
+        m->row->kind == IK_CALL || m->row->kind == IK_RETURN || m->cls == FC_INDIRECT || m->cls2 == FC_INDIRECT)
+      return false;
+    if (strcmp(m->mnemonic, "movwf") == 0 && strcmp(m->key, x) == 0) break;
+    if ((m->cls == FC_STACK && names_may_meet(m->key, x)) || (m->cls2 == FC_STACK && names_may_meet(m->key2, x)))
+      return false;
+  }
+  int temp = l->temp;
+  if (k >= t->n || !dead_after(&t->lines[k], temp_bit(temp))) return false;
+  for (int j = i; j < k; j = next_live(t, j)) {
+    line* m = &t->lines[j];
+    if (m->cls == FC_TEMP && m->temp == temp) {
+      snprintf(m->key, sizeof m->key, "%s", x);
+      m->cls = FC_STACK;
+      m->temp = -1;
+      m->own = own_byte(t, x);
+      rewrite_file_line(m);
+    }
+    if (m->cls2 == FC_TEMP && m->temp2 == temp) {
+      snprintf(m->key2, sizeof m->key2, "%s", x);
+      m->cls2 = FC_STACK;
+      m->temp2 = -1;
+      m->own2 = own_byte(t, x);
+      rewrite_file_line(m);
+    }
+  }
+  return true;
+}
+
+// A conditional branch on a flag of known value: always taken, it becomes bra (the target is as near
+// as it was); never taken, it goes.
+bool fold_known_branch(tidy* t, line* l, const w_state* w) {
+  if (l->row->kind != IK_BRANCH || l->target < 0 || (w->flags_known & l->row->flags_read) != l->row->flags_read)
+    return false;
+  bool is_set = (w->flags_values & l->row->flags_read) != 0;
+  bool is_taken = l->mnemonic[1] == 'n' && l->mnemonic[2] != 0 ? !is_set : is_set;   // bnc, bnz, bnn, bnov
+  if (strcmp(l->mnemonic, "bn") == 0) is_taken = is_set;
+  if (!is_taken) {
+    l->is_deleted = true;
+    return true;
+  }
+  char text[160];
+  snprintf(text, sizeof text, "\tbra\t%s", l->ops[0]);
+  replace_text(l, text);
+  snprintf(l->mnemonic, sizeof l->mnemonic, "bra");
+  l->row = find_row("bra");
+  (void)t;
+  return true;
+}
+
+// xorwf, iorwf, addwf x,f with wreg 0 change nothing but flags no one reads.
+bool drop_zero_operation(line* l, const w_state* w) {
+  if (w->value != 0 || l->row->kind != IK_FILE_D || l->to_w || (l->cls != FC_STACK && l->cls != FC_TEMP)) return false;
+  uint32_t written = strcmp(l->mnemonic, "addwf") == 0 ? F_ALL
+                     : strcmp(l->mnemonic, "xorwf") == 0 || strcmp(l->mnemonic, "iorwf") == 0 ? F_ZN : 0;
+  if (!written || !dead_after(l, flag_bits(written))) return false;
+  l->is_deleted = true;
+  return true;
+}
+
+// A forward walk: loads of what wreg already holds go, copies from it are stored from wreg.
+bool forward_rules(tidy* t) {
+  w_state w;
+  bool changed = false;
+  for (int i = 0; i < t->n; i++) {
+    line* l = &t->lines[i];
+    if (l->is_deleted || l->kind == LK_PASSIVE) continue;
+    if (l->kind == LK_LABEL) {
+      w = w_state{};
+      continue;
+    }
+    bool is_conditional = follows_skip(t, i);
+    if (!is_conditional && !is_skip(l)) {
+      if (strcmp(l->mnemonic, "movlw") == 0 && l->n_ops == 1 && w.value >= 0 && literal_value(l->ops[0]) == w.value) {
+        l->is_deleted = changed = true;
+        continue;
+      }
+      if (strcmp(l->mnemonic, "movf") == 0 && l->to_w && holds_copy(&w, l->key) &&
+          (w.is_zn_of_w || dead_after(l, flag_bits(F_ZN)))) {
+        l->is_deleted = changed = true;
+        continue;
+      }
+      if (strcmp(l->mnemonic, "movwf") == 0 && l->cls != FC_INDIRECT && holds_copy(&w, l->key)) {
+        l->is_deleted = changed = true;   // the byte already holds wreg's value
+        continue;
+      }
+      if (fold_known_branch(t, l, &w) || drop_zero_operation(l, &w)) {
+        changed = true;
+        if (l->is_deleted) continue;
+      }
+      if (store_held_copy(t, l, &w)) changed = true;
+      if (work_in_place(t, i, &w)) {
+        changed = true;
+        continue;   // the walk starts again in the next round
+      }
+    }
+    step(&w, l, is_conditional, t->setup->is_stack_access);
+  }
+  return changed;
+}
+
+// A jump to the label that follows it goes (unless a skip guards it); so does what follows an
+// unguarded jump or return up to the next label, which nothing reaches.
+bool drop_jumps_to_next(tidy* t) {
+  bool changed = false;
+  for (int i = 0; i < t->n; i++) {
+    line* l = &t->lines[i];
+    if (l->is_deleted || l->kind != LK_INSN || (l->row->kind != IK_JUMP && l->row->kind != IK_RETURN) ||
+        follows_skip(t, i))
+      continue;
+    for (int k = next_live(t, i); k < t->n && t->lines[k].kind == LK_INSN; k = next_live(t, k))
+      t->lines[k].is_deleted = changed = true;
+  }
+  for (int i = 0; i < t->n; i++) {
+    line* l = &t->lines[i];
+    if (l->is_deleted || l->kind != LK_INSN || l->row->kind != IK_JUMP || l->target < 0 || follows_skip(t, i)) continue;
+    for (int k = next_live(t, i); k < t->n && t->lines[k].kind == LK_LABEL; k = next_live(t, k))
+      if (k == l->target) {
+        l->is_deleted = changed = true;
+        break;
+      }
+  }
+  return changed;
+}
+
+// decf x,f / movf x,w / xorlw 0FFh / bnz l (bz l): x was not 0 before the decrement exactly when
+// it left the carry set, so bc l (bnc l), when neither wreg nor Z and N are read afterwards.
+bool fold_count_down(tidy* t, int i) {
+  line* d = &t->lines[i];
+  if (d->kind != LK_INSN || strcmp(d->mnemonic, "decf") != 0 || d->to_w || follows_skip(t, i) ||
+      (d->cls != FC_STACK && d->cls != FC_TEMP))   // the read it drops must not be one a device sees
+    return false;
+  int k1 = next_live(t, i), k2 = k1 < t->n ? next_live(t, k1) : t->n, k3 = k2 < t->n ? next_live(t, k2) : t->n;
+  if (k3 >= t->n) return false;
+  line *m = &t->lines[k1], *x = &t->lines[k2], *b = &t->lines[k3];
+  if (m->kind != LK_INSN || strcmp(m->mnemonic, "movf") != 0 || !m->to_w || strcmp(m->key, d->key) != 0) return false;
+  if (x->kind != LK_INSN || strcmp(x->mnemonic, "xorlw") != 0 || x->n_ops != 1 || literal_value(x->ops[0]) != 255)
+    return false;
+  if (b->kind != LK_INSN || (strcmp(b->mnemonic, "bnz") != 0 && strcmp(b->mnemonic, "bz") != 0) || b->n_ops != 1 ||
+      !dead_after(b, L_W | flag_bits(F_ZN)))
+    return false;
+  char text[160];
+  snprintf(text, sizeof text, "\t%s\t%s", b->mnemonic[1] == 'n' ? "bc" : "bnc", b->ops[0]);
+  replace_text(b, text);
+  snprintf(b->mnemonic, sizeof b->mnemonic, "%s", b->mnemonic[1] == 'n' ? "bc" : "bnc");
+  b->row = find_row(b->mnemonic);
+  m->is_deleted = x->is_deleted = true;
+  return true;
+}
+
+// op x,w / movwf x: op x,f, when wreg is not read afterwards (the flags are the same).
+bool operate_in_place(tidy* t, int i) {
+  line* l = &t->lines[i];
+  if (l->kind != LK_INSN || l->row->kind != IK_FILE_D || !l->to_w || strcmp(l->mnemonic, "movf") == 0 ||
+      l->cls == FC_INDIRECT || l->cls == FC_W || l->cls == FC_STATUS || follows_skip(t, i))
+    return false;
+  int k = next_live(t, i);
+  if (k >= t->n) return false;
+  line* m = &t->lines[k];
+  if (m->kind != LK_INSN || strcmp(m->mnemonic, "movwf") != 0 || strcmp(m->key, l->key) != 0 || !dead_after(m, L_W))
+    return false;
+  char text[256];
+  snprintf(text, sizeof text, "%s", l->text);
+  char* semi = strchr(text, ';');
+  if (semi) *semi = 0;
+  size_t n = strlen(text);
+  while (n && (text[n - 1] == ' ' || text[n - 1] == '\t')) text[--n] = 0;
+  if (n < 2 || strcmp(text + n - 2, ",w") != 0) return false;
+  text[n - 1] = 'f';
+  replace_text(l, text);
+  l->to_w = false;
+  m->is_deleted = true;
+  return true;
+}
+
+// bcf status,0 / (loads) / addwfc x,d: addwf x,d, which adds the same and leaves the same flags, when
+// nothing between reads or changes the carry (not through a file-select pair, which gpsim does not step
+// for addwf into wreg).
+bool add_without_carry(tidy* t, int i) {
+  line* l = &t->lines[i];
+  if (l->kind != LK_INSN || strcmp(l->mnemonic, "bcf") != 0 || l->cls != FC_STATUS || l->bit != 0 || follows_skip(t, i))
+    return false;
+  for (int k = next_live(t, i); k < t->n; k = next_live(t, k)) {
+    line* m = &t->lines[k];
+    if (m->kind != LK_INSN || is_skip(m)) return false;
+    if (strcmp(m->mnemonic, "addwfc") == 0) {
+      if (m->cls == FC_INDIRECT || m->cls == FC_STATUS) return false;
+      const char* rest = m->text + strspn(m->text, " \t") + strlen("addwfc");
+      char text[256];
+      snprintf(text, sizeof text, "\taddwf%s", rest);
+      replace_text(m, text);
+      snprintf(m->mnemonic, sizeof m->mnemonic, "addwf");
+      m->row = find_row("addwf");
+      l->is_deleted = true;
+      return true;
+    }
+    uint64_t reads, writes;
+    effects(m, &reads, &writes);
+    if (m->row->kind == IK_BRANCH || m->row->kind == IK_JUMP || m->row->kind == IK_CALL || m->row->kind == IK_RETURN ||
+        ((reads | writes) & flag_bits(F_C)))
+      return false;
+  }
+  return false;
+}
+
+bool backward_rules(tidy* t) {
+  bool changed = false;
+  for (int i = 0; i < t->n; i++) {
+    if (t->lines[i].is_deleted) continue;
+    if (fold_step_by_one(t, i) || fold_count_down(t, i) || operate_in_place(t, i) || add_without_carry(t, i)) {
+      changed = true;
+      continue;
+    }
+    if (is_useless(t, i)) t->lines[i].is_deleted = changed = true;
+  }
+  return changed;
+}
+
+void split_lines(tidy* t, const char* text, size_t length) {
+  int capacity = 16;
+  t->lines = static_cast<line*>(xalloc(sizeof(line) * (size_t)capacity));
+  for (size_t at = 0; at < length;) {
+    const char* end = static_cast<const char*>(memchr(text + at, '\n', length - at));
+    size_t n = end ? (size_t)(end - (text + at)) : length - at;
+    if (t->n == capacity) {
+      capacity *= 2;
+      t->lines = static_cast<line*>(xrealloc(t->lines, sizeof(line) * (size_t)capacity));
+    }
+    line* l = &t->lines[t->n++];
+    *l = line{};
+    l->text = static_cast<char*>(xalloc(n + 1));
+    memcpy(l->text, text + at, n);
+    l->text[n] = 0;
+    at += n + 1;
+  }
+}
+}  // namespace
+
+// The function's code, tidied when every line is understood; as it was otherwise.
+void tidy_code(const char* text, size_t length, FILE* out, const tidy_setup& setup) {
+  tidy t;
+  t.setup = &setup;
+  split_lines(&t, text, length);
+  for (int i = 0; i < t.n; i++) parse_line(&t, &t.lines[i]);
+  if (!t.is_irregular) find_targets(&t);
+  for (int round = 0; round < 12 && !t.is_irregular; round++) {
+    bool changed = drop_jumps_to_next(&t);
+    find_targets(&t);
+    solve_liveness(&t);
+    changed |= forward_rules(&t);
+    solve_liveness(&t);
+    changed |= backward_rules(&t);
+    if (!changed) break;
+  }
+  for (int i = 0; i < t.n; i++) {
+    if (t.is_irregular || !t.lines[i].is_deleted) fprintf(out, "%s\n", t.lines[i].text);
+    free(t.lines[i].text);
+  }
+  free(t.lines);
+}

@@ -1,0 +1,146 @@
+// The tidying of a function's instructions: each case is a body as code
+// selection writes it and what must remain. What may go goes only when no
+// path still reads it; labels, skips, calls and stores that might reach a
+// byte stop what wreg is known to hold. (The end-to-end kernels run the
+// tidied code in gpsim against host builds.)
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "coriant.h"
+
+namespace {
+const char* const own_names[] = {"f@n", "f@a", "f@b", "f@t"};
+const uint32_t own_sizes[] = {1, 2, 2, 2};
+
+std::string tidied(const std::string& body, bool with_autos = false) {
+  char* text = nullptr;
+  size_t length = 0;
+  FILE* out = open_memstream(&text, &length);
+  tidy_setup setup;
+  setup.temp_base = "??_f";
+  setup.first_temp = 2;
+  setup.is_stack_access = true;
+  if (with_autos) {
+    setup.own_names = own_names;
+    setup.own_sizes = own_sizes;
+    setup.n_own = 4;
+    setup.is_w_result = setup.is_flags_exit = false;
+  }
+  tidy_code(body.data(), body.size(), out, setup);
+  fclose(out);
+  std::string result(text, length);
+  free(text);
+  return result;
+}
+
+struct tidy_case {
+  const char* what;
+  const char* body;
+  const char* expected;
+};
+
+const tidy_case cases[] = {
+    {"a reload of what wreg holds goes when the flags already describe it",
+     "\tmovf\t(f@a),c,w\n\tmovwf\t(f@b),c\n\tmovf\t(f@a),c,w\n\tbz\tl1\n\tincf\t(f@a),c,f\nl1:\n",
+     "\tmovf\t(f@a),c,w\n\tmovwf\t(f@b),c\n\tbz\tl1\n\tincf\t(f@a),c,f\nl1:\n"},
+    {"a reload stays when its flags are read and wreg's are not in them",
+     "\tmovf\t(f@a),c,w\n\tmovwf\t(f@b),c\n\tincf\t(f@c),c,f\n\tmovf\t(f@a),c,w\n\tbz\tl1\n\tincf\t(f@a),c,f\nl1:\n",
+     "\tmovf\t(f@a),c,w\n\tmovwf\t(f@b),c\n\tincf\t(f@c),c,f\n\tmovf\t(f@a),c,w\n\tbz\tl1\n\tincf\t(f@a),c,f\nl1:\n"},
+    {"a label forgets what wreg holds",
+     "\tmovlw\t05h\n\tmovwf\t(f@a),c\nl2:\n\tmovlw\t05h\n\tmovwf\t(f@b),c\n\tgoto\tl2\n",
+     "\tmovlw\t05h\n\tmovwf\t(f@a),c\nl2:\n\tmovlw\t05h\n\tmovwf\t(f@b),c\n\tgoto\tl2\n"},
+    {"a constant already in wreg is not loaded again",
+     "\tmovlw\t0FFh\n\tmovwf\t(f@a),c\n\tmovlw\t0FFh\n\tmovwf\t(f@a+1),c\n",
+     "\tmovlw\t0FFh\n\tmovwf\t(f@a),c\n\tmovwf\t(f@a+1),c\n"},
+    {"a call leaves wreg unknown",
+     "\tmovlw\t01h\n\tcall\t_g\n\tmovlw\t01h\n\tcall\t_g\n",
+     "\tmovlw\t01h\n\tcall\t_g\n\tmovlw\t01h\n\tcall\t_g\n"},
+    {"a store through a pointer may change the byte wreg copied",
+     "\tmovf\t(f@a),c,w\n\tmovwf\t(indf0),c\n\tmovf\t(f@b),c,w\n\tmovwf\t(postinc0),c\n\tmovf\t(f@b),c,w\n\tmovwf\t(f@c),c\n",
+     "\tmovf\t(f@a),c,w\n\tmovwf\t(indf0),c\n\tmovf\t(f@b),c,w\n\tmovwf\t(postinc0),c\n\tmovf\t(f@b),c,w\n\tmovwf\t(f@c),c\n"},
+    {"a skipped instruction is never taken out, and a skip stops what wreg holds",
+     "\tmovf\t(f@a),c,w\n\tbtfsc\t(f@c),0,c\n\tmovf\t(f@a),c,w\n\tmovwf\t(f@b),c\n\tmovf\t(f@a),c,w\n\tmovwf\t(f@d),c\n",
+     "\tmovf\t(f@a),c,w\n\tbtfsc\t(f@c),0,c\n\tmovf\t(f@a),c,w\n\tmovwf\t(f@b),c\n\tmovf\t(f@a),c,w\n\tmovwf\t(f@d),c\n"},
+    {"a temporary no path reads is not written, and a copy through it is stored from wreg",
+     "\tmovf\t(f@a),c,w\n\tmovwf\t(??_f+2),c\n\tmovff\t??_f+2,f@b\n",
+     "\tmovf\t(f@a),c,w\n\tmovwf\t(f@b),c\n"},
+    {"a temporary read after a label is kept",
+     "\tmovwf\t(??_f+2),c\n\tbnz\tl3\n\treturn\nl3:\n\tmovf\t(??_f+2),c,w\n",
+     "\tmovwf\t(??_f+2),c\n\tbnz\tl3\n\treturn\nl3:\n\tmovf\t(??_f+2),c,w\n"},
+    {"a jump to the next label goes, unless a skip guards it",
+     "\tgoto\tl1\nl1:\n\tbtfss\t(f@a),0,c\n\tgoto\tl2\nl2:\n\tmovf\t(f@a),c,w\n",
+     "l1:\n\tbtfss\t(f@a),0,c\n\tgoto\tl2\nl2:\n\tmovf\t(f@a),c,w\n"},
+    {"subtracting a loaded 1 is a decrement when wreg is not read afterwards",
+     "l2:\n\tmovlw\t01h\n\tsubwf\t(f@n),c,f\n\tmovf\t(f@n),c,w\n\tbnz\tl2\n",
+     "l2:\n\tdecf\t(f@n),c,f\n\tmovf\t(f@n),c,w\n\tbnz\tl2\n"},
+    {"but not when wreg's 1 is read",
+     "\tmovlw\t01h\n\tsubwf\t(f@n),c,f\n\tmovwf\t(f@m),c\n",
+     "\tmovlw\t01h\n\tsubwf\t(f@n),c,f\n\tmovwf\t(f@m),c\n"},
+    {"a copy worked on in a temporary and stored back is worked on in place",
+     "\tmovf\t(f@a),c,w\n\tmovwf\t(??_f+2),c\n\tbcf\tstatus,0\n\trlcf\t(??_f+2),c,f\n\tmovf\t(??_f+2),c,w\n"
+     "\txorlw\t07h\n\tmovwf\t(f@a),c\n",
+     "\tbcf\tstatus,0\n\trlcf\t(f@a),c,f\n\tmovf\t(f@a),c,w\n\txorlw\t07h\n\tmovwf\t(f@a),c\n"},
+    {"not when the byte is read on the way",
+     "\tmovf\t(f@a),c,w\n\tmovwf\t(??_f+2),c\n\trlcf\t(??_f+2),c,f\n\tmovlw\t03h\n\taddwf\t(f@a),c,w\n"
+     "\taddwf\t(??_f+2),c,w\n\tmovwf\t(f@a),c\n",
+     "\tmovf\t(f@a),c,w\n\tmovwf\t(??_f+2),c\n\trlcf\t(??_f+2),c,f\n\tmovlw\t03h\n\taddwf\t(f@a),c,w\n"
+     "\taddwf\t(??_f+2),c,w\n\tmovwf\t(f@a),c\n"},
+    {"a store into another byte keeps what wreg copied; a store into the copied byte does not",
+     "\tmovf\t(f@a),c,w\n\tclrf\t(??_f+3),c\n\tincf\t(_g),c,f\n\tmovf\t(f@a),c,w\n\tmovwf\t(f@b),c\n"
+     "\tincf\t(f@a),c,f\n\tmovf\t(f@a),c,w\n\tmovwf\t(f@c),c\n\tincf\t(??_f+3),c,f\n",
+     "\tmovf\t(f@a),c,w\n\tclrf\t(??_f+3),c\n\tincf\t(_g),c,f\n\tmovwf\t(f@b),c\n"
+     "\tincf\t(f@a),c,f\n\tmovf\t(f@a),c,w\n\tmovwf\t(f@c),c\n\tincf\t(??_f+3),c,f\n"},
+    {"counting down past zero branches on the carry when wreg and Z are not read afterwards",
+     "l2:\n\tdecf\t(f@n),c,f\n\tmovf\t(f@n),c,w\n\txorlw\t0FFh\n\tbnz\tl2\n\tmovlw\t05h\n\taddlw\t01h\n",
+     "l2:\n\tdecf\t(f@n),c,f\n\tbc\tl2\n\tmovlw\t05h\n\taddlw\t01h\n"},
+    {"not when the branch leaves wreg to be read",
+     "l2:\n\tdecf\t(f@n),c,f\n\tmovf\t(f@n),c,w\n\txorlw\t0FFh\n\tbnz\tl2\n\tmovwf\t(f@m),c\n",
+     "l2:\n\tdecf\t(f@n),c,f\n\tmovf\t(f@n),c,w\n\txorlw\t0FFh\n\tbnz\tl2\n\tmovwf\t(f@m),c\n"},
+    {"a loop test on a counter just cleared is decided; what follows the jump is never reached",
+     "\tclrf\t(f@i),c\n\tmovlw\t08h\n\tsubwf\t(f@i),c,w\n\tbnc\tl5\n\tgoto\tl2\nl5:\n\tmovlw\t01h\n"
+     "\taddlw\t02h\nl2:\n\tincf\t(f@i),c,f\n",
+     "\tclrf\t(f@i),c\nl5:\n\tmovlw\t01h\n\taddlw\t02h\nl2:\n\tincf\t(f@i),c,f\n"},
+    {"exclusive or with a cleared temporary changes nothing",
+     "\tclrf\t(??_f+3),c\n\tmovf\t(??_f+3),c,w\n\txorwf\t(f@c),c,f\n\tmovf\t(f@d),c,w\n\txorwf\t(f@c+1),c,f\n",
+     "\tmovf\t(f@d),c,w\n\txorwf\t(f@c+1),c,f\n"},
+    {"an operation into wreg stored back into its operand is done in place when wreg is not read",
+     "\tmovlw\t021h\n\txorwf\t(f@c),c,w\n\tmovwf\t(f@c),c\n\tmovlw\t010h\n\taddlw\t01h\n",
+     "\tmovlw\t021h\n\txorwf\t(f@c),c,f\n\tmovlw\t010h\n\taddlw\t01h\n"},
+    {"a byte named with its offsets summed is the same byte",
+     "\tmovf\t(((f@a+1)&4095)+1),c,w\n\tmovwf\t(f@b),c\n\tmovf\t(f@a+2),c,w\n\tbz\tl1\n\tclrf\t(f@b),c\nl1:\n",
+     "\tmovf\t(((f@a+1)&4095)+1),c,w\n\tmovwf\t(f@b),c\n\tbz\tl1\n\tclrf\t(f@b),c\nl1:\n"},
+    {"a cleared carry before the first addition with carry is an addition",
+     "\tbcf\tstatus,0,c\n\tmovlw\t01h\n\taddwfc\t(f@a),c,w\n\tmovwf\t(f@b),c\n\tmovlw\t0\n\taddwfc\t(f@a+1),c,w\n"
+     "\tmovwf\t(f@b+1),c\n\tbcf\tstatus,0,c\n\tmovf\t(postinc0),c,w\n\taddwfc\t(postinc1),c,w\n",
+     "\tmovlw\t01h\n\taddwf\t(f@a),c,w\n\tmovwf\t(f@b),c\n\tmovlw\t0\n\taddwfc\t(f@a+1),c,w\n"
+     "\tmovwf\t(f@b+1),c\n\tbcf\tstatus,0,c\n\tmovf\t(postinc0),c,w\n\taddwfc\t(postinc1),c,w\n"},
+    {"an unknown line leaves the whole body as it was",
+     "\tmovlw\t01h\n\tmovlw\t01h\n\tdw\t1234h\n",
+     "\tmovlw\t01h\n\tmovlw\t01h\n\tdw\t1234h\n"},
+    {"a computed jump leaves the whole body as it was",
+     "\tmovlw\t01h\n\tmovlw\t01h\n\taddwf\tpcl,f,c\n",
+     "\tmovlw\t01h\n\tmovlw\t01h\n\taddwf\tpcl,f,c\n"},
+};
+}  // namespace
+
+TEST(CodeTidy, Cases) {
+  for (const tidy_case& c : cases) EXPECT_EQ(tidied(c.body), c.expected) << c.what;
+}
+
+// Stores into the function's own autos that no path reads go, but not one a later trip round a loop
+// reads (an iterative Fibonacci step: a, b = b, a + b).
+TEST(CodeTidy, OwnAutosDeadStores) {
+  const char* body =
+      "\tgoto\tl2\nl3:\n\tbcf\tstatus,0,c\n\tmovf\t(f@b),c,w\n\taddwfc\t(f@a),c,w\n\tmovwf\t(f@t),c\n"
+      "\tmovf\t(f@b+1),c,w\n\taddwfc\t(f@a+1),c,w\n\tmovwf\t(f@t+1),c\n\tmovff\tf@b,f@a\n"
+      "\tmovff\tf@b+1,f@a+1\n\tmovff\tf@t,f@b\n\tmovff\tf@t+1,f@b+1\nl2:\n\tdecf\t(f@n),c,f\n\tbc\tl3\n"
+      "\tmovff\tf@a,?_f\n\tmovff\tf@a+1,?_f+1\n";
+  EXPECT_EQ(tidied(body, true),
+            "\tgoto\tl2\nl3:\n\tmovf\t(f@b),c,w\n\taddwf\t(f@a),c,w\n\tmovwf\t(f@t),c\n"
+            "\tmovf\t(f@b+1),c,w\n\taddwfc\t(f@a+1),c,w\n\tmovff\tf@b,f@a\n"
+            "\tmovff\tf@b+1,f@a+1\n\tmovff\tf@t,f@b\n\tmovwf\t(f@b+1),c\nl2:\n\tdecf\t(f@n),c,f\n\tbc\tl3\n"
+            "\tmovff\tf@a,?_f\n\tmovff\tf@a+1,?_f+1\n");
+}
