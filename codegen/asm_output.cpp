@@ -679,6 +679,17 @@ static void write_fp_stubs() {
     psect_select(PS_TEXT);
     asm_printf("\tglobal\tfp_%s\nfp_%s:\n\tgoto\t%s\n", f->asm_name, f->asm_name, f->asm_name);
   }
+  // A function whose address is taken but that no call reaches (its pointers
+  // are only compared or stored) is not generated; its name still stands for
+  // an address of its own, a lone return.
+  for (uint32_t i = 0; i < vec_size(rd.functions); i++) {
+    cg_symbol* f = static_cast<cg_func*>(vec_get(rd.functions, i))->sym;
+    if (!(f->flags & SF_ADDRESS_TAKEN) || f->call_count || !body_of(f)) continue;
+    if (!any) fprintf(as.out, "\tfile \"\"\n\tline\t0\n");
+    any = true;
+    psect_select(PS_TEXT);
+    asm_printf("\tglobal\t%s\n%s:\n\treturn\n", f->asm_name, f->asm_name);
+  }
 }
 
 static void write_param_psect() {

@@ -28,10 +28,25 @@ static bool is_integer_routine(const char* name) {
   return false;
 }
 
+// The float run-time routines the float rewrites call, pulled the same way:
+// ___fl*/___ft* (operations, comparisons, conversions to integers), the
+// compound-assignment forms ___asfl*/___asft* and the conversions from the
+// integers, ___<a|l><b|w|t|l>tofl/toft.
+static bool is_float_routine(const char* name) {
+  if (strncmp(name, "___", 3) != 0) return false;
+  const char* n = name + 3;
+  if (strncmp(n, "fl", 2) == 0 || strncmp(n, "ft", 2) == 0 || strncmp(n, "asfl", 4) == 0 ||
+      strncmp(n, "asft", 4) == 0)
+    return true;
+  size_t len = strlen(n);
+  return len == 6 && (n[0] == 'a' || n[0] == 'l') &&
+         (strcmp(n + 2, "tofl") == 0 || strcmp(n + 2, "toft") == 0);
+}
+
 static bool pcode_pull_test(const char* name) {
   cg_symbol* s = sym_find(name);
   if (s) return (s->flags & SF_NO_STORAGE) != 0;
-  return option_is_wanted(name) || is_integer_routine(name);
+  return option_is_wanted(name) || is_integer_routine(name) || is_float_routine(name);
 }
 
 static void read_library_module(const lib_module* m) {
