@@ -28,19 +28,28 @@ static bool is_integer_routine(const char* name) {
   return false;
 }
 
-// The float run-time routines the float rewrites call, pulled the same way:
-// ___fl*/___ft* (operations, comparisons, conversions to integers), the
-// compound-assignment forms ___asfl*/___asft* and the conversions from the
-// integers, ___<a|l><b|w|t|l>tofl/toft.
+// The float routines the rewrites call: the operations, comparisons,
+// negations and conversions of both formats (___ft… 3 bytes, ___fl… 4), and
+// the compound assignments through an address (___as…). Like the integer
+// ones, they are pulled whenever a library defines them.
 static bool is_float_routine(const char* name) {
-  if (strncmp(name, "___", 3) != 0) return false;
-  const char* n = name + 3;
-  if (strncmp(n, "fl", 2) == 0 || strncmp(n, "ft", 2) == 0 || strncmp(n, "asfl", 4) == 0 ||
-      strncmp(n, "asft", 4) == 0)
-    return true;
-  size_t len = strlen(n);
-  return len == 6 && (n[0] == 'a' || n[0] == 'l') &&
-         (strcmp(n + 2, "tofl") == 0 || strcmp(n + 2, "toft") == 0);
+  static const char* const ops[] = {"add", "sub", "mul", "div", "neg", "ge", "tol"};
+  static const char* const from[] = {"lb", "ab", "lw", "aw", "ll", "al"};
+  const char* p = strncmp(name, "___as", 5) == 0 ? name + 5 : strncmp(name, "___", 3) == 0 ? name + 3 : nullptr;
+  if (!p) return false;
+  bool is_compound = p != name + 3;
+  static const char* const formats[] = {"ft", "fl"};
+  for (const char* fmt : formats) {
+    if (strncmp(p, fmt, 2) == 0)
+      for (const char* op : ops) {
+        bool is_arith = strcmp(op, "neg") != 0 && strcmp(op, "ge") != 0 && strcmp(op, "tol") != 0;
+        if (strcmp(p + 2, op) == 0 && (!is_compound || is_arith)) return true;
+      }
+    if (is_compound) continue;
+    for (const char* f : from)
+      if (strncmp(p, f, 2) == 0 && strncmp(p + 2, "to", 2) == 0 && strcmp(p + 4, fmt) == 0) return true;
+  }
+  return false;
 }
 
 static bool pcode_pull_test(const char* name) {

@@ -80,9 +80,33 @@ static node* rotate_or_split(node* n) {
   return seq;
 }
 
+// x /= y and x %= y where y is wider than x, or of the other signedness:
+// the quotient is that of x converted to y's type (the type the operation is
+// done in), x = (T)((W)x op y); in x's own width it would be wrong (an
+// unsigned char divided by a negative short).
+static node* widen_quotient(node* n) {
+  node* x = n->left;
+  node* y = n->right;
+  if ((n->op != OP_ASDIV && n->op != OP_ASMOD) || !is_integer(x) || !is_integer(y) || x->op == OP_BITFIELD ||
+      has_effect(x))
+    return nullptr;
+  if (size_of(y) < size_of(x) || (size_of(y) == size_of(x) && cls(y) == cls(x))) return nullptr;
+  cg_type* t = x->type;
+  cg_type* w = y->type;
+  node* q = tree_make(n->op == OP_ASDIV ? OP_DIV : OP_MOD, conv(tree_copy(x), w), y);
+  q->type = w;
+  node* back = conv(q, t);
+  back->marks |= NM_COMPILER_CONST;   // the narrowing is the assignment's own: no shorter-type warning
+  n->right = back;
+  n->op = OP_ASSIGN;
+  changed();
+  return n;
+}
+
 node* assignment_rules(node* n) {
   node* x = n->left;
   node* v = n->right;
+  if (node* r = widen_quotient(n)) return r;
   if (n->op == OP_ASSIGN && tree_equal(x, v) && !has_effect(x)) return keep_left(n);
   if (n->op == OP_ASSIGN && x->op == OP_ID && !(type_quals(x->type) & Q_VOLATILE) && v &&
       (op_flags(v->op) & OPF_COMPOUNDABLE) && op_is_binary(v->op) && type_equal(v->type, x->type) && !is_float(v)) {
