@@ -336,6 +336,10 @@ static uint32_t float_bits(double v, uint32_t size) {
 }
 
 static void write_datum(const init_datum* d) {
+  if (d->is_bit_unit) {   // bit-fields of one storage unit: their bits, low byte first
+    for (uint32_t i = 0; i < d->size; i++) byte_line(i < 4 ? (d->bits >> (8 * i)) & 0xFF : 0);
+    return;
+  }
   if (!d->value) {
     for (uint32_t i = 0; i < d->size; i++) byte_line(0);
     return;
