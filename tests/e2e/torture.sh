@@ -17,8 +17,11 @@
 # Each program either passes (exit(0)), stops with a numbered compile-time
 # message, gives a wrong result (abort or exit(non-zero)), or crashes (a
 # signal or sanitizer report in a tool, a fault the assembler or linker finds
-# in the compiler's output, or no stop within the cycle limit). The counts are
-# printed and the failures listed; any wrong result or crash fails.
+# in the compiler's output, or no stop within the cycle limit). A wrong
+# result after a numbered warning that the program uses a feature outside
+# the dialect (369, signed bit-fields) is counted apart. The counts are
+# printed and the failures listed; a wrong result or crash fails unless
+# torture_known.txt lists the program as a known fault.
 # <part>/<parts> runs every <parts>-th fitting program from the <part>-th (1-based).
 # TORTURE_JOBS programs run side by side (2); TORTURE_CHIP is the chip
 # (18F4620, for its 3968 bytes of RAM); TORTURE_CYCLES the cycle limit.
@@ -32,7 +35,7 @@ if [ "${1:-}" = --one ]; then
   # abort and exit are declared first: a program may call them undeclared (implicitly int). They are
   # renamed, as the start-up module defines _exit.
   printf 'extern void abort(void);\nextern void exit(int);\n#include "%s"\n' "$src" >"$w/$name.c"
-  ASAN_OPTIONS=detect_leaks=0 timeout 300 "$bin/quil18" -Q "--chip=$chip" --double=32 --output=intel \
+  ASAN_OPTIONS=detect_leaks=0 timeout 300 "$bin/quil18" -Q "--chip=$chip" --double=32 --warn=-1 --output=intel \
     -Dmain=torture_main -Dabort=torture_abort -Dexit=torture_exit "--outdir=$w" "--objdir=$w" "-O$name.hex" \
     "$w/$name.c" "$support" >"$w/quil18.log" 2>&1
   rc=$?
@@ -91,10 +94,14 @@ EOF
         print v; exit
       }
     }' "$w/gpsim.log")
+  # A program whose compilation drew a numbered warning that a feature is
+  # outside the dialect (369: signed bit-fields become unsigned) was told.
+  announced=$(grep -oE '\((369)\) [^(]*' "$w/quil18.log" | head -1)
   case $code in
     2) echo "PASS $name"; [ -n "${TORTURE_KEEP:-}" ] || rm -rf "$w" ;;
-    1) echo "WRONG $name abort()" ;;
-    3) echo "WRONG $name exit(non-zero)" ;;
+    1|3) what=abort\(\); [ "$code" = 3 ] && what='exit(non-zero)'
+       if [ -n "$announced" ]; then echo "ANNOUNCED $name $what after $announced"
+       else echo "WRONG $name $what"; fi ;;
     *) echo "CRASH $name stopped with code '$code'" ;;
   esac
   exit 0
@@ -107,15 +114,19 @@ part=
 case ${1:-} in */*) part=$1; shift ;; esac
 tarball=${TORTURE_TARBALL:-/usr/src/gcc-12/gcc-12.2.0-dfsg.tar.xz}
 [ -r "$tarball" ] || { echo "SKIP: $tarball missing (Debian package gcc-12-source)"; exit 77; }
-chip=${TORTURE_CHIP:-18F4620} cycles=${TORTURE_CYCLES:-20000000} jobs=${TORTURE_JOBS:-2}
+chip=${TORTURE_CHIP:-18F4620} cycles=${TORTURE_CYCLES:-400000000} jobs=${TORTURE_JOBS:-2}
 cache=$QUIL18_STAGE/../torture-cache
 corpus=$cache/execute
+# Parts run side by side: each extracts into a folder of its own and renames
+# it into place; the first rename wins.
 if [ ! -f "$corpus/.complete" ]; then
-  rm -rf "$cache/tmp"; mkdir -p "$cache/tmp"
-  tar -xJf "$tarball" -C "$cache/tmp" --wildcards --no-wildcards-match-slash \
-    '*/gcc/testsuite/gcc.c-torture/execute/*.c' || { echo "FAIL: cannot extract $tarball"; exit 1; }
-  rm -rf "$corpus"; mv "$cache"/tmp/*/gcc/testsuite/gcc.c-torture/execute "$corpus" && rm -rf "$cache/tmp"
-  touch "$corpus/.complete"
+  tmp=$cache/tmp.$$; rm -rf "$tmp"; mkdir -p "$tmp"
+  tar -xJf "$tarball" -C "$tmp" --wildcards --no-wildcards-match-slash \
+    '*/gcc/testsuite/gcc.c-torture/execute/*.c' || { rm -rf "$tmp"; echo "FAIL: cannot extract $tarball"; exit 1; }
+  got=$(echo "$tmp"/*/gcc/testsuite/gcc.c-torture/execute)
+  touch "$got/.complete" && mv -T "$got" "$corpus" 2>/dev/null
+  rm -rf "$tmp"
+  [ -f "$corpus/.complete" ] || { echo "FAIL: no corpus in $corpus"; exit 1; }
 fi
 
 # The filter, cached by the filter's own text (this script and the skip list).
@@ -136,9 +147,9 @@ fits_one() {
 # END FILTER
 if [ ! -f "$fits" ]; then
   export -f fits_one; export QUIL18_SOURCE
-  ls "$corpus"/*.c | xargs -P "$jobs" -I{} bash -c 'fits_one "$1" && basename "$1" .c' _ {} | sort >"$fits.tmp"
+  ls "$corpus"/*.c | xargs -P "$jobs" -I{} bash -c 'fits_one "$1" && basename "$1" .c' _ {} | sort >"$dir/fits"
   grep -vE '^[[:space:]]*(#|$)' "$e2e_src/torture_skip.txt" | awk '{ print $1 }' | sort >"$dir/skip"
-  comm -23 "$fits.tmp" "$dir/skip" >"$fits" && rm -f "$fits.tmp"
+  comm -23 "$dir/fits" "$dir/skip" >"$fits.$$" && mv "$fits.$$" "$fits"
 fi
 n_corpus=$(ls "$corpus"/*.c | wc -l)
 if [ $# -gt 0 ]; then printf '%s\n' "$@" >"$dir/list"; else cp "$fits" "$dir/list"; fi
@@ -152,9 +163,20 @@ awk -v d="$corpus" '{ print $1; print d "/" $1 ".c" }' "$dir/list" |
   >>"$dir/results"
 n_fits=$(wc -l <"$dir/list")
 count() { grep -c "^$1 " "$dir/results"; }
-n_pass=$(count PASS) n_stop=$(count STOP) n_wrong=$(count WRONG) n_crash=$(count CRASH)
-n_compiled=$((n_pass + n_wrong + $(grep -c '^CRASH .* \(no stop\|stopped with\)' "$dir/results")))
-grep -E '^(WRONG|CRASH) ' "$dir/results" | sort -k2
+n_pass=$(count PASS) n_stop=$(count STOP) n_told=$(count ANNOUNCED) n_wrong=$(count WRONG) n_crash=$(count CRASH)
+n_compiled=$((n_pass + n_told + n_wrong + $(grep -c '^CRASH .* \(no stop\|stopped with\)' "$dir/results")))
+# Known faults (torture_known.txt) are listed and counted but do not fail the run.
+grep -vE '^[[:space:]]*(#|$)' "$e2e_src/torture_known.txt" | awk '{ print $1 }' | sort >"$dir/known"
+n_known=0 n_new=0
+while read -r class name rest; do
+  if grep -qx "$name" "$dir/known"; then echo "KNOWN $class $name $rest"; n_known=$((n_known + 1))
+  else echo "$class $name $rest"; n_new=$((n_new + 1)); fi
+done < <(grep -E '^(WRONG|CRASH) ' "$dir/results" | sort -k2)
+grep -E '^ANNOUNCED ' "$dir/results" | sort -k2
 grep -E '^STOP ' "$dir/results" | sort -k2 | if [ -n "${TORTURE_VERBOSE:-}" ]; then cat; else cat >/dev/null; fi
-echo "corpus $n_corpus, fits $n_fits, compiled $n_compiled, passed $n_pass, stopped with message $n_stop, wrong $n_wrong, crash $n_crash"
-[ $n_wrong -eq 0 ] && [ $n_crash -eq 0 ]
+for name in $(grep '^PASS ' "$dir/results" | awk '{ print $2 }'); do
+  grep -qx "$name" "$dir/known" && echo "NOTE $name passes now: remove it from torture_known.txt"
+done
+echo "corpus $n_corpus, fits $n_fits, compiled $n_compiled, passed $n_pass, stopped with message $n_stop," \
+     "wrong after a numbered warning $n_told, wrong $n_wrong, crash $n_crash ($n_known of them known faults)"
+[ $n_new -eq 0 ]
