@@ -103,10 +103,38 @@ static node* widen_quotient(node* n) {
   return n;
 }
 
+// A compound assignment to a bit-field with a value that is not a constant
+// (the description takes constants only): bf = bf op v, whose store keeps
+// the field's bits of the result. The field's value is below 256 and
+// unsigned, so the operation in its byte gives the low bits C's int would;
+// a quotient or remainder needs a divisor of one unsigned byte for that.
+static node* bitfield_compound(node* n) {
+  node* x = n->left;
+  node* v = n->right;
+  if (x->op != OP_BITFIELD || is_const(v) || has_effect(x) || !is_integer(v)) return nullptr;
+  static const struct { int compound, op; } forms[] = {
+      {OP_ASAND, OP_AND}, {OP_ASOR, OP_OR},   {OP_ASXOR, OP_XOR}, {OP_ASADD, OP_ADD}, {OP_ASSUB, OP_SUB},
+      {OP_ASMUL, OP_MUL}, {OP_ASSHL, OP_SHL}, {OP_ASSHR, OP_SHR}, {OP_ASDIV, OP_DIV}, {OP_ASMOD, OP_MOD}};
+  int op = 0;
+  for (const auto& f : forms)
+    if (f.compound == n->op) op = f.op;
+  if (!op) return nullptr;
+  bool is_shift = op == OP_SHL || op == OP_SHR;
+  if ((op == OP_DIV || op == OP_MOD) && (size_of(v) != 1 || cls(v) != AK_UNSIGNED)) return nullptr;
+  if (!is_shift && size_of(v) != size_of(x)) v = conv(v, x->type);
+  node* value = tree_make(op, tree_copy(x), v);
+  value->type = x->type;
+  n->right = value;
+  n->op = OP_ASSIGN;
+  changed();
+  return n;
+}
+
 node* assignment_rules(node* n) {
   node* x = n->left;
   node* v = n->right;
   if (node* r = widen_quotient(n)) return r;
+  if (node* r = bitfield_compound(n)) return r;
   if (n->op == OP_ASSIGN && tree_equal(x, v) && !has_effect(x)) return keep_left(n);
   if (n->op == OP_ASSIGN && x->op == OP_ID && !(type_quals(x->type) & Q_VOLATILE) && v &&
       (op_flags(v->op) & OPF_COMPOUNDABLE) && op_is_binary(v->op) && type_equal(v->type, x->type) && !is_float(v)) {
