@@ -166,7 +166,9 @@ count() { grep -c "^$1 " "$dir/results"; }
 n_pass=$(count PASS) n_stop=$(count STOP) n_told=$(count ANNOUNCED) n_wrong=$(count WRONG) n_crash=$(count CRASH)
 n_compiled=$((n_pass + n_told + n_wrong + $(grep -c '^CRASH .* \(no stop\|stopped with\)' "$dir/results")))
 # Known faults (torture_known.txt) are listed and counted but do not fail the run.
-grep -vE '^[[:space:]]*(#|$)' "$e2e_src/torture_known.txt" | awk '{ print $1 }' | sort >"$dir/known"
+# A name@CHIP entry is a known fault on that chip only.
+grep -vE '^[[:space:]]*(#|$)' "$e2e_src/torture_known.txt" |
+  awk -v chip="$chip" '{ n = split($1, p, "@"); if (n == 1 || toupper(p[2]) == toupper(chip)) print p[1] }' | sort >"$dir/known"
 n_known=0 n_new=0
 while read -r class name rest; do
   if grep -qx "$name" "$dir/known"; then echo "KNOWN $class $name $rest"; n_known=$((n_known + 1))
