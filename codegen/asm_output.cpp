@@ -337,6 +337,10 @@ static uint32_t float_bits(double v, uint32_t size) {
 }
 
 static void write_datum(const init_datum* d) {
+  if (d->is_bit_unit) {   // bit-fields of one storage unit: their bits, low byte first
+    for (uint32_t i = 0; i < d->size; i++) byte_line(i < 4 ? (d->bits >> (8 * i)) & 0xFF : 0);
+    return;
+  }
   if (!d->value) {
     for (uint32_t i = 0; i < d->size; i++) byte_line(0);
     return;
@@ -679,6 +683,17 @@ static void write_fp_stubs() {
     any = true;
     psect_select(PS_TEXT);
     asm_printf("\tglobal\tfp_%s\nfp_%s:\n\tgoto\t%s\n", f->asm_name, f->asm_name, f->asm_name);
+  }
+  // A function whose address is taken but that no call reaches (its pointers
+  // are only compared or stored) is not generated; its name still stands for
+  // an address of its own, a lone return.
+  for (uint32_t i = 0; i < vec_size(rd.functions); i++) {
+    cg_symbol* f = static_cast<cg_func*>(vec_get(rd.functions, i))->sym;
+    if (!(f->flags & SF_ADDRESS_TAKEN) || f->call_count || !body_of(f)) continue;
+    if (!any) fprintf(as.out, "\tfile \"\"\n\tline\t0\n");
+    any = true;
+    psect_select(PS_TEXT);
+    asm_printf("\tglobal\t%s\n%s:\n\treturn\n", f->asm_name, f->asm_name);
   }
 }
 

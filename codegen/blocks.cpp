@@ -458,17 +458,22 @@ static int by_number(const void* a, const void* b) {
 }
 
 // The labels a switch may go to: every label constant in its case list.
+static void switch_target(fn_blocks* fb, cg_block* b, node* label) {
+  if (!label || label->op != OP_CONST) return;
+  node jump{};
+  jump.op = OP_GOTO;
+  jump.left = label;
+  for (uint32_t i = 0; i < vec_size(fb->labels); i++)
+    if (static_cast<label_entry*>(vec_get(fb->labels, i))->label == label->value) add_successor(b, label_block(fb, &jump));
+}
+
+// The case list (, ($ value label) (, ... default)): each case's label and
+// the default label are targets; a case's value is not a label, even when it
+// equals one's number.
 static void switch_targets(fn_blocks* fb, cg_block* b, node* n) {
-  for (; n; n = op_is_leaf(n->op) ? nullptr : n->left) {
-    if (n->op == OP_CONST) {
-      node jump{};
-      jump.op = OP_GOTO;
-      jump.left = n;
-      for (uint32_t i = 0; i < vec_size(fb->labels); i++)
-        if (static_cast<label_entry*>(vec_get(fb->labels, i))->label == n->value) add_successor(b, label_block(fb, &jump));
-    }
-    if (op_is_binary(n->op)) switch_targets(fb, b, n->right);
-  }
+  for (; n && n->op == OP_COMMA; n = n->right)
+    if (n->left && n->left->op == OP_CASE) switch_target(fb, b, n->left->right);
+  switch_target(fb, b, n);
 }
 
 static void successors(fn_blocks* fb) {

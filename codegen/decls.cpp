@@ -252,6 +252,21 @@ void new_declaration(cg_symbol* s, node* count, const char* trailing) {
     vec_push(rd.variables, s);
 }
 
+// An extern declaration in a block whose name a local of an enclosing block
+// holds ({ int v; { extern int v; ... } }) makes the name mean the external
+// object in that block: an alias at the block's depth, which the block's end
+// removes, stands in front of the local.
+static void shadow_local(cg_symbol* s, int32_t block_depth) {
+  if (sym_find(s->name) == s) return;
+  cg_symbol* alias = sym_new_unlinked(s->name);
+  alias->kind = 'D';
+  alias->def = s;
+  alias->type = s->type;
+  alias->depth = block_depth;
+  alias->flags |= SF_HIDDEN | SF_MADE | SF_NO_WARNING;
+  sym_link(alias);
+}
+
 void existing_declaration(cg_symbol* old, cg_symbol* s, node* count) {
   if (s->flags & SF_ABSOLUTE) {
     old->flags |= SF_ABSOLUTE;
@@ -377,6 +392,7 @@ void declare_variable(input_source* src) {
   s->line = rd.line;
   s->module = rd.module;
   s->type = type;
+  int32_t block_depth = s->depth;
   apply_class(s, c, count);
   if (s->kind == 'N') {
     cg_symbol* old = existing_at(s->name, s->depth);
@@ -396,6 +412,7 @@ void declare_variable(input_source* src) {
     } else {
       new_declaration(s, count, trailing);
     }
+    if (c.letter == 'e' && block_depth > 0) shadow_local(s, block_depth);
     if (is_function(s) && count->value != 0) define_function(s);
   }
   tree_free(count);

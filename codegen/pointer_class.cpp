@@ -38,9 +38,12 @@ uint32_t object_class(const cg_symbol* o) {
     default: break;
   }
   uint32_t q = type_quals(o->type);
+  // Automatic variables and parameters live in the compiled stack in RAM,
+  // const ones too.
+  bool is_stack = o->storage == SC_AUTO || o->storage == SC_PARAM || (o->flags & SF_MADE && o->owner);
+  if (is_stack && !(q & Q_FAR)) return PC_UNKNOWN;
   if (q & Q_CONST) return q & Q_FAR ? PC_CONST_FAR : PC_CONST;
   if (q & Q_FAR) return PC_FAR;
-  if (o->storage == SC_AUTO || o->storage == SC_PARAM || (o->flags & SF_MADE && o->owner)) return PC_UNKNOWN;
   if (in_access_memory(o)) return PC_ACCESS;
   return PC_BANKED;
 }

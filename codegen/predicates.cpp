@@ -150,8 +150,22 @@ int bank(N n) {
 // The object of an ID, or of *U of a constant address: what the bank predicates test.
 bool names_object(N n) { return n && (n->op == OP_ID || (n->op == OP_DEREF && n->left && n->left->op == OP_CONST)); }
 
+// A const automatic variable or parameter (or a part of one) lives in the
+// compiled stack in RAM like any other: const there places nothing in
+// program memory.
+static bool on_compiled_stack(N n) {
+  if (n && n->op == OP_DEREF) {
+    n = n->left;
+    if (n && n->op == OP_ADD && n->right && n->right->op == OP_CONST) n = n->left;
+    if (!n || n->op != OP_ADDR) return false;
+    n = n->left;
+  }
+  return n && n->op == OP_ID && n->sym && (n->sym->storage == SC_AUTO || n->sym->storage == SC_PARAM);
+}
+
 bool in_program_memory(N n) {
   cg_type* t = type_of(n);
+  if (on_compiled_stack(n) && !(quals(n) & Q_FAR)) return false;
   if (quals(n) & (Q_CONST | Q_FAR)) return true;
   return t && (type_strip(t)->flags & TF_PROGMEM);
 }

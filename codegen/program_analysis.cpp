@@ -239,10 +239,14 @@ void count_initialisers() {
 }
 
 // Variables with no use are swept (and reported); parameters are only reported.
+// A variable whose stores were kept (it was read when they were lowered, and
+// only the second lowering dropped its reads, e.g. `v` in `e = v == 1` with
+// `e` never read) keeps its storage: the stores still name it.
 void sweep_unused(vec* list, bool remove) {
   for (uint32_t i = 0; i < vec_size(list);) {
     cg_symbol* s = static_cast<cg_symbol*>(vec_get(list, i));
-    if (s->use_count == 0 && !is_kept(s)) {
+    bool is_stored = (s->flags & SF_ASSIGNED) && !(s->flags & SF_NEVER_READ);
+    if (s->use_count == 0 && !is_kept(s) && !is_stored) {
       s->flags |= SF_UNUSED;
       if (!(s->flags & SF_NO_WARNING) && !(s->owner && (s->owner->flags & SF_NO_WARNING))) {
         at_symbol(s);

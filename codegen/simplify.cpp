@@ -151,6 +151,9 @@ static node* absolute_object(node* n) {
     s->abs_addr = (uint32_t)n->left->value;
     s->type = n->type;
     sym_link(s);
+    // Listed with the uninitialised data so placement keeps its bytes free and
+    // its equate is written with the other absolute objects' (`*(char *)0 = 0`).
+    vec_push(rd.classes[DC_BSS], s);
   }
   node* id = id_node(s);
   id->type = n->type;

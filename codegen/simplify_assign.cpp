@@ -80,9 +80,61 @@ static node* rotate_or_split(node* n) {
   return seq;
 }
 
+// x /= y and x %= y where y is wider than x, or of the other signedness:
+// the quotient is that of x converted to y's type (the type the operation is
+// done in), x = (T)((W)x op y); in x's own width it would be wrong (an
+// unsigned char divided by a negative short).
+static node* widen_quotient(node* n) {
+  node* x = n->left;
+  node* y = n->right;
+  if ((n->op != OP_ASDIV && n->op != OP_ASMOD) || !is_integer(x) || !is_integer(y) || x->op == OP_BITFIELD ||
+      has_effect(x))
+    return nullptr;
+  if (size_of(y) < size_of(x) || (size_of(y) == size_of(x) && cls(y) == cls(x))) return nullptr;
+  cg_type* t = x->type;
+  cg_type* w = y->type;
+  node* q = tree_make(n->op == OP_ASDIV ? OP_DIV : OP_MOD, conv(tree_copy(x), w), y);
+  q->type = w;
+  node* back = conv(q, t);
+  back->marks |= NM_COMPILER_CONST;   // the narrowing is the assignment's own: no shorter-type warning
+  n->right = back;
+  n->op = OP_ASSIGN;
+  changed();
+  return n;
+}
+
+// A compound assignment to a bit-field with a value that is not a constant
+// (the description takes constants only): bf = bf op v, whose store keeps
+// the field's bits of the result. The field's value is below 256 and
+// unsigned, so the operation in its byte gives the low bits C's int would;
+// a quotient or remainder needs a divisor of one unsigned byte for that.
+static node* bitfield_compound(node* n) {
+  node* x = n->left;
+  node* v = n->right;
+  if (x->op != OP_BITFIELD || is_const(v) || has_effect(x) || !is_integer(v)) return nullptr;
+  static const struct { int compound, op; } forms[] = {
+      {OP_ASAND, OP_AND}, {OP_ASOR, OP_OR},   {OP_ASXOR, OP_XOR}, {OP_ASADD, OP_ADD}, {OP_ASSUB, OP_SUB},
+      {OP_ASMUL, OP_MUL}, {OP_ASSHL, OP_SHL}, {OP_ASSHR, OP_SHR}, {OP_ASDIV, OP_DIV}, {OP_ASMOD, OP_MOD}};
+  int op = 0;
+  for (const auto& f : forms)
+    if (f.compound == n->op) op = f.op;
+  if (!op) return nullptr;
+  bool is_shift = op == OP_SHL || op == OP_SHR;
+  if ((op == OP_DIV || op == OP_MOD) && (size_of(v) != 1 || cls(v) != AK_UNSIGNED)) return nullptr;
+  if (!is_shift && size_of(v) != size_of(x)) v = conv(v, x->type);
+  node* value = tree_make(op, tree_copy(x), v);
+  value->type = x->type;
+  n->right = value;
+  n->op = OP_ASSIGN;
+  changed();
+  return n;
+}
+
 node* assignment_rules(node* n) {
   node* x = n->left;
   node* v = n->right;
+  if (node* r = widen_quotient(n)) return r;
+  if (node* r = bitfield_compound(n)) return r;
   if (n->op == OP_ASSIGN && tree_equal(x, v) && !has_effect(x)) return keep_left(n);
   if (n->op == OP_ASSIGN && x->op == OP_ID && !(type_quals(x->type) & Q_VOLATILE) && v &&
       (op_flags(v->op) & OPF_COMPOUNDABLE) && op_is_binary(v->op) && type_equal(v->type, x->type) && !is_float(v)) {

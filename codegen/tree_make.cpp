@@ -123,6 +123,18 @@ static node* make_address(node* n) {
     node* p = x->left;
     x->left = nullptr;
     n->left = nullptr;
+    // The address of an array reached through a pointer (a row of a
+    // two-dimensional array, w[i]) is that of its first element, as for an
+    // array named: the element w[i][j] is one int, not a row.
+    cg_type* xt = type_strip(x->type);
+    cg_type* pt = type_strip(p->type);
+    if (xt && xt->kind == TK_ARRAY && pt && pt->kind == TK_POINTER) {
+      cg_type* e = pointer_to(type_qualify(xt->sub, type_quals(x->type)));
+      e->ptr_class = pt->ptr_class;
+      e->ptr_size = pt->ptr_size;
+      e->ptr_word = pt->ptr_word;
+      p->type = e;
+    }
     node_free(x);
     node_free(n);
     return p;

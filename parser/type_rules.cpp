@@ -681,7 +681,9 @@ node* expr_unary(int op, node* e) {
       return typed(node_unary(T_ADDR, e), &t);
     }
     case T_TILDE:
-      if (is_bit(e) && g_opt.bit_keyword) return expr_negate(e);
+      // ~ of a bit variable is its negation; a truth value (a comparison,
+      // &&, ||, !) is an int 0 or 1 in C, so ~(a && b) is -1 or -2.
+      if (is_bit(e) && g_opt.bit_keyword && !(op_flags(e->op) & (OF_LOGICAL | OF_COMPARE))) return expr_negate(e);
       [[fallthrough]];
     default: {
       e = unbit(expr_value(e));

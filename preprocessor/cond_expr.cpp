@@ -183,12 +183,13 @@ static cx_value char_constant(cx_state* st, const pp_token* t) {
     fail(st, MSG_INVALID_EXPRESSION);
     return r;
   }
-  uint32_t i = 1;
+  bool wide = t->text[0] == 'L';   // L'x': a wide character, unsigned 16 bits
+  uint32_t i = wide ? 2 : 1;
   int n = 0;
   while (i < t->len - 1) {
     int c = constant_char(t, &i);
     if (n++ == 0) {
-      r.v = (uint32_t)(int32_t)(int8_t)(c & 0xFF);
+      r.v = wide ? (uint32_t)(c & 0xFFFF) : (uint32_t)(int32_t)(int8_t)(c & 0xFF);
     } else {
       warn(st, MSG_MULTI_BYTE, c);
       r.v = (r.v << 8) + (uint32_t)(c & 0xFF);

@@ -296,7 +296,8 @@ static bool read_body(definition* d) {
       }
       if (t.kind == TK_NL || t.kind == TK_EOF || t.kind == TK_FEND) break;
     }
-    if ((t.kind == TK_STRING || t.kind == TK_CHAR) && (t.len < 2 || t.text[t.len - 1] != t.c)) {
+    char quote = t.len > 1 && t.text[0] == 'L' ? t.text[1] : t.c;   // L'x' and L"x" open with L
+    if ((t.kind == TK_STRING || t.kind == TK_CHAR) && (t.len < 2 || t.text[t.len - 1] != quote)) {
       msg_report(MSG_BODY_STRING);
       return false;
     }

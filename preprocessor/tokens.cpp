@@ -222,6 +222,13 @@ void tok_next(pp_token* t) {
     } else if (pp_is_ident_start(c)) {
       read_identifier(t, c);
       if (!text.len) continue;   // a lone do-not-expand mark
+      // L'x' and L"x" are wide literals, one token each: a macro or
+      // parameter named L is not replaced there.
+      if (text.len == 1 && text.s[0] == 'L' && !t->no_expand && (in_peek_raw() == '\'' || in_peek_raw() == '"')) {
+        int q = in_gc();
+        tok_read_literal(q, &text);
+        t->kind = q == '"' ? TK_STRING : TK_CHAR;
+      }
     } else if (pp_is_digit(c) || (c == '.' && pp_is_digit(in_peek_raw()))) {
       read_number(t, c);
     } else if (c == '"' || c == '\'') {
