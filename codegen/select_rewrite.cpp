@@ -332,7 +332,8 @@ void rewrite_function(cg_func* f) {
   vec* list = vec_new();
   for (uint32_t i = 0; i < vec_size(f->stmts); i++) {
     node* s = rewrite_rounds(static_cast<node*>(vec_get(f->stmts, i)));
-    vec_push(list, order_call_arguments(s, list));
+    s = order_call_arguments(s, list);
+    vec_push(list, spill_call_results(s, list));
   }
   vec_clear(f->stmts);
   for (uint32_t i = 0; i < vec_size(list); i++) vec_push(f->stmts, vec_get(list, i));
