@@ -20,10 +20,14 @@ namespace {
 node* spill_expression(node* e, vec* list);
 void put_statement(node* s, vec* list);
 
+// Parts that run only on a condition are never moved in front (lowering
+// leaves none in a value; a statement that still has one keeps its calls).
+bool is_conditional(const node* n) { return n->op == OP_LAND || n->op == OP_LOR || n->op == OP_QUEST; }
+
 // The calls of a tree that lie side by side (not inside another call's
 // arguments), in tree order.
 void side_calls(node* n, vec* out) {
-  if (!n) return;
+  if (!n || is_conditional(n)) return;
   if (n->op == OP_CALL) {
     vec_push(out, n);
     return;
@@ -68,7 +72,7 @@ bool is_store(const node* n) {
 }
 
 node* inner_store(node* n) {
-  if (!n || op_is_leaf(n->op) || n->op == OP_CALL || n->op == OP_SEQ) return nullptr;
+  if (!n || op_is_leaf(n->op) || n->op == OP_CALL || n->op == OP_SEQ || is_conditional(n)) return nullptr;
   for (node* c : {n->left, op_is_binary(n->op) ? n->right : nullptr}) {
     if (c && is_store(c)) return c;
     if (node* found = inner_store(c)) return found;
