@@ -1,8 +1,11 @@
 # A random straight-line kernel over 8- and 16-bit integers, free of
 # undefined behaviour on a target whose int has 16 bits and on the host:
-#   awk -v seed=N [-v statements=40] [-v wide=1] -f gen_kernel.awk
+#   awk -v seed=N [-v statements=40] [-v wide=1] [-v pairs=1] -f gen_kernel.awk
 # With wide=1 the variables also take the 24- and 32-bit types (u24, i24,
 # u32, i32), whose arithmetic is done in u32 and wrapped by the casts.
+# With pairs=1 each statement combines two operations, the second (and half
+# the time the first) a product, quotient or remainder, so a statement
+# often needs two run-time routine results at once.
 # Arithmetic is done in unsigned int (whose low 16 bits agree on both) and
 # cast to the destination; comparisons cast both sides to one type of one
 # signedness (int promotion then keeps their values everywhere); right
@@ -38,6 +41,17 @@ function expression(t,   op, x, y, k, c) {
   c = rnd(2) ? "/" : "%"
   return cast(t) "(" cast(t) "(" x ") " c " " cast(t) "((" unsigned_of(y) " & 0x3Fu) | 1u))"
 }
+function routine(t,   x, y, c) {
+  x = operand(t); y = operand(t); wide_now = width(t) > 16
+  c = rnd(3)
+  if (c == 0) return cast(t) "(" unsigned_of(x) " * " unsigned_of(y) ")"
+  c = c == 1 ? "/" : "%"
+  return cast(t) "(" cast(t) "(" x ") " c " " cast(t) "((" unsigned_of(y) " & 0x3Fu) | 1u))"
+}
+function pair(t,   a, b) {
+  a = rnd(2) ? routine(t) : expression(t); b = routine(t); wide_now = width(t) > 16
+  return cast(t) "(" unsigned_of(a) " " substr("+-^", 1 + rnd(3), 1) " " unsigned_of(b) ")"
+}
 BEGIN {
   srand(seed + 0); if (!statements) statements = 40
   ntypes = split(wide ? "u8 i8 u16 i16 u24 i24 u32 i32" : "u8 i8 u16 i16", types, " ")
@@ -56,7 +70,7 @@ BEGIN {
   }
   for (i = 1; i <= statements; i++) {
     x = var[1 + rnd(nvars)]
-    print "  " x " = " expression(type_of[x]) ";"
+    print "  " x " = " (pairs ? pair(type_of[x]) : expression(type_of[x])) ";"
   }
   for (i = 1; i <= nvars; i++) print "  CHECK" width(type_of[var[i]]) "(" var[i] ");"
   print "  done();\n}"

@@ -6,7 +6,8 @@
 # accepts, or a numbered message. With E2E_RUN=1 each kernel also runs in
 # gpsim against its host build. E2E_FIRST (default 1) is the first seed, so
 # that several processes can share a range. With E2E_WIDE=1 the kernels
-# also use 24- and 32-bit variables and 48 result bytes are compared.
+# also use 24- and 32-bit variables and 48 result bytes are compared; with
+# E2E_PAIRS=1 each statement combines two operations, mostly routine ones.
 #   generator.sh [last seed] [statements]
 source "$QUIL18_SOURCE/tests/testlib.sh"
 source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"
@@ -16,7 +17,8 @@ wide=${E2E_WIDE:-0} bytes=24
 [ "$wide" = 1 ] && bytes=48
 for seed in $(seq "${E2E_FIRST:-1}" "$count"); do
   k=$dir/gen$seed.c
-  awk -v seed="$seed" -v statements="$statements" -v wide="$wide" -f "$e2e_src/gen_kernel.awk" >"$k"
+  awk -v seed="$seed" -v statements="$statements" -v wide="$wide" -v pairs="${E2E_PAIRS:-0}" \
+    -f "$e2e_src/gen_kernel.awk" >"$k"
   gcc -std=c99 -O1 -fsanitize=undefined -fno-sanitize-recover=all -w "-I$e2e_src" -o "$dir/host$seed" \
     "$k" "$e2e_src/host_main.c" || { echo "FAIL seed $seed: host build"; fail=1; continue; }
   "$dir/host$seed" "$bytes" >"$dir/host$seed.out" 2>"$dir/host$seed.err" || { echo "FAIL seed $seed: host run"; cat "$dir/host$seed.err"; fail=1; }
