@@ -4,8 +4,9 @@
 // twice. So when x has an effect (*p++ /= 3, a[i()] %= 5, an object reached
 // through a volatile pointer) the target's address is computed once into a
 // temporary pointer by a statement before, and the statement works through
-// it: t = &x; *t op= y (*t = *t op y for word products and volatile targets). 4-byte products into such a
-// target call ___aslmul with the address, floats their ___as routines.
+// it: t = &x; *t op= y (*t = *t op y for word products and volatile targets);
+// a volatile variable named directly becomes x = x op y. 4-byte products into
+// such a target call ___aslmul with the address, floats their ___as routines.
 #include "coriant.h"
 
 namespace {
@@ -17,12 +18,24 @@ bool needs_routine(const node* s) {
   return s->op == OP_ASMUL && type_size(s->left->type) <= 3;
 }
 
+// x op= y as x = x op y (x without an effect other than a volatile read).
+node* plain_store(node* s) {
+  int op = s->op == OP_ASMUL ? OP_MUL : s->op == OP_ASDIV ? OP_DIV : OP_MOD;
+  node* value = tree_make(op, tree_copy(s->left), s->right);
+  s->right = nullptr;
+  node* store = tree_make(OP_ASSIGN, s->left, value);
+  s->left = nullptr;
+  node_free(s);
+  return store;
+}
+
 }  // namespace
 
 node* lower_compound_target(node* s, vec* list) {
   if (!s || !list || !needs_routine(s) || !tree_has_side_effects(s->left)) return s;
   node* x = s->left;
-  if (x->op != OP_DEREF) return s;   // a volatile variable is read once by x = x op y already
+  if (x->op == OP_ID) return plain_store(s);   // a volatile variable: x = x op y reads and writes it once
+  if (x->op != OP_DEREF) return s;
   node* address = x->left;
   x->left = nullptr;
   node_free(x);
@@ -34,11 +47,5 @@ node* lower_compound_target(node* s, vec* list) {
   if (!is_volatile && (s->op != OP_ASMUL || type_size(s->left->type) != 2)) return s;
   // A word product has no compound form through a pointer, and a volatile
   // target is read once and written once either way: *t = *t op y.
-  int op = s->op == OP_ASMUL ? OP_MUL : s->op == OP_ASDIV ? OP_DIV : OP_MOD;
-  node* value = tree_make(op, tree_copy(s->left), s->right);
-  s->right = nullptr;
-  node* store = tree_make(OP_ASSIGN, s->left, value);
-  s->left = nullptr;
-  node_free(s);
-  return store;
+  return plain_store(s);
 }

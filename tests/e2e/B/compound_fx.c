@@ -1,6 +1,7 @@
 /* Compound assignments into targets with an effect: /=, %= and *= at every
  * width through a pointer that steps on and through an index a call gives;
- * the target is evaluated once (the pointer steps once, the call runs once). */
+ * the target is evaluated once (the pointer steps once, the call runs once),
+ * and a volatile target is read once and written once. */
 #include "e2e.h"
 
 u8 ba[4] = {200, 100, 50, 25};
@@ -12,6 +13,10 @@ i24 ua[2] = {-1000000, 999};
 u32 la[4] = {0x12345678, 100000, 7, 0xFFFFFFFF};
 i32 ma[2] = {-2000000000, 12345};
 u8 k, calls;
+volatile u8 vb = 77;
+volatile u16 vw = 1000;
+volatile u24 vt = 0x10000;
+volatile u32 vl = 100000;
 
 u8 idx(void)
 {
@@ -60,6 +65,13 @@ void main(void)
   la[idx()] /= 0x101;
   *vp /= 5;
   *vp %= 1000;
+  vb *= 3;
+  vb /= 7;
+  vw /= 3;
+  vw *= 5;
+  vt *= 3;
+  vt %= 1000;
+  vl %= 7;
   CHECK8(ba[0]); CHECK8(ba[1]); CHECK8(ba[2]); CHECK8(ba[3]);
   CHECK8(ca[0]); CHECK8(ca[1]);
   CHECK16(wa[0]); CHECK16(wa[1]); CHECK16(wa[2]); CHECK16(wa[3]); CHECK16(wa[4]);
@@ -69,6 +81,7 @@ void main(void)
   CHECK32(la[0]); CHECK32(la[1]); CHECK32(la[2]); CHECK32(la[3]);
   CHECK32(ma[0]); CHECK32(ma[1]);
   CHECK8(k); CHECK8(calls);
+  CHECK8(vb); CHECK16(vw); CHECK24(vt); CHECK32(vl);
   CHECK8(U8(bp - ba)); CHECK8(U8(cp - ca)); CHECK8(U8(wp - wa)); CHECK8(U8(sp - sa));
   CHECK8(U8(tp - ta)); CHECK8(U8(up - ua)); CHECK8(U8(lp - la)); CHECK8(U8(mp - ma));
   done();
