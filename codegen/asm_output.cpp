@@ -104,7 +104,9 @@ constexpr save_def save_table[] = {
     {"fsr1l", REG_FSR1L, 1, false},    {"fsr1h", REG_FSR1H, 1, false},   {"fsr2l", REG_FSR2L, 1, false},
     {"fsr2h", REG_FSR2H, 1, false},    {"prodl", REG_PRODL, 1, false},   {"prodh", REG_PRODH, 1, false},
     {"tblptrl", REG_TBLPTRL, 1, false}, {"tblptrh", REG_TBLPTRH, 1, false}, {"tblptru", REG_TBLPTRU, 1, false},
-    {"tablat", REG_TBLPTRL, 1, false},   // a table read brings its byte through tablat
+    // Every table read loads the table pointer, and its byte arrives in the latch: an interrupt between
+    // the main line's tblrd and its move out of tablat must give the latch back.
+    {"tablat", REG_TBLPTRL, 1, false},
 };
 }  // namespace
 

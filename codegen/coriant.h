@@ -741,6 +741,12 @@ void lower_function(cg_func* f);           // the statements as read, lowered in
 // call moves to the front, a further one is computed into a temporary by a
 // statement appended to list (none without a list).
 node* order_call_arguments(node* s, vec* list);
+// Of the calls an expression needs at once, all but the last are computed
+// into temporaries by statements appended to list (spill.cpp).
+node* spill_call_results(node* s, vec* list);
+// x op= y that calls a routine, x with an effect: t = &x before, then *t op= y
+// (compound_target.cpp).
+node* lower_compound_target(node* s, vec* list);
 bool tree_rewrite(node* stmt, vec* list);
 node* return_store(cg_func* f, node* ret); // a return as the store of the function's result
 cg_symbol* parameter_block(cg_symbol* f, bool is_pointer);   // "?f", or "sp_p" of a pointer

@@ -330,10 +330,17 @@ void rewrite_function(cg_func* f) {
   cg_func* saved = lc.func;
   lc.func = f;   // temporaries are the function's
   vec* list = vec_new();
+  const char* saved_file = tree_file;
+  int32_t saved_line = tree_line;
   for (uint32_t i = 0; i < vec_size(f->stmts); i++) {
-    node* s = rewrite_rounds(static_cast<node*>(vec_get(f->stmts, i)));
-    vec_push(list, order_call_arguments(s, list));
+    node* s = static_cast<node*>(vec_get(f->stmts, i));
+    if (s) tree_file = s->file, tree_line = s->line;   // statements made here carry the source line
+    s = rewrite_rounds(lower_compound_target(s, list));
+    s = order_call_arguments(s, list);
+    vec_push(list, spill_call_results(s, list));
   }
+  tree_file = saved_file;
+  tree_line = saved_line;
   vec_clear(f->stmts);
   for (uint32_t i = 0; i < vec_size(list); i++) vec_push(f->stmts, vec_get(list, i));
   vec_free(list);

@@ -19,10 +19,16 @@ static bool shift_of(const node* s, int op, const node* x, int64_t* count) {
   return true;
 }
 
+static bool reads_parameter(void*, node* n) { return n->op == OP_ID && n->sym && n->sym->storage == SC_PARAM; }
+
 // Whether z may read x: through its name, or (x's address being taken)
-// through a pointer or a call.
+// through a pointer or a call. A function's result block (?f) holds its
+// parameters too, so a result stored there may overwrite a parameter z reads.
 static bool may_read(const node* z, const node* x) {
   if (tree_uses_symbol(z, x->sym)) return true;
+  const char* name = x->sym->asm_name ? x->sym->asm_name : x->sym->name;
+  if ((x->sym->flags & SF_MADE) && name && name[0] == '?' && tree_find(const_cast<node*>(z), nullptr, reads_parameter))
+    return true;
   if (!(x->sym->flags & SF_ADDRESS_TAKEN) && x->sym->storage != SC_EXTERN && x->sym->storage != SC_STATIC)
     return false;
   struct finder {

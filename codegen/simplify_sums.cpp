@@ -95,8 +95,11 @@ static uint32_t merge_terms(vec* terms, cg_type* type) {
   return gone;
 }
 
+// A term keeps its own type (a signed quotient in an unsigned sum stays a
+// signed quotient): it is converted to the sum's type, never retyped.
 static node* build_term(term* t, cg_type* type) {
   node* tree = tree_copy(t->tree);
+  if (!type_equal(tree->type, type)) tree = conv(tree, type);
   int32_t k = fit_value(t->coefficient, type);
   if (k == 1) return tree;
   if (k == -1 && type_arith(type) != AK_UNSIGNED) {

@@ -12,8 +12,7 @@ e2e_need srec_cat
 k=$e2e_src/A/calls.c
 e2e_parse "$k" "$dir/calls.parsel" 2>/dev/null || { echo "FAIL parse"; exit 1; }
 e2e_parse "$e2e_src/target_support.c" "$dir/target_support.parsel" 2>/dev/null
-e2e_parse "$e2e_src/divmod_rt.c" "$dir/divmod_rt.parsel" 2>/dev/null
-e2e_coriant "$dir/calls.as" "$dir/calls.parsel" "$dir/target_support.parsel" "$dir/divmod_rt.parsel" 2>"$dir/err" ||
+e2e_coriant "$dir/calls.as" "$dir/calls.parsel" "$dir/target_support.parsel" "$QUIL18_STAGE/lib/c.lpp" 2>"$dir/err" ||
   { echo "FAIL coriant"; cat "$dir/err"; exit 1; }
 e2e_link calls "$dir/calls.as" >"$dir/link.txt" 2>&1 || { echo "FAIL link"; cat "$dir/link.txt"; exit 1; }
 check_contains "map lists the parameter psect" "$dir/calls.map" rparam

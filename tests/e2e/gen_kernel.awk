@@ -1,6 +1,6 @@
 # A random straight-line kernel over 8- and 16-bit integers, free of
 # undefined behaviour on a target whose int has 16 bits and on the host:
-#   awk -v seed=N [-v statements=40] [-v wide=1] -f gen_kernel.awk
+#   awk -v seed=N [-v statements=40] [-v wide=1] [-v pairs=1] -f gen_kernel.awk
 # With wide=1 the variables also take the 24- and 32-bit types (u24, i24,
 # u32, i32), whose arithmetic is done in u32 and wrapped by the casts.
 # With float=1 they also take 32-bit integers and the 3-byte float (`real`
@@ -10,6 +10,9 @@
 # choices by comparisons; integers take floats converted inside their
 # range (guarded by comparisons) and comparisons of floats. Float
 # constants are exact in the format, so both sides start equal.
+# With pairs=1 each statement combines two operations, the second (and half
+# the time the first) a product, quotient or remainder, so a statement
+# often needs two run-time routine results at once.
 # Arithmetic is done in unsigned int (whose low 16 bits agree on both) and
 # cast to the destination; comparisons cast both sides to one type of one
 # signedness (int promotion then keeps their values everywhere); right
@@ -147,6 +150,16 @@ function pointer_statement(   p, a, k, m, x, room, kind, c, t) {
   # Sums of signed elements could overflow, those of 24-bit ones leave 24 bits on the host.
   c = is_signed(t) || width(t) == 24 ? substr("&|^", 1 + rnd(3), 1) : substr("+-&|^", 1 + rnd(5), 1)
   return "  " p "[" k "] " c "= " cast(t) "(" unsigned_of(x) ");"
+function routine(t,   x, y, c) {
+  x = operand(t); y = operand(t); wide_now = width(t) > 16
+  c = rnd(3)
+  if (c == 0) return cast(t) "(" unsigned_of(x) " * " unsigned_of(y) ")"
+  c = c == 1 ? "/" : "%"
+  return cast(t) "(" cast(t) "(" x ") " c " " cast(t) "((" unsigned_of(y) " & 0x3Fu) | 1u))"
+}
+function pair(t,   a, b) {
+  a = rnd(2) ? routine(t) : expression(t); b = routine(t); wide_now = width(t) > 16
+  return cast(t) "(" unsigned_of(a) " " substr("+-^", 1 + rnd(3), 1) " " unsigned_of(b) ")"
 }
 BEGIN {
   srand(seed + 0); if (!statements) statements = 40
@@ -202,7 +215,7 @@ BEGIN {
   for (i = 1; i <= statements; i++) {
     if (ptr && rnd(2)) { print pointer_statement(); continue }
     x = var[1 + rnd(nvars)]
-    print "  " x " = " expression(type_of[x]) ";"
+    print "  " x " = " (pairs ? pair(type_of[x]) : expression(type_of[x])) ";"
   }
   for (i = 1; i <= nvars; i++) print "  CHECK" (type_of[var[i]] == "real" ? "R" : width(type_of[var[i]])) "(" var[i] ");"
   if (ptr)

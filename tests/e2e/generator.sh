@@ -11,6 +11,7 @@
 # coriant reads the run-time library for the float routines; with
 # E2E_PTR=1 they also go through pointers of every class into RAM arrays and
 # ROM tables (every width) and the whole results array is compared.
+# with E2E_PAIRS=1 each statement combines two operations, mostly routine ones.
 #   generator.sh [last seed] [statements]
 source "$QUIL18_SOURCE/tests/testlib.sh"
 source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"
@@ -23,7 +24,8 @@ wide=${E2E_WIDE:-0} float=${E2E_FLOAT:-0} ptr=${E2E_PTR:-0} bytes=24 lib=()
 [ "$ptr" = 1 ] && bytes=200
 for seed in $(seq "${E2E_FIRST:-1}" "$count"); do
   k=$dir/gen$seed.c
-  awk -v seed="$seed" -v statements="$statements" -v wide="$wide" -v float="$float" -v ptr="$ptr" -f "$e2e_src/gen_kernel.awk" >"$k"
+  awk -v seed="$seed" -v statements="$statements" -v wide="$wide" -v float="$float" -v ptr="$ptr" \
+    -v pairs="${E2E_PAIRS:-0}" -f "$e2e_src/gen_kernel.awk" >"$k"
   gcc -std=c99 -O1 -fsanitize=undefined -fno-sanitize-recover=all -w "-I$e2e_src" "${e2e_defs[@]}" -o "$dir/host$seed" \
     "$k" "$e2e_src/host_main.c" -lm || { echo "FAIL seed $seed: host build"; fail=1; continue; }
   "$dir/host$seed" "$bytes" >"$dir/host$seed.out" 2>"$dir/host$seed.err" || { echo "FAIL seed $seed: host run"; cat "$dir/host$seed.err"; fail=1; }

@@ -20,20 +20,8 @@ case ${E2E_DRIVER:-0}:$kernel in
   *.c)
     e2e_parse "$kernel" "$dir/$name.parsel" || { echo "FAIL $name: parse"; exit 1; }
     e2e_parse "$e2e_src/target_support.c" "$dir/target_support.parsel" || { echo "FAIL support: parse"; exit 1; }
-    # The divide and modulo routines the rewrite patterns call, until the run-time library has them.
-    e2e_parse "$e2e_src/divmod_rt.c" "$dir/divmod_rt.parsel" || { echo "FAIL divmod_rt: parse"; exit 1; }
-    rt=("$dir/divmod_rt.parsel")
-    # Kernels beyond stage A also get the 24- and 32-bit routines.
-    case $kernel in
-      */A/*) ;;
-      *) e2e_parse "$e2e_src/long_rt.c" "$dir/long_rt.parsel" || { echo "FAIL long_rt: parse"; exit 1; }
-         rt+=("$dir/long_rt.parsel") ;;
-    esac
-    # Float kernels (and random ones with floats) take the float routines and their core from the
-    # run-time library.
-    case ${E2E_FLOAT:-0}:$kernel in
-      1:* | *:*/G/*) rt+=("$QUIL18_STAGE/lib/c.lpp") ;;
-    esac
+    # The run-time routines the rewrites call come from the staged C library, as the driver takes them.
+    rt=("$QUIL18_STAGE/lib/c.lpp")
     e2e_coriant "$dir/$name.as" "$dir/$name.parsel" "$dir/target_support.parsel" "${rt[@]}" ||
       { echo "FAIL $name: coriant"; exit 1; }
     asm=$dir/$name.as host=$kernel ;;

@@ -55,6 +55,9 @@ if [ "${E2E_IEEE_DBL:-0}" = 1 ]; then
   e2e_coriant_chip+=(-MIEEE_DBL)
 fi
 
+# E2E_SPACE=1: code space preferred, as the driver prefers it by default (16x16 products call ___wmul).
+[ "${E2E_SPACE:-0}" = 1 ] && e2e_coriant_chip+=(-MSPACEOPT)
+
 # e2e_need <tool>...: exits with 77 (skipped) when an outside tool is missing.
 e2e_need() {
   local t

@@ -41,12 +41,8 @@ ours() {
   n=$(basename "$1" .c)
   e2e_parse "$1" "$dir/$n.parsel" 2>/dev/null || return
   e2e_parse "$e2e/target_support.c" "$dir/target_support.parsel" 2>/dev/null || return
-  e2e_parse "$e2e/divmod_rt.c" "$dir/divmod_rt.parsel" 2>/dev/null || return
-  # Float kernels take the float routines from the run-time library (and its other routines with them).
-  local lib=()
-  case $1 in */G/*) lib=("$QUIL18_STAGE/lib/c.lpp") ;; esac
-  e2e_coriant "$dir/$n.as" "$dir/$n.parsel" "$dir/target_support.parsel" "$dir/divmod_rt.parsel" "${lib[@]}" \
-    >/dev/null 2>&1 || return
+  e2e_coriant "$dir/$n.as" "$dir/$n.parsel" "$dir/target_support.parsel" "$QUIL18_STAGE/lib/c.lpp" >/dev/null 2>&1 ||
+    return
   e2e_link "$n" "$dir/$n.as" >/dev/null 2>&1 || return
   # The map's CODE class lines, less the start-up module's psects.
   # A row is "psect link load length space", or the same after a module name.

@@ -1,0 +1,51 @@
+// Compound assignments into a target with an effect. x /= y, x %= y and a
+// 3-byte x *= y call a run-time routine, and a 1- or 2-byte x *= y has no
+// compound form through a pointer; written x = x op y they would evaluate x
+// twice. So when x has an effect (*p++ /= 3, a[i()] %= 5, an object reached
+// through a volatile pointer) the target's address is computed once into a
+// temporary pointer by a statement before, and the statement works through
+// it: t = &x; *t op= y (*t = *t op y for word products and volatile targets);
+// a volatile variable named directly becomes x = x op y. 4-byte products into
+// such a target call ___aslmul with the address, floats their ___as routines.
+#include "coriant.h"
+
+namespace {
+
+bool needs_routine(const node* s) {
+  arith_kind k = s->left && s->left->type ? type_arith(s->left->type) : AK_VOID;
+  if (k != AK_SIGNED && k != AK_UNSIGNED) return false;
+  if (s->op == OP_ASDIV || s->op == OP_ASMOD) return true;
+  return s->op == OP_ASMUL && type_size(s->left->type) <= 3;
+}
+
+// x op= y as x = x op y (x without an effect other than a volatile read).
+node* plain_store(node* s) {
+  int op = s->op == OP_ASMUL ? OP_MUL : s->op == OP_ASDIV ? OP_DIV : OP_MOD;
+  node* value = tree_make(op, tree_copy(s->left), s->right);
+  s->right = nullptr;
+  node* store = tree_make(OP_ASSIGN, s->left, value);
+  s->left = nullptr;
+  node_free(s);
+  return store;
+}
+
+}  // namespace
+
+node* lower_compound_target(node* s, vec* list) {
+  if (!s || !list || !needs_routine(s) || !tree_has_side_effects(s->left)) return s;
+  node* x = s->left;
+  if (x->op == OP_ID) return plain_store(s);   // a volatile variable: x = x op y reads and writes it once
+  if (x->op != OP_DEREF) return s;
+  node* address = x->left;
+  x->left = nullptr;
+  node_free(x);
+  cg_symbol* t = lower_temp(address->type);
+  t->flags |= SF_WARNED;   // it holds what the address gives; the analysis of pointer targets never sees it
+  tree_rewrite(tree_make(OP_ASSIGN, id_node(t), address), list);
+  s->left = tree_make(OP_DEREF, id_node(t), nullptr);
+  bool is_volatile = type_quals(s->left->type) & Q_VOLATILE;
+  if (!is_volatile && (s->op != OP_ASMUL || type_size(s->left->type) != 2)) return s;
+  // A word product has no compound form through a pointer, and a volatile
+  // target is read once and written once either way: *t = *t op y.
+  return plain_store(s);
+}
