@@ -13,10 +13,8 @@ for k in C/romtab E/switch8; do
   name=$(basename "$k")
   e2e_parse "$e2e_src/$k.c" "$dir/$name.parsel" || { echo "FAIL $name: parse"; fail=1; continue; }
   e2e_parse "$e2e_src/target_support.c" "$dir/support.parsel" || { echo "FAIL support: parse"; fail=1; continue; }
-  e2e_parse "$e2e_src/divmod_rt.c" "$dir/divmod_rt.parsel" || { echo "FAIL divmod_rt: parse"; fail=1; continue; }
-  e2e_parse "$e2e_src/long_rt.c" "$dir/long_rt.parsel" || { echo "FAIL long_rt: parse"; fail=1; continue; }
-  e2e_coriant "$dir/$name.as" "$dir/$name.parsel" "$dir/support.parsel" "$dir/divmod_rt.parsel" \
-    "$dir/long_rt.parsel" 2>"$dir/$name.err" || { echo "FAIL $name: coriant"; tail -3 "$dir/$name.err"; fail=1; continue; }
+  e2e_coriant "$dir/$name.as" "$dir/$name.parsel" "$dir/support.parsel" "$QUIL18_STAGE/lib/c.lpp" \
+    2>"$dir/$name.err" || { echo "FAIL $name: coriant"; tail -3 "$dir/$name.err"; fail=1; continue; }
   e2e_link "$name" "$dir/$name.as" >"$dir/$name.link" 2>&1 || { echo "FAIL $name: build"; fail=1; continue; }
   got=$(e2e_run "$name" 200) || { echo "FAIL $name: run"; echo "$got"; fail=1; continue; }
   want=$(e2e_host "$e2e_src/$k.c" 200) || { echo "FAIL $name: host build"; fail=1; continue; }
