@@ -150,6 +150,8 @@ function pointer_statement(   p, a, k, m, x, room, kind, c, t) {
   # Sums of signed elements could overflow, those of 24-bit ones leave 24 bits on the host.
   c = is_signed(t) || width(t) == 24 ? substr("&|^", 1 + rnd(3), 1) : substr("+-&|^", 1 + rnd(5), 1)
   return "  " p "[" k "] " c "= " cast(t) "(" unsigned_of(x) ");"
+}
+# A product, quotient or remainder of type t (the divisor odd and positive): often a routine's result.
 function routine(t,   x, y, c) {
   x = operand(t); y = operand(t); wide_now = width(t) > 16
   c = rnd(3)
