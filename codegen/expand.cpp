@@ -387,6 +387,16 @@ const char* level_symbol_name(const cg_symbol* s) {
     snprintf(out, sizeof buffer[0], "%.*s%s", (int)(rest - name), name, copy);
     return out;
   }
+  // The argument block of a call through a pointer, on an interrupt level: the block of the level's
+  // copy of the first target, "i<n>sp_p".
+  int level = walk_level_number();
+  if (strncmp(name, "sp_", 3) == 0 && level >= 1 && level <= 3) {
+    static char sp_buffer[4][300];
+    static int sp_next = 0;
+    char* out = sp_buffer[sp_next++ & 3];
+    snprintf(out, sizeof sp_buffer[0], "i%d%s", level, name);
+    return out;
+  }
   if ((s->storage == SC_AUTO || s->storage == SC_PARAM) && xp.setup.func) return level_name(xp.setup.func, name);
   if (s->type && type_strip(s->type) && type_strip(s->type)->kind == TK_FUNCTION) return level_name(s, name);
   return name;

@@ -28,6 +28,8 @@ static int walk_level() {
 
 static bool is_interrupt(const cg_symbol* f) { return (function_quals(f->type) & Q_INTERRUPT) != 0; }
 
+int walk_level_number() { return walk_level(); }
+
 // A function entered from outside C (a member of the level-3 group) keeps
 // its name: the code that enters it knows only that one.
 static bool is_outside_root(const cg_symbol* f) {
