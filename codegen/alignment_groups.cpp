@@ -41,11 +41,17 @@ void fnalign_chain(FILE* out, vec* names) {
 }
 
 namespace {
-// Members of a target group whose parameter blocks take part in alignment.
+// Reached by the frame layout, but never from the main line: the function has interrupt-level copies
+// only (a symbol the layout has not reached yet counts as the main line's).
+bool level_only(const cg_symbol* s) { return s->reached_levels && !(s->reached_levels & 1); }
+
+// Members of a target group whose parameter blocks take part in alignment (on the main line; each
+// interrupt level aligns its own copies).
 vec* qualifying_members(vec* targets) {
   vec* names = vec_new();
   for (uint32_t i = 0; i < vec_size(targets); i++) {
     cg_symbol* f = static_cast<cg_symbol*>(vec_get(targets, i));
+    if (pg.walk_mask <= 1 && level_only(f)) continue;
     if (f->call_count && type_is_function(f->type) && !(f->flags & (SF_EXEMPT | SF_REENTRANT)) && parameter_block_size(f))
       vec_push(names, const_cast<char*>(f->asm_name ? f->asm_name : f->name));
   }
@@ -63,6 +69,7 @@ void align_group(FILE* out, vec* targets) {
 // A pointer called through writes its arguments to "sp_p", the parameter
 // block of its first target: the aligned blocks of the others lie alike.
 void pointer_block_equate(FILE* out, cg_symbol* p, vec* targets) {
+  if (level_only(p)) return;   // called on interrupt levels only: their own blocks ("i<n>sp_p")
   char* name = xsprintf("sp_%s", p->asm_name ? p->asm_name : p->name);
   cg_symbol* block = sym_find(name);
   if (block && (block->flags & SF_MADE) && targets && vec_size(targets)) {

@@ -713,6 +713,17 @@ static void write_fp_stubs() {
     any = true;
     psect_select(PS_TEXT);
     asm_printf("\tglobal\tfp_%s\nfp_%s:\n\tgoto\t%s\n", f->asm_name, f->asm_name, f->asm_name);
+    // Called through pointers on interrupt levels only: the address pointers hold is that of the copy of
+    // its first level (each level's map enters its own copy).
+    if (f->reached_levels && !(f->reached_levels & 1)) {
+      uint16_t saved = pg.walk_mask;
+      int level = 1;
+      while (level < 3 && !(f->reached_levels & (1u << level))) level++;
+      pg.walk_mask = (uint16_t)(1u << level);
+      const char* copy = print_name(f);
+      pg.walk_mask = saved;
+      if (strcmp(copy, f->asm_name) != 0) asm_printf("\tglobal\t%s\n%s\tequ\t%s\n", f->asm_name, f->asm_name, copy);
+    }
   }
 }
 

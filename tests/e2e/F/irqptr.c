@@ -1,10 +1,11 @@
 /* Stage F: calls through function pointers from interrupt functions of both
    priorities to targets the main line also calls (directly, through the
    same table, through a shared global pointer and through a routine every
-   level calls). Each level runs its own copies of the targets, with their
-   own frames: the main line's results stay intact while timer 0 (high
-   priority) and timer 1 (low priority) interrupt it, and the interrupt
-   functions' own results are right. */
+   level calls), and to targets only the interrupt levels call (with a
+   routine both levels call directly). Each level runs its own copies of the
+   targets, with their own frames: the main line's results stay intact while
+   timer 0 (high priority) and timer 1 (low priority) interrupt it, and the
+   interrupt functions' own results are right. */
 #include "e2e.h"
 
 #ifdef E2E_TARGET
@@ -36,6 +37,14 @@ static u8 other(u8 x, u8 y) {
 }
 
 op_fn handlers[2] = {mix, other};
+
+/* Called through a table from both interrupt levels, never from the main line. */
+static u8 only_add(u8 x, u8 y) { return U8(x + y); }
+static u8 only_xor(u8 x, u8 y) { return U8(x ^ y); }
+op_fn isr_only[2] = {only_add, only_xor};
+
+/* Called directly from both interrupt levels, never from the main line. */
+static u8 levels_only(u8 x) { return U8(U8(x * 5) + 1); }
 op_fn shared = mix;
 volatile u8 sel;
 
@@ -57,6 +66,8 @@ static void interrupt high_isr(void) {
     if (f(v, 0x5A) != U8(U8(U8(v * 3) ^ 0x5A) + 0x11)) high_bad++;
     if (shared(0x21, v) != U8((0x63 ^ v) + 0x11)) high_bad++;
     if (apply(handlers[1], v, 3) != U8(U8(U8(v - 3) ^ 0x5C) + 1)) high_bad++;
+    if (isr_only[v & 1](v, 3) != ((v & 1) ? U8(v ^ 3) : U8(v + 3))) high_bad++;
+    if (levels_only(v) != U8(U8(v * 5) + 1)) high_bad++;
   }
 }
 
@@ -68,6 +79,8 @@ static void interrupt low_priority low_isr(void) {
     v = U8(low_ticks);
     if (handlers[0](v, 7) != U8(U8(U8(v * 3) ^ 7) + 0x11)) low_bad++;
     if (apply(shared, 4, v) != U8(U8((12 ^ v) + 0x11) + 1)) low_bad++;
+    if (isr_only[v & 1](v, 5) != ((v & 1) ? U8(v ^ 5) : U8(v + 5))) low_bad++;
+    if (levels_only(U8(v + 1)) != U8(U8(U8(v + 1) * 5) + 1)) low_bad++;
   }
 }
 #endif
