@@ -279,7 +279,7 @@ void esc_run(int number, xp_element e, uint32_t p, uint32_t w) {
       const cg_symbol* s = element_symbol(e);
       // A pointer's argument block is the level's own on an interrupt level ("i<n>sp_p").
       const char* name = s && s->asm_name ? s->asm_name : "";
-      if (strncmp(name, "sp_", 3) == 0) name = level_symbol_name(s);
+      if (is_pointer_block(s)) name = level_symbol_name(s);
       esc_select_bank(esc_bank(e), name);
       return;
     }
