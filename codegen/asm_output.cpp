@@ -675,6 +675,41 @@ static void write_save_areas() {
   }
 }
 
+// The interrupt levels whose code calls through a pointer (bit n: level n).
+static uint32_t level_pointer_calls = 0;
+
+void note_level_pointer_call(int level) { level_pointer_calls |= 1u << level; }
+
+// A pointer holds the main line's address of its target. A level that calls
+// through it jumps to "i<n>fp_map" with that address on the top of the
+// return stack and the wreg argument in prodl: the map puts the address of
+// the level's own copy there instead (each copy has its own frame), then
+// enters it.
+static void write_level_maps() {
+  uint16_t saved = pg.walk_mask;
+  for (int level = 1; level <= 3; level++) {
+    if (!(level_pointer_calls & (1u << level))) continue;
+    psect_select(PS_TEXT);
+    asm_printf("\tglobal\ti%dfp_map\ni%dfp_map:\n", level, level);
+    for (uint32_t i = 0; i < vec_size(rd.functions); i++) {
+      cg_symbol* f = static_cast<cg_func*>(vec_get(rd.functions, i))->sym;
+      if (!(f->flags & SF_CALLED_PTR) || !f->call_count || !(f->reached_levels & (1u << level))) continue;
+      pg.walk_mask = (uint16_t)(1u << level);
+      const char* copy = print_name(f);
+      const char* main_name = f->asm_name ? f->asm_name : f->name;
+      if (strcmp(copy, main_name) == 0) continue;
+      asm_printf("\tmovlw\tlow(%s)\n\txorwf\ttosl,w,c\n\tbnz\ti%dfp_not%u\n", main_name, level, i);
+      asm_printf("\tmovlw\thigh(%s)\n\txorwf\ttosh,w,c\n\tbnz\ti%dfp_not%u\n", main_name, level, i);
+      asm_printf("\tmovlw\tlow highword(%s)\n\txorwf\ttosu,w,c\n\tbnz\ti%dfp_not%u\n", main_name, level, i);
+      asm_printf("\tmovlw\tlow(%s)\n\tmovwf\ttosl,c\n\tmovlw\thigh(%s)\n\tmovwf\ttosh,c\n", copy, copy);
+      asm_printf("\tmovlw\tlow highword(%s)\n\tmovwf\ttosu,c\n\tmovf\tprodl,w,c\n\treturn\n", copy);
+      asm_printf("i%dfp_not%u:\n", level, i);
+    }
+    asm_printf("\tmovf\tprodl,w,c\n\treturn\n");
+  }
+  pg.walk_mask = saved;
+}
+
 // Functions called through a pointer: fp_<name> enters them.
 static void write_fp_stubs() {
   bool any = false;
@@ -685,6 +720,17 @@ static void write_fp_stubs() {
     any = true;
     psect_select(PS_TEXT);
     asm_printf("\tglobal\tfp_%s\nfp_%s:\n\tgoto\t%s\n", f->asm_name, f->asm_name, f->asm_name);
+    // Called through pointers on interrupt levels only: the address pointers hold is that of the copy of
+    // its first level (each level's map enters its own copy).
+    if (f->reached_levels && !(f->reached_levels & 1)) {
+      uint16_t saved = pg.walk_mask;
+      int level = 1;
+      while (level < 3 && !(f->reached_levels & (1u << level))) level++;
+      pg.walk_mask = (uint16_t)(1u << level);
+      const char* copy = print_name(f);
+      pg.walk_mask = saved;
+      if (strcmp(copy, f->asm_name) != 0) asm_printf("\tglobal\t%s\n%s\tequ\t%s\n", f->asm_name, f->asm_name, copy);
+    }
   }
   // A function whose address is taken but that no call reaches (its pointers
   // are only compared or stored) is not generated; its name still stands for
@@ -727,6 +773,7 @@ void asm_module_end() {
     asm_printf("\tdb 0\t; dummy byte at the end\n");
   }
   write_fp_stubs();
+  write_level_maps();
   write_save_areas();
   write_param_psect();
   as.written = PS_NONE;

@@ -1165,6 +1165,8 @@ int program_generate();
 const char* print_name(const cg_symbol* f);   // the name under the current walk level ("i<n>" copies)
 const char* level_name(const cg_symbol* f, const char* name);   // a name of f's under the walk level
 void size_autos(cg_symbol* f);               // offsets and auto size, silently
+int walk_level_number();                     // the interrupt level being written (0: the main line)
+void note_level_pointer_call(int level);      // a call through a pointer on that level goes through its map
 uint16_t copy_mask(const cg_symbol* f);      // the walk mask its copy is written under (1: the main line's)
 
 // ==== blocks =====================================================================================

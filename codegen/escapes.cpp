@@ -277,7 +277,10 @@ void esc_run(int number, xp_element e, uint32_t p, uint32_t w) {
   switch (number) {
     case 1: {
       const cg_symbol* s = element_symbol(e);
-      esc_select_bank(esc_bank(e), s && s->asm_name ? s->asm_name : "");
+      // A pointer's argument block is the level's own on an interrupt level ("i<n>sp_p").
+      const char* name = s && s->asm_name ? s->asm_name : "";
+      if (is_pointer_block(s)) name = level_symbol_name(s);
+      esc_select_bank(esc_bank(e), name);
       return;
     }
     case 2: xp_write(esc_bank(e) == -1 ? ",c" : "&0ffh"); return;
@@ -307,6 +310,16 @@ void esc_run(int number, xp_element e, uint32_t p, uint32_t w) {
                                                                                          : "__mediumconst");
       return;
     case 23: xp_printf("%xh", type_descriptor(n)); return;
+    case 24: {   // the jump into a pointer's target: on an interrupt level through the level's map
+      int level = walk_level_number();
+      if (level < 1 || level > 3) {
+        xp_write("return");
+        return;
+      }
+      note_level_pointer_call(level);
+      xp_printf("goto\ti%dfp_map", level);
+      return;
+    }
     case 30: if (n && n->sym) xp_printf("\tORG %u", n->sym->abs_addr); return;
     case 31:
       xp_write("\t\t; BSR set to: ");

@@ -370,6 +370,13 @@ static void write_symbol_value(const xp_part& part) {
   xp_write(level_symbol_name(s));
 }
 
+// The argument block "sp_p" of a pointer called through (not an object at an absolute address, which
+// is named "sp_<address>" too).
+bool is_pointer_block(const cg_symbol* s) {
+  const char* name = s ? (s->asm_name ? s->asm_name : s->name) : nullptr;
+  return name && strncmp(name, "sp_", 3) == 0 && !(s->flags & SF_ABSOLUTE) && s->owner && !type_is_function(s->owner->type);
+}
+
 // A symbol's name as the code on the current interrupt level names it: the
 // autos and parameters of a level copy, the functions it calls and their
 // parameter blocks (?f, ??f) carry the copy's "i<n>" name.
@@ -386,6 +393,16 @@ const char* level_symbol_name(const cg_symbol* s) {
     static int next = 0;
     char* out = buffer[next++ & 3];
     snprintf(out, sizeof buffer[0], "%.*s%s", (int)(rest - name), name, copy);
+    return out;
+  }
+  // The argument block of a call through a pointer, on an interrupt level: the block of the level's
+  // copy of the first target, "i<n>sp_p".
+  int level = walk_level_number();
+  if (is_pointer_block(s) && level >= 1 && level <= 3) {
+    static char sp_buffer[4][300];
+    static int sp_next = 0;
+    char* out = sp_buffer[sp_next++ & 3];
+    snprintf(out, sizeof sp_buffer[0], "i%d%s", level, name);
     return out;
   }
   if ((s->storage == SC_AUTO || s->storage == SC_PARAM) && xp.setup.func) return level_name(xp.setup.func, name);

@@ -92,6 +92,7 @@ struct xp_element {
   int index = -1;                              // chain position; -1 when the node has no chain
 };
 uint32_t xp_node_size(const node* n);
+bool is_pointer_block(const cg_symbol* s);            // "sp_p", the argument block of a pointer called through
 const char* level_symbol_name(const cg_symbol* s);   // a symbol as the current interrupt level names it
 xp_element xp_last_element(node* n);
 

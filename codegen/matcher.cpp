@@ -316,11 +316,19 @@ int check_clobbers(const walk_state& s, const candidate& c) {
 
 bool is_register_class(uint32_t r) { return r >= 1 && r <= (uint32_t)REG_CLASS_LAST; }
 
+// Some memory temporary (59, 63, ...: slots of four bytes) is allowed: the first may be withheld
+// (an enclosing pattern's own result) while a later one is free for a child.
+bool any_memory_temp(const bitset* allowed) {
+  for (int k = 0; k < 32; k++)
+    if (bs_member(allowed, (uint32_t)(REG_MEMORY + 4 * k))) return true;
+  return false;
+}
+
 // A result register or class must meet the allowed set.
 int check_result_class(const walk_state& s, const candidate& c) {
   uint32_t rc = c.w[MDW_RESULT_CLASS];
   if (!is_register_class(rc) || bs_intersects(s.allowed, reg_set((int)rc))) return MS_OK;
-  if (rc >= (uint32_t)REG_CLASS_FIRST && bs_member(s.allowed, REG_MEMORY))   // a memory temporary will do
+  if (rc >= (uint32_t)REG_CLASS_FIRST && any_memory_temp(s.allowed))   // a memory temporary will do
     for (uint8_t m : reg_class_table[rc - REG_CLASS_FIRST].members)
       if (m == REG_MEMORY) return MS_OK;
   if (bs_is_empty(conflicts())) bs_union(conflicts(), reg_set((int)rc));

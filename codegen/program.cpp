@@ -28,6 +28,8 @@ static int walk_level() {
 
 static bool is_interrupt(const cg_symbol* f) { return (function_quals(f->type) & Q_INTERRUPT) != 0; }
 
+int walk_level_number() { return walk_level(); }
+
 // A function entered from outside C (a member of the level-3 group) keeps
 // its name: the code that enters it knows only that one.
 static bool is_outside_root(const cg_symbol* f) {
@@ -147,11 +149,21 @@ static void write_fnsize(cg_symbol* f) {
   asm_printf("\tFNSIZE\t%s,%u,%u\n", print_name(f), frame_size(f), argument_size(f));
 }
 
-// FNBREAK lines of a copy on an interrupt level.
+// FNBREAK lines of a copy on an interrupt level. The linker walks a function
+// with FNBREAK lines from the roots they name only, so a copy that has any
+// names its own level too: a copy of the low level reached from the high one
+// but not from the main line was otherwise never laid out (473).
 static void write_breaks(cg_symbol* f) {
   if (!is_level_copy(f) || (f->emitted_levels & pg.walk_mask)) return;
+  int own = walk_level();
+  bool any = false, has_own = false;
   for (int d = 1; (pg.walk_mask >> d) != 0; d++)
-    if (f->reached_levels & (pg.walk_mask >> d)) asm_printf("\tglobal\tintlevel%d\n\tFNBREAK %s,intlevel%d\n", d, print_name(f), d);
+    if (f->reached_levels & (pg.walk_mask >> d)) {
+      asm_printf("\tglobal\tintlevel%d\n\tFNBREAK %s,intlevel%d\n", d, print_name(f), d);
+      any = true;
+      has_own = has_own || d == own;
+    }
+  if (any && !has_own) asm_printf("\tglobal\tintlevel%d\n\tFNBREAK %s,intlevel%d\n", own, print_name(f), own);
 }
 
 // A function without a body: its FNSIZE when its blocks have a size, so
