@@ -226,6 +226,33 @@ int32_t bank_of_range(uint32_t address, uint32_t size) {
   return BANK_SPANS;
 }
 
+// Before pointers are sized: the compiled stack may end outside access RAM
+// when a function is called through a pointer (the stack then never goes
+// there) or when its blocks laid end to end, with room for temporaries, pass
+// the access RAM that near and absolute objects leave. Placement keeps the
+// stack in access RAM once a 1-byte pointer relies on it.
+bool frames_may_be_banked() {
+  if (vec_size(pg.address_taken)) return true;
+  if (!chip.comram || !chip.comram->defined) return true;
+  uint64_t room = 0;
+  for (const mem_range* r = chip.comram->defined; r; r = r->next)
+    if (r->lo < DATA_SPACE) room += (r->hi < DATA_SPACE ? r->hi : DATA_SPACE - 1) - r->lo + 1;
+  for (int c : {DC_BSS, DC_INIT})
+    for (uint32_t i = 0; i < vec_size(rd.classes[c]); i++) {
+      const cg_symbol* s = static_cast<const cg_symbol*>(vec_get(rd.classes[c], i));
+      if ((type_quals(s->type) & Q_NEAR) || ((s->flags & SF_ABSOLUTE) && is_access_address(s->abs_addr)))
+        room -= room < type_size(s->type) ? room : type_size(s->type);
+    }
+  uint64_t frames = 0;
+  for (uint32_t i = 0; i < vec_size(rd.functions); i++) {
+    const cg_symbol* f = static_cast<cg_func*>(vec_get(rd.functions, i))->sym;
+    frames += f->param_size + 8;   // 8: room for its temporaries
+    for (uint32_t k = 0; k < vec_size(f->autos); k++)
+      frames += type_size(static_cast<const cg_symbol*>(vec_get(f->autos, k))->type);
+  }
+  return frames > room;
+}
+
 vec* place_variables() {
   check_classes();
   memset(used_bytes, 0, sizeof used_bytes);
@@ -246,6 +273,10 @@ vec* place_variables() {
       else vec_push(c == DC_INIT ? data : unplaced, s);
     }
   bool is_placed = plc.param_size && !vec_size(pg.address_taken) && place_frames_block(true);
+  if (!is_placed && plc.param_size && pt_frames_access_needed) {
+    msg_report(MSG_NO_SPACE_FRAMES, (long)plc.param_size, plural(plc.param_size));
+    is_placed = true;
+  }
   vec_sort(unplaced, heavier_first);
   for (uint32_t i = 0; i < vec_size(unplaced); i++) place_ordinary(static_cast<cg_symbol*>(vec_get(unplaced, i)), moved);
   if (!is_placed && !place_frames_block(false)) msg_report(MSG_NO_SPACE_FRAMES, (long)plc.param_size, plural(plc.param_size));
