@@ -1138,6 +1138,7 @@ vec* place_variables();                      // one pass; the objects whose addr
 int32_t bank_of_range(uint32_t address, uint32_t size);
 bool is_access_address(uint32_t address);
 bool frames_may_be_banked();                 // the compiled stack might not fit access RAM
+bool data_zero_reserved();                   // no object may lie at data address 0 (the null pointer)
 
 // ==== program ====================================================================================
 // The whole-program driver after the analysis: sizing, the compiled-stack

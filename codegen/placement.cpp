@@ -21,6 +21,7 @@ namespace {
 constexpr uint32_t DATA_SPACE = 0x1000;   // PIC18 data memory
 
 uint8_t used_bytes[DATA_SPACE];           // 1 where this pass placed or reserved something
+bool zero_reserved = false;               // address 0 is held back (the null pointer)
 uint32_t next_far = 0;                    // next free far address of this pass
 
 void mark(uint32_t address, uint32_t size) {
@@ -231,6 +232,8 @@ int32_t bank_of_range(uint32_t address, uint32_t size) {
 // there) or when its blocks laid end to end, with room for temporaries, pass
 // the access RAM that near and absolute objects leave. Placement keeps the
 // stack in access RAM once a 1-byte pointer relies on it.
+bool data_zero_reserved() { return zero_reserved; }
+
 bool frames_may_be_banked() {
   if (vec_size(pg.address_taken)) return true;
   if (!chip.comram || !chip.comram->defined) return true;
@@ -260,6 +263,11 @@ vec* place_variables() {
   plc.far_top = 0;
   vec* moved = vec_new();
   reserve_absolutes();
+  // Data address 0 is the null pointer's value: no object is placed there
+  // (unless the program puts an absolute one there itself), and the module
+  // holds that byte in an absolute psect so the linker places nothing there.
+  zero_reserved = !used_bytes[0] && chip.comram && chip.comram->defined && mr_contains(0, chip.comram);
+  if (zero_reserved) mark(0, 1);
   vec* unplaced = vec_new();
   vec* data = vec_new();
   for (data_class c : {DC_BSS, DC_INIT, DC_PERSISTENT})

@@ -373,7 +373,6 @@ void memory_build() {
   install_chip();                                        // sizes and ranges of the chip file
   for (const range_spec& s : dopt.ranges) apply_range_spec(s);   // --rom, --ram in order
   option_reserves();                                     // --codeoffset, --serial, --checksum
-  reserve(space_data(), 0, 0);                           // no object at data address 0, the null pointer
   debugger_reserves();                                   // --debugger
   drv.has_code_ranges = space_has_ranges(space_code());
   drv.has_data_ranges = space_has_ranges(space_data());
