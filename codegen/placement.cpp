@@ -229,10 +229,20 @@ int32_t bank_of_range(uint32_t address, uint32_t size) {
 
 // Before pointers are sized: the compiled stack may end outside access RAM
 // when a function is called through a pointer (the stack then never goes
-// there) or when its blocks laid end to end, with room for temporaries, pass
+// there) or when the blocks of the functions it reaches laid end to end,
+// with room for temporaries, pass
 // the access RAM that near and absolute objects leave. Placement keeps the
 // stack in access RAM once a 1-byte pointer relies on it.
 bool data_zero_reserved() { return zero_reserved; }
+
+// A function's block, bounded from above: its parameters, its autos and 8
+// bytes for its temporaries (once per root it is reached from).
+static void add_block_bound(cg_symbol* f, uint32_t, void* context) {
+  uint64_t* frames = static_cast<uint64_t*>(context);
+  *frames += f->param_size + 8;
+  for (uint32_t k = 0; k < vec_size(f->autos); k++)
+    *frames += type_size(static_cast<const cg_symbol*>(vec_get(f->autos, k))->type);
+}
 
 bool frames_may_be_banked() {
   if (vec_size(pg.address_taken)) return true;
@@ -246,13 +256,9 @@ bool frames_may_be_banked() {
       if ((type_quals(s->type) & Q_NEAR) || ((s->flags & SF_ABSOLUTE) && is_access_address(s->abs_addr)))
         room -= room < type_size(s->type) ? room : type_size(s->type);
     }
+  if (room) room--;   // data address 0, held back
   uint64_t frames = 0;
-  for (uint32_t i = 0; i < vec_size(rd.functions); i++) {
-    const cg_symbol* f = static_cast<cg_func*>(vec_get(rd.functions, i))->sym;
-    frames += f->param_size + 8;   // 8: room for its temporaries
-    for (uint32_t k = 0; k < vec_size(f->autos); k++)
-      frames += type_size(static_cast<const cg_symbol*>(vec_get(f->autos, k))->type);
-  }
+  walk_call_graph(add_block_bound, 1, false, &frames);   // the functions the program reaches
   return frames > room;
 }
 
