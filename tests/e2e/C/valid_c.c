@@ -1,5 +1,6 @@
-/* Valid C that once stopped the code generator or the link: a pointer
- * difference stored into a variable never read (the pointer, read nowhere
+/* Valid C that once stopped the code generator or the link: a pointer's
+ * distance from an array that spans banks, a pointer difference stored into
+ * a variable never read (the pointer, read nowhere
  * else, kept its stores but lost its storage), a member of a const table of records read with a variable index
  * into a local and into an argument, a comparison added to a sum, and a
  * comparison of two elements of two-dimensional arrays. */
@@ -8,6 +9,7 @@
 u8 big[300];
 u8 *p;
 u8 *q;
+i16 dist;
 
 struct ent {
   u8 k;
@@ -28,7 +30,15 @@ void main(void)
     for (j = 0; j < 5; j++) g[i][j] = (u8)(i * 7 + j * 3);
   for (i = 0; i < 3; i++)
     for (j = 0; j < 3; j++) h[i][j] = (i16)(i * 100 - j * 30);
+  p = &big[280];
+  dist = p - big;
+  CHECK16(dist);
+  p = &big[299];
+  dist = p - big;
+  CHECK16(dist);
   p = &big[3];
+  dist = p - big;
+  CHECK16(dist);
   q = &big[5];
   x = q - big;
   CHECK8(p - &big[1]);
