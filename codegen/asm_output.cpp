@@ -775,6 +775,7 @@ void asm_module_end() {
   write_fp_stubs();
   write_level_maps();
   write_save_areas();
+  if (data_zero_reserved()) fputs("\tpsect\tnullptr0,class=COMRAM,space=1,abs,ovrld\n\torg\t0\n\tds\t1\n", as.out);
   write_param_psect();
   as.written = PS_NONE;
   if (chip.realice >= 0) fprintf(as.out, "GLOBAL\t___IT\n___IT\tEQU\t%d\n", chip.realice);

@@ -332,6 +332,11 @@ node* lower_call(node* n) {
     node* store = block ? argument_store(f, ft, block, i, &offset, a, call_word) : a;
     vec_insert(callargs->operands, store, 0);
   }
+  // The arguments past a variadic function's named parameters lie in its
+  // parameter block too: the block (and so the callee's autos above it) is
+  // as large as the largest call passes, once pointer sizes are known.
+  if (f && lc.is_relowering && vec_size(args) > (f->params ? vec_size(f->params) : 0) && offset > f->call_sizes[1])
+    f->call_sizes[1] = offset;
   vec_free(args);
   n->right = callargs;
   n->height = tree_height(n);

@@ -885,6 +885,12 @@ bool pt_is_done();
 uint32_t pt_class_word(cg_symbol* s);     // of the values a symbol holds
 uint32_t pt_class_size(uint32_t word);
 char pt_class_letter(uint32_t word);
+// Where the compiled stack may lie, decided before pointers are sized: when it
+// may end in a banked psect, pointers to autos, parameters and parameter
+// blocks are banked-RAM pointers; when it is sure to fit access RAM they may
+// be 1-byte pointers, and placement then keeps it there.
+extern bool pt_frames_banked;
+extern bool pt_frames_access_needed;      // a 1-byte pointer reaches the compiled stack
 uint32_t pt_largest_object(cg_symbol* s); // largest object its values may reach (0: unknown)
 uint32_t pt_index_width(cg_symbol* s, bool is_signed);   // 0: no limit known
 uint32_t index_width_for(uint32_t size, bool is_signed); // of an object of that size (0: unknown)
@@ -1137,6 +1143,8 @@ extern placement_state plc;
 vec* place_variables();                      // one pass; the objects whose address changed (caller frees)
 int32_t bank_of_range(uint32_t address, uint32_t size);
 bool is_access_address(uint32_t address);
+bool frames_may_be_banked();                 // the compiled stack might not fit access RAM
+bool data_zero_reserved();                   // no object may lie at data address 0 (the null pointer)
 
 // ==== program ====================================================================================
 // The whole-program driver after the analysis: sizing, the compiled-stack

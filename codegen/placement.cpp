@@ -21,6 +21,7 @@ namespace {
 constexpr uint32_t DATA_SPACE = 0x1000;   // PIC18 data memory
 
 uint8_t used_bytes[DATA_SPACE];           // 1 where this pass placed or reserved something
+bool zero_reserved = false;               // address 0 is held back (the null pointer)
 uint32_t next_far = 0;                    // next free far address of this pass
 
 void mark(uint32_t address, uint32_t size) {
@@ -226,6 +227,41 @@ int32_t bank_of_range(uint32_t address, uint32_t size) {
   return BANK_SPANS;
 }
 
+// Before pointers are sized: the compiled stack may end outside access RAM
+// when a function is called through a pointer (the stack then never goes
+// there) or when the blocks of the functions it reaches laid end to end,
+// with room for temporaries, pass
+// the access RAM that near and absolute objects leave. Placement keeps the
+// stack in access RAM once a 1-byte pointer relies on it.
+bool data_zero_reserved() { return zero_reserved; }
+
+// A function's block, bounded from above: its parameters, its autos and 8
+// bytes for its temporaries (once per root it is reached from).
+static void add_block_bound(cg_symbol* f, uint32_t, void* context) {
+  uint64_t* frames = static_cast<uint64_t*>(context);
+  *frames += f->param_size + 8;
+  for (uint32_t k = 0; k < vec_size(f->autos); k++)
+    *frames += type_size(static_cast<const cg_symbol*>(vec_get(f->autos, k))->type);
+}
+
+bool frames_may_be_banked() {
+  if (vec_size(pg.address_taken)) return true;
+  if (!chip.comram || !chip.comram->defined) return true;
+  uint64_t room = 0;
+  for (const mem_range* r = chip.comram->defined; r; r = r->next)
+    if (r->lo < DATA_SPACE) room += (r->hi < DATA_SPACE ? r->hi : DATA_SPACE - 1) - r->lo + 1;
+  for (int c : {DC_BSS, DC_INIT})
+    for (uint32_t i = 0; i < vec_size(rd.classes[c]); i++) {
+      const cg_symbol* s = static_cast<const cg_symbol*>(vec_get(rd.classes[c], i));
+      if ((type_quals(s->type) & Q_NEAR) || ((s->flags & SF_ABSOLUTE) && is_access_address(s->abs_addr)))
+        room -= room < type_size(s->type) ? room : type_size(s->type);
+    }
+  if (room) room--;   // data address 0, held back
+  uint64_t frames = 0;
+  walk_call_graph(add_block_bound, 1, false, &frames);   // the functions the program reaches
+  return frames > room;
+}
+
 vec* place_variables() {
   check_classes();
   memset(used_bytes, 0, sizeof used_bytes);
@@ -233,6 +269,11 @@ vec* place_variables() {
   plc.far_top = 0;
   vec* moved = vec_new();
   reserve_absolutes();
+  // Data address 0 is the null pointer's value: no object is placed there
+  // (unless the program puts an absolute one there itself), and the module
+  // holds that byte in an absolute psect so the linker places nothing there.
+  zero_reserved = !used_bytes[0] && chip.comram && chip.comram->defined && mr_contains(0, chip.comram);
+  if (zero_reserved) mark(0, 1);
   vec* unplaced = vec_new();
   vec* data = vec_new();
   vec* near = vec_new();   // placed in access RAM at once, written with the other uninitialised objects
@@ -249,6 +290,10 @@ vec* place_variables() {
       } else vec_push(c == DC_INIT ? data : unplaced, s);
     }
   bool is_placed = plc.param_size && !vec_size(pg.address_taken) && place_frames_block(true);
+  if (!is_placed && plc.param_size && pt_frames_access_needed) {
+    msg_report(MSG_NO_SPACE_FRAMES, (long)plc.param_size, plural(plc.param_size));
+    is_placed = true;
+  }
   vec_sort(unplaced, heavier_first);
   for (uint32_t i = 0; i < vec_size(unplaced); i++) place_ordinary(static_cast<cg_symbol*>(vec_get(unplaced, i)), moved);
   if (!is_placed && !place_frames_block(false)) msg_report(MSG_NO_SPACE_FRAMES, (long)plc.param_size, plural(plc.param_size));

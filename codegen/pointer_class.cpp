@@ -50,8 +50,18 @@ uint32_t object_class(const cg_symbol* o) {
 
 static bool is_ram_only(uint32_t w) { return !(w & ~(PC_UNKNOWN | PC_ACCESS | PC_BANKED)); }
 
+bool pt_frames_banked = false;
+bool pt_frames_access_needed = false;
+
+// Objects of the compiled stack count as banked RAM when the stack may lie in
+// a banked psect.
+static uint32_t with_frames_placed(uint32_t w) {
+  return pt_frames_banked && (w & PC_UNKNOWN) ? (w & ~PC_UNKNOWN) | PC_BANKED : w;
+}
+
 uint32_t pt_class_size(uint32_t w) {
   if (w & PC_FUNCTION) return sym_code_width;
+  w = with_frames_placed(w);
   if (w & PC_NULL) w = (w & ~PC_NULL) | PC_ACCESS;
   if (w == 0) return pt_is_done() ? 1 : 3;
   if (w == PC_UNKNOWN || w == PC_ACCESS) return 1;
@@ -66,6 +76,7 @@ uint32_t pt_class_size(uint32_t w) {
 
 char pt_class_letter(uint32_t w) {
   if (w & PC_FUNCTION) return sym_code_width == 3 ? 'F' : 'f';
+  w = with_frames_placed(w);
   if (w == 0 || w == PC_NULL) return fits_smallconst() ? 's' : fits_mediumconst() ? 'm' : 'M';
   if (w == PC_UNKNOWN) return '0';
   uint32_t v = w & PC_NULL ? (w & ~PC_NULL) | PC_ACCESS : w;

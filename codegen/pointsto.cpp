@@ -434,9 +434,12 @@ void pt_finish() {
     mark_type(s->type, objects ? objects : empty, 0);
     if (empty) bs_free(empty);
   }
+  pt_frames_banked = frames_may_be_banked();
+  pt_frames_access_needed = false;
   for (uint32_t i = 0; i < vec_size(marked_types); i++) {
     cg_type* t = static_cast<cg_type*>(vec_get(marked_types, i));
     t->ptr_size = (uint8_t)pt_class_size(t->ptr_word);
+    if ((t->ptr_word & PC_UNKNOWN) && t->ptr_size == 1) pt_frames_access_needed = true;
   }
   // Sizes changed: structures and parameter blocks are laid out again.
   for (uint32_t i = 0; i < vec_size(all); i++) {

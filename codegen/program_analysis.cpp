@@ -252,7 +252,11 @@ void sweep_unused(vec* list, bool remove) {
         at_symbol(s);
         msg_report(MSG_NOT_USED, s->name);
       }
-      if (remove) {
+      // A variable whose last read went with a store the second lowering
+      // dropped (`x = p - big;`, x never read) is still stored to: it keeps
+      // its storage.
+      bool is_stored = (s->flags & SF_ASSIGNED) && !(s->flags & SF_NEVER_READ);
+      if (remove && !is_stored) {
         vec_remove_at(list, i);
         continue;
       }

@@ -227,7 +227,14 @@ static node* reorder(node* n) {
     in->right = n->right;
     in->type = n->type;
     n->left = x;
+    // The constants gathered here are the compiler's own: their sum may pass
+    // the type's range where the source's never did ('A' + d - 10 of
+    // unsigned ints adds 65 and 65526); it wraps as the arithmetic does,
+    // with no overflow warning.
+    bool was_silent = simplify_silent;
+    simplify_silent = true;
     n->right = fold_node(in);
+    simplify_silent = was_silent;
     changed();
   }
   return nullptr;

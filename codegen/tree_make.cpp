@@ -119,8 +119,13 @@ static void type_by_flags(node* n) {
 static node* make_address(node* n) {
   node* x = n->left;
   if (x->op == OP_MEMBER) x = n->left = member_to_address(x);
+  cg_type* t = type_strip(x->type);
   if (x->op == OP_DEREF) {
     node* p = x->left;
+    // The address of an array element that is itself an array (`recs[i]` of
+    // `recs[40][3]`) points to its first element, not to the whole row: a
+    // store through it writes one element.
+    if (t && t->kind == TK_ARRAY) p->type = pointer_to(type_qualify(t->sub, type_quals(x->type)));
     x->left = nullptr;
     n->left = nullptr;
     // The address of an array reached through a pointer (a row of a
@@ -139,7 +144,6 @@ static node* make_address(node* n) {
     node_free(n);
     return p;
   }
-  cg_type* t = type_strip(x->type);
   if (t && t->kind == TK_ARRAY) n->type = pointer_to(type_qualify(t->sub, type_quals(x->type)));
   else n->type = pointer_to(x->type);
   if (x->op == OP_ID && x->sym) x->sym->flags |= SF_ADDRESS_TAKEN;

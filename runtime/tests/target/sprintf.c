@@ -23,6 +23,13 @@ static int host_sprintf(char *b, const char *f, ...)
   return n;
 }
 #define sprintf host_sprintf
+#else
+/* The formatting engine also writes through putch (printf); sprintf never
+   calls it, but the program supplies it as every printf user does. */
+void putch(char c)
+{
+  (void)c;
+}
 #endif
 
 char buf[40];
