@@ -403,6 +403,10 @@ void declare_variable(input_source* src) {
     s->regs = bs_copy(reg_set(REG_ALLREG));
     if (s->storage != SC_PARAM && s->storage != SC_AUTO) s->label = ++next_label;
     cg_symbol* old = existing_at(s->name, s->depth);
+    // A file-level static stands apart from another module's external of its name (a library module's
+    // helper and a program's function alike): it is a symbol of its own until its module ends.
+    if (old && old->kind == 'F' && s->storage == SC_STATIC && s->depth == 0 && old->module != s->module)
+      old = nullptr;
     if (old && old->kind == 'F') {
       if (conflicts_with(old, s)) report_conflict(old);
       else keep_larger_array(old, s);
