@@ -760,19 +760,22 @@ void psects_finish() {
 // Step 11: undefined symbols, then every symbol moves by its psect's link address.
 void symbols_relocate() {
   if (!opt.relocatable) {
-    std::vector<entry*> undefined;
+    // Counted first and listed in a second walk: the report may end the run (an error limit), so nothing is
+    // held on the heap across it.
+    uint32_t n_undefined = 0;
     symtab_each([&](entry* e) {
-      if (is_symbol(e) && entry_kind(e) == K_UNDEF) undefined.push_back(e);
+      if (is_symbol(e) && entry_kind(e) == K_UNDEF) n_undefined++;
     });
-    if (!undefined.empty()) {
-      bool one = undefined.size() == 1;
+    if (n_undefined) {
+      bool one = n_undefined == 1;
       int number = opt.undefined_warn ? (one ? MSG_UNDEFINED_SYMBOL_W : MSG_UNDEFINED_SYMBOLS_W)
                                       : (one ? MSG_UNDEFINED_SYMBOL : MSG_UNDEFINED_SYMBOLS);
       msg_report(number);
-      for (entry* e : undefined) {
+      symtab_each([&](entry* e) {
+        if (!is_symbol(e) || entry_kind(e) != K_UNDEF) return;
         msg_append_line(1, "%s (%s)", e->name, module_name(e));
         e->psect = L.abs_psect;
-      }
+      });
     }
   }
   symtab_each([](entry* e) {
