@@ -963,11 +963,87 @@ bool add_without_carry(tidy* t, int i) {
   return false;
 }
 
+// op x,f / movf x,w: the op already set Z and N from the byte it wrote, so the reload goes when wreg
+// is not read afterwards (the other flags are left as the op left them either way). Only stack and
+// temporary bytes, whose reads no device sees.
+bool drop_reload_of_result(tidy* t, int i) {
+  line* m = &t->lines[i];
+  if (m->kind != LK_INSN || strcmp(m->mnemonic, "movf") != 0 || !m->to_w || follows_skip(t, i) ||
+      (m->cls != FC_STACK && m->cls != FC_TEMP) || !dead_after(m, L_W))
+    return false;
+  int p = prev_insn(t, i);
+  if (p < 0 || follows_skip(t, p)) return false;
+  line* op = &t->lines[p];
+  if (op->row->kind != IK_FILE_D || op->to_w || (op->row->flags_written & F_ZN) != F_ZN || strcmp(op->key, m->key) != 0)
+    return false;
+  m->is_deleted = true;
+  return true;
+}
+
+// ---- the bank selected ------------------------------------------------------------------------------
+// Each statement selects its bank afresh after a label, so a loop selects the same bank on every
+// pass. What bsr holds where each line begins is solved over the function's branches (unknown at the
+// entry, after a call and after anything that may write bsr); a movlb of the bank already selected
+// goes. BSR_OPEN marks a line no path has reached yet.
+constexpr int BSR_OPEN = -2, BSR_UNKNOWN = -1;
+
+int bsr_meet(int a, int b) { return a == BSR_OPEN ? b : b == BSR_OPEN || a == b ? a : BSR_UNKNOWN; }
+
+bool writes_bsr(const line* l) {
+  switch (l->row->kind) {
+    case IK_CALL: return true;
+    case IK_FILE_D: case IK_FILE_W: case IK_FILE_SKIP: case IK_BIT:
+      return l->cls == FC_INDIRECT || (!l->to_w && strcmp(l->key, "bsr") == 0);
+    case IK_MOVFF: return l->cls2 == FC_INDIRECT || strcmp(l->key2, "bsr") == 0;
+    default: return false;
+  }
+}
+
+int bsr_after(const line* l, int in) {
+  if (l->row->kind == IK_MOVLB) return l->n_ops == 1 && literal_value(l->ops[0]) >= 0 ? literal_value(l->ops[0]) : BSR_UNKNOWN;
+  return writes_bsr(l) ? BSR_UNKNOWN : in;
+}
+
+bool drop_known_banks(tidy* t) {
+  int* in = static_cast<int*>(xalloc(sizeof(int) * (size_t)(t->n + 1)));
+  for (int i = 0; i <= t->n; i++) in[i] = BSR_OPEN;
+  in[0] = BSR_UNKNOWN;
+  for (bool changed = true; changed;) {
+    changed = false;
+    auto reach = [&](int k, int v) {
+      int m = bsr_meet(in[k], v);
+      if (m != in[k]) in[k] = m, changed = true;
+    };
+    for (int i = 0; i < t->n; i++) {
+      line* l = &t->lines[i];
+      if (in[i] == BSR_OPEN) continue;
+      if (l->is_deleted || l->kind != LK_INSN) {
+        reach(i + 1, in[i]);
+        continue;
+      }
+      int out = bsr_after(l, in[i]);
+      if (follows_skip(t, i)) reach(i + 1, in[i]);   // the path that skips this line
+      int kind = l->row->kind;
+      if (kind != IK_JUMP && kind != IK_RETURN) reach(i + 1, out);
+      if ((kind == IK_BRANCH || kind == IK_JUMP) && l->target >= 0) reach(l->target, out);
+    }
+  }
+  bool dropped = false;
+  for (int i = 0; i < t->n; i++) {
+    line* l = &t->lines[i];
+    if (l->is_deleted || l->kind != LK_INSN || l->row->kind != IK_MOVLB || follows_skip(t, i) || in[i] < 0) continue;
+    if (l->n_ops == 1 && literal_value(l->ops[0]) == in[i]) l->is_deleted = dropped = true;
+  }
+  free(in);
+  return dropped;
+}
+
 bool backward_rules(tidy* t) {
   bool changed = false;
   for (int i = 0; i < t->n; i++) {
     if (t->lines[i].is_deleted) continue;
-    if (fold_step_by_one(t, i) || fold_count_down(t, i) || operate_in_place(t, i) || add_without_carry(t, i)) {
+    if (fold_step_by_one(t, i) || fold_count_down(t, i) || operate_in_place(t, i) || add_without_carry(t, i) ||
+        drop_reload_of_result(t, i)) {
       changed = true;
       continue;
     }
@@ -1010,6 +1086,7 @@ void tidy_code(const char* text, size_t length, FILE* out, const tidy_setup& set
     changed |= forward_rules(&t);
     solve_liveness(&t);
     changed |= backward_rules(&t);
+    changed |= drop_known_banks(&t);
     if (!changed) break;
   }
   for (int i = 0; i < t.n; i++) {

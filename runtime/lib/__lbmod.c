@@ -3,20 +3,18 @@
 
 __u8 __lbmod(__u8 a, __u8 b)
 {
-	__u8 q = 0, one = 1;
+	__u8 n = 1;
 	if (b == 0)
 		return a;
-	while (b < a && !(b & 0x80)) {
+	/* b moves up to the top bit of a (or its own top bit), then back down. */
+	while (!(b & 0x80) && b < a) {
 		b <<= 1;
-		one <<= 1;
+		n++;
 	}
-	while (one) {
-		if (a >= b) {
+	do {
+		if (a >= b)
 			a -= b;
-			q |= one;
-		}
 		b >>= 1;
-		one >>= 1;
-	}
+	} while (--n);
 	return a;
 }

@@ -3,20 +3,22 @@
 
 __u24 __ltdiv(__u24 a, __u24 b)
 {
-	__u24 q = 0, one = 1;
+	__u24 q = 0;
+	__u8 n = 1;
 	if (b == 0)
 		return 0xFFFFFFUL;
-	while (b < a && !(b & 0x800000UL)) {
+	/* b moves up to the top bit of a (or its own top bit): n quotient bits. */
+	while (!(b & 0x800000UL) && b < a) {
 		b <<= 1;
-		one <<= 1;
+		n++;
 	}
-	while (one) {
+	do {
+		q <<= 1;
 		if (a >= b) {
 			a -= b;
-			q |= one;
+			q |= 1;
 		}
 		b >>= 1;
-		one >>= 1;
-	}
+	} while (--n);
 	return q;
 }

@@ -3,20 +3,18 @@
 
 __u16 __lwmod(__u16 a, __u16 b)
 {
-	__u16 q = 0, one = 1;
+	__u8 n = 1;
 	if (b == 0)
 		return a;
-	while (b < a && !(b & 0x8000)) {
+	/* b moves up to the top bit of a (or its own top bit), then back down. */
+	while (!(b & 0x8000) && b < a) {
 		b <<= 1;
-		one <<= 1;
+		n++;
 	}
-	while (one) {
-		if (a >= b) {
+	do {
+		if (a >= b)
 			a -= b;
-			q |= one;
-		}
 		b >>= 1;
-		one >>= 1;
-	}
+	} while (--n);
 	return a;
 }
