@@ -1089,8 +1089,15 @@ void tidy_code(const char* text, size_t length, FILE* out, const tidy_setup& set
     changed |= drop_known_banks(&t);
     if (!changed) break;
   }
+  char** texts = static_cast<char**>(xalloc(sizeof(char*) * (size_t)(t.n + 1)));
+  bool* gone = static_cast<bool*>(xalloc(sizeof(bool) * (size_t)(t.n + 1)));
+  for (int i = 0; i < t.n; i++) texts[i] = t.lines[i].text, gone[i] = !t.is_irregular && t.lines[i].is_deleted;
+  relax_branches(texts, gone, t.n, setup.is_return_exit);
+  for (int i = 0; i < t.n; i++) t.lines[i].text = texts[i], t.lines[i].is_deleted = gone[i];
+  free(texts);
+  free(gone);
   for (int i = 0; i < t.n; i++) {
-    if (t.is_irregular || !t.lines[i].is_deleted) fprintf(out, "%s\n", t.lines[i].text);
+    if (!t.lines[i].is_deleted) fprintf(out, "%s\n", t.lines[i].text);
     free(t.lines[i].text);
   }
   free(t.lines);

@@ -1319,5 +1319,8 @@ struct tidy_setup {
   const char* const* own_names = nullptr;   // the function's autos and parameters, dead once it returns
   const uint32_t* own_sizes = nullptr;      // their sizes in bytes
   int n_own = 0;
+  bool is_return_exit = false;    // the exit code is a plain return, which a jump to the body's end may take
 };
 void tidy_code(const char* text, size_t length, FILE* out, const tidy_setup& setup);
+// Jumps made short where their targets lie within reach (code_relax.cpp).
+void relax_branches(char** lines, bool* is_deleted, int n, bool is_return_exit);

@@ -175,6 +175,8 @@ void end_capture(code_capture* c, cg_symbol* f) {
   bool is_void = result && result->kind == TK_BASE && result->arith == AK_VOID && type_size(result) == 0;
   setup.is_w_result = !result || (!is_void && type_size(result) < 2) || (f->flags & SF_INTERRUPT);   // bits too
   setup.is_flags_exit = (f->flags & SF_INTERRUPT) != 0;
+  setup.is_return_exit = !(f->flags & SF_INTERRUPT) && !(function_quals(f->type) & Q_INTERRUPT) && f != pg.root &&
+                         !(chip.errata & ERRATA_TABLE_READ);   // asm_function_exit writes a plain return
   const char* names[64];   // own autos and parameters, by the names the body uses
   uint32_t sizes[64];
   int n_names = 0;

@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "coriant.h"
 
@@ -51,7 +53,7 @@ const tidy_case cases[] = {
      "\tmovf\t(f@a),c,w\n\tmovwf\t(f@b),c\n\tincf\t(f@c),c,f\n\tmovf\t(f@a),c,w\n\tbz\tl1\n\tincf\t(f@a),c,f\nl1:\n"},
     {"a label forgets what wreg holds",
      "\tmovlw\t05h\n\tmovwf\t(f@a),c\nl2:\n\tmovlw\t05h\n\tmovwf\t(f@b),c\n\tgoto\tl2\n",
-     "\tmovlw\t05h\n\tmovwf\t(f@a),c\nl2:\n\tmovlw\t05h\n\tmovwf\t(f@b),c\n\tgoto\tl2\n"},
+     "\tmovlw\t05h\n\tmovwf\t(f@a),c\nl2:\n\tmovlw\t05h\n\tmovwf\t(f@b),c\n\tbra\tl2\n"},
     {"a constant already in wreg is not loaded again",
      "\tmovlw\t0FFh\n\tmovwf\t(f@a),c\n\tmovlw\t0FFh\n\tmovwf\t(f@a+1),c\n",
      "\tmovlw\t0FFh\n\tmovwf\t(f@a),c\n\tmovwf\t(f@a+1),c\n"},
@@ -72,7 +74,7 @@ const tidy_case cases[] = {
      "\tmovwf\t(??_f+2),c\n\tbnz\tl3\n\treturn\nl3:\n\tmovf\t(??_f+2),c,w\n"},
     {"a jump to the next label goes, unless a skip guards it",
      "\tgoto\tl1\nl1:\n\tbtfss\t(f@a),0,c\n\tgoto\tl2\nl2:\n\tmovf\t(f@a),c,w\n",
-     "l1:\n\tbtfss\t(f@a),0,c\n\tgoto\tl2\nl2:\n\tmovf\t(f@a),c,w\n"},
+     "l1:\n\tbtfss\t(f@a),0,c\n\tbra\tl2\nl2:\n\tmovf\t(f@a),c,w\n"},
     {"subtracting a loaded 1 is a decrement when wreg is not read afterwards",
      "l2:\n\tmovlw\t01h\n\tsubwf\t(f@n),c,f\n\tmovf\t(f@n),c,w\n\tbnz\tl2\n",
      "l2:\n\tdecf\t(f@n),c,f\n\tmovf\t(f@n),c,w\n\tbnz\tl2\n"},
@@ -117,6 +119,17 @@ const tidy_case cases[] = {
      "\tmovwf\t(f@b+1),c\n\tbcf\tstatus,0,c\n\tmovf\t(postinc0),c,w\n\taddwfc\t(postinc1),c,w\n",
      "\tmovlw\t01h\n\taddwf\t(f@a),c,w\n\tmovwf\t(f@b),c\n\tmovlw\t0\n\taddwfc\t(f@a+1),c,w\n"
      "\tmovwf\t(f@b+1),c\n\tbcf\tstatus,0,c\n\tmovf\t(postinc0),c,w\n\taddwfc\t(postinc1),c,w\n"},
+    {"a bank already selected on every path to a label is not selected again; a call forgets it",
+     "\tmovlb\t2\n\tclrf\t(_x)&0ffh\nl1:\n\tmovlb\t2\n\tincf\t(_x)&0ffh,f\n\tbnz\tl1\n\tcall\t_g\n"
+     "\tmovlb\t2\n\tclrf\t(_x)&0ffh\n",
+     "\tmovlb\t2\n\tclrf\t(_x)&0ffh\nl1:\n\tincf\t(_x)&0ffh,f\n\tbnz\tl1\n\tcall\t_g\n"
+     "\tmovlb\t2\n\tclrf\t(_x)&0ffh\n"},
+    {"a label reached with another bank selects its bank",
+     "\tmovlb\t1\n\tbz\tl1\n\tmovlb\t2\nl1:\n\tmovlb\t2\n\tclrf\t(_x)&0ffh\n",
+     "\tmovlb\t1\n\tbz\tl1\n\tmovlb\t2\nl1:\n\tmovlb\t2\n\tclrf\t(_x)&0ffh\n"},
+    {"a byte an operation just wrote is not read back for its flags",
+     "l1:\n\tdecf\t(f@n),c,f\n\tmovf\t(f@n),c,w\n\tbnz\tl1\n\tmovlw\t01h\n",
+     "l1:\n\tdecf\t(f@n),c,f\n\tbnz\tl1\n\tmovlw\t01h\n"},
     {"an unknown line leaves the whole body as it was",
      "\tmovlw\t01h\n\tmovlw\t01h\n\tdw\t1234h\n",
      "\tmovlw\t01h\n\tmovlw\t01h\n\tdw\t1234h\n"},
@@ -139,8 +152,67 @@ TEST(CodeTidy, OwnAutosDeadStores) {
       "\tmovff\tf@b+1,f@a+1\n\tmovff\tf@t,f@b\n\tmovff\tf@t+1,f@b+1\nl2:\n\tdecf\t(f@n),c,f\n\tbc\tl3\n"
       "\tmovff\tf@a,?_f\n\tmovff\tf@a+1,?_f+1\n";
   EXPECT_EQ(tidied(body, true),
-            "\tgoto\tl2\nl3:\n\tmovf\t(f@b),c,w\n\taddwf\t(f@a),c,w\n\tmovwf\t(f@t),c\n"
+            "\tbra\tl2\nl3:\n\tmovf\t(f@b),c,w\n\taddwf\t(f@a),c,w\n\tmovwf\t(f@t),c\n"
             "\tmovf\t(f@b+1),c,w\n\taddwfc\t(f@a+1),c,w\n\tmovff\tf@b,f@a\n"
             "\tmovff\tf@b+1,f@a+1\n\tmovff\tf@t,f@b\n\tmovwf\t(f@b+1),c\nl2:\n\tdecf\t(f@n),c,f\n\tbc\tl3\n"
             "\tmovff\tf@a,?_f\n\tmovff\tf@a+1,?_f+1\n");
+}
+
+// Jumps made short (relax_branches): within reach of a branch, the skip and goto of a compare chain
+// become one conditional branch, a goto a bra; a jump to the body's end takes the exit's return.
+namespace {
+std::string relaxed(const std::string& body, bool is_return_exit) {
+  std::vector<char*> lines;
+  std::vector<std::string> pieces;
+  for (size_t at = 0; at < body.size();) {
+    size_t end = body.find('\n', at);
+    pieces.push_back(body.substr(at, end - at));
+    at = end + 1;
+  }
+  for (const std::string& p : pieces) lines.push_back(strdup(p.c_str()));
+  bool gone[2048] = {};
+  relax_branches(lines.data(), gone, (int)lines.size(), is_return_exit);
+  std::string out;
+  for (size_t i = 0; i < lines.size(); i++) {
+    if (!gone[i]) out += std::string(lines[i]) + "\n";
+    free(lines[i]);
+  }
+  return out;
+}
+
+std::string nops(int n) {
+  std::string s;
+  for (int i = 0; i < n; i++) s += "\tnop\n";
+  return s;
+}
+}  // namespace
+
+TEST(CodeRelax, Cases) {
+  struct relax_case {
+    const char* what;
+    std::string body, expected;
+    bool is_return_exit;
+  } cases[] = {
+      {"a compare chain within reach branches on Z; a goto within reach is a bra",
+       "l1:\n\txorlw\t5 ^ 0\n\tbtfsc\tstatus,2,c\n\tgoto\tl1\n\tbtfss\tstatus,0,c\n\tgoto\tl1\n\tgoto\tl1\n",
+       "l1:\n\txorlw\t5 ^ 0\n\tbz\tl1\n\tbnc\tl1\n\tbra\tl1\n", false},
+      {"a skip before the skip keeps the goto guarded (a bra still)",
+       "l1:\n\tbtfsc\t(f@a),0,c\n\tbtfsc\tstatus,2,c\n\tgoto\tl1\n",
+       "l1:\n\tbtfsc\t(f@a),0,c\n\tbtfsc\tstatus,2,c\n\tbra\tl1\n", false},
+      {"beyond a branch's reach the goto stays; a label outside the body too",
+       "l1:\n" + nops(130) + "\tbtfsc\tstatus,2,c\n\tgoto\tl1\n" + nops(1000) + "\tgoto\tl1\n\tgoto\tstart\n",
+       "l1:\n" + nops(130) + "\tbtfsc\tstatus,2,c\n\tbra\tl1\n" + nops(1000) + "\tgoto\tl1\n\tgoto\tstart\n",
+       false},
+      {"a jump to the end takes the plain return of the exit; a constant before it is retlw",
+       "\tbnz\tl2\n\tmovlw\t03h\n\tgoto\tl9\nl2:\n\tbtfsc\tstatus,0,c\n\tgoto\tl9\n"
+       "\tbtfsc\tstatus,2,c\n\tmovlw\t04h\n\tgoto\tl9\n\tmovlw\t05h\nl9:\n",
+       "\tbnz\tl2\n\tretlw\t03h\nl2:\n\tbtfsc\tstatus,0,c\n\treturn\n"
+       "\tbtfsc\tstatus,2,c\n\tmovlw\t04h\n\treturn\n\tmovlw\t05h\nl9:\n",
+       true},
+      {"without a plain return at the exit the jump to the end stays a jump",
+       "\tmovlw\t03h\n\tgoto\tl9\nl9:\n", "\tmovlw\t03h\n\tbra\tl9\nl9:\n", false},
+      {"a line of unknown size leaves the body as it was",
+       "l1:\n\tgoto\tl1\n\tpsect\tother\n", "l1:\n\tgoto\tl1\n\tpsect\tother\n", false},
+  };
+  for (const relax_case& c : cases) EXPECT_EQ(relaxed(c.body, c.is_return_exit), c.expected) << c.what;
 }
