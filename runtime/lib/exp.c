@@ -36,6 +36,8 @@ double exp(double x)
 	union __dbits u;
 	double h, t;
 	int n;
+	if (x != x)
+		return x;
 	if (x > 88.72283935546875) {
 		__dset(u, 0x7F800000UL);
 		return u.d;
