@@ -7,10 +7,11 @@
 # format that result rounded to nearest even to 24 bits. NaN matches any
 # NaN; -0 and +0 are one value (the library gives +0 for every zero).
 #   math.sh <32|24> <group>
+# The group (1 to 5) chooses the functions of target/math.c one program runs.
 source "$QUIL18_SOURCE/tests/testlib.sh"
 source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"
 e2e_need gpsim srec_cat gcc
-bits=${1:?32 or 24} group=${2:?1, 2 or 3}
+bits=${1:?32 or 24} group=${2:?1 to 5}
 kernel=$QUIL18_SOURCE/runtime/tests/target/math.c
 case $bits in
   32) width=4 opts=(--double=32) host_defs=(-DE2E_DOUBLE4=1) ;;

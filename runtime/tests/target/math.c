@@ -157,7 +157,12 @@ static real special[3], zero;
 
 void done(void) {}
 
-/* The cases in a few functions, each with a frame of its own. */
+/* The cases in five programs (GROUP), each group in a function with a frame
+   of its own. Together in one program, exp's results came out corrupted by
+   the code generator's fault that runtime/README.md describes (a routine's
+   result copied upwards into another routine's parameter block that the
+   compiled stack overlays a few bytes above it); each of these programs
+   has no such pair. */
 static void roots_and_trig(void)
 {
   unsigned char i;
@@ -171,13 +176,23 @@ static void roots_and_trig(void)
   RUN2(atan2, a_atan2);
 }
 
-static void exp_and_log(void)
+static void exp_only(void)
 {
   unsigned char i;
   RUN1(exp, a_exp);
+}
+
+static void log_and_pow(void)
+{
+  unsigned char i;
   RUN1(log, a_log);
   RUN1(log10, a_log);
   RUN2(pow, a_pow);
+}
+
+static void hyperbolic(void)
+{
+  unsigned char i;
   RUN1(sinh, a_hyp);
   RUN1(cosh, a_hyp);
   RUN1(tanh, a_hyp);
@@ -246,7 +261,11 @@ void main(void)
   roots_and_trig();
   parts();
 #elif GROUP == 2
-  exp_and_log();
+  exp_only();
+#elif GROUP == 3
+  log_and_pow();
+#elif GROUP == 4
+  hyperbolic();
 #else
   specials1();
   specials2();
