@@ -157,12 +157,8 @@ static real special[3], zero;
 
 void done(void) {}
 
-/* The cases in five programs (GROUP), each group in a function with a frame
-   of its own. Together in one program, exp's results came out corrupted by
-   the code generator's fault that runtime/README.md describes (a routine's
-   result copied upwards into another routine's parameter block that the
-   compiled stack overlays a few bytes above it); each of these programs
-   has no such pair. */
+/* The cases in five programs (GROUP), which run side by side, each group
+   in a function with a frame of its own. */
 static void roots_and_trig(void)
 {
   unsigned char i;
