@@ -609,9 +609,10 @@ static void run_letter(xp_frame* f, const tpl_escape& esc) {
 }
 
 // The offset in the compiled stack of a function's block, as placement laid
-// it out; false for a function without one or on a stack of its own.
+// it out; false for a function without one, on a stack of its own, or
+// reached from an interrupt level too (its offset is then the level's copy's).
 static bool block_base(const cg_symbol* f, uint32_t* base) {
-  if (!f || !f->graph || (f->flags & SF_REENTRANT)) return false;
+  if (!f || !f->graph || (f->flags & SF_REENTRANT) || (f->reached_levels & ~1u)) return false;
   *base = static_cast<const cg_graph*>(f->graph)->base;
   return true;
 }
@@ -624,7 +625,8 @@ static bool block_base(const cg_symbol* f, uint32_t* base) {
 // deepest caller (`?___fladd` at 120, `?___flmul` at 123 for `(a + b) * c`). Where
 // the destination lies 1 to size - 1 bytes above the source, an upward copy
 // would overwrite bytes it has not read yet; the copy runs downwards then.
-// The main line only: an interrupt level's copies are laid out apart.
+// The main line only, and only functions no interrupt level reaches: an
+// interrupt level's copies are laid out apart.
 static bool copy_runs_down(const xp_frame* f, uint32_t from, uint32_t to, uint32_t size) {
   static const char* const copies[] = {"movff\t~R,~L", "E1Rmovf\t(~R)E2R,w\rE1Lmovwf\t(~L)E2L"};
   bool is_copy = false;
