@@ -608,6 +608,49 @@ static void run_letter(xp_frame* f, const tpl_escape& esc) {
   }
 }
 
+// The offset in the compiled stack of a function's block, as placement laid
+// it out; false for a function without one, on a stack of its own, or
+// reached from an interrupt level too (its offset is then the level's copy's).
+static bool block_base(const cg_symbol* f, uint32_t* base) {
+  if (!f || !f->graph || (f->flags & SF_REENTRANT) || (f->reached_levels & ~1u)) return false;
+  *base = static_cast<const cg_graph*>(f->graph)->base;
+  return true;
+}
+
+// A line repeated upwards that only copies bytes (`movff ~R,~L`, or through
+// wreg), storing a call's result (at the start of the callee's block) into
+// the parameter block of another function (`?g`, or a parameter of g: the
+// argument of a call that follows). The two blocks belong to functions never
+// active together, which the compiled stack may overlay, each above its
+// deepest caller (`?___fladd` at 120, `?___flmul` at 123 for `(a + b) * c`). Where
+// the destination lies 1 to size - 1 bytes above the source, an upward copy
+// would overwrite bytes it has not read yet; the copy runs downwards then.
+// The main line only, and only functions no interrupt level reaches: an
+// interrupt level's copies are laid out apart.
+static bool copy_runs_down(const xp_frame* f, uint32_t from, uint32_t to, uint32_t size) {
+  static const char* const copies[] = {"movff\t~R,~L", "E1Rmovf\t(~R)E2R,w\rE1Lmovwf\t(~L)E2L"};
+  bool is_copy = false;
+  for (const char* c : copies)
+    if (to - from == strlen(c) && memcmp(f->text + from, c, to - from) == 0) is_copy = true;
+  if (!is_copy) return false;
+  const node* n = f->e.n;
+  if (!n || n->op != OP_ASSIGN || walk_level_number() != 0) return false;
+  const node* l = n->left;
+  const node* r = n->right;
+  while (r && r->op == OP_CONV && r->left && xp_node_size(r) == xp_node_size(r->left)) r = r->left;
+  if (!l || l->op != OP_ID || !l->sym || !l->sym->owner || !r || r->op != OP_CALL || !r->left ||
+      r->left->op != OP_ID || !r->left->sym || r->left->sym == l->sym->owner)
+    return false;
+  const cg_symbol* owner = l->sym->owner;
+  uint32_t offset = 0;
+  if (owner->params && vec_find(owner->params, l->sym) >= 0) offset = (uint32_t)l->sym->frame_offset;
+  else if (l->sym->name[0] != '?') return false;   // not the block `?g` either
+  uint32_t src = 0, dst = 0;
+  if (!block_base(r->left->sym, &src) || !block_base(owner, &dst)) return false;
+  dst += offset;
+  return dst > src && dst - src < size;
+}
+
 // V+ or V-: the template line from `from` to `to` once per part of the selected node.
 static void repeat_line(xp_frame* f, const tpl_escape& esc, uint32_t from, uint32_t to) {
   xp_element e = select_element(f, esc);
@@ -616,8 +659,9 @@ static void repeat_line(xp_frame* f, const tpl_escape& esc, uint32_t from, uint3
   uint32_t parts = size / w;
   uint32_t first = esc.skip_first, last = parts > esc.skip_last ? parts - esc.skip_last : 0;
   bool is_first = true;
+  bool is_up = esc.alternate > 0 && !copy_runs_down(f, from, to, size);
   for (uint32_t k = first; k < last; k++) {
-    uint32_t part = esc.alternate > 0 ? k : last - 1 - (k - first);
+    uint32_t part = is_up ? k : last - 1 - (k - first);
     if (!is_first) {
       end_output_line(true);
       xp_put('\t');

@@ -5,5 +5,7 @@ extern double __hyper(double, double);
 
 double cosh(double x)
 {
+	if (x != x)
+		return x;
 	return __hyper(fabs(x), 1.0);
 }

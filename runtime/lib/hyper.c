@@ -1,7 +1,9 @@
 /* hyper.c - e^|x| and e^-|x| for sinh and cosh, each as a head and a tail:
    the heads summed with their rounding error kept, so that the result is
    rounded once. sign: +1 for cosh (e^x + e^-x), -1 for sinh. Gives half
-   the sum; past 88 (where e^x alone overflows) e^|x| / 2. */
+   the sum; past 16, where e^-|x| lies below half a unit of e^|x| in both
+   formats, e^|x| / 2 alone (1 / e^|x| would leave the normal range near 88,
+   and the product of two splits overflow). */
 #include <math.h>
 #include "libdefs.h"
 
@@ -12,8 +14,13 @@ double __hyper(double a, double sign)
 {
 	double h, t, g, gt, s, st, p, pe;
 	int n;
+	union __dbits u;
+	if (a > 89.0) {
+		__dset(u, 0x7F800000UL);
+		return u.d;
+	}
 	h = __expsplit(a, &t, &n);
-	if (a > 88.0)
+	if (a > 16.0)
 		return ldexp(h + t, n - 1);
 	h = ldexp(h, n);
 	t = ldexp(t, n);

@@ -42,7 +42,11 @@ extern __u8 __fpge(__u32, __u32);
 extern __u32 __fpneg(__u32);
 
 /* The bits of a double as an IEEE single: a 24-bit double is the single
-   without its low byte, which reads as 0 and is dropped when stored. */
+   without its low byte, which reads as 0 and is dropped when stored. The
+   library is compiled once for both formats: the parser folds the condition
+   of an `if` with the size of double it was given (3), while one of `?:`
+   keeps `sizeof(double)` for the code generator, which knows the size the
+   program chose; so every choice between the formats is an expression. */
 union __dbits {
 	double d;
 	__u32 l;
@@ -50,12 +54,7 @@ union __dbits {
 };
 #define __dget(u) (sizeof(double) == 4 ? (u).l : (__u32)(u).t << 8)
 #define __dset(u, b) \
-	do { \
-		if (sizeof(double) == 4) \
-			(u).l = (b); \
-		else \
-			(u).t = (__u24)((b) >> 8); \
-	} while (0)
+	((void)(sizeof(double) == 4 ? ((u).l = (b)) : ((u).t = (__u24)((b) >> 8))))
 extern double __fptrunc(double);
 
 #endif

@@ -1,7 +1,8 @@
 /* logsplit.c - log x as a head (returned) and a tail (*lo), for pow: x =
    (1+f) 2^e with 1+f in [sqrt(1/2), sqrt(2)), log(1+f) = f + y from the
    polynomial of log, e ln 2 in two parts (the first short enough that e
-   times it is exact), summed with the rounding of each step kept. */
+   times it is exact: 12 bits for binary32, 8 for the 24-bit format),
+   summed with the rounding of each step kept. */
 #include <math.h>
 #include "libdefs.h"
 
@@ -20,11 +21,11 @@ double __logsplit(double x, double *lo)
 		- 1.2420140846E-1) * f + 1.4249322787E-1) * f - 1.6668057665E-1) * f
 		+ 2.0000714765E-1) * f - 2.4999993993E-1) * f + 3.3333331174E-1) * f * z;
 	y -= 0.5 * z;
-	a = e * 0.693115234375;
+	a = e * (sizeof(double) == 4 ? 0.693115234375 : 0.69140625);
 	/* a + f, then the small terms */
 	s = a + f;
 	t = (fabs(a) >= fabs(f)) ? (a - s) + f : (f - s) + a;
-	t += y + e * 3.194618329871446e-05;
+	t += y + e * (sizeof(double) == 4 ? 3.194618329871446e-05 : 1.7409305599453094e-03);
 	h = s + t;
 	*lo = (s - h) + t;
 	return h;

@@ -1,6 +1,7 @@
 /* pow.c - x to the power y: e^(y log |x|) with log |x| and the product as a
    head and a tail, so that only the last rounding counts; a negative x needs
-   a whole y (odd: a negative result). */
+   a whole y (odd: a negative result). A y beyond 2^64 gives 0, 1 or an
+   infinity without a product that could overflow. */
 #include <math.h>
 #include "libdefs.h"
 
@@ -18,6 +19,19 @@ double pow(double x, double y)
 		return 1.0;
 	if (x != x || y != y)
 		return x + y;
+	if (fabs(y) > 1.8446744e19) {
+		/* |y| beyond 2^64 (an infinite y too): every x but +-1 gives
+		   0 or an infinity, as |x| and y lie on one side of 1 and 0 */
+		w = fabs(x);
+		if (w == 1.0)
+			return 1.0;
+		if (w < 1.0)
+			y = -y;
+		if (y < 0.0)
+			return 0.0;
+		__dset(u, 0x7F800000UL);
+		return u.d;
+	}
 	if (x == 0.0) {
 		if (y > 0.0)
 			return 0.0;

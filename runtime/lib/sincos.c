@@ -11,6 +11,12 @@ double __sincos(double x, unsigned char shift)
 	double y, z, lo;
 	long j;
 	unsigned char negative = 0, octant;
+	union __dbits u;
+	if (x - x != 0.0) {
+		/* an infinity or a NaN */
+		__dset(u, 0x7FC00000UL);
+		return u.d;
+	}
 	if (x < 0.0) {
 		x = -x;
 		if (shift == 0)

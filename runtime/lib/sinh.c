@@ -7,6 +7,8 @@ extern double __hyper(double, double);
 double sinh(double x)
 {
 	double z;
+	if (x != x)
+		return x;
 	if (fabs(x) > 0.25) {
 		z = __hyper(fabs(x), -1.0);
 		if (x < 0.0)

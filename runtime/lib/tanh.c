@@ -10,6 +10,8 @@ double tanh(double x)
 {
 	double z = fabs(x), h, t, d, dt, q, qt, r, rt, p, pe;
 	int n;
+	if (x != x)
+		return x;
 	if (z >= 0.25) {
 		if (z > 44.0)
 			z = 1.0;

@@ -118,22 +118,23 @@ e2e_quil18() {
 # e2e_sym <name> <symbol>: the symbol's value (hexadecimal, no prefix).
 e2e_sym() { awk -v s="$2" '$1 == s { print $2; exit }' "$dir/$1.sym"; }
 
-# e2e_run <name> <count>: runs <name>.hex in gpsim until _done (at most
-# 20 million cycles) and prints the <count> bytes at _results, one
-# decimal number a line. Fails when _done was not reached.
+# e2e_run <name> <count> [symbol]: runs <name>.hex in gpsim until _done (at
+# most E2E_CYCLES, 20 million cycles by default) and prints the <count> bytes
+# at _results (or the symbol given), one decimal number a line. Fails when
+# _done was not reached.
 e2e_run() {
   local name=$1 count=$2 done_at results chip
   # The chip is taken when the program runs: a script may set E2E_CHIP after sourcing this file.
   chip=p$(printf '%s' "${E2E_CHIP:-18F452}" | tr 'A-Z' 'a-z')
   [ "$chip" = p18f8722 ] && chip=p18f4620
   done_at=$(e2e_sym "$name" _done)
-  results=$(e2e_sym "$name" _results)
-  [ -n "$done_at" ] && [ -n "$results" ] || { echo "no _done or _results in $name.sym"; return 1; }
+  results=$(e2e_sym "$name" "${3:-_results}")
+  [ -n "$done_at" ] && [ -n "$results" ] || { echo "no _done or ${3:-_results} in $name.sym"; return 1; }
   cat >"$dir/$name.stc" <<EOF
 load $chip $dir/$name.hex
 $chip.CONFIG2H = 0xfc
 break e 0x$done_at
-break c 20000000
+break c ${E2E_CYCLES:-20000000}
 run
 pc
 dump r
