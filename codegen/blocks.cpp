@@ -422,6 +422,7 @@ static void append(fn_blocks* fb, node* s) {
   *e = block_stmt{};
   e->tree = s;
   e->regs = bs_new();
+  e->source = fb->source;
   vec_push(fb->pending, e);
 }
 
@@ -530,7 +531,10 @@ static void fill_slots(fn_blocks* fb) {
 void build_blocks(cg_func* f) {
   blocks_free(f);
   fn_blocks* fb = blocks_of(f);
-  for (uint32_t i = 0; i < vec_size(f->stmts); i++) place_statement(fb, static_cast<node*>(vec_get(f->stmts, i)));
+  for (uint32_t i = 0; i < vec_size(f->stmts); i++) {
+    fb->source = i;
+    place_statement(fb, static_cast<node*>(vec_get(f->stmts, i)));
+  }
   if (vec_size(fb->pending)) end_block(fb);
   vec_sort(fb->labels, by_label);
   vec_sort(fb->variables, by_symbol_number);

@@ -235,7 +235,9 @@ bool fit_statement(cg_func* f, node* stmt) {
   return false;
 }
 
-// One function's body: blocks, then the block emission writing every
+static bool fits_anywhere(node* stmt) { return fit_statement(nullptr, stmt); }
+
+// One function's body: blocks, known constants across them, then the block emission writing every
 // statement through code selection.
 void func_generate(cg_symbol* f) {
   if (!f->func) return;
@@ -254,6 +256,7 @@ void func_generate(cg_symbol* f) {
   drop_swept_stores(f);
   expand_compound(f->func);
   build_blocks(f->func);
+  if (propagate_known_values(f, fits_anywhere)) expand_compound(f->func);
   mark_block_references(f->func);
   block_writers saved = block_write;
   block_write.statement = write_statement;
