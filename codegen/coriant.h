@@ -1284,7 +1284,8 @@ bool candidate_has_block(const alloc_candidate* c, uint32_t b);
 void candidate_registers(alloc_candidate* c, const bitset* free_regs);
 node* strip_assignment(node* tree, var_slot* slots, uint32_t n_slots);
 bool slot_needs_memory(const var_slot* s);
-void build_blocks(cg_func* f);               // cut, link and fill the slots (no allocation)
+void build_blocks(cg_func* f);               // cut, link, fill the slots and their liveness (no allocation)
+void slot_liveness(fn_blocks* fb);           // dead on entry and at exit over the flow graph
 
 // Known constants across blocks (known_values.cpp): variables of the
 // function that hold a known constant where a statement reads them are

@@ -44,6 +44,7 @@ bool same(kv a, kv b) { return a.state == b.state && (a.state != KV_CONST || a.v
 bool is_followed(cg_symbol* f, cg_symbol* v) {
   if (!v || (v->flags & (SF_ADDRESS_TAKEN | SF_VOLATILE | SF_ABSOLUTE | SF_KEEP_NAME | SF_FROM_ASM))) return false;
   if (v->reg_flags & (RF_NO_TRACK | RF_NO_CLASS)) return false;
+  if (v->storage != SC_AUTO && v->storage != SC_PARAM && v->storage != SC_REGISTER) return false;   // a static keeps its value between calls
   if (type_quals(v->type) & Q_VOLATILE) return false;
   cg_type* t = type_strip(v->type);
   if (!t || type_is_pointer(t) || (t->kind != TK_BASE && t->kind != TK_ENUM)) return false;
@@ -156,8 +157,8 @@ bool replace_reads(const substitution& sub, node* n) {
   if (n->op == OP_ID) {
     int i = followed_index(*sub.an, n->sym);
     if (i < 0 || sub.state[i].state != KV_CONST || is_written(*sub.exclude, i)) return false;
-    if (type_size(n->type) != type_size(n->sym->type)) return false;
-    become_constant(n, fit_value(sub.state[i].value, n->sym->type));
+    if (type_size(n->type) > type_size(n->sym->type)) return false;
+    become_constant(n, fit_value(sub.state[i].value, n->sym->type));   // a narrowed read: its low bytes
     return true;
   }
   if (op_is_leaf(n->op)) return false;
@@ -230,7 +231,9 @@ void substitute_block(analysis& an, cg_block* b, uint32_t j, bool (*fits)(node*)
         // x = e, x op= e: e reads x's old value; the store comes last.
         substitution sub{&an, state, &inner};
         changed = replace_reads(sub, s->right);
-        if (is_compound_store(s->op) && state[wi].state == KV_CONST) {
+        // x /= e and x %= e stay: their routines were called in before the
+        // call graph was built, and a new quotient would have none.
+        if (is_compound_store(s->op) && s->op != OP_ASDIV && s->op != OP_ASMOD && state[wi].state == KV_CONST) {
           node* k_node = const_fit(w->type, const_node(fit_value(state[wi].value, w->type)));
           k_node->marks |= NM_COMPILER_CONST;
           node* value = tree_make(plain_operator(s->op), k_node, s->right);
@@ -391,6 +394,68 @@ pass_result one_pass(cg_symbol* f, bool (*fits)(node*)) {
   free(an.index_of);
   return res;
 }
+// ---- stores no path reads ----------------------------------------------------------------------
+
+// Every followed variable a tree may read: any name outside the target of
+// a plain store (a compound store reads its target, an address may be read
+// through).
+void collect_reads(const analysis& an, const node* n, bool is_target, uint8_t* live) {
+  if (!n) return;
+  if (n->op == OP_ID) {
+    int i = followed_index(an, n->sym);
+    if (i >= 0 && !is_target) live[i] = 1;
+    return;
+  }
+  for (uint32_t i = 0; i < vec_size(n->operands); i++) collect_reads(an, static_cast<const node*>(vec_get(n->operands, i)), false, live);
+  if (op_is_leaf(n->op)) return;
+  collect_reads(an, n->left, n->op == OP_ASSIGN, live);
+  if (op_is_binary(n->op)) collect_reads(an, n->right, false, live);
+}
+
+// Walks each block backwards from what its exit keeps live: a plain store
+// of a followed variable that nothing reads before the variable is stored
+// again or the path ends goes, when its value has no effect.
+uint32_t drop_dead_stores(cg_symbol* f) {
+  analysis an;
+  an.f = f;
+  an.fb = static_cast<fn_blocks*>(f->func->blocks);
+  if (!an.fb) return 0;
+  uint32_t nt = vec_size(an.fb->variables), dropped = 0;
+  an.index_of = static_cast<int32_t*>(xalloc((nt ? nt : 1) * sizeof(int32_t)));
+  for (uint32_t v = 0; v < nt; v++) {
+    cg_symbol* s = static_cast<var_slot*>(vec_get(an.fb->variables, v))->var;
+    an.index_of[v] = is_followed(f, s) ? (int32_t)an.n_vars++ : -1;
+  }
+  uint8_t* live = static_cast<uint8_t*>(xalloc(an.n_vars ? an.n_vars : 1));
+  for (uint32_t j = 0; j < block_count(an.fb) && an.n_vars; j++) {
+    cg_block* b = block_at(an.fb, j);
+    if (b->is_removed || !b->slots || b->slots == an.fb->blank) continue;
+    for (uint32_t v = 0; v < nt; v++)
+      if (an.index_of[v] >= 0) live[an.index_of[v]] = !(b->slots[v].flags_b & SB_DEAD_EXIT);
+    for (uint32_t k = vec_size(b->stmts); k-- > 0;) {
+      block_stmt* e = static_cast<block_stmt*>(vec_get(b->stmts, k));
+      node* s = e->tree;
+      if (!s) continue;
+      if (s->op == OP_ASM) {   // assembly text may read anything
+        for (uint32_t i = 0; i < an.n_vars; i++) live[i] = 1;
+        continue;
+      }
+      int wi = s->op == OP_ASSIGN && top_store(s) ? followed_index(an, s->left->sym) : -1;
+      if (wi >= 0 && !live[wi] && !tree_has_side_effects(s->right)) {
+        tree_free(s);
+        e->tree = nullptr;
+        vec_set(f->func->stmts, nullptr, e->source);
+        dropped++;
+        continue;
+      }
+      if (wi >= 0) live[wi] = 0;
+      collect_reads(an, s, false, live);
+    }
+  }
+  free(live);
+  free(an.index_of);
+  return dropped;
+}
 }  // namespace
 
 // A read of v in s becomes the constant; x op= e of v becomes x = k op e.
@@ -398,7 +463,7 @@ pass_result one_pass(cg_symbol* f, bool (*fits)(node*)) {
 bool substitute_known_value(node* s, cg_symbol* v, int32_t value) {
   if (!s || s->op == OP_ADDR) return false;
   if (s->op == OP_ID) {
-    if (s->sym != v || type_size(s->type) != type_size(v->type)) return false;
+    if (s->sym != v || type_size(s->type) > type_size(v->type)) return false;
     become_constant(s, fit_value(value, v->type));
     return true;
   }
@@ -429,6 +494,15 @@ uint32_t propagate_known_values(cg_symbol* f, bool (*fits)(node* stmt)) {
     if (!r.changed) break;
     drop_empty(f->func->stmts);
     build_blocks(f->func);   // the flow graph and the slots of the changed statements
+  }
+  // The stores whose every read became a constant (and any other store no
+  // path reads) go.
+  for (int pass = 0; pass < MAX_PASSES; pass++) {
+    uint32_t dropped = drop_dead_stores(f);
+    total += dropped;
+    if (!dropped) break;
+    drop_empty(f->func->stmts);
+    build_blocks(f->func);
   }
   return total;
 }
