@@ -576,7 +576,10 @@ void build_blocks(cg_func* f) {
   successors(fb);
   link_blocks(fb);
   fill_slots(fb);
-  slot_liveness(fb);
+  bool has_assembly = false;   // its text may read any variable by name: nothing is dead
+  for (uint32_t i = 0; i < vec_size(f->stmts) && !has_assembly; i++)
+    has_assembly = static_cast<node*>(vec_get(f->stmts, i))->op == OP_ASM;
+  if (!has_assembly) slot_liveness(fb);
   kb_free_blocks(&f->kb);   // the known-bit records of the blocks, with the same predecessors
   for (uint32_t j = 0; j < block_count(fb); j++) {
     kb_block* k = kb_add_block(&f->kb);
