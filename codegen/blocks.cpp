@@ -148,6 +148,8 @@ void note_reference(fn_blocks* fb, cg_symbol* v, node* a, bool is_conditional) {
 // The walk visitor (right, node, left): every variable of a statement.
 node* reference_visitor(void* context, node* n, bool is_conditional, bool, bool) {
   fn_blocks* fb = static_cast<fn_blocks*>(context);
+  for (uint32_t i = 0; i < vec_size(n->operands); i++)   // a call's argument stores, made before it
+    tree_walk(WALK_RNL, fb, static_cast<node*>(vec_get(n->operands, i)), reference_visitor, is_conditional);
   if (n->op == OP_ID) {
     note_reference(fb, n->sym, nullptr, is_conditional);
     return n;
@@ -422,6 +424,7 @@ static void append(fn_blocks* fb, node* s) {
   *e = block_stmt{};
   e->tree = s;
   e->regs = bs_new();
+  e->source = fb->source;
   vec_push(fb->pending, e);
 }
 
@@ -527,10 +530,43 @@ static void fill_slots(fn_blocks* fb) {
   reset_table(fb);
 }
 
+// Liveness over the flow graph, to a fixed point: a slot not read in its
+// block and dead at its exit is dead on entry; a block's slot that is not
+// dead on entry keeps the variable live at the exit of every predecessor
+// (and on entry to a predecessor that does not always write it).
+void slot_liveness(fn_blocks* fb) {
+  uint32_t nv = n_vars(fb), nb = block_count(fb);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (uint32_t j = nb; j-- > 0;) {
+      cg_block* b = block_at(fb, j);
+      if (b->is_removed || !b->slots || b->slots == fb->blank) continue;
+      for (uint32_t i = 0; i < nv; i++) {
+        var_slot* s = &b->slots[i];
+        if (!(s->flags_a & (SA_READ | SA_DEAD_ENTRY)) && (s->flags_b & SB_DEAD_EXIT)) {
+          s->flags_a |= SA_DEAD_ENTRY;
+          changed = true;
+        }
+        if (s->flags_a & SA_DEAD_ENTRY) continue;
+        for (uint32_t k = 0; k < vec_size(b->pred); k++) {
+          var_slot* p = &block_at(fb, number_at(b->pred, k))->slots[i];
+          if (!(p->flags_b & SB_DEAD_EXIT)) continue;
+          p->flags_b &= (uint8_t)~SB_DEAD_EXIT;
+          if (!(p->flags_a & SA_WRITTEN)) p->flags_a &= (uint8_t)~SA_DEAD_ENTRY;
+          changed = true;
+        }
+      }
+    }
+  }
+}
+
 void build_blocks(cg_func* f) {
   blocks_free(f);
   fn_blocks* fb = blocks_of(f);
-  for (uint32_t i = 0; i < vec_size(f->stmts); i++) place_statement(fb, static_cast<node*>(vec_get(f->stmts, i)));
+  for (uint32_t i = 0; i < vec_size(f->stmts); i++) {
+    fb->source = i;
+    place_statement(fb, static_cast<node*>(vec_get(f->stmts, i)));
+  }
   if (vec_size(fb->pending)) end_block(fb);
   vec_sort(fb->labels, by_label);
   vec_sort(fb->variables, by_symbol_number);
@@ -540,6 +576,10 @@ void build_blocks(cg_func* f) {
   successors(fb);
   link_blocks(fb);
   fill_slots(fb);
+  bool has_assembly = false;   // its text may read any variable by name: nothing is dead
+  for (uint32_t i = 0; i < vec_size(f->stmts) && !has_assembly; i++)
+    has_assembly = static_cast<node*>(vec_get(f->stmts, i))->op == OP_ASM;
+  if (!has_assembly) slot_liveness(fb);
   kb_free_blocks(&f->kb);   // the known-bit records of the blocks, with the same predecessors
   for (uint32_t j = 0; j < block_count(fb); j++) {
     kb_block* k = kb_add_block(&f->kb);

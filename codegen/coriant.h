@@ -1221,6 +1221,7 @@ struct var_slot {
 struct block_stmt {
   node* tree = nullptr;
   bitset* regs = nullptr;           // registers the statement uses
+  uint32_t source = 0;              // its index in the function's statement list
 };
 
 struct fn_blocks;
@@ -1264,6 +1265,7 @@ struct fn_blocks {
   bitset* running = nullptr;        // registers of the block being built
   var_slot* blank = nullptr;        // slots of a removed block
   int16_t index = 0;                // statement index that note_reference records
+  uint32_t source = 0;              // index in the statement list of the statement being placed
 };
 
 fn_blocks* blocks_of(cg_func* f);            // made on first need
@@ -1282,7 +1284,16 @@ bool candidate_has_block(const alloc_candidate* c, uint32_t b);
 void candidate_registers(alloc_candidate* c, const bitset* free_regs);
 node* strip_assignment(node* tree, var_slot* slots, uint32_t n_slots);
 bool slot_needs_memory(const var_slot* s);
-void build_blocks(cg_func* f);               // cut, link and fill the slots (no allocation)
+void build_blocks(cg_func* f);               // cut, link, fill the slots and their liveness (no allocation)
+void slot_liveness(fn_blocks* fb);           // dead on entry and at exit over the flow graph
+
+// Known constants across blocks (known_values.cpp): variables of the
+// function that hold a known constant where a statement reads them are
+// replaced by it, the statement is simplified again and kept when it still
+// fits (fits null: always); the blocks are built again until nothing
+// changes. Returns the number of statements changed.
+uint32_t propagate_known_values(cg_symbol* f, bool (*fits)(node* stmt));
+bool substitute_known_value(node* s, cg_symbol* v, int32_t value);
 
 // What the block emission calls: selection plugs its statement writer and
 // the loads and stores of register-held variables in here.

@@ -237,7 +237,24 @@ bool fit_statement(cg_func* f, node* stmt) {
   return false;
 }
 
-// One function's body: blocks, then the block emission writing every
+// A labelled tree that reached the catch-all, whose template is a fatal
+// message rather than code.
+static bool reaches_catch_all(const node* n) {
+  if (!n) return false;
+  if (n->chain)
+    for (int i = 0; i < n->chain->count; i++)
+      if (strncmp(md_template(cg_md, (uint32_t)n->chain->elements[i].pattern), "#error", 6) == 0) return true;
+  for (uint32_t i = 0; i < vec_size(n->operands); i++)
+    if (reaches_catch_all(static_cast<const node*>(vec_get(n->operands, i)))) return true;
+  if (op_is_leaf(n->op)) return false;
+  return reaches_catch_all(n->left) || (op_is_binary(n->op) && reaches_catch_all(n->right));
+}
+
+// A statement whose known values were substituted is kept when code
+// selection still writes code for it.
+static bool fits_anywhere(node* stmt) { return fit_statement(nullptr, stmt) && !reaches_catch_all(stmt); }
+
+// One function's body: blocks, known constants across them, then the block emission writing every
 // statement through code selection.
 void func_generate(cg_symbol* f) {
   if (!f->func) return;
@@ -256,6 +273,7 @@ void func_generate(cg_symbol* f) {
   drop_swept_stores(f);
   expand_compound(f->func);
   build_blocks(f->func);
+  if (propagate_known_values(f, fits_anywhere)) expand_compound(f->func);
   mark_block_references(f->func);
   block_writers saved = block_write;
   block_write.statement = write_statement;

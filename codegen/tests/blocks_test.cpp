@@ -142,6 +142,38 @@ TEST_F(Blocks, SlotFlagsOfStores) {
   EXPECT_EQ(sz->flags_b & SB_DEAD_EXIT, SB_DEAD_EXIT);   // an auto is dead after its block until liveness says otherwise
 }
 
+// Liveness: x stored in block 0 and read after the label is live through
+// block 1, which never names it; y stored and never read is dead
+// everywhere; w read only in a call's argument list is live on entry.
+TEST_F(Blocks, LivenessOverTheFlowGraph) {
+  cg_symbol* x = auto_var("_x");
+  cg_symbol* y = auto_var("_y");
+  cg_symbol* c = auto_var("_c");
+  cg_symbol* w = auto_var("_w");
+  add(f, binary(OP_ASSIGN, id(x), leaf(1)));
+  add(f, branch(binary(OP_EQ, id(c), leaf(0)), 7));
+  add(f, binary(OP_ASSIGN, id(y), leaf(2)));
+  add(f, label(7));
+  node* call = binary(OP_CALL, id(sym_find_or_make("_g")), node_new(OP_CALLARGS));
+  call->right->operands = vec_new();
+  vec_push(call->right->operands, binary(OP_ASSIGN, id(sym_find_or_make("?_g")), id(w)));
+  add(f, call);
+  add(f, binary(OP_ASSIGN, id(c), id(x)));
+  fn_blocks* fb = build();
+  ASSERT_EQ(block_count(fb), 3u);
+  EXPECT_TRUE(slot(fb, 0, x)->flags_a & SA_DEAD_ENTRY);
+  EXPECT_FALSE(slot(fb, 0, x)->flags_b & SB_DEAD_EXIT);
+  EXPECT_FALSE(slot(fb, 1, x)->flags_a & SA_DEAD_ENTRY);
+  EXPECT_FALSE(slot(fb, 1, x)->flags_b & SB_DEAD_EXIT);
+  EXPECT_TRUE(slot(fb, 2, x)->flags_b & SB_DEAD_EXIT);
+  EXPECT_TRUE(slot(fb, 1, y)->flags_a & SA_DEAD_ENTRY);
+  EXPECT_TRUE(slot(fb, 1, y)->flags_b & SB_DEAD_EXIT);
+  EXPECT_TRUE(slot(fb, 0, y)->flags_a & SA_DEAD_ENTRY);
+  EXPECT_TRUE(slot(fb, 2, w)->flags_a & SA_READ);
+  EXPECT_FALSE(slot(fb, 0, w)->flags_a & SA_DEAD_ENTRY);
+  EXPECT_FALSE(slot(fb, 1, w)->flags_b & SB_DEAD_EXIT);
+}
+
 // What must still run of a dropped source: the call, not the variable read.
 TEST_F(Blocks, StripAssignmentKeepsEffects) {
   cg_symbol* x = auto_var("_x");
