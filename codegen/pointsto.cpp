@@ -434,6 +434,15 @@ void pt_finish() {
     mark_type(s->type, objects ? objects : empty, 0);
     if (empty) bs_free(empty);
   }
+  // A function's pointer result takes the class of what its return
+  // statements store into its block, as its callers read it from there.
+  for (uint32_t i = 0; i < vec_size(rd.functions); i++) {
+    cg_symbol* f = static_cast<cg_func*>(vec_get(rd.functions, i))->sym;
+    cg_type* ft = type_strip(f->type);
+    cg_type* r = ft && ft->kind == TK_FUNCTION ? ft->sub : nullptr;
+    if (!r || !holds_values(r)) continue;
+    mark_type(r, contents(parameter_block(f, false))->objects, 0);
+  }
   pt_frames_banked = frames_may_be_banked();
   pt_frames_access_needed = false;
   for (uint32_t i = 0; i < vec_size(marked_types); i++) {

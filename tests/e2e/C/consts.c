@@ -3,7 +3,8 @@
  * casts (0xA0, a word at 0x1A0); elements of 2- and 4-byte arrays and of
  * a 5-byte record array indexed by a byte whose product with the element
  * size passes 255 (a 3-byte array of 255 bytes), read and written, through
- * the array and a pointer. */
+ * the array and a pointer; pointers into string literals returned by the
+ * functions given them. */
 #include "e2e.h"
 
 #ifdef E2E_TARGET
@@ -28,6 +29,16 @@ struct rec r[53];
 volatile u8 seven = 7;
 
 static void put(u8 v) { AT8(0xA0) = v; }
+
+/* Pointers into string literals returned by the functions given them: the
+   result has the class of what the function returns (a 1-byte pointer into
+   the small constants here), so it compares equal to the caller's own. */
+static const char *skip1(const char *p) { p++; return p; }
+static const char *field(int tab, const char *ptr, const char *lim) {
+  while (ptr < lim && *ptr != tab) ++ptr;
+  if (ptr < lim) ++ptr;
+  return ptr;
+}
 
 static u16 sum16(const u16 *p, u8 n) {
   u16 s = 0;
@@ -85,5 +96,12 @@ void main(void)
   k = 100;
   CHECK16(w[k + 30]);
   CHECK16(sum16(w + 80, 50));
+  {
+    const char *e = "", *s = ":ab;cd";
+    CHECK8(skip1(e) == e + 1);
+    CHECK8(field(';', s, s + 6) == s + 4);
+    CHECK8(*field(';', s, s + 6));
+    CHECK8(field('x', s, s + 3) == s + 3);
+  }
   done();
 }
