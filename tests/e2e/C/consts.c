@@ -4,7 +4,7 @@
  * a 5-byte record array indexed by a byte whose product with the element
  * size passes 255 (a 3-byte array of 255 bytes), read and written, through
  * the array and a pointer; pointers into string literals returned by the
- * functions given them. */
+ * functions given them; initialised arrays and records of such pointers. */
 #include "e2e.h"
 
 #ifdef E2E_TARGET
@@ -27,6 +27,15 @@ u24 t[85];
 u32 l[66];
 struct rec r[53];
 volatile u8 seven = 7;
+/* Initialised RAM data holding pointers into string literals: laid out with
+   the pointers' own class (1 byte into the small constants here), so the
+   member after one and the elements read back as written. */
+const char *names[3] = {"ab", "cde", "f"};
+struct tagged {
+  const char *s;
+  u8 n;
+  u16 w;
+} tag = {"xyz", 5, 0x1234};
 
 static void put(u8 v) { AT8(0xA0) = v; }
 
@@ -103,5 +112,11 @@ void main(void)
     CHECK8(*field(';', s, s + 6));
     CHECK8(field('x', s, s + 3) == s + 3);
   }
+  CHECK8(names[0][1]);
+  CHECK8(names[1][2]);
+  CHECK8(names[2][0]);
+  CHECK8(tag.s[2]);
+  CHECK8(tag.n);
+  CHECK16(tag.w);
   done();
 }
