@@ -412,6 +412,20 @@ bool pt_solve() {
   return grew;
 }
 
+namespace {
+// A pointer cast's type takes the class of the value it converts, so a read
+// or a step through the cast pointer reaches every memory the value may
+// point into, and a cast of a pointer's own address (*(T **)&p, as va_arg
+// steps its list) has the size of that pointer.
+node* cast_visitor(void*, node* n, bool, bool, bool) {
+  if (n->op != OP_CONV || !n->left || !type_is_pointer(n->type) || type_is_function_pointer(n->type)) return n;
+  if (!type_is_pointer(n->left->type) && !is_array(n->left->type)) return n;
+  pt_node* v = value_of(n->left, 0);
+  if (v && !bs_is_empty(v->objects)) mark_type(n->type, v->objects, 0);
+  return n;
+}
+}  // namespace
+
 void pt_finish() {
   // Pointer parameters that nothing in the program gives a value but that
   // are reached from outside point anywhere.
@@ -442,6 +456,11 @@ void pt_finish() {
     bitset* empty = objects ? nullptr : bs_new();
     mark_type(s->type, objects ? objects : empty, 0);
     if (empty) bs_free(empty);
+  }
+  for (uint32_t i = 0; i < vec_size(rd.functions); i++) {
+    cg_func* f = static_cast<cg_func*>(vec_get(rd.functions, i));
+    for (uint32_t k = 0; k < vec_size(f->stmts); k++)
+      tree_walk(WALK_NLR, nullptr, static_cast<node*>(vec_get(f->stmts, k)), cast_visitor);
   }
   // A function's pointer result takes the class of what its return
   // statements store into its block, as its callers read it from there.
