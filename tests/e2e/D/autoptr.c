@@ -2,7 +2,8 @@
  * RAM: 1-byte access pointers. Reads, stores and compound assignments
  * through them reach bytes, words, longs, a local array and a local
  * structure, in the function itself and in callees given &auto; variable
- * argument lists walked by a callee and holding records. */
+ * argument lists walked by a callee and holding records; const parameters
+ * whose address is taken. */
 #include "e2e.h"
 #ifdef E2E_TARGET
 typedef void *va_list;
@@ -59,6 +60,14 @@ static u8 sum(const u8 *p, u8 n)
   u8 s = 0;
   while (n--) s += *p++;
   return s;
+}
+
+/* A const parameter whose address is taken: the caller stores its
+   arguments into the parameter block in RAM, const or not. */
+static i16 via_const(const i16 x, const u8 y) {
+  const i16 *p = &x;
+  const u8 *q = &y;
+  return I16(*p + *q);
 }
 
 /* A variable argument list walked in a callee given the list, and records
@@ -157,5 +166,7 @@ void main(void)
     CHECK16(vsum(1, 32000));
     CHECK16(vpairs(2, x, y));
   }
+  CHECK16(via_const(0, 0));
+  CHECK16(via_const(-5, 200));
   done();
 }
