@@ -358,6 +358,12 @@ static void write_datum(const init_datum* d) {
     msg_report(MSG_BAD_CODE);
     return;
   }
+  // A 1-byte pointer into the small constants holds the offset from their start.
+  cg_type* pt = d->type ? type_strip(d->type) : nullptr;
+  if (d->size == 1 && pt && pt->kind == TK_POINTER && (pt->flags & TF_CLASSED) && pt_class_letter(pt->ptr_word) == 'c') {
+    asm_printf("\tdb\tlow(%s-__smallconst)\n", text);
+    return;
+  }
   for (uint32_t i = 0; i < d->size; i++) {
     if (i == 0) asm_printf("\tdb\tlow(%s)\n", text);
     else if (i == 1) asm_printf("\tdb\thigh(%s)\n", text);

@@ -458,7 +458,8 @@ void solve_liveness(tidy* t) {
       } else {
         uint64_t out = 0;
         int kind = l->row->kind;
-        if (kind != IK_JUMP && kind != IK_RETURN) out |= live_at(t, i + 1);
+        // A skipped line's successor is reached from the skip too, also when the line is a jump or return.
+        if ((kind != IK_JUMP && kind != IK_RETURN) || follows_skip(t, i)) out |= live_at(t, i + 1);
         if (kind == IK_BRANCH || kind == IK_JUMP) out |= l->target >= 0 ? live_at(t, l->target) : L_EXIT | L_AUTOS;
         uint64_t reads, writes;
         effects(l, &reads, &writes);

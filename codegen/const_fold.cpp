@@ -3,6 +3,8 @@
 // folding of operators over constants. Folding never executes undefined
 // behaviour on the host: every operation is done in 32 or 64 bits with
 // explicit wrap-around, the quotient of the smallest value by -1 wraps,
+// a quotient by zero is all ones and a remainder by zero the dividend, as
+// the run-time routines give them,
 // shifts by the width or more give what the target's bit-by-bit shift gives
 // (zeros, or copies of the sign), and right shifts of signed values are
 // arithmetic.
@@ -183,7 +185,7 @@ uint32_t shift_count(const node* c) {
 bool fold_unsigned(int op, uint32_t a, uint32_t b, node* n, int32_t* out) {
   switch (op) {
     case OP_MOD: *out = b ? (int32_t)(a % b) : (int32_t)a; return true;
-    case OP_DIV: *out = b ? (int32_t)(a / b) : (int32_t)a; return true;
+    case OP_DIV: *out = b ? (int32_t)(a / b) : -1; return true;   // all ones, as the routines give
     case OP_LT: *out = a < b; return true;
     case OP_LE: *out = a <= b; return true;
     case OP_GT: *out = a > b; return true;
@@ -217,7 +219,7 @@ bool fold_signed(int op, int32_t a, int32_t b, node* n, int32_t* out) {
     case OP_GT: *out = a > b; return true;
     case OP_GE: *out = a >= b; return true;
     case OP_MOD: *out = b == 0 ? a : (b == -1 ? 0 : a % b); return true;
-    case OP_DIV: *out = b == 0 ? a : (b == -1 ? (int32_t)(0u - ua) : a / b); return true;
+    case OP_DIV: *out = b == 0 ? -1 : (b == -1 ? (int32_t)(0u - ua) : a / b); return true;
     case OP_AND: *out = a & b; return true;
     case OP_OR: *out = a | b; return true;
     case OP_XOR: *out = a ^ b; return true;

@@ -578,6 +578,7 @@ struct init_datum {                      // one laid-out item of an initialiser
   uint32_t bits = 0;                     // bit-field unit: the collected value
   bool is_padding = false;               // zero bytes
   bool is_bit_unit = false;              // collected bit-fields
+  cg_type* type = nullptr;               // the scalar's type (a pointer's class sizes it)
 };
 
 struct psect_rename {
@@ -644,6 +645,7 @@ void share_string_tails();
 void sort_data_classes();
 void drop_initialisers(vec* variables);   // from the initialised class to the uninitialised one
 void read_initialiser(input_source* src);
+void relayout_initialisers();   // after the pointer analysis: pointers sized by their classes
 void read_string_literal(input_source* src);
 void reader_reset();                           // forget everything read (fuzzing)
 void read_pragmas(input_source* src);          // the sub-records of a [p record

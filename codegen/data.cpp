@@ -181,6 +181,7 @@ uint32_t layout_value(layout_state& st, cg_type* type, uint32_t offset) {
   }
   uint32_t size = type_size(type);
   push_datum(st, offset, size, item_at(st));
+  static_cast<init_datum*>(vec_get(st.out, vec_size(st.out) - 1))->type = type;
   st.pos++;
   return size;
 }
@@ -289,6 +290,22 @@ void read_initialiser(input_source* src) {
   s->init_layout = layout_initialiser(s, items, &used);
   complete_array(s, used);
   pad_to_size(s, used);
+}
+
+// Once the pointer analysis has sized every pointer class, initialisers are
+// laid out again: a pointer element or member initialised with an address
+// takes its class's size (it was laid out with the declared class's).
+void relayout_initialisers() {
+  vec* all = sym_all();
+  for (uint32_t i = 0; i < vec_size(all); i++) {
+    cg_symbol* s = static_cast<cg_symbol*>(vec_get(all, i));
+    if (!s->init_layout || !s->init_items) continue;
+    for (uint32_t j = 0; j < vec_size(s->init_layout); j++) free(vec_get(s->init_layout, j));
+    vec_free(s->init_layout);
+    uint32_t used = 0;
+    s->init_layout = layout_initialiser(s, s->init_items, &used);
+    pad_to_size(s, used);
+  }
 }
 
 // ---- data classes ------------------------------------------------------------------

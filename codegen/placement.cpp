@@ -141,6 +141,21 @@ void place_ordinary(cg_symbol* s, vec* moved) {
   }
 }
 
+// The linker places the bit psects (rbit, and nvbit for persistent bits) in
+// access RAM around the objects placed here: their bytes are held free, right
+// after the compiled stack when it lies there, so a program whose ordinary
+// objects would fill access RAM still links.
+void reserve_bit_bytes() {
+  uint32_t bits[2] = {0, 0};
+  for (vec* list : rd.classes)
+    for (uint32_t i = 0; i < vec_size(list); i++) {
+      const cg_symbol* s = static_cast<const cg_symbol*>(vec_get(list, i));
+      if (is_bit(s) && !(s->flags & SF_ABSOLUTE)) bits[(type_quals(s->type) & Q_PERSISTENT) ? 1 : 0]++;
+    }
+  uint32_t size = (bits[0] + 7) / 8 + (bits[1] + 7) / 8, address = 0;
+  if (size && find_space(chip.comram, size, false, &address)) mark(address, size);
+}
+
 // A near-qualified object must lie in access RAM.
 void place_near(cg_symbol* s, vec* moved) {
   uint32_t size = type_size(s->type), address = 0;
@@ -294,6 +309,7 @@ vec* place_variables() {
     msg_report(MSG_NO_SPACE_FRAMES, (long)plc.param_size, plural(plc.param_size));
     is_placed = true;
   }
+  reserve_bit_bytes();
   vec_sort(unplaced, heavier_first);
   for (uint32_t i = 0; i < vec_size(unplaced); i++) place_ordinary(static_cast<cg_symbol*>(vec_get(unplaced, i)), moved);
   if (!is_placed && !place_frames_block(false)) msg_report(MSG_NO_SPACE_FRAMES, (long)plc.param_size, plural(plc.param_size));

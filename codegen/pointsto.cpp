@@ -245,13 +245,17 @@ bitset* next_level(bitset* objects) {
 }
 
 vec* marked_types = nullptr;   // pointer types given a class word
+vec* element_types = nullptr;  // the pointer types among them that are array elements
+vec* element_sizes = nullptr;  // and their sizes before the analysis (uintptr_t)
 
 void mark_type(cg_type* t, bitset* objects, int depth) {
+  bool is_element = false;
   for (int guard = 0; t && guard < 16; guard++) {
     t = type_strip(t);
     if (!t) return;
     if (t->kind == TK_ARRAY) {
       t = t->sub;
+      is_element = true;
       continue;
     }
     if (t->kind == TK_STRUCT && t->st && depth < 4) {
@@ -267,6 +271,11 @@ void mark_type(cg_type* t, bitset* objects, int depth) {
       t->ptr_word = 0;
       if (!marked_types) marked_types = vec_new();
       vec_push(marked_types, t);
+      if (is_element) {
+        if (!element_types) element_types = vec_new(), element_sizes = vec_new();
+        vec_push(element_types, t);
+        vec_push(element_sizes, (void*)(uintptr_t)type_size(t));
+      }
     }
     t->ptr_word |= word_of_set(objects);
     bitset* next = next_level(objects);
@@ -403,6 +412,20 @@ bool pt_solve() {
   return grew;
 }
 
+namespace {
+// A pointer cast's type takes the class of the value it converts, so a read
+// or a step through the cast pointer reaches every memory the value may
+// point into, and a cast of a pointer's own address (*(T **)&p, as va_arg
+// steps its list) has the size of that pointer.
+node* cast_visitor(void*, node* n, bool, bool, bool) {
+  if (n->op != OP_CONV || !n->left || !type_is_pointer(n->type) || type_is_function_pointer(n->type)) return n;
+  if (!type_is_pointer(n->left->type) && !is_array(n->left->type)) return n;
+  pt_node* v = value_of(n->left, 0);
+  if (v && !bs_is_empty(v->objects)) mark_type(n->type, v->objects, 0);
+  return n;
+}
+}  // namespace
+
 void pt_finish() {
   // Pointer parameters that nothing in the program gives a value but that
   // are reached from outside point anywhere.
@@ -434,12 +457,37 @@ void pt_finish() {
     mark_type(s->type, objects ? objects : empty, 0);
     if (empty) bs_free(empty);
   }
+  for (uint32_t i = 0; i < vec_size(rd.functions); i++) {
+    cg_func* f = static_cast<cg_func*>(vec_get(rd.functions, i));
+    for (uint32_t k = 0; k < vec_size(f->stmts); k++)
+      tree_walk(WALK_NLR, nullptr, static_cast<node*>(vec_get(f->stmts, k)), cast_visitor);
+  }
+  // A function's pointer result takes the class of what its return
+  // statements store into its block, as its callers read it from there.
+  for (uint32_t i = 0; i < vec_size(rd.functions); i++) {
+    cg_symbol* f = static_cast<cg_func*>(vec_get(rd.functions, i))->sym;
+    cg_type* ft = type_strip(f->type);
+    cg_type* r = ft && ft->kind == TK_FUNCTION ? ft->sub : nullptr;
+    if (!r || !holds_values(r)) continue;
+    mark_type(r, contents(parameter_block(f, false))->objects, 0);
+  }
   pt_frames_banked = frames_may_be_banked();
   pt_frames_access_needed = false;
   for (uint32_t i = 0; i < vec_size(marked_types); i++) {
     cg_type* t = static_cast<cg_type*>(vec_get(marked_types, i));
     t->ptr_size = (uint8_t)pt_class_size(t->ptr_word);
     if ((t->ptr_word & PC_UNKNOWN) && t->ptr_size == 1) pt_frames_access_needed = true;
+  }
+  // An array's elements are indexed with the size its declared pointer type
+  // has (the front end scales indexes by it): a pointer element whose class
+  // would be narrower takes a 2-byte class that also holds what it points to
+  // (1-byte access or small-constant pointers become RAM or RAM/ROM ones).
+  for (uint32_t i = 0; i < vec_size(element_types); i++) {
+    cg_type* t = static_cast<cg_type*>(vec_get(element_types, i));
+    uint32_t declared = (uint32_t)(uintptr_t)vec_get(element_sizes, i);
+    if (t->ptr_size >= declared || declared != 2 || (t->ptr_word & PC_FUNCTION)) continue;
+    t->ptr_word |= PC_BANKED;
+    t->ptr_size = (uint8_t)pt_class_size(t->ptr_word);
   }
   // Sizes changed: structures and parameter blocks are laid out again.
   for (uint32_t i = 0; i < vec_size(all); i++) {
@@ -452,6 +500,7 @@ void pt_finish() {
   }
   for (uint32_t i = 0; i < vec_size(rd.functions); i++) layout_parameters(static_cast<cg_func*>(vec_get(rd.functions, i))->sym);
   for (uint32_t i = 0; i < vec_size(pg.bodiless); i++) layout_parameters(static_cast<cg_symbol*>(vec_get(pg.bodiless, i)));
+  relayout_initialisers();
 }
 
 void pt_reset() {
@@ -476,6 +525,7 @@ void pt_reset() {
   }
   if (nodes) vec_clear(nodes);
   if (marked_types) vec_clear(marked_types);
+  if (element_types) vec_clear(element_types), vec_clear(element_sizes);
   for (cg_symbol*& m : memory) m = nullptr;
   is_done = false;
 }

@@ -163,7 +163,11 @@ static bool on_compiled_stack(N n) {
     if (!n || n->op != OP_ADDR) return false;
     n = n->left;
   }
-  return n && n->op == OP_ID && n->sym && (n->sym->storage == SC_AUTO || n->sym->storage == SC_PARAM);
+  if (!n || n->op != OP_ID || !n->sym) return false;
+  // A parameter block (?f) holds the parameters in RAM, const ones too: the
+  // caller stores its arguments there.
+  if ((n->sym->flags & SF_MADE) && n->sym->name[0] == '?') return true;
+  return n->sym->storage == SC_AUTO || n->sym->storage == SC_PARAM;
 }
 
 bool in_program_memory(N n) {

@@ -336,7 +336,47 @@ static node* equality_rules(node* n) {
   return nullptr;
 }
 
+// The address of a named object, and the offset added to it (null for none).
+static node* named_base(node* p, node** offset) {
+  if (p->op == OP_ADD && p->left && p->left->op == OP_ADDR && p->right && type_is_pointer(p->type) &&
+      !type_is_pointer(p->right->type) && !has_effect(p->right)) {
+    *offset = p->right;
+    return p->left;
+  }
+  *offset = nullptr;
+  return p->op == OP_ADDR ? p : nullptr;
+}
+
+// Two addresses within one named object are equal when their offsets are:
+// &a + x == &a + y is x == y, and &a == &a + y is 0 == y, each offset
+// widened as the pointer sum widens it, in the pointer's width.
+static node* same_base_compare(node* n) {
+  if ((n->op != OP_EQ && n->op != OP_NE) || !type_is_pointer(n->left->type) || !type_is_pointer(n->right->type))
+    return nullptr;
+  node *x = nullptr, *y = nullptr;
+  node* a = named_base(n->left, &x);
+  node* b = named_base(n->right, &y);
+  if (!a || !b || !a->left || !b->left || a->left->op != OP_ID || b->left->op != OP_ID || !a->left->sym ||
+      a->left->sym != b->left->sym)
+    return nullptr;
+  uint32_t width = size_of(n->left);
+  if (width == 0 || width > 4 || width != size_of(n->right)) return nullptr;
+  if (!x && !y) return decide(n, n->op == OP_EQ);
+  cg_type* t = type_by_size(width, AK_UNSIGNED);
+  node* l = n->left;
+  node* r = n->right;
+  if (x) l->right = nullptr;
+  if (y) r->right = nullptr;
+  n->left = x ? conv(x, t) : conv(const_node(0), t);
+  n->right = y ? conv(y, t) : conv(const_node(0), t);
+  tree_free(l);
+  tree_free(r);
+  changed();
+  return n;
+}
+
 node* compare_rules(node* n) {
+  if (node* r = same_base_compare(n)) return r;
   if (is_const(n->left) && !is_const(n->right) && (n->op == OP_GT || n->op == OP_LE || n->op == OP_LT || n->op == OP_GE)) {
     // c < x is x > c, c >= x is x <= c, and so on.
     node* l = n->left;

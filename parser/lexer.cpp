@@ -253,8 +253,9 @@ int number(int first) {
 
 // ---- characters and strings --------------------------------------------------------
 
-// One escape after the backslash.
-int escape() {
+// One escape after the backslash; its value is kept within mask (a byte, or
+// a wchar_t unit in a wide character constant).
+int escape(int mask = 0xFF) {
   int c = ch();
   switch (c) {
     case 'a': return 7;
@@ -266,7 +267,7 @@ int escape() {
     case 'v': return 11;
     case 'x': {
       int v = 0;
-      for (c = ch(); is_digit(c) || is_hex_letter(c); c = ch()) v = (v * 16 + digit_value(c)) & 0xFF;
+      for (c = ch(); is_digit(c) || is_hex_letter(c); c = ch()) v = (v * 16 + digit_value(c)) & mask;
       unch(c);
       return v;
     }
@@ -275,13 +276,13 @@ int escape() {
         int v = c - '0';
         for (int i = 0; i < 2 && (c = ch()) >= '0' && c <= '7'; i++) v = v * 8 + c - '0';
         if (!(c >= '0' && c <= '7')) unch(c);
-        return v & 0xFF;
+        return v & mask;
       }
       return c;
   }
 }
 
-int char_constant() {
+int char_constant(bool wide = false) {
   int c = ch();
   int v = 0;
   if (c == '\'') {
@@ -290,7 +291,7 @@ int char_constant() {
     msg_report(MSG_CLOSING_QUOTE);
     unch(c);
   } else {
-    v = c == '\\' ? escape() : c;
+    v = c == '\\' ? escape(wide ? 0xFFFF : 0xFF) : c & 0xFF;
     c = ch();
     if (c != '\'') {
       if (c == '\n' || c == -1) {
@@ -303,7 +304,10 @@ int char_constant() {
       }
     }
   }
-  if (g_opt.unsigned_char) {
+  if (wide) {
+    g_tok.i = v;
+    g_tok_type = B_INT + 1;
+  } else if (g_opt.unsigned_char) {
     g_tok.i = v & 0xFF;
     g_tok_type = B_INT + 1;
   } else {
@@ -314,14 +318,11 @@ int char_constant() {
 }
 
 // L'c': a wide character constant, of wchar_t (unsigned short, the size of
-// an int here, so unsigned int); the character set is bytes, so its value is
-// the character's byte, never sign-extended.
-int wide_char_constant() {
-  char_constant();
-  g_tok.i &= 0xFF;
-  g_tok_type = B_INT + 1;
-  return T_ICONST;
-}
+// an int here, so unsigned int); the character set is bytes, so a written
+// character's value is its byte, never sign-extended, while an escape keeps
+// its whole value up to 16 bits (L'\400' is 256, as the preprocessor's #if
+// gives it).
+int wide_char_constant() { return char_constant(true); }
 
 struct byte_buffer {
   char* data = nullptr;

@@ -109,13 +109,20 @@ TEST_F(Lowering, UnsignedOperandShiftsInOnesForASignedResult) {
   EXPECT_EQ(n->value, -64);
 }
 
-TEST_F(Lowering, DivisionByZeroIsAnErrorAndLeavesTheLeftValue) {
-  for (int op : {OP_DIV, OP_MOD}) {
-    node* n = simplify_expression(tree_make(op, constant(5, "i"), constant(0, "i")));
+// The quotient is all ones and the remainder the dividend, as the run-time routines give them.
+TEST_F(Lowering, DivisionByZeroIsAnErrorAndFoldsAsTheRoutines) {
+  struct {
+    int op;
+    const char* type;
+    int32_t left, want;
+  } cases[] = {{OP_DIV, "i", 5, -1}, {OP_MOD, "i", 5, 5}, {OP_DIV, "ui", 5, 0xFFFF}, {OP_MOD, "ui", 7, 7},
+               {OP_DIV, "uc", 200, 0xFF}};
+  for (const auto& c : cases) {
+    node* n = simplify_expression(tree_make(c.op, constant(c.left, c.type), constant(0, c.type)));
     ASSERT_EQ(n->op, OP_CONST);
-    EXPECT_EQ(n->value, 5);
+    EXPECT_EQ(n->value, c.want) << c.type;
   }
-  EXPECT_EQ(msg_error_count(), 2u);
+  EXPECT_EQ(msg_error_count(), 5u);
 }
 
 TEST_F(Lowering, WidenedByteAgainstAnOutOfRangeConstantIsDecided) {

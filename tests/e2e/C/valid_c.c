@@ -3,7 +3,8 @@
  * a variable never read (the pointer, read nowhere
  * else, kept its stores but lost its storage), a member of a const table of records read with a variable index
  * into a local and into an argument, a comparison added to a sum, and a
- * comparison of two elements of two-dimensional arrays. */
+ * comparison of two elements of two-dimensional arrays, addresses of
+ * elements of one array compared. */
 #include "e2e.h"
 
 u8 big[300];
@@ -19,6 +20,7 @@ const struct ent tab[4] = { { 1, 100 }, { 2, -200 }, { 3, 300 }, { 4, 400 } };
 
 u8 g[4][5];
 i16 h[3][3];
+i16 w1[4];
 
 static i16 plus1(i16 x) { return (i16)(x + 1); }
 
@@ -57,5 +59,10 @@ void main(void)
   CHECK8(g[i][j] == g[j][i]);
   CHECK8(h[i][j] != h[j][i]);
   CHECK8(h[2][1] > h[1][2]);
+  for (idx = 0; idx < 3; idx++) {
+    CHECK8(&w1[idx] == &w1[1]);
+    CHECK8(&w1[idx + 1] != &w1[0]);
+    CHECK8(&big[idx * 100] == &big[200]);
+  }
   done();
 }

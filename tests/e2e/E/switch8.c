@@ -1,6 +1,7 @@
 /* Stage E: state machines over switch on one-byte selectors: a dense
    unsigned run (a jump table), a sparse signed set (a compare chain) with
-   negative cases, and the default label. */
+   negative cases, and the default label; a value stored before a switch
+   and kept when no case matches. */
 #include "e2e.h"
 
 static u8 step(u8 state, u8 in) {
@@ -40,6 +41,30 @@ static u8 around_zero(i8 v) {
   }
 }
 
+/* A value stored before the switch is returned when no case matches: the
+   skipped goto of each compare reaches the next compare, so the store lives. */
+static i16 kept(i8 x) {
+  i16 y = 0;
+  switch (x) {
+    case 0: y = 1; break;
+    case 1: y = 7; break;
+    case 2: y = 2; break;
+    case 98: y = 18; break;
+    case -62: y = 19; break;
+  }
+  return y;
+}
+
+static i16 kept_default(i8 x) {
+  i16 y = -3;
+  switch (x) {
+    case 5: y = 50; break;
+    case 6: y = 60; break;
+    default: break;
+  }
+  return y;
+}
+
 static u8 codes[6] = {3, 1, 4, 1, 5, 9};
 
 void main(void) {
@@ -71,5 +96,12 @@ void main(void) {
   }
   CHECK8(around_zero(-128));
   CHECK8(around_zero(127));
+  CHECK16(kept(98));
+  CHECK16(kept(97));
+  CHECK16(kept(-62));
+  CHECK16(kept(-61));
+  CHECK16(kept(2));
+  CHECK16(kept_default(6));
+  CHECK16(kept_default(7));
   done();
 }
