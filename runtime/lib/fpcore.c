@@ -24,6 +24,19 @@ typedef union {
 /* The biased exponent and the sign bit (80h or 0) of a value in u. */
 #define EXP_OF(u) ((__u8)((__u8)((u).b[3] << 1) | (__u8)((u).b[2] >> 7)))
 #define SIGN_OF(u) ((__u8)((u).b[3] & 0x80))
+/* r = the mantissa of x (bytes in u, biased exponent e) normalised to bit
+   31: the stored bits under the hidden one, or unpack_mant's for 0 and
+   subnormals. */
+#define MANT_OF(r, u, e, x) \
+	do { \
+		if ((e) != 0) { \
+			(r).b[0] = 0; \
+			(r).b[1] = (u).b[0]; \
+			(r).b[2] = (u).b[1]; \
+			(r).b[3] = (__u8)((u).b[2] | 0x80); \
+		} else \
+			(r).l = unpack_mant(x); \
+	} while (0)
 
 static __u8 is_nan(__u32 x)
 {
@@ -146,22 +159,24 @@ __u32 __fpadd(__u32 a, __u32 b, __u8 m)
 	__u32 mant_a, mant_b, t;
 	__s16 exp_a, exp_b, te;
 	__u8 sa, sb, ts, n, sticky;
-	fpw u;
-	if (is_nan(a) || is_nan(b))
-		return QNAN;
+	fpw u, w;
 	u.l = a;
 	sa = SIGN_OF(u);
 	exp_a = EXP_OF(u);
+	MANT_OF(w, u, exp_a, a);
+	mant_a = w.l;
 	u.l = b;
 	sb = SIGN_OF(u);
 	exp_b = EXP_OF(u);
+	MANT_OF(w, u, exp_b, b);
+	mant_b = w.l;
 	if (exp_a == 255 || exp_b == 255) {
+		if (is_nan(a) || is_nan(b))
+			return QNAN;
 		if (exp_a == 255 && exp_b == 255 && sa != sb)
 			return QNAN;
 		return exp_a == 255 ? a : b;
 	}
-	mant_a = unpack_mant(a);
-	mant_b = unpack_mant(b);
 	if (mant_a == 0)
 		return mant_b == 0 ? 0 : b;
 	if (mant_b == 0)
@@ -216,17 +231,19 @@ __u32 __fpmul(__u32 a, __u32 b, __u8 m)
 	__s16 exp_a, exp_b;
 	__u32 hi, lo;
 	__u8 s;
-	fpw ua, ub;
-	if (is_nan(a) || is_nan(b))
-		return QNAN;
+	fpw ua, ub, w;
 	ua.l = a;
 	ub.l = b;
 	s = (__u8)(SIGN_OF(ua) ^ SIGN_OF(ub));
 	exp_a = EXP_OF(ua);
 	exp_b = EXP_OF(ub);
-	mant_a = unpack_mant(a);
-	mant_b = unpack_mant(b);
+	MANT_OF(w, ua, exp_a, a);
+	mant_a = w.l;
+	MANT_OF(w, ub, exp_b, b);
+	mant_b = w.l;
 	if (exp_a == 255 || exp_b == 255) {
+		if (is_nan(a) || is_nan(b))
+			return QNAN;
 		if ((exp_a != 255 && mant_a == 0) || (exp_b != 255 && mant_b == 0))
 			return QNAN;
 		ua.l = INF;
@@ -259,22 +276,25 @@ __u32 __fpdiv(__u32 a, __u32 b, __u8 m)
 	__s16 exp_a, exp_b;
 	__u32 q, r;
 	__u8 s, n;
-	fpw ua, ub;
-	if (is_nan(a) || is_nan(b))
-		return QNAN;
+	fpw ua, ub, w;
 	ua.l = a;
 	ub.l = b;
 	s = (__u8)(SIGN_OF(ua) ^ SIGN_OF(ub));
 	exp_a = EXP_OF(ua);
 	exp_b = EXP_OF(ub);
-	mant_a = unpack_mant(a);
-	mant_b = unpack_mant(b);
+	MANT_OF(w, ua, exp_a, a);
+	mant_a = w.l;
+	MANT_OF(w, ub, exp_b, b);
+	mant_b = w.l;
 	ua.l = INF;
 	ua.b[3] |= s;
-	if (exp_a == 255)
-		return exp_b == 255 ? QNAN : ua.l;
-	if (exp_b == 255)
+	if (exp_a == 255 || exp_b == 255) {
+		if (is_nan(a) || is_nan(b))
+			return QNAN;
+		if (exp_a == 255)
+			return exp_b == 255 ? QNAN : ua.l;
 		return 0;
+	}
 	if (mant_b == 0)
 		return mant_a == 0 ? QNAN : ua.l;
 	if (mant_a == 0)
@@ -347,15 +367,24 @@ __s32 __fptolong(__u32 a)
    a < b, and 2 when either is NaN (unordered): bit 0 is a >= b. */
 __u8 __fpge(__u32 a, __u32 b)
 {
-	if (is_nan(a) || is_nan(b))
+	fpw u, v;
+	__u8 sa, sb;
+	u.l = a;
+	v.l = b;
+	sa = SIGN_OF(u);
+	sb = SIGN_OF(v);
+	/* the magnitudes (a NaN's lies above infinity's), then the signs decide */
+	u.b[3] &= 0x7F;
+	v.b[3] &= 0x7F;
+	if (u.l > INF || v.l > INF)
 		return 2;
-	if (((a | b) & 0x7FFFFFFFUL) == 0)
+	if (u.l == v.l && (sa == sb || u.l == 0))
 		return 3;
-	a = (a & SIGN) ? ~a : a | SIGN;
-	b = (b & SIGN) ? ~b : b | SIGN;
-	if (a == b)
-		return 3;
-	return a > b;
+	if (sa != sb)
+		return sa ? 0 : 1;
+	if (sa)
+		return u.l < v.l;
+	return u.l > v.l;
 }
 
 __u32 __fpneg(__u32 a)
