@@ -21,8 +21,13 @@ typedef union {
 	__u8 b[4];
 } fpw;
 
-/* The biased exponent and the sign bit (80h or 0) of a value in u. */
-#define EXP_OF(u) ((__u8)((__u8)((u).b[3] << 1) | (__u8)((u).b[2] >> 7)))
+/* e = the biased exponent of a value in u; the sign bit (80h or 0). */
+#define GET_EXP(e, u) \
+	do { \
+		(e) = (__u8)((u).b[3] << 1); \
+		if ((u).b[2] & 0x80) \
+			(e) |= 1; \
+	} while (0)
 #define SIGN_OF(u) ((__u8)((u).b[3] & 0x80))
 /* r = the mantissa of x (bytes in u, biased exponent e) normalised to bit
    31: the stored bits under the hidden one, or unpack_mant's for 0 and
@@ -75,7 +80,7 @@ static __u32 unpack_mant(__u32 x)
 	r.b[1] = u.b[0];
 	r.b[2] = u.b[1];
 	r.b[3] = u.b[2];
-	if (EXP_OF(u) != 0) {
+	if ((u.b[3] & 0x7F) != 0 || (u.b[2] & 0x80)) {
 		r.b[3] |= 0x80;
 		return r.l;
 	}
@@ -162,12 +167,12 @@ __u32 __fpadd(__u32 a, __u32 b, __u8 m)
 	fpw u, w;
 	u.l = a;
 	sa = SIGN_OF(u);
-	exp_a = EXP_OF(u);
+	GET_EXP(exp_a, u);
 	MANT_OF(w, u, exp_a, a);
 	mant_a = w.l;
 	u.l = b;
 	sb = SIGN_OF(u);
-	exp_b = EXP_OF(u);
+	GET_EXP(exp_b, u);
 	MANT_OF(w, u, exp_b, b);
 	mant_b = w.l;
 	if (exp_a == 255 || exp_b == 255) {
@@ -235,8 +240,8 @@ __u32 __fpmul(__u32 a, __u32 b, __u8 m)
 	ua.l = a;
 	ub.l = b;
 	s = (__u8)(SIGN_OF(ua) ^ SIGN_OF(ub));
-	exp_a = EXP_OF(ua);
-	exp_b = EXP_OF(ub);
+	GET_EXP(exp_a, ua);
+	GET_EXP(exp_b, ub);
 	MANT_OF(w, ua, exp_a, a);
 	mant_a = w.l;
 	MANT_OF(w, ub, exp_b, b);
@@ -280,8 +285,8 @@ __u32 __fpdiv(__u32 a, __u32 b, __u8 m)
 	ua.l = a;
 	ub.l = b;
 	s = (__u8)(SIGN_OF(ua) ^ SIGN_OF(ub));
-	exp_a = EXP_OF(ua);
-	exp_b = EXP_OF(ub);
+	GET_EXP(exp_a, ua);
+	GET_EXP(exp_b, ub);
 	MANT_OF(w, ua, exp_a, a);
 	mant_a = w.l;
 	MANT_OF(w, ub, exp_b, b);
@@ -338,7 +343,7 @@ __s32 __fptolong(__u32 a)
 	__u8 n;
 	fpw u;
 	u.l = a;
-	exp_a = EXP_OF(u);
+	GET_EXP(exp_a, u);
 	if (exp_a < 127)
 		return 0;
 	mant_a = unpack_mant(a);
