@@ -12,9 +12,10 @@
 # functions and the run-time routines they pull in, without start-up code;
 # cycles count from _main to _done. A column is "-" when that compiler is
 # missing or cannot build the kernel, "BAD" when its results differ from the
-# host's. Ratios are QUIL-18's figure over SDCC's. With E2E_IEEE_DBL=1 both
-# build with 32-bit doubles (the float kernels of G/ then work in binary32,
-# SDCC's float format).
+# host's (SDCC's floats may lie a few ulp away: same below; the last column
+# tells how close they came). Ratios are QUIL-18's figure over SDCC's. With
+# E2E_IEEE_DBL=1 both build with 32-bit doubles (the float kernels of G/ then
+# work in binary32, SDCC's float format). KEEP=1 keeps the work folder.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 e2e=$(dirname "$here")
