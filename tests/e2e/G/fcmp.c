@@ -35,6 +35,7 @@ void main(void) {
   for (i = 0; i < NPAIRS; i++) {
     a = as[i];
     b = bs[i];
+    R_SPECIAL_IF(i == 4); /* 0 against -0 */
     CHECK8(flags(a, b));
     CHECKR(RNEG(a));
   }
@@ -44,10 +45,15 @@ void main(void) {
   nan = RSUB(big, big);
   CHECKR(big);
   CHECKR(nan);
+  R_SPECIAL();
   CHECK8(flags(big, as[0]));
+  R_SPECIAL();
   CHECK8(flags(RNEG(big), as[0]));
+  R_SPECIAL();
   CHECK8(flags(nan, as[0]));
+  R_SPECIAL();
   CHECK8(flags(as[0], nan));
+  R_SPECIAL();
   CHECK8(flags(nan, nan));
   CHECKR(RNEG(big));
   /* compound assignments */

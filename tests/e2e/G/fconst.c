@@ -5,6 +5,9 @@
    (E2E_IEEE_DBL=1, the harness's -MIEEE_DBL), the same constants also go
    through a double, binary32, which the host's float gives. */
 #include "e2e.h"
+#ifdef __SDCC
+#error "the 3-byte float: the bench's peer has none"
+#endif
 
 #ifdef E2E_TARGET
 static float v;

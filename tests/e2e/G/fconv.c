@@ -3,6 +3,9 @@
    the 3-byte format rounded to nearest even. The host model works on the
    binary32 bits. */
 #include "e2e.h"
+#ifdef __SDCC
+#error "the 3-byte float: the bench's peer has none"
+#endif
 
 #ifdef E2E_TARGET
 static double d;

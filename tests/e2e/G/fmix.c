@@ -6,6 +6,9 @@
    float side rounded by the model of freal.h. */
 #define E2E_REAL3 1
 #include "freal.h"
+#ifdef __SDCC
+#error "the 3-byte float: the bench's peer has none"
+#endif
 
 #if E2E_DOUBLE4
 #ifdef E2E_TARGET

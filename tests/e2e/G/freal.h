@@ -22,6 +22,9 @@
 #endif
 
 #ifdef E2E_TARGET
+#if defined(__SDCC) && !R_WIDE
+#error "the 3-byte float: the bench's peer has binary32 floats only"
+#endif
 #if R_WIDE || defined(E2E_REAL_DOUBLE)
 typedef double real;
 #else
@@ -34,6 +37,8 @@ typedef float real;
 #endif
 static real r_store;
 static u8* r_bytes;
+#define R_SPECIAL_IF(c) ((void)0)
+#define R_SPECIAL() ((void)0)
 #define RC(x) (x)
 #define RADD(a, b) ((a) + (b))
 #define RSUB(a, b) ((a) - (b))
@@ -103,10 +108,20 @@ static double r_value(u32 b) {
 #define RFROM(v) R((double)(v))
 #endif
 static u32 r_w;
+/* host_main.c's e2e_real_at[] marks where each real begins in results[]
+   with its width, so the bench can compare a peer's floats within a few ulp. */
+extern u8 e2e_real_at[RESULTS_MAX];
+#define R_MARK(w) (n_results < RESULTS_MAX ? e2e_real_at[n_results] = (w) : 0)
+#define R_AT() R_MARK(RBYTES)
+/* The next result byte depends (when c holds) on IEEE special values
+   (infinities, NaN, signed zeros), which a peer's float library may lack. */
+#define R_SPECIAL_IF(c) ((c) ? R_MARK(1) : 0)
+#define R_SPECIAL() R_SPECIAL_IF(1)
 #if RBYTES == 4
-#define CHECKR(x) (r_w = r_bits((x), 23), CHECK8(r_w), CHECK8(r_w >> 8), CHECK8(r_w >> 16), CHECK8(r_w >> 24))
+#define CHECKR(x) (R_AT(), r_w = r_bits((x), 23), CHECK8(r_w), CHECK8(r_w >> 8), CHECK8(r_w >> 16), \
+                   CHECK8(r_w >> 24))
 #else
-#define CHECKR(x) (r_w = r_bits((x), 15) >> 8, CHECK8(r_w), CHECK8(r_w >> 8), CHECK8(r_w >> 16))
+#define CHECKR(x) (R_AT(), r_w = r_bits((x), 15) >> 8, CHECK8(r_w), CHECK8(r_w >> 8), CHECK8(r_w >> 16))
 #endif
 #endif
 #endif

@@ -12,9 +12,10 @@
 # functions and the run-time routines they pull in, without start-up code;
 # cycles count from _main to _done. A column is "-" when that compiler is
 # missing or cannot build the kernel, "BAD" when its results differ from the
-# host's. Ratios are QUIL-18's figure over SDCC's. With E2E_IEEE_DBL=1 both
-# build with 32-bit doubles (the float kernels of G/ then work in binary32,
-# SDCC's float format).
+# host's (SDCC's floats may lie a few ulp away: same below; the last column
+# tells how close they came). Ratios are QUIL-18's figure over SDCC's. With
+# E2E_IEEE_DBL=1 both build with 32-bit doubles (the float kernels of G/ then
+# work in binary32, SDCC's float format). KEEP=1 keeps the work folder.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 e2e=$(dirname "$here")
@@ -25,7 +26,7 @@ kernels=("$@")
 [ ${#kernels[@]} -eq 0 ] && kernels=("$e2e"/A/*.c)
 sdcc=${SDCC:-/opt/sdcc-pic/bin/sdcc}
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+trap '[ -n "${KEEP:-}" ] || rm -rf "$dir"' EXIT
 source "$e2e/toolchain.sh"
 
 # hexsum: the sum of the hexadecimal numbers read one per line.
@@ -69,14 +70,57 @@ sdcc_build() {
   run "$out/$n.hex" "$out/$n.sym" "$bytes" 1
 }
 
-# run <hex> <sym> <bytes> <lax>: runs the program and checks its results.
+# same <run.txt> <lax>: whether the target's result bytes are the host's;
+# prints "=" when every byte is, "BAD" when not. The host marks where a real
+# begins with its width (3 or 4 bytes: G/freal.h), and a byte that depends on
+# IEEE special values (infinities, NaN, signed zeros) with 1. With lax set
+# (the peer, whose float library is not bit-exact IEEE) a real counts as
+# right when it lies within $R_ULP (default 4) units in the last place of
+# the format of the host's (the bytes read as sign and magnitude, so +0 and
+# -0 are alike), and a real the host gives as an infinity, a NaN or a
+# subnormal, or a marked byte, may differ (the peer's library has no such
+# values, or flushes them to zero); it then prints "~N" (the largest
+# distance in ulp) and "sN" (how many such results differ). Every other byte,
+# an integer converted from a float too, must be equal.
+same() {
+  awk -v lax="$2" -v ulp="${R_ULP:-4}" '
+    function val(arr, i, w,   k, v) { v = 0; for (k = w - 1; k >= 0; k--) v = v * 256 + arr[i + k]; return v }
+    function bad() { print "BAD"; failed = 1; exit 1 }
+    BEGIN { n = 0; m = 0; far = 0; special = 0 }
+    FNR == NR { hv[n] = $1; hw[n] = NF > 1 ? $2 : 0; n++; next }
+    /cycles/ { next }
+    { tv[m++] = $1 }
+    END {
+      if (failed) exit 1
+      if (m != n) bad()
+      for (i = 0; i < n; i++) {
+        w = hw[i]
+        if (lax != "" && w == 1) { if (tv[i] != hv[i]) special++; continue }
+        if (lax == "" || w < 3 || i + w > n) { if (tv[i] != hv[i]) bad(); continue }
+        a = val(tv, i, w); b = val(hv, i, w); i += w - 1
+        if (a == b) continue
+        top = 2 ^ (8 * w - 1); unit = 2 ^ (8 * w - 9)
+        eb = int((b % top) / unit)
+        if (eb == 255 || (eb == 0 && b % top != 0)) { special++; continue }
+        if (int((a % top) / unit) == 255) bad()
+        d = (a >= top ? -(a - top) : a) - (b >= top ? -(b - top) : b)
+        if (d < 0) d = -d
+        if (d > ulp) bad()
+        if (d > far) far = d
+      }
+      note = far ? "~" far : "="
+      if (special) note = note " s" special
+      print note
+    }' "$dir/host.txt" "$1"
+}
+
+# run <hex> <sym> <bytes> <lax>: runs the program and checks its results;
+# prints "bytes cycles note" or "BAD BAD".
 run() {
+  local note
   E2E_LAX_RAM=$4 "$here/gpsim_run.sh" "$1" "$2" >"$dir/run.txt" 2>/dev/null || { echo "BAD BAD"; return; }
-  if ! diff -q <(grep -v cycles "$dir/run.txt") <(head -n "$(grep -vc cycles "$dir/run.txt")" "$dir/host.txt") >/dev/null ||
-     [ "$(grep -vc cycles "$dir/run.txt")" -ne "$(wc -l <"$dir/host.txt")" ]; then
-    echo "BAD BAD"; return
-  fi
-  echo "$3 $(awk '$1 == "main_cycles" { print $2 }' "$dir/run.txt")"
+  note=$(same "$dir/run.txt" "$4") || { echo "BAD BAD"; return; }
+  echo "$3 $(awk '$1 == "main_cycles" { print $2 }' "$dir/run.txt") $note"
 }
 
 ratio() {
@@ -86,15 +130,15 @@ ratio() {
   esac
 }
 
-printf '%-12s %9s %9s %9s %9s %7s %7s\n' kernel "ours B" "ours cyc" "sdcc B" "sdcc cyc" "B" "cyc"
+printf '%-12s %9s %9s %9s %9s %7s %7s  %s\n' kernel "ours B" "ours cyc" "sdcc B" "sdcc cyc" "B" "cyc" "sdcc results"
 for c in "${kernels[@]}"; do
   n=$(basename "$c" .c)
   # The host build prints every result byte: n_results of them.
   sed 's/  kernel_main();/  kernel_main(); n = n_results;/' "$e2e/host_main.c" >"$dir/host_main.c"
-  gcc -std=c99 -I"$e2e" "${e2e_defs[@]}" -o "$dir/host" "$c" "$dir/host_main.c" -lm && "$dir/host" 0 >"$dir/host.txt" ||
+  gcc -std=c99 -I"$e2e" "${e2e_defs[@]}" -o "$dir/host" "$c" "$dir/host_main.c" -lm && "$dir/host" 0 marks >"$dir/host.txt" ||
     continue
-  read -r ob oc <<<"$(ours "$c")"
-  read -r sb sc <<<"$(sdcc_build "$c")"
-  printf '%-12s %9s %9s %9s %9s %7s %7s\n' "$n" "${ob:--}" "${oc:--}" "${sb:--}" "${sc:--}" \
-    "$(ratio "${ob:--}" "${sb:--}")" "$(ratio "${oc:--}" "${sc:--}")"
+  read -r ob oc _ <<<"$(ours "$c")"
+  read -r sb sc sn <<<"$(sdcc_build "$c")"
+  printf '%-12s %9s %9s %9s %9s %7s %7s  %s\n' "$n" "${ob:--}" "${oc:--}" "${sb:--}" "${sc:--}" \
+    "$(ratio "${ob:--}" "${sb:--}")" "$(ratio "${oc:--}" "${sc:--}")" "${sn:-}"
 done
