@@ -776,6 +776,9 @@ void asm_module_end() {
   write_level_maps();
   write_save_areas();
   if (data_zero_reserved()) fputs("\tpsect\tnullptr0,class=COMRAM,space=1,abs,ovrld\n\torg\t0\n\tds\t1\n", as.out);
+  // The RAM that stores through a mixed pointer write when it holds a
+  // program-memory address (mixed_store.cpp).
+  if (mixed_sink_size) fprintf(as.out, "\tpsect\tmxsink,class=RAM,space=1\n__mxsink:\n\tds\t%u\n", mixed_sink_size);
   write_param_psect();
   as.written = PS_NONE;
   if (chip.realice >= 0) fprintf(as.out, "GLOBAL\t___IT\n___IT\tEQU\t%d\n", chip.realice);

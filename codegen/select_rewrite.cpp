@@ -342,7 +342,10 @@ void rewrite_function(cg_func* f) {
   tree_file = saved_file;
   tree_line = saved_line;
   vec_clear(f->stmts);
-  for (uint32_t i = 0; i < vec_size(list); i++) vec_push(f->stmts, vec_get(list, i));
+  for (uint32_t i = 0; i < vec_size(list); i++) {
+    lower_mixed_stores(static_cast<node*>(vec_get(list, i)));
+    vec_push(f->stmts, vec_get(list, i));
+  }
   vec_free(list);
   lc.func = saved;
 }

@@ -230,7 +230,13 @@ node* conversion_rules(node* n) {
   node* a = n->left;
   cg_type* t = n->right->type;
   if (type_is_pointer(t) || type_is_pointer(a->type) || is_float(a) || type_arith(t) == AK_FLOAT) {
-    if (type_equal(t, a->type)) return keep_left(n);
+    // A pointer converted to another class (a mixed pointer's store target
+    // as a RAM pointer, mixed_store.cpp) keeps its conversion.
+    cg_type* ts = type_strip(t);
+    cg_type* as = type_strip(a->type);
+    bool to_ram_store = ts && as && ts->kind == TK_POINTER && as->kind == TK_POINTER && (ts->flags & TF_CLASSED) &&
+                        !(ts->ptr_word & PC_CONST) && (as->ptr_word & PC_CONST);
+    if (type_equal(t, a->type) && !to_ram_store) return keep_left(n);
     return nullptr;
   }
   if (type_equal(t, a->type) || (size_of(a) == type_size(t) && cls(a) == type_arith(t) && cls(a) != AK_VOID)) {
