@@ -751,6 +751,10 @@ node* lower_compound_target(node* s, vec* list);
 // target's address converted to a RAM pointer, program memory going to the
 // sink __mxsink of mixed_sink_size bytes (mixed_store.cpp).
 void lower_mixed_stores(node* s);
+// A store wider than a byte, or a compound assignment, into a far object:
+// byte stores through the object's address; the statements before the one
+// returned are appended to before (far_store.cpp).
+node* lower_far_store(node* s, vec* before);
 extern uint32_t mixed_sink_size;
 bool tree_rewrite(node* stmt, vec* list);
 node* return_store(cg_func* f, node* ret); // a return as the store of the function's result
