@@ -7,18 +7,23 @@
 // fsr_mx_store) puts a RAM address into a file-select pair as it is and any
 // program-memory address as the address of __mxsink, a few bytes of RAM
 // that take the write. Compound assignments read and write the sink alike;
-// every store pattern through a pair serves, of every width.
+// every store pattern through a pair serves, of every width. A store through
+// a pointer to program memory alone (a cast took a constant's address)
+// writes the sink too (fsr_rom_store).
 #include "coriant.h"
 
 uint32_t mixed_sink_size = 0;
 
 namespace {
 
+// A 2-byte pointer to RAM and program memory, or one to program memory
+// alone (a cast took a constant's address; its stores write the sink).
 bool is_mixed_16(cg_type* t) {
   t = type_strip(t);
-  if (!t || t->kind != TK_POINTER || t->ptr_size != 2) return false;
+  if (!t || t->kind != TK_POINTER) return false;
   uint32_t w = t->ptr_word;
-  return (w & PC_CONST) && (w & (PC_ACCESS | PC_BANKED)) && !(w & PC_FAR);
+  if (!(w & PC_CONST) || (w & PC_FAR)) return false;
+  return !(w & (PC_ACCESS | PC_BANKED)) || t->ptr_size == 2;
 }
 
 bool is_store_op(int op) { return simp::is_assignment(op) || op == OP_INC || op == OP_DEC; }
