@@ -358,9 +358,18 @@ static void write_datum(const init_datum* d) {
     msg_report(MSG_BAD_CODE);
     return;
   }
+  // A RAM object's address in 3 bytes belongs to a pointer that may also
+  // reach program memory: bit 23 marks it as a RAM address.
+  const node* base = v;
+  while (base && (base->op == OP_CONV || base->op == OP_UPLUS || base->op == OP_ADD || base->op == OP_SUB))
+    base = base->left;
+  if (base && base->op == OP_ADDR) base = base->left;
+  bool is_ram = base && base->op == OP_ID && base->sym &&
+                (object_class(base->sym) & (PC_ACCESS | PC_BANKED)) && !(object_class(base->sym) & (PC_CONST | PC_FAR));
   for (uint32_t i = 0; i < d->size; i++) {
     if (i == 0) asm_printf("\tdb\tlow(%s)\n", text);
     else if (i == 1) asm_printf("\tdb\thigh(%s)\n", text);
+    else if (i == 2 && is_ram) asm_printf("\tdb\t080h\n");
     else if (i == 2) asm_printf("\tdb\tlow highword(%s)\n", text);
     else asm_printf("\tdb\t0\n");
   }

@@ -644,6 +644,7 @@ void share_string_tails();
 void sort_data_classes();
 void drop_initialisers(vec* variables);   // from the initialised class to the uninitialised one
 void read_initialiser(input_source* src);
+void relayout_initialisers();   // again, with the pointer sizes the analysis found
 void read_string_literal(input_source* src);
 void reader_reset();                           // forget everything read (fuzzing)
 void read_pragmas(input_source* src);          // the sub-records of a [p record

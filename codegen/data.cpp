@@ -291,6 +291,25 @@ void read_initialiser(input_source* src) {
   pad_to_size(s, used);
 }
 
+// Pointer sizes are known once the whole program is analysed: an
+// initialiser laid out before then gave a 3-byte pointer two bytes. A
+// pointer variable's initialiser is laid out again with the size found.
+void relayout_initialisers() {
+  vec* all = sym_all();
+  for (uint32_t i = 0; i < vec_size(all); i++) {
+    cg_symbol* s = static_cast<cg_symbol*>(vec_get(all, i));
+    // Scalars only: an array's elements are reached at the offsets the parser
+    // computed, with the sizes it knew.
+    cg_type* t = type_strip(s->type);
+    if (!s->init_items || !s->init_layout || !t || t->kind != TK_POINTER) continue;
+    for (uint32_t j = 0; j < vec_size(s->init_layout); j++) free(vec_get(s->init_layout, j));
+    vec_free(s->init_layout);
+    uint32_t used = 0;
+    s->init_layout = layout_initialiser(s, s->init_items, &used);
+    pad_to_size(s, used);
+  }
+}
+
 // ---- data classes ------------------------------------------------------------------
 
 static int compare_data(const void* a, const void* b) {

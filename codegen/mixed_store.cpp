@@ -18,12 +18,16 @@ namespace {
 
 // A 2-byte pointer to RAM and program memory, or one to program memory
 // alone (a cast took a constant's address; its stores write the sink).
+// (Objects of a class not known yet, such as autos, and the null pointer's
+// object lie in RAM: a pointer that may reach them is no pointer to program
+// memory alone, and the mixed forms do not take it either.)
 bool is_mixed_16(cg_type* t) {
   t = type_strip(t);
   if (!t || t->kind != TK_POINTER) return false;
   uint32_t w = t->ptr_word;
   if (!(w & PC_CONST) || (w & PC_FAR)) return false;
-  return !(w & (PC_ACCESS | PC_BANKED)) || t->ptr_size == 2;
+  if (w & (PC_UNKNOWN | PC_NULL)) return (w & (PC_ACCESS | PC_BANKED)) && (t->ptr_size == 2 || t->ptr_size == 3);
+  return !(w & (PC_ACCESS | PC_BANKED)) || t->ptr_size == 2 || t->ptr_size == 3;
 }
 
 bool is_store_op(int op) { return simp::is_assignment(op) || op == OP_INC || op == OP_DEC; }
@@ -39,8 +43,29 @@ node* to_ram_pointer(node* address, cg_type* target) {
   return tree_make(OP_CONV, address, type_node(p));
 }
 
+bool is_mixed_24(cg_type* t) {
+  t = type_strip(t);
+  return t && t->kind == TK_POINTER && t->ptr_size == 3 && (t->ptr_word & PC_CONST) &&
+         (t->ptr_word & (PC_ACCESS | PC_BANKED)) && !(t->ptr_word & PC_FAR);
+}
+
+bool is_ram_16(cg_type* t) {
+  t = type_strip(t);
+  return t && t->kind == TK_POINTER && t->ptr_size == 2 && (t->ptr_word & (PC_ACCESS | PC_BANKED)) &&
+         !(t->ptr_word & (PC_CONST | PC_FAR));
+}
+
 void lower(node* n) {
   if (!n || op_is_leaf(n->op)) return;
+  // A 2-byte RAM pointer stored into a 3-byte mixed one (an argument, an
+  // assignment): the conversion takes the target's class, so that it sets
+  // bit 23 (m24_from_ram).
+  if (n->op == OP_ASSIGN && n->left && n->right && is_mixed_24(n->left->type)) {
+    if (n->right->op == OP_CONV && n->right->left && is_ram_16(n->right->left->type))
+      n->right->type = n->left->type;
+    else if (n->right->op != OP_CONV && is_ram_16(n->right->type))
+      n->right = tree_make(OP_CONV, n->right, type_node(n->left->type));
+  }
   if (is_store_op(n->op) && n->left && n->left->op == OP_DEREF && n->left->left && is_mixed_16(n->left->left->type))
     n->left->left = to_ram_pointer(n->left->left, n->left->type);
   lower(n->left);

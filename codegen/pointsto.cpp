@@ -450,6 +450,7 @@ void pt_finish() {
       struct_layout(t);
     }
   }
+  relayout_initialisers();
   for (uint32_t i = 0; i < vec_size(rd.functions); i++) layout_parameters(static_cast<cg_func*>(vec_get(rd.functions, i))->sym);
   for (uint32_t i = 0; i < vec_size(pg.bodiless); i++) layout_parameters(static_cast<cg_symbol*>(vec_get(pg.bodiless, i)));
 }
