@@ -18,16 +18,15 @@ namespace {
 
 // A 2-byte pointer to RAM and program memory, or one to program memory
 // alone (a cast took a constant's address; its stores write the sink).
-// (Objects of a class not known yet, such as autos, and the null pointer's
-// object lie in RAM: a pointer that may reach them is no pointer to program
-// memory alone, and the mixed forms do not take it either.)
+// (Autos and parameters, whose class is not known yet, lie in RAM: a
+// pointer that may reach them and constants is a mixed one. One that may be
+// null and point to constants is one to program memory.)
 bool is_mixed_16(cg_type* t) {
   t = type_strip(t);
   if (!t || t->kind != TK_POINTER) return false;
   uint32_t w = t->ptr_word;
   if (!(w & PC_CONST) || (w & PC_FAR)) return false;
-  if (w & (PC_UNKNOWN | PC_NULL)) return (w & (PC_ACCESS | PC_BANKED)) && (t->ptr_size == 2 || t->ptr_size == 3);
-  return !(w & (PC_ACCESS | PC_BANKED)) || t->ptr_size == 2 || t->ptr_size == 3;
+  return !(w & (PC_ACCESS | PC_BANKED | PC_UNKNOWN)) || t->ptr_size == 2 || t->ptr_size == 3;
 }
 
 bool is_store_op(int op) { return simp::is_assignment(op) || op == OP_INC || op == OP_DEC; }
@@ -46,7 +45,7 @@ node* to_ram_pointer(node* address, cg_type* target) {
 bool is_mixed_24(cg_type* t) {
   t = type_strip(t);
   return t && t->kind == TK_POINTER && t->ptr_size == 3 && (t->ptr_word & PC_CONST) &&
-         (t->ptr_word & (PC_ACCESS | PC_BANKED)) && !(t->ptr_word & PC_FAR);
+         (t->ptr_word & (PC_ACCESS | PC_BANKED | PC_UNKNOWN)) && !(t->ptr_word & PC_FAR);
 }
 
 bool is_ram_16(cg_type* t) {

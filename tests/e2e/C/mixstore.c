@@ -2,7 +2,8 @@
  * words and longs stored, compound assignments, a pointer stepping on, an
  * index, a member; each function is given RAM and (on the target) program
  * memory, whose objects no store changes: the RAM around stays as it was and
- * the constants read back unchanged through the same pointers. */
+ * the constants read back unchanged through the same pointers. A pointer
+ * given a local array and a constant table reads and writes both. */
 #include "e2e.h"
 
 struct rec { u8 tag; u16 w; u32 l; };
@@ -74,12 +75,18 @@ void rec_set(struct rec *r, u8 t)
 }
 
 u8 rd8(const u8 *p, u8 i) { return p[i]; }
+
+/* Given a local array and a constant table only: a pointer to autos and
+   constants, read and written through the same dispatch. */
+u8 first(const u8 *p) { return p[0] + p[1]; }
+void twice(u8 *p) { p[1] += p[1]; }
 u16 rd16(const u16 *p, u8 i) { return p[i]; }
 u32 rd32(const u32 *p, u8 i) { return p[i]; }
 
 void main(void)
 {
   u8 i;
+  u8 loc[3];
   for (i = 0; i < 6; i++)
     ram_t[i] = (u8)(17 * i + 3);
   ram_w[0] = 7;
@@ -133,6 +140,13 @@ void main(void)
   CHECK8(rom_r.tag);
   CHECK16(rom_r.w);
   CHECK32(rom_r.l);
+  loc[0] = 30; loc[1] = 12; loc[2] = 0;
+  twice(loc);
+#ifdef E2E_TARGET
+  twice((u8 *)rom_t);
+#endif
+  CHECK8(first(loc));
+  CHECK8(first(rom_t));
   CHECK8(rd8((const u8 *)rom_s, 0));
   CHECK8(rd8((const u8 *)rom_s, 3));
   for (i = 0; i < 4; i++) {
