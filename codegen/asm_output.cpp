@@ -364,9 +364,18 @@ static void write_datum(const init_datum* d) {
     asm_printf("\tdb\tlow(%s-__smallconst)\n", text);
     return;
   }
+  // A RAM object's address in 3 bytes belongs to a pointer that may also
+  // reach program memory: bit 23 marks it as a RAM address.
+  const node* base = v;
+  while (base && (base->op == OP_CONV || base->op == OP_UPLUS || base->op == OP_ADD || base->op == OP_SUB))
+    base = base->left;
+  if (base && base->op == OP_ADDR) base = base->left;
+  bool is_ram = base && base->op == OP_ID && base->sym &&
+                (object_class(base->sym) & (PC_ACCESS | PC_BANKED)) && !(object_class(base->sym) & (PC_CONST | PC_FAR));
   for (uint32_t i = 0; i < d->size; i++) {
     if (i == 0) asm_printf("\tdb\tlow(%s)\n", text);
     else if (i == 1) asm_printf("\tdb\thigh(%s)\n", text);
+    else if (i == 2 && is_ram) asm_printf("\tdb\t080h\n");
     else if (i == 2) asm_printf("\tdb\tlow highword(%s)\n", text);
     else asm_printf("\tdb\t0\n");
   }
@@ -782,6 +791,9 @@ void asm_module_end() {
   write_level_maps();
   write_save_areas();
   if (data_zero_reserved()) fputs("\tpsect\tnullptr0,class=COMRAM,space=1,abs,ovrld\n\torg\t0\n\tds\t1\n", as.out);
+  // The RAM that stores through a mixed pointer write when it holds a
+  // program-memory address (mixed_store.cpp).
+  if (mixed_sink_size) fprintf(as.out, "\tpsect\tmxsink,class=RAM,space=1\n__mxsink:\n\tds\t%u\n", mixed_sink_size);
   write_param_psect();
   as.written = PS_NONE;
   if (chip.realice >= 0) fprintf(as.out, "GLOBAL\t___IT\n___IT\tEQU\t%d\n", chip.realice);

@@ -749,6 +749,15 @@ node* spill_call_results(node* s, vec* list);
 // x op= y that calls a routine, x with an effect: t = &x before, then *t op= y
 // (compound_target.cpp).
 node* lower_compound_target(node* s, vec* list);
+// Stores through 2-byte pointers that may reach RAM and program memory: the
+// target's address converted to a RAM pointer, program memory going to the
+// sink __mxsink of mixed_sink_size bytes (mixed_store.cpp).
+void lower_mixed_stores(node* s);
+// A store wider than a byte, or a compound assignment, into a far object:
+// byte stores through the object's address; the statements before the one
+// returned are appended to before (far_store.cpp).
+node* lower_far_store(node* s, vec* before);
+extern uint32_t mixed_sink_size;
 bool tree_rewrite(node* stmt, vec* list);
 node* return_store(cg_func* f, node* ret); // a return as the store of the function's result
 cg_symbol* parameter_block(cg_symbol* f, bool is_pointer);   // "?f", or "sp_p" of a pointer

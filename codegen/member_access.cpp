@@ -118,6 +118,15 @@ node* member_to_address(node* n) {
                                                                      AK_UNSIGNED), quals)
                                          : mt;
   sum->type = pointer_to(unit);
+  // The member's address is a pointer of the structure pointer's class: a
+  // member reached through a pointer that may point to program memory is
+  // read (and written) as that pointer's targets are.
+  cg_type* at = type_strip(address->type);
+  if (at && at->kind == TK_POINTER && at->ptr_word) {
+    sum->type->ptr_class = at->ptr_class;
+    sum->type->ptr_size = at->ptr_size;
+    sum->type->ptr_word = at->ptr_word;
+  }
   node* d = tree_make(OP_DEREF, sum, nullptr);
   d->type = unit;
   if (!(m->flags & SF_BITFIELD)) return d;

@@ -70,8 +70,10 @@ uint32_t ptr_size(N n) {
 }
 constexpr uint32_t PC_RAM = PC_ACCESS | PC_BANKED;
 bool to_ram(N n) { return is_ptr(n) && (ptr_word(n) & PC_RAM) && !(ptr_word(n) & (PC_CONST | PC_FAR)); }
-bool to_code(N n) { return is_ptr(n) && (ptr_word(n) & PC_CONST) && !(ptr_word(n) & PC_RAM); }
-bool to_mixed(N n) { return is_ptr(n) && (ptr_word(n) & PC_CONST) && (ptr_word(n) & PC_RAM); }
+// Autos and parameters (PC_UNKNOWN) lie in RAM: a pointer that may reach
+// them and constants is a mixed one, never one to program memory alone.
+bool to_code(N n) { return is_ptr(n) && (ptr_word(n) & PC_CONST) && !(ptr_word(n) & (PC_RAM | PC_UNKNOWN)); }
+bool to_mixed(N n) { return is_ptr(n) && (ptr_word(n) & PC_CONST) && (ptr_word(n) & (PC_RAM | PC_UNKNOWN)); }
 bool to_far(N n) { return is_ptr(n) && (ptr_word(n) & PC_FAR); }
 // Autos and parameters (PC_UNKNOWN) lie in access RAM unless the compiled
 // stack may lie in a banked psect.

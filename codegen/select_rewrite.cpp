@@ -335,14 +335,23 @@ void rewrite_function(cg_func* f) {
   for (uint32_t i = 0; i < vec_size(f->stmts); i++) {
     node* s = static_cast<node*>(vec_get(f->stmts, i));
     if (s) tree_file = s->file, tree_line = s->line;   // statements made here carry the source line
-    s = rewrite_rounds(lower_compound_target(s, list));
-    s = order_call_arguments(s, list);
-    vec_push(list, spill_call_results(s, list));
+    vec* parts = vec_new();
+    s = lower_far_store(lower_compound_target(s, list), parts);
+    vec_push(parts, s);
+    for (uint32_t k = 0; k < vec_size(parts); k++) {
+      s = rewrite_rounds(static_cast<node*>(vec_get(parts, k)));
+      s = order_call_arguments(s, list);
+      vec_push(list, spill_call_results(s, list));
+    }
+    vec_free(parts);
   }
   tree_file = saved_file;
   tree_line = saved_line;
   vec_clear(f->stmts);
-  for (uint32_t i = 0; i < vec_size(list); i++) vec_push(f->stmts, vec_get(list, i));
+  for (uint32_t i = 0; i < vec_size(list); i++) {
+    lower_mixed_stores(static_cast<node*>(vec_get(list, i)));
+    vec_push(f->stmts, vec_get(list, i));
+  }
   vec_free(list);
   lc.func = saved;
 }

@@ -230,7 +230,19 @@ node* conversion_rules(node* n) {
   node* a = n->left;
   cg_type* t = n->right->type;
   if (type_is_pointer(t) || type_is_pointer(a->type) || is_float(a) || type_arith(t) == AK_FLOAT) {
-    if (type_equal(t, a->type)) return keep_left(n);
+    // A pointer converted to another class keeps its conversion where the
+    // value changes form (mixed_store.cpp): a mixed pointer's store target as
+    // a RAM pointer, a RAM pointer as a 3-byte mixed one.
+    cg_type* ts = type_strip(t);
+    cg_type* as = type_strip(a->type);
+    bool to_ram_store = ts && as && ts->kind == TK_POINTER && as->kind == TK_POINTER && (ts->flags & TF_CLASSED) &&
+                        !(ts->ptr_word & PC_CONST) && (as->ptr_word & PC_CONST);
+    // A 2-byte RAM pointer converted to a 3-byte mixed one sets bit 23.
+    bool to_mixed_24 = ts && as && ts->kind == TK_POINTER && as->kind == TK_POINTER && (ts->flags & TF_CLASSED) &&
+                       ts->ptr_size == 3 && (ts->ptr_word & PC_CONST) && (ts->ptr_word & (PC_ACCESS | PC_BANKED)) &&
+                       !(ts->ptr_word & PC_FAR) && as->ptr_size == 2 && !(as->ptr_word & (PC_CONST | PC_FAR)) &&
+                       (as->ptr_word & (PC_ACCESS | PC_BANKED));
+    if (type_equal(t, a->type) && !to_ram_store && !to_mixed_24) return keep_left(n);
     return nullptr;
   }
   if (type_equal(t, a->type) || (size_of(a) == type_size(t) && cls(a) == type_arith(t) && cls(a) != AK_VOID)) {

@@ -61,14 +61,30 @@ node* spill_call(node* e, node* call, vec* list) {
 // A store of two bytes or more whose value an expression reads (x = (y =
 // v)) has no form that passes the value on: the store becomes a statement
 // before, and its target is read in its place, or, when the target has an
-// effect (*p++ = v), a temporary that the value goes into first. (A
-// compound store into such a target stays as it is.)
+// effect (*p++ = v), a temporary that the value goes into first. A compound
+// store into a target with an effect (x = (*p++ += v)) works through the
+// target's address, computed once into a temporary pointer: t = p++;
+// *t += v; and x reads *t (a volatile target: the value is computed into a
+// temporary, stored once, and read from there).
 bool is_store(const node* n) {
   static constexpr int stores[] = {OP_ASSIGN, OP_ASAND, OP_ASMUL, OP_ASADD, OP_ASSUB, OP_ASDIV, OP_ASMOD,
                                    OP_ASSHL, OP_ASSHR, OP_ASXOR, OP_ASOR};
   for (int op : stores)
-    if (n->op == op) return type_size(n->type) >= 2 && (op == OP_ASSIGN || !tree_has_side_effects(n->left));
+    if (n->op == op)
+      return type_size(n->type) >= 2 &&
+             (op == OP_ASSIGN || !tree_has_side_effects(n->left) || (n->left && n->left->op == OP_DEREF));
   return false;
+}
+
+// The operator that a compound assignment applies.
+int plain_operator(int op) {
+  static constexpr int pairs[][2] = {{OP_ASAND, OP_AND}, {OP_ASMUL, OP_MUL}, {OP_ASADD, OP_ADD},
+                                     {OP_ASSUB, OP_SUB}, {OP_ASDIV, OP_DIV}, {OP_ASMOD, OP_MOD},
+                                     {OP_ASSHL, OP_SHL}, {OP_ASSHR, OP_SHR}, {OP_ASXOR, OP_XOR},
+                                     {OP_ASOR, OP_OR}};
+  for (const auto& p : pairs)
+    if (p[0] == op) return p[1];
+  return 0;
 }
 
 node* inner_store(node* n) {
@@ -94,7 +110,24 @@ void put_statement(node* s, vec* list) {
 node* hoist_store(node* e, node* store, vec* list) {
   node* target = store->left;
   node* use;
-  if (tree_has_side_effects(target)) {
+  if (store->op != OP_ASSIGN && tree_has_side_effects(target)) {
+    node* address = target->left;
+    target->left = nullptr;
+    cg_symbol* t = lower_temp(address->type);
+    t->flags |= SF_WARNED;   // as in lower_compound_target: it holds what the address gives
+    put_statement(tree_make(OP_ASSIGN, id_node(t), address), list);
+    target->left = id_node(t);
+    if (type_quals(target->type) & Q_VOLATILE) {
+      cg_symbol* v = lower_temp(store->type);
+      node* value = tree_make(plain_operator(store->op), tree_copy(target), store->right);
+      put_statement(tree_make(OP_ASSIGN, id_node(v), value), list);
+      store->op = OP_ASSIGN;
+      store->right = id_node(v);
+      use = id_node(v);
+    } else {
+      use = tree_copy(target);
+    }
+  } else if (tree_has_side_effects(target)) {
     cg_symbol* temp = lower_temp(target->type);
     put_statement(tree_make(OP_ASSIGN, id_node(temp), store->right), list);
     store->right = id_node(temp);

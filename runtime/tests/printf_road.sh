@@ -34,11 +34,13 @@ done
 
 # sprintf with %d alone: doprnt.c is compiled with TEN (and the driver's
 # CUSTOM_PRINTF), not with the float, string or hexadecimal features, and
-# handed to the code generator with the program. (Whether the code generator
-# then compiles the whole program is the business of runtime.target_sprintf.)
+# handed to the code generator with the program. The program has no putch:
+# the library's own takes its place, and the program links.
 build decimal '#include <stdio.h>
 char buf[8];
 void main(void) { sprintf(buf, "%d", 42); }'
+check "decimal: built without a putch of its own" 0 $?
+[ -s "$dir/decimal/decimal.hex" ] || { echo "FAIL decimal: no hex file"; fail=1; }
 line=$(grep 'premac.*doprnt\.c' "$dir/decimal.v")
 check_contains "decimal: doprnt.c preprocessed" "$dir/decimal.v" "doprnt.c"
 for m in -DTEN -DCUSTOM_PRINTF; do

@@ -28,6 +28,30 @@ void main(void)
   r = fp[1];
 }
 C
+# Stores wider than a byte and compound assignments: each byte through the
+# table pointer as above (2 + 1 + 4 + 2 + 4 + 1 byte stores).
+cat >"$dir/farwide.c" <<'C'
+far unsigned int fw[4];
+far unsigned long fl[2];
+far unsigned char fx[4];
+far unsigned int *wp;
+far unsigned long *lp;
+volatile unsigned char r;
+volatile unsigned int rw;
+volatile unsigned long rl;
+void main(void)
+{
+  unsigned char i = r;
+  wp = fw;
+  lp = fl;
+  fw[i] = rw;
+  fx[i] ^= r;
+  *lp = 0x12345678ul;
+  *wp++ += rw;
+  lp[i] |= rl;
+  fx[1]++;
+}
+C
 export E2E_CHIP=18F8722
 for errata in none minus40; do
   e2e_quil18 far$errata "$dir/far.c" --ram=default,+100000-10FFFF "--errata=$errata" ||
@@ -43,6 +67,16 @@ for errata in none minus40; do
             op[i+5] == "bra" && op[i+6] == "tblrd*-" && op[i+7] == "tblrd*" && op[i+8] == "tblwt*+") n++
       print n + 0 }' "$dir/ops")
   check "far ($errata): byte stores through the table pointer" 3 "$stores"
+  e2e_quil18 farwide$errata "$dir/farwide.c" --ram=default,+100000-10FFFF "--errata=$errata" ||
+    { echo "FAIL farwide ($errata): quil18"; cat "$dir/farwide$errata.quil18"; fail=1; continue; }
+  gpdasm -p p18f8722 "$dir/farwide$errata.hex" >"$dir/farwide$errata.dis" 2>&1 || { echo "FAIL farwide ($errata): gpdasm"; fail=1; continue; }
+  awk '{ for (i = 3; i <= NF; i++) if ($i ~ /^[a-z]/) { print $i; break } }' "$dir/farwide$errata.dis" | grep -v '^dw$' >"$dir/ops"
+  stores=$(awk '{ op[NR] = $1 } END {
+      for (i = 1; i + 8 <= NR; i++)
+        if (op[i] == "btfsc" && op[i+1] == "bra" && op[i+2] == "tblwt*" && op[i+3] == "tblrd+*" && op[i+4] == "tblwt*-" &&
+            op[i+5] == "bra" && op[i+6] == "tblrd*-" && op[i+7] == "tblrd*" && op[i+8] == "tblwt*+") n++
+      print n + 0 }' "$dir/ops")
+  check "farwide ($errata): wide and compound stores byte by byte" 14 "$stores"
   grep -q 'movlw   0x10$' "$dir/far$errata.dis" || { echo "FAIL far ($errata): no upper address byte 10h"; fail=1; }
   if [ "$errata" = minus40 ]; then
     bad=$(awk 'pending { pending = 0; if ($2 != "ffff") bad++ } /tblrd/ { pending = 1 } END { print bad + 0 }' "$dir/far$errata.dis")

@@ -23,7 +23,8 @@
 # pointers of every class: RAM pointers, 1-byte access pointers to near
 # arrays, const pointers into ROM tables (2 bytes when a large table pushes
 # the constants out of smallconst, on odd seeds) and pointers that may
-# point to either. The kernel is straight-line, so the generator knows
+# point to either: reads, and stores into RAM through them (stores into ROM
+# too on the target alone, where they change nothing). The kernel is straight-line, so the generator knows
 # where each pointer points and keeps every access within its array; at
 # the end the RAM arrays go into results[] too.
 function rnd(n) { return int(rand() * n) }
@@ -114,7 +115,12 @@ function target_of(p,   i, c, n) {
   for (i = 1; i <= narrays; i++) if (fits(p, arr[i])) c[++n] = arr[i]
   return c[1 + rnd(n)]
 }
-function point(p, a, k) { pointed[p] = a; at[p] = k; return "  " p " = " (k ? a " + " k : a) ";" }
+# A mixed pointer is a plain one (stores go through it): a ROM array is cast to it.
+function point(p, a, k,   b) {
+  pointed[p] = a; at[p] = k
+  b = ptr_class[p] == "mix" && arr_kind[a] == "rom" ? "(" ptr_type[p] " *)" a : a
+  return "  " p " = " (k ? b " + " k : b) ";"
+}
 # The largest mask 2^j - 1 with at[p] + mask within the array.
 function index_mask(p,   room, m) {
   room = arr_len[pointed[p]] - 1 - at[p]; m = 0
@@ -141,10 +147,15 @@ function pointer_statement(   p, a, k, m, x, room, kind, c, t) {
     return "  " x " = " cast(type_of[x]) "(" p "[U8(" x ") & " m "]);"
   }
   if (kind == 5 && room > 0) { at[p]++; return "  " x " = " cast(type_of[x]) "(*" p "++);" }
-  if (ptr_class[p] == "rom" || ptr_class[p] == "mix") {
+  # A store through a mixed pointer into ROM changes nothing; the host cannot write there.
+  if (ptr_class[p] == "mix" && arr_kind[a] == "rom" && kind >= 6) {
+    k = rnd(room + 1)
+    return "#ifdef E2E_TARGET\n  " p "[" k "] " (kind == 6 ? "=" : "^=") " " cast(t) "(" unsigned_of(x) ");\n#endif"
+  }
+  if (ptr_class[p] == "rom" || (ptr_class[p] == "mix" && arr_kind[a] == "rom")) {
     k = rnd(room + 1); return "  " x " = " cast(type_of[x]) "(" unsigned_of(p "[" k "]") " + " unsigned_of(x) ");"
   }
-  # Stores and compound assignments through RAM and access pointers.
+  # Stores and compound assignments through RAM, access and mixed pointers.
   k = rnd(room + 1)
   if (kind == 6) return "  " p "[" k "] = " cast(t) "(" unsigned_of(operand(type_of[x])) ");"
   # Sums of signed elements could overflow, those of 24-bit ones leave 24 bits on the host.
@@ -200,7 +211,7 @@ BEGIN {
     var[++nvars] = name
   }
   if (ptr) {
-    for (i = 1; i <= nptrs; i++) print "  " (ptr_class[ptrs[i]] == "rom" || ptr_class[ptrs[i]] == "mix" ? "const " : "") ptr_type[ptrs[i]] " *" ptrs[i] ";"
+    for (i = 1; i <= nptrs; i++) print "  " (ptr_class[ptrs[i]] == "rom" ? "const " : "") ptr_type[ptrs[i]] " *" ptrs[i] ";"
     for (i = 0; i < 6; i++) print "  na[" i "] = " constant("u8") ";"
     # A mixed pointer points into both memories at some time; every pointer points somewhere first.
     for (i = 1; i <= nptrs; i++) {
@@ -209,7 +220,7 @@ BEGIN {
         print point(p, "c" substr(p, 2, 1), 0)
         x = var[1 + rnd(nvars)]; wide_now = 1
         print "  " x " = " cast(type_of[x]) "(" unsigned_of(x) " ^ " unsigned_of("*" p) ");"
-        a = "r" substr(p, 2, 1)
+        a = (rnd(2) ? "r" : "c") substr(p, 2, 1)
       } else a = target_of(p)
       print point(p, a, rnd(arr_len[a]))
     }

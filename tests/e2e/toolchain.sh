@@ -109,9 +109,11 @@ e2e_link() {
 # <name>.hex, <name>.sym and <name>.map in $dir. The driver's hex is taken as it
 # is: its records already cover whole words.
 e2e_quil18() {
-  local name=$1; shift
+  local name=$1 dbl=(); shift
+  # E2E_IEEE_DBL=1: the driver's 32-bit doubles.
+  [ "${E2E_IEEE_DBL:-0}" = 1 ] && dbl=(--double=32)
   ASAN_OPTIONS=detect_leaks=0 "$bin/quil18" -Q "--chip=${E2E_CHIP:-18F452}" --output=intel "-I$e2e_src" -DE2E_TARGET \
-    "--outdir=$dir" "--objdir=$dir" "-O$name.hex" "-M$dir/$name.map" "$@" >"$dir/$name.quil18" 2>&1 ||
+    "${dbl[@]}" "${e2e_defs[@]}" "--outdir=$dir" "--objdir=$dir" "-O$name.hex" "-M$dir/$name.map" "$@" >"$dir/$name.quil18" 2>&1 ||
     { grep -v '(355)\|(75[0-9])\|^\s' "$dir/$name.quil18" | tail -5; return 1; }
 }
 

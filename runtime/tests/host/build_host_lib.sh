@@ -18,7 +18,7 @@ objects=()
 for c in "$src"/*.c; do
   name=$(basename "$c" .c)
   case $name in
-    __asft*|flash_read) continue ;;
+    __asft*|flash_read|putch) continue ;;
     __ft*|__*toft)
       "$cc" "${flags[@]}" -include "$host/f24.h" -Dfloat=__f24host -c "$c" -o "$work/$name.o" ;;
     doprnt)

@@ -5,8 +5,9 @@
    not overwrite. (The count sprintf returns is the program's only when it
    asks for the RETVALUE feature; it is not compared.) Arguments keep to what
    the target's 16-bit int and 32-bit long hold, so that both sides print the
-   same digits. Strings printed with %s lie in RAM (a pointer that may reach
-   RAM and ROM is not compiled yet). */
+   same digits. Strings printed with %s lie in RAM and in program memory
+   (string literals and a const array), so the engine's string pointer reaches
+   both. */
 #include <stdio.h>
 #include "e2e.h"
 
@@ -37,6 +38,7 @@ char s_abc[] = "abc";
 char s_empty[] = "";
 char s_ab[] = "ab";
 char s_x[] = "x";
+const char r_word[] = "program";
 
 static u16 crc16(const u8 *p, u8 n)
 {
@@ -119,5 +121,10 @@ void main(void)
   T2("[%.*d]", 4, 42);
   T2("[%*s]", -5, s_ab);
   T3("[%s=%d%c]", s_x, 12, ';');
+  T1("[%s]", "literal");
+  T1("[%-9s]", r_word);
+  T1("[%.3s]", r_word);
+  T2("[%*s]", 9, "lit");
+  T2("[%s|%s]", r_word, s_abc);
   done();
 }
