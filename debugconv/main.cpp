@@ -23,12 +23,21 @@ namespace {
 
 os_out_file outputs[MAX_OUTPUTS];
 int n_open_outputs = 0;
+// Each input's bytes and each output's name, kept for the whole run (the
+// model may point into them) and freed when it ends.
+unsigned char* input_bytes[MAX_INPUTS];
+char* output_names[MAX_OUTPUTS];
 
 // The input's bytes, or fatal 141.
 void load_input(const char* path, src_file* in) {
   unsigned char* data = nullptr;
   size_t size = 0;
   if (!os_read_file(path, &data, &size)) msg_report(MSG_CANT_OPEN, "input", path);
+  for (int i = 0; i < run.n_inputs; i++)
+    if (!input_bytes[i]) {
+      input_bytes[i] = data;
+      break;
+    }
   src_init(in, path, data, size);
 }
 
@@ -95,6 +104,7 @@ void write_outputs() {
   for (int k = 0; k < run.n_outputs; k++) {
     const format_desc* f = format_get(run.outputs[k].format);
     const char* name = output_name(run.outputs[k], last);
+    if (name != run.outputs[k].name) output_names[k] = const_cast<char*>(name);
     last = name;
     os_out_file* out = &outputs[n_open_outputs];
     if (!os_out_open(out, name, f->is_binary)) msg_report(MSG_CANT_CREATE, "output", name);
@@ -119,6 +129,14 @@ void commit_outputs() {
 void prog_exit(int status) {
   for (int k = 0; k < n_open_outputs; k++) os_out_abandon(&outputs[k]);
   n_open_outputs = 0;
+  for (unsigned char*& bytes : input_bytes) {
+    free(bytes);
+    bytes = nullptr;
+  }
+  for (char*& name : output_names) {
+    free(name);
+    name = nullptr;
+  }
   fflush(stdout);
   os_exit(status);
 }

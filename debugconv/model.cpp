@@ -383,6 +383,8 @@ void merge_data_blocks() {
       k->bytes = static_cast<uint8_t*>(xrealloc(k->bytes, static_cast<size_t>(k->length) + d->length));
       if (d->length) memcpy(k->bytes + k->length, d->bytes, d->length);
       k->length += d->length;
+      free(d->bytes);   // merged into k: the block itself goes
+      free(d);
     } else {
       kept.push_back(d);
     }

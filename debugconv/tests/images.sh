@@ -24,6 +24,11 @@ srec_cmp img.hex -intel back.hex -intel 2>/dev/null || { echo "FAIL: srec_cmp he
 check "linear address records" ":020000040001F9 :020000040100F9" "$(grep '^:02000004' back.hex | tr '\n' ' ' | sed 's/ $//')"
 check "end record" ":00000001FF" "$(tail -n 1 back.hex)"
 
+# A run frees what it read: blocks that touch merge into one (the leak check
+# counts under the sanitizers, where it is on for this run alone).
+ASAN_OPTIONS=detect_leaks=1 expect_status "merged blocks, no leak" 0 "" "$vt" img.hex -oihex merged.hex
+srec_cmp img.hex -intel merged.hex -intel 2>/dev/null || { echo "FAIL: srec_cmp merged blocks"; fail=1; }
+
 # hex -> TI-TXT: srec_info reads it, srec_cmp finds the same data.
 expect_status "hex to titxt" 0 "" "$vt" img.hex -otitxt t
 srec_info t.txt -ti-txt >info.txt 2>&1 || { echo "FAIL: srec_info -ti-txt"; cat info.txt; fail=1; }
