@@ -109,7 +109,7 @@ fi
 
 source "$QUIL18_SOURCE/tests/testlib.sh"
 source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"
-e2e_need gpsim gcc avr-gcc tar xz
+e2e_need gpsim gcc avr-gcc tar xz flock
 part=
 case ${1:-} in */*) part=$1; shift ;; esac
 tarball=${TORTURE_TARBALL:-/usr/src/gcc-12/gcc-12.2.0-dfsg.tar.xz}
@@ -117,8 +117,13 @@ tarball=${TORTURE_TARBALL:-/usr/src/gcc-12/gcc-12.2.0-dfsg.tar.xz}
 chip=${TORTURE_CHIP:-18F4620} cycles=${TORTURE_CYCLES:-400000000} jobs=${TORTURE_JOBS:-2}
 cache=$QUIL18_STAGE/../torture-cache
 corpus=$cache/execute
-# Parts run side by side: each extracts into a folder of its own and renames
-# it into place; the first rename wins.
+# Parts run side by side: the first to take the cache's lock extracts the
+# corpus and filters it (two filters at a time), the others wait for it and
+# take its result. The extraction goes into a folder of its own, renamed into
+# place.
+mkdir -p "$cache"
+exec 9>"$cache/.lock"
+flock 9
 if [ ! -f "$corpus/.complete" ]; then
   tmp=$cache/tmp.$$; rm -rf "$tmp"; mkdir -p "$tmp"
   tar -xJf "$tarball" -C "$tmp" --wildcards --no-wildcards-match-slash \
@@ -147,10 +152,11 @@ fits_one() {
 # END FILTER
 if [ ! -f "$fits" ]; then
   export -f fits_one; export QUIL18_SOURCE
-  ls "$corpus"/*.c | xargs -P "$jobs" -I{} bash -c 'fits_one "$1" && basename "$1" .c' _ {} | sort >"$dir/fits"
+  ls "$corpus"/*.c | xargs -P 2 -I{} bash -c 'fits_one "$1" && basename "$1" .c' _ {} | sort >"$dir/fits"
   grep -vE '^[[:space:]]*(#|$)' "$e2e_src/torture_skip.txt" | awk '{ print $1 }' | sort >"$dir/skip"
   comm -23 "$dir/fits" "$dir/skip" >"$fits.$$" && mv "$fits.$$" "$fits"
 fi
+flock -u 9; exec 9>&-
 n_corpus=$(ls "$corpus"/*.c | wc -l)
 if [ $# -gt 0 ]; then printf '%s\n' "$@" >"$dir/list"; else cp "$fits" "$dir/list"; fi
 if [ -n "$part" ]; then
