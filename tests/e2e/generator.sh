@@ -29,12 +29,15 @@ run=${E2E_RUN:-0} driver=${E2E_DRIVER:-0}
 # In a run each kernel is built once, with the run-time library as run_kernel.sh builds it (or by the
 # driver), and its host build under the sanitizer is the reference.
 [ "$run" = 1 ] && lib=("$QUIL18_STAGE/lib/c.lpp") && e2e_need gpsim srec_cat
+# host_main.c is compiled once; each kernel is compiled and linked with it (by gold where it is installed).
+host_cc=(gcc -std=c99 -O1 -fsanitize=undefined -fno-sanitize-recover=all -w "-I$e2e_src" "${e2e_defs[@]}")
+command -v ld.gold >/dev/null && host_cc+=(-fuse-ld=gold)
+"${host_cc[@]}" -c -o "$dir/host_main.o" "$e2e_src/host_main.c" || { echo "FAIL host_main.c: host build"; exit 1; }
 for seed in $(seq "${E2E_FIRST:-1}" "$count"); do
   k=$dir/gen$seed.c
   awk -v seed="$seed" -v statements="$statements" -v wide="$wide" -v float="$float" -v ptr="$ptr" \
     -v pairs="${E2E_PAIRS:-0}" -f "$e2e_src/gen_kernel.awk" >"$k"
-  gcc -std=c99 -O1 -fsanitize=undefined -fno-sanitize-recover=all -w "-I$e2e_src" "${e2e_defs[@]}" -o "$dir/host$seed" \
-    "$k" "$e2e_src/host_main.c" -lm || { echo "FAIL seed $seed: host build"; fail=1; continue; }
+  "${host_cc[@]}" -o "$dir/host$seed" "$k" "$dir/host_main.o" -lm || { echo "FAIL seed $seed: host build"; fail=1; continue; }
   if ! "$dir/host$seed" "$bytes" >"$dir/host$seed.out" 2>"$dir/host$seed.err"; then
     echo "FAIL seed $seed: host run"; cat "$dir/host$seed.err"; fail=1
     [ "$run" = 1 ] && continue
