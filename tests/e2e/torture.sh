@@ -14,6 +14,8 @@
 # compiler, which stops with a numbered message.
 # The program's main is renamed torture_main; torture_support.c calls it and
 # maps abort() and exit() onto a code stored in torture_code before done().
+# torture_support.c goes through the driver's first pass once per run; each
+# program is built with the .parsel file.
 # Each program either passes (exit(0)), stops with a numbered compile-time
 # message, gives a wrong result (abort or exit(non-zero)), or crashes (a
 # signal or sanitizer report in a tool, a fault the assembler or linker finds
@@ -163,9 +165,14 @@ if [ -n "$part" ]; then
   awk -v k="${part%/*}" -v n="${part#*/}" '(NR - k) % n == 0' "$dir/list" >"$dir/list.part"; mv "$dir/list.part" "$dir/list"
 fi
 work=${TORTURE_WORK:-$dir/work}; mkdir -p "$work"
+# torture_support.c goes through the driver's first pass once, with the programs' options; every program is
+# built with its .parsel file.
+ASAN_OPTIONS=$e2e_asan "$bin/quil18" -Q "--chip=$chip" --double=32 --warn=-1 -Dmain=torture_main \
+  -Dabort=torture_abort -Dexit=torture_exit "--outdir=$work" "--objdir=$work" --pass1 "$e2e_src/torture_support.c" \
+  >"$work/support.log" 2>&1 || { echo "FAIL torture_support.c:"; cat "$work/support.log"; exit 1; }
 : >"$dir/results"
 awk -v d="$corpus" '{ print $1; print d "/" $1 ".c" }' "$dir/list" |
-  xargs -P "$jobs" -n2 sh -c 'bash "$0" --one "$1" "$2" "'"$work"'" "'"$chip"'" "'"$cycles"'" "'"$e2e_src/torture_support.c"'"' "$0" \
+  xargs -P "$jobs" -n2 sh -c 'bash "$0" --one "$1" "$2" "'"$work"'" "'"$chip"'" "'"$cycles"'" "'"$work/torture_support.parsel"'"' "$0" \
   >>"$dir/results"
 n_fits=$(wc -l <"$dir/list")
 count() { grep -c "^$1 " "$dir/results"; }
