@@ -99,13 +99,13 @@ e2e_link() {
   local name=$1 objs=() f; shift
   # The assembler learns the chip's access bank (0-7Fh on the 18F452) from a chip file.
   printf '[%s]\nCOMMON=0-%s\n' "$e2e_chip" "$e2e_common" >"$dir/chip.ini"
-  # The start-up module is assembled once per script and chip.
-  local key="$e2e_chip $e2e_common" had=
-  [ -f "$dir/startup.obj" ] && read -r had <"$dir/startup.key"
-  if [ "$had" != "$key" ]; then
-    rm -f "$dir/startup.key"
-    "$bin/asteron" "-C$dir/chip.ini" "-$e2e_chip" "-o$dir/startup.obj" "$e2e_src/startup.as" || return 1
-    printf '%s\n' "$key" >"$dir/startup.key"
+  # The start-up module is assembled once per script and chip, into a folder of its own (a driver run in
+  # $dir writes the driver's startup.obj there).
+  local startup=$dir/.startup-$e2e_chip-$e2e_common/startup.obj
+  if [ ! -f "$startup" ]; then
+    mkdir -p "${startup%/*}" &&
+      "$bin/asteron" "-C$dir/chip.ini" "-$e2e_chip" "-o$startup.tmp" "$e2e_src/startup.as" &&
+      mv "$startup.tmp" "$startup" || return 1
   fi
   for f in "$@"; do
     "$bin/asteron" "-C$dir/chip.ini" "-$e2e_chip" "-o$dir/$(basename "$f" .as).obj" "$f" || return 1
@@ -118,7 +118,7 @@ e2e_link() {
     classes=(${classes[*]})
   fi
   "$bin/bindle" "${classes[@]}" "-H+$dir/$name.sym" "-M$dir/$name.map" "-o$dir/$name.abs" \
-    "$dir/startup.obj" "${objs[@]}" || return 1
+    "$startup" "${objs[@]}" || return 1
   "$bin/purlow" -I "$dir/$name.abs" "$dir/$name.raw.hex" || return 1
   srec_cat "$dir/$name.raw.hex" -intel -fill 0xFF -within "$dir/$name.raw.hex" -intel -range-pad 2 \
     -o "$dir/$name.hex" -intel
