@@ -29,17 +29,8 @@ entry=$(srec_cat "$dir/farcall.hex" -intel -crop $((ops + 3)) $((ops + 6)) -offs
   -o "$dir/entry.bin" -binary && od -An -tx1 "$dir/entry.bin" | tr -d ' \n')
 check "ROM table entry" "4423""01" "$entry"
 
-done_at=$(e2e_sym farcall _done) results=$(e2e_sym farcall _results)
-cat >"$dir/farcall.stc" <<EOS
-load $e2e_gpsim_chip $dir/farcall.hex
-$e2e_gpsim_chip.CONFIG2H = 0xfc
-break e 0x$done_at
-break c 200000
-run
-dump r
-quit
-EOS
-timeout 60 gpsim -i -c "$dir/farcall.stc" </dev/null >"$dir/farcall.gpsim" 2>&1
+results=$(e2e_sym farcall _results)
+e2e_gpsim farcall 200000
 # gpsim names the program counter asked for in words.
 check_contains "gpsim is sent to 12344h" "$dir/farcall.gpsim" "new_address PC=0x91a2"
 check_contains "from the dispatch's return" "$dir/farcall.gpsim" " return"

@@ -32,6 +32,7 @@ e2e_parsel_opts=(-Gstrings,const -M -B -Y -r -J -Z1,2,2,3,4,2,3,3 -QL,low_priori
 # addresses: function pointers and switch tables carry the upper byte) and
 # access RAM 0-5Fh. gpsim models no PIC18 above 64 KiB, so its program runs on
 # gpsim's 18F4620 (the same core, 64 KiB) while it lies below 10000h.
+# e2e_gpsim_chip is the simulated chip as this file was sourced (e2e_gpsim takes it when the program runs).
 e2e_chip=${E2E_CHIP:-18F452} e2e_common=7F
 e2e_gpsim_chip=p$(printf '%s' "$e2e_chip" | tr 'A-Z' 'a-z')
 if [ "$e2e_chip" = 18F8722 ]; then
@@ -66,11 +67,23 @@ e2e_need() {
   done
 }
 
-# e2e_parse <file.c> <out.parsel>: preprocess and parse one C file.
+# The programs keep the sanitizer options of the environment (CTest's) and
+# add their own after them (the later setting wins).
+e2e_asan=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+
+# e2e_parse <file.c> <out.parsel>: preprocess and parse one C file. A file of
+# the harness's own (target_support.c, a kernel) is parsed once per script and
+# option set: a later call copies the first result.
 e2e_parse() {
-  local base=$dir/$(basename "$1" .c)
+  local base=$dir/$(basename "$1" .c) memo=
+  case $1 in
+    "$e2e_src"/*)
+      memo=$dir/.parsed/$(printf '%s\n' "$1" "${e2e_parsel_opts[*]}" "${e2e_defs[*]}" | cksum | tr ' ' -)
+      if [ -f "$memo" ]; then cp "$memo" "$2"; return; fi ;;
+  esac
   "$bin/premac" "-I$e2e_src" -DE2E_TARGET "${e2e_defs[@]}" "$1" "$base.pre" || return 1
-  ASAN_OPTIONS=detect_leaks=0 "$bin/parsel" "${e2e_parsel_opts[@]}" "$base.pre" "$2"
+  ASAN_OPTIONS=$e2e_asan "$bin/parsel" "${e2e_parsel_opts[@]}" "$base.pre" "$2" || return
+  [ -z "$memo" ] || { mkdir -p "$dir/.parsed" && cp "$2" "$memo"; }
 }
 
 # e2e_coriant <out.as> <coriant options and modules...>: the program's assembly.
@@ -86,7 +99,14 @@ e2e_link() {
   local name=$1 objs=() f; shift
   # The assembler learns the chip's access bank (0-7Fh on the 18F452) from a chip file.
   printf '[%s]\nCOMMON=0-%s\n' "$e2e_chip" "$e2e_common" >"$dir/chip.ini"
-  "$bin/asteron" "-C$dir/chip.ini" "-$e2e_chip" "-o$dir/startup.obj" "$e2e_src/startup.as" || return 1
+  # The start-up module is assembled once per script and chip, into a folder of its own (a driver run in
+  # $dir writes the driver's startup.obj there).
+  local startup=$dir/.startup-$e2e_chip-$e2e_common/startup.obj
+  if [ ! -f "$startup" ]; then
+    mkdir -p "${startup%/*}" &&
+      "$bin/asteron" "-C$dir/chip.ini" "-$e2e_chip" "-o$startup.tmp" "$e2e_src/startup.as" &&
+      mv "$startup.tmp" "$startup" || return 1
+  fi
   for f in "$@"; do
     "$bin/asteron" "-C$dir/chip.ini" "-$e2e_chip" "-o$dir/$(basename "$f" .as).obj" "$f" || return 1
     objs+=("$dir/$(basename "$f" .as).obj")
@@ -98,7 +118,7 @@ e2e_link() {
     classes=(${classes[*]})
   fi
   "$bin/bindle" "${classes[@]}" "-H+$dir/$name.sym" "-M$dir/$name.map" "-o$dir/$name.abs" \
-    "$dir/startup.obj" "${objs[@]}" || return 1
+    "$startup" "${objs[@]}" || return 1
   "$bin/purlow" -I "$dir/$name.abs" "$dir/$name.raw.hex" || return 1
   srec_cat "$dir/$name.raw.hex" -intel -fill 0xFF -within "$dir/$name.raw.hex" -intel -range-pad 2 \
     -o "$dir/$name.hex" -intel
@@ -112,7 +132,7 @@ e2e_quil18() {
   local name=$1 dbl=(); shift
   # E2E_IEEE_DBL=1: the driver's 32-bit doubles.
   [ "${E2E_IEEE_DBL:-0}" = 1 ] && dbl=(--double=32)
-  ASAN_OPTIONS=detect_leaks=0 "$bin/quil18" -Q "--chip=${E2E_CHIP:-18F452}" --output=intel "-I$e2e_src" -DE2E_TARGET \
+  ASAN_OPTIONS=$e2e_asan "$bin/quil18" -Q "--chip=${E2E_CHIP:-18F452}" --output=intel "-I$e2e_src" -DE2E_TARGET \
     "${dbl[@]}" "${e2e_defs[@]}" "--outdir=$dir" "--objdir=$dir" "-O$name.hex" "-M$dir/$name.map" "$@" >"$dir/$name.quil18" 2>&1 ||
     { grep -v '(355)\|(75[0-9])\|^\s' "$dir/$name.quil18" | tail -5; return 1; }
 }
@@ -120,29 +140,41 @@ e2e_quil18() {
 # e2e_sym <name> <symbol>: the symbol's value (hexadecimal, no prefix).
 e2e_sym() { awk -v s="$2" '$1 == s { print $2; exit }' "$dir/$1.sym"; }
 
-# e2e_run <name> <count> [symbol]: runs <name>.hex in gpsim until _done (at
-# most E2E_CYCLES, 20 million cycles by default) and prints the <count> bytes
-# at _results (or the symbol given), one decimal number a line. Fails when
-# _done was not reached.
-e2e_run() {
-  local name=$1 count=$2 done_at results chip
+# e2e_gpsim <name> [cycles]: runs <name>.hex in gpsim with the watchdog off
+# until _done or the cycle limit (E2E_CYCLES, 20 million by default), then prints the
+# program counter and dumps RAM, into <name>.gpsim (the same run for every
+# test: one gpsim script to mend).
+e2e_gpsim() {
+  local name=$1 cycles=${2:-${E2E_CYCLES:-20000000}} chip done_at
   # The chip is taken when the program runs: a script may set E2E_CHIP after sourcing this file.
+  # gpsim has no PIC18 above 64 KiB: the 18F8722 runs on its 18F4620.
   chip=p$(printf '%s' "${E2E_CHIP:-18F452}" | tr 'A-Z' 'a-z')
   [ "$chip" = p18f8722 ] && chip=p18f4620
   done_at=$(e2e_sym "$name" _done)
-  results=$(e2e_sym "$name" "${3:-_results}")
-  [ -n "$done_at" ] && [ -n "$results" ] || { echo "no _done or ${3:-_results} in $name.sym"; return 1; }
+  [ -n "$done_at" ] || { echo "no _done in $name.sym"; return 1; }
   cat >"$dir/$name.stc" <<EOF
 load $chip $dir/$name.hex
 $chip.CONFIG2H = 0xfc
 break e 0x$done_at
-break c ${E2E_CYCLES:-20000000}
+break c $cycles
 run
 pc
 dump r
 quit
 EOF
   timeout 120 gpsim -i -c "$dir/$name.stc" </dev/null >"$dir/$name.gpsim" 2>&1
+}
+
+# e2e_run <name> <count> [symbol]: runs <name>.hex in gpsim until _done (at
+# most E2E_CYCLES, 20 million cycles by default) and prints the <count> bytes
+# at _results (or the symbol given), one decimal number a line. Fails when
+# _done was not reached.
+e2e_run() {
+  local name=$1 count=$2 done_at results
+  done_at=$(e2e_sym "$name" _done)
+  results=$(e2e_sym "$name" "${3:-_results}")
+  [ -n "$done_at" ] && [ -n "$results" ] || { echo "no _done or ${3:-_results} in $name.sym"; return 1; }
+  e2e_gpsim "$name"
   # The program counter must stand at _done.
   if ! grep -qiE "pc[^0-9a-f]*(0x)?0*$done_at\b" "$dir/$name.gpsim"; then
     echo "gpsim did not reach _done (0x$done_at)"; tail -5 "$dir/$name.gpsim"; return 1

@@ -14,6 +14,8 @@
 # compiler, which stops with a numbered message.
 # The program's main is renamed torture_main; torture_support.c calls it and
 # maps abort() and exit() onto a code stored in torture_code before done().
+# torture_support.c goes through the driver's first pass once per run; each
+# program is built with the .parsel file.
 # Each program either passes (exit(0)), stops with a numbered compile-time
 # message, gives a wrong result (abort or exit(non-zero)), or crashes (a
 # signal or sanitizer report in a tool, a fault the assembler or linker finds
@@ -109,7 +111,7 @@ fi
 
 source "$QUIL18_SOURCE/tests/testlib.sh"
 source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"
-e2e_need gpsim gcc avr-gcc tar xz
+e2e_need gpsim gcc avr-gcc tar xz flock
 part=
 case ${1:-} in */*) part=$1; shift ;; esac
 tarball=${TORTURE_TARBALL:-/usr/src/gcc-12/gcc-12.2.0-dfsg.tar.xz}
@@ -117,8 +119,13 @@ tarball=${TORTURE_TARBALL:-/usr/src/gcc-12/gcc-12.2.0-dfsg.tar.xz}
 chip=${TORTURE_CHIP:-18F4620} cycles=${TORTURE_CYCLES:-400000000} jobs=${TORTURE_JOBS:-2}
 cache=$QUIL18_STAGE/../torture-cache
 corpus=$cache/execute
-# Parts run side by side: each extracts into a folder of its own and renames
-# it into place; the first rename wins.
+# Parts run side by side: the first to take the cache's lock extracts the
+# corpus and filters it (two filters at a time), the others wait for it and
+# take its result. The extraction goes into a folder of its own, renamed into
+# place.
+mkdir -p "$cache"
+exec 9>"$cache/.lock"
+flock 9
 if [ ! -f "$corpus/.complete" ]; then
   tmp=$cache/tmp.$$; rm -rf "$tmp"; mkdir -p "$tmp"
   tar -xJf "$tarball" -C "$tmp" --wildcards --no-wildcards-match-slash \
@@ -147,19 +154,25 @@ fits_one() {
 # END FILTER
 if [ ! -f "$fits" ]; then
   export -f fits_one; export QUIL18_SOURCE
-  ls "$corpus"/*.c | xargs -P "$jobs" -I{} bash -c 'fits_one "$1" && basename "$1" .c' _ {} | sort >"$dir/fits"
+  ls "$corpus"/*.c | xargs -P 2 -I{} bash -c 'fits_one "$1" && basename "$1" .c' _ {} | sort >"$dir/fits"
   grep -vE '^[[:space:]]*(#|$)' "$e2e_src/torture_skip.txt" | awk '{ print $1 }' | sort >"$dir/skip"
   comm -23 "$dir/fits" "$dir/skip" >"$fits.$$" && mv "$fits.$$" "$fits"
 fi
+flock -u 9; exec 9>&-
 n_corpus=$(ls "$corpus"/*.c | wc -l)
 if [ $# -gt 0 ]; then printf '%s\n' "$@" >"$dir/list"; else cp "$fits" "$dir/list"; fi
 if [ -n "$part" ]; then
   awk -v k="${part%/*}" -v n="${part#*/}" '(NR - k) % n == 0' "$dir/list" >"$dir/list.part"; mv "$dir/list.part" "$dir/list"
 fi
 work=${TORTURE_WORK:-$dir/work}; mkdir -p "$work"
+# torture_support.c goes through the driver's first pass once, with the programs' options; every program is
+# built with its .parsel file.
+ASAN_OPTIONS=$e2e_asan "$bin/quil18" -Q "--chip=$chip" --double=32 --warn=-1 -Dmain=torture_main \
+  -Dabort=torture_abort -Dexit=torture_exit "--outdir=$work" "--objdir=$work" --pass1 "$e2e_src/torture_support.c" \
+  >"$work/support.log" 2>&1 || { echo "FAIL torture_support.c:"; cat "$work/support.log"; exit 1; }
 : >"$dir/results"
 awk -v d="$corpus" '{ print $1; print d "/" $1 ".c" }' "$dir/list" |
-  xargs -P "$jobs" -n2 sh -c 'bash "$0" --one "$1" "$2" "'"$work"'" "'"$chip"'" "'"$cycles"'" "'"$e2e_src/torture_support.c"'"' "$0" \
+  xargs -P "$jobs" -n2 sh -c 'bash "$0" --one "$1" "$2" "'"$work"'" "'"$chip"'" "'"$cycles"'" "'"$work/torture_support.parsel"'"' "$0" \
   >>"$dir/results"
 n_fits=$(wc -l <"$dir/list")
 count() { grep -c "^$1 " "$dir/results"; }
