@@ -54,6 +54,18 @@ bool is_ram_16(cg_type* t) {
          !(t->ptr_word & (PC_CONST | PC_FAR));
 }
 
+bool is_mixed_16_ptr(cg_type* t) {
+  t = type_strip(t);
+  return t && t->kind == TK_POINTER && t->ptr_size == 2 && (t->ptr_word & PC_CONST) &&
+         (t->ptr_word & (PC_ACCESS | PC_BANKED | PC_UNKNOWN)) && !(t->ptr_word & PC_FAR);
+}
+
+bool is_code_8(cg_type* t) {
+  t = type_strip(t);
+  return t && t->kind == TK_POINTER && (t->flags & TF_CLASSED) && t->ptr_size == 1 && (t->ptr_word & PC_CONST) &&
+         !(t->ptr_word & (PC_ACCESS | PC_BANKED | PC_UNKNOWN | PC_FAR | PC_FUNCTION));
+}
+
 void lower(node* n) {
   if (!n || op_is_leaf(n->op)) return;
   // A 2-byte RAM pointer stored into a 3-byte mixed one (an argument, an
@@ -64,6 +76,12 @@ void lower(node* n) {
       n->right->type = n->left->type;
     else if (n->right->op != OP_CONV && is_ram_16(n->right->type))
       n->right = tree_make(OP_CONV, n->right, type_node(n->left->type));
+  }
+  // A 1-byte pointer to the small constants stored into a 2-byte mixed one:
+  // the conversion makes the whole address of it (m16_from_c8).
+  if (n->op == OP_ASSIGN && n->left && n->right && is_mixed_16_ptr(n->left->type) && is_code_8(n->right->type)) {
+    if (n->right->op == OP_CONV) n->right->type = n->left->type;
+    else n->right = tree_make(OP_CONV, n->right, type_node(n->left->type));
   }
   if (is_store_op(n->op) && n->left && n->left->op == OP_DEREF && n->left->left && is_mixed_16(n->left->left->type))
     n->left->left = to_ram_pointer(n->left->left, n->left->type);

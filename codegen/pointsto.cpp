@@ -416,12 +416,20 @@ namespace {
 // A pointer cast's type takes the class of the value it converts, so a read
 // or a step through the cast pointer reaches every memory the value may
 // point into, and a cast of a pointer's own address (*(T **)&p, as va_arg
-// steps its list) has the size of that pointer.
+// steps its list) has the size of that pointer. The value's node is made
+// before the closure runs, so a value read from memory (an array element,
+// *pp) has its objects too, not only a variable's.
+vec* casts = nullptr;   // triples: the cast's type, the pt_node* of the value it converts, the value's type
+
 node* cast_visitor(void*, node* n, bool, bool, bool) {
   if (n->op != OP_CONV || !n->left || !type_is_pointer(n->type) || type_is_function_pointer(n->type)) return n;
   if (!type_is_pointer(n->left->type) && !is_array(n->left->type)) return n;
   pt_node* v = value_of(n->left, 0);
-  if (v && !bs_is_empty(v->objects)) mark_type(n->type, v->objects, 0);
+  if (!v) return n;
+  if (!casts) casts = vec_new();
+  vec_push(casts, n->type);
+  vec_push(casts, v);
+  vec_push(casts, n->left->type);
   return n;
 }
 }  // namespace
@@ -445,6 +453,11 @@ void pt_finish() {
     cg_symbol* f = static_cast<cg_symbol*>(vec_get(pg.bodiless, i));
     for (uint32_t k = 0; k < vec_size(f->params); k++) any_declared_target(static_cast<cg_symbol*>(vec_get(f->params, k)));
   }
+  for (uint32_t i = 0; i < vec_size(rd.functions); i++) {
+    cg_func* f = static_cast<cg_func*>(vec_get(rd.functions, i));
+    for (uint32_t k = 0; k < vec_size(f->stmts); k++)
+      tree_walk(WALK_NLR, nullptr, static_cast<node*>(vec_get(f->stmts, k)), cast_visitor);
+  }
   pt_solve();
   is_done = true;
   sym_pointer_analysis_done = true;
@@ -457,10 +470,9 @@ void pt_finish() {
     mark_type(s->type, objects ? objects : empty, 0);
     if (empty) bs_free(empty);
   }
-  for (uint32_t i = 0; i < vec_size(rd.functions); i++) {
-    cg_func* f = static_cast<cg_func*>(vec_get(rd.functions, i));
-    for (uint32_t k = 0; k < vec_size(f->stmts); k++)
-      tree_walk(WALK_NLR, nullptr, static_cast<node*>(vec_get(f->stmts, k)), cast_visitor);
+  for (uint32_t i = 0; casts && i + 2 < vec_size(casts); i += 3) {
+    pt_node* v = static_cast<pt_node*>(vec_get(casts, i + 1));
+    if (!bs_is_empty(v->objects)) mark_type(static_cast<cg_type*>(vec_get(casts, i)), v->objects, 0);
   }
   // A function's pointer result takes the class of what its return
   // statements store into its block, as its callers read it from there.
@@ -488,6 +500,24 @@ void pt_finish() {
     if (t->ptr_size >= declared || declared != 2 || (t->ptr_word & PC_FUNCTION)) continue;
     t->ptr_word |= PC_BANKED;
     t->ptr_size = (uint8_t)pt_class_size(t->ptr_word);
+  }
+  // A cast pointer holds what the pointer it converts holds, so its class
+  // takes in that pointer's class (a widened array element's too): a mixed
+  // RAM/ROM value is never narrowed to one memory by a cast. Casts of casts
+  // pass a class on through a few rounds.
+  for (int round = 0; round < 8; round++) {
+    bool grew_any = false;
+    for (uint32_t i = 0; casts && i + 2 < vec_size(casts); i += 3) {
+      cg_type* to = type_strip(static_cast<cg_type*>(vec_get(casts, i)));
+      cg_type* from = type_strip(static_cast<cg_type*>(vec_get(casts, i + 2)));
+      if (!to || !from || to->kind != TK_POINTER || from->kind != TK_POINTER || to == from) continue;
+      if (!(to->flags & TF_CLASSED) || !(from->flags & TF_CLASSED) || ((to->ptr_word | from->ptr_word) & PC_FUNCTION)) continue;
+      if (!(from->ptr_word & ~to->ptr_word)) continue;
+      to->ptr_word |= from->ptr_word;
+      to->ptr_size = (uint8_t)pt_class_size(to->ptr_word);
+      grew_any = true;
+    }
+    if (!grew_any) break;
   }
   // Sizes changed: structures and parameter blocks are laid out again.
   for (uint32_t i = 0; i < vec_size(all); i++) {
@@ -525,6 +555,7 @@ void pt_reset() {
   }
   if (nodes) vec_clear(nodes);
   if (marked_types) vec_clear(marked_types);
+  if (casts) vec_clear(casts);
   if (element_types) vec_clear(element_types), vec_clear(element_sizes);
   for (cg_symbol*& m : memory) m = nullptr;
   is_done = false;

@@ -242,7 +242,13 @@ node* conversion_rules(node* n) {
                        ts->ptr_size == 3 && (ts->ptr_word & PC_CONST) && (ts->ptr_word & (PC_ACCESS | PC_BANKED)) &&
                        !(ts->ptr_word & PC_FAR) && as->ptr_size == 2 && !(as->ptr_word & (PC_CONST | PC_FAR)) &&
                        (as->ptr_word & (PC_ACCESS | PC_BANKED));
-    if (type_equal(t, a->type) && !to_ram_store && !to_mixed_24) return keep_left(n);
+    // A 1-byte pointer to the small constants converted to a 2-byte mixed
+    // one becomes a whole address (null stays 0).
+    bool to_mixed_16 = ts && as && ts->kind == TK_POINTER && as->kind == TK_POINTER && (ts->flags & TF_CLASSED) &&
+                       ts->ptr_size == 2 && (ts->ptr_word & PC_CONST) && (ts->ptr_word & (PC_ACCESS | PC_BANKED | PC_UNKNOWN)) &&
+                       !(ts->ptr_word & PC_FAR) && as->ptr_size == 1 && (as->ptr_word & PC_CONST) &&
+                       !(as->ptr_word & (PC_ACCESS | PC_BANKED | PC_UNKNOWN | PC_FAR));
+    if (type_equal(t, a->type) && !to_ram_store && !to_mixed_24 && !to_mixed_16) return keep_left(n);
     return nullptr;
   }
   if (type_equal(t, a->type) || (size_of(a) == type_size(t) && cls(a) == type_arith(t) && cls(a) != AK_VOID)) {
