@@ -312,9 +312,17 @@ node* fold_node(node* n) {
   return fold_result(n, v, 0, true);
 }
 
+// p + -y and p - y differ for a pointer p and an unsigned y narrower than
+// it: y is zero-extended, so -y is 2^8 - y and not the negative offset
+// (an index into a whole object is narrowed so, tree_make.cpp).
+static bool negation_moves(const node* n, const node* y) {
+  return !(type_is_pointer(n->type) && cls(y) == AK_UNSIGNED && size_of(y) < size_of(n));
+}
+
 // Folding callback: a few sign rewrites, then constants.
 node* fold_constants(void*, node* n, bool, bool, bool) {
-  if (n->op == OP_ADD && n->right && n->right->op == OP_NEG && !type_is_pointer(n->right->type)) {
+  if (n->op == OP_ADD && n->right && n->right->op == OP_NEG && !type_is_pointer(n->right->type) &&
+      negation_moves(n, n->right)) {
     n->op = OP_SUB;
     n->right = keep_left(n->right);
   } else if (n->op == OP_ADD && n->left && n->left->op == OP_NEG && !type_is_pointer(n->type)) {
@@ -340,7 +348,7 @@ node* simplify_prepare(void*, node* n, bool, bool, bool) {
       n->right = conv(n->right, t);
     }
   }
-  if (n->op == OP_SUB && n->right && !type_is_pointer(n->right->type) && !is_float(n)) {
+  if (n->op == OP_SUB && n->right && !type_is_pointer(n->right->type) && !is_float(n) && negation_moves(n, n->right)) {
     n->op = OP_ADD;
     n->right = tree_make(OP_NEG, n->right, nullptr);
   }

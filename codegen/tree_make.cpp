@@ -237,6 +237,20 @@ static uint32_t index_width_of(const node* p, bool is_signed) {
   return 0;
 }
 
+// An index added to the address of a whole named object is an offset into
+// it, within [0, size] wherever C defines the sum. Where a signed index would
+// be wider (objects of 128 to 255 bytes), it is narrowed as an unsigned
+// value and zero-extended. A signed byte index stays signed: a byte read then
+// adds it with plusw, and the pair's add zero-extends it all the same (a
+// defined offset from a whole object is never negative; pointer.md).
+// Pointer variables, which may point into the middle of an object, keep
+// signed indexes.
+static bool whole_object_offset(const node* p) {
+  if (!pt_is_done() || p->op != OP_ADDR || !p->left || p->left->op != OP_ID || !p->left->sym) return false;
+  uint32_t size = type_size(p->left->sym->type);
+  return size > 0 && index_width_for(size, false) < index_width_for(size, true);
+}
+
 // The largest object a pointer operand may reach bounds the offsets added to
 // it: an integer wider than the index width is converted to that width; an
 // integer taken from a pointer that is wider than the pointer is converted
@@ -250,6 +264,7 @@ static node* narrow_index(node* n) {
   if (!left_is_pointer && n->op != OP_ADD) return n;
   arith_kind a = type_arith((*index)->type);
   if ((a != AK_SIGNED && a != AK_UNSIGNED) || (*index)->op == OP_CONST) return n;
+  if (n->op == OP_ADD && whole_object_offset(p)) a = AK_UNSIGNED;
   uint32_t width = index_width_of(p, a == AK_SIGNED);
   uint32_t pointer_size = type_size(p->type);
   if (n->op == OP_SUB && pointer_size > 0 && (width == 0 || width > pointer_size)) width = pointer_size;
