@@ -248,7 +248,10 @@ bool fold_float(int op, double a, double b, node* n, bool* is_int, int32_t* iv, 
     case OP_MUL: *fv = a * b; return true;
     case OP_ADD: *fv = a + b; return true;
     case OP_SUB: *fv = a - b; return true;
-    case OP_DIV: *fv = b == 0 ? a : a / b; return true;
+    case OP_DIV:
+      if (b == 0) return false;   // left to the routine: an infinity or NaN has no constant form
+      *fv = a / b;
+      return true;
     case OP_NEG: *fv = -a; return true;
     default: (void)n; return false;
   }

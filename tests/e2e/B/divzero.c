@@ -2,7 +2,9 @@
  * is x. With operands the whole-program optimiser knows (variables never
  * assigned: their initial values) the constant folder computes them; with
  * volatile operands the run-time routines do. Both must agree. The host does
- * not define division by zero: it stores the values the target gives. */
+ * not define division by zero: it stores the values the target gives. A
+ * float quotient by zero is never folded: the routine gives infinity, or NaN
+ * for 0/0 (3-byte format, low byte first). */
 #include "e2e.h"
 
 u8 z8;
@@ -21,6 +23,18 @@ volatile u8 vz8;
 volatile u16 vz16;
 volatile u24 vz24;
 volatile u32 vz32;
+double kf = 3.0;
+double zf;
+volatile double vzf;
+
+/* The bytes of a float quotient. */
+static void check_real(double r)
+{
+  u8 *p = (u8 *)&r;
+  CHECK8(p[0]);
+  CHECK8(p[1]);
+  CHECK8(p[2]);
+}
 
 void main(void)
 {
@@ -57,6 +71,10 @@ void main(void)
   CHECK32(k32 % vz32);
   CHECK32(s32 / (i32)vz32);
   CHECK32(s32 % (i32)vz32);
+  check_real(kf / zf);
+  check_real(zf / zf);
+  check_real(kf / vzf);
+  check_real(zf / vzf);
 #else
   int i;
   for (i = 0; i < 2; i++) {
@@ -76,6 +94,10 @@ void main(void)
     CHECK32(k32);
     CHECK32(0xFFFFFFFFu);
     CHECK32(s32);
+  }
+  for (i = 0; i < 2; i++) {
+    CHECK8(0x00); CHECK8(0x80); CHECK8(0x7F);   /* +infinity */
+    CHECK8(0x00); CHECK8(0xC0); CHECK8(0x7F);   /* NaN */
   }
 #endif
   done();
