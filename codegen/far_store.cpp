@@ -11,16 +11,6 @@
 
 namespace {
 
-int plain_operator(int op) {
-  static constexpr int pairs[][2] = {{OP_ASAND, OP_AND}, {OP_ASMUL, OP_MUL}, {OP_ASADD, OP_ADD},
-                                     {OP_ASSUB, OP_SUB}, {OP_ASDIV, OP_DIV}, {OP_ASMOD, OP_MOD},
-                                     {OP_ASSHL, OP_SHL}, {OP_ASSHR, OP_SHR}, {OP_ASXOR, OP_XOR},
-                                     {OP_ASOR, OP_OR}};
-  for (const auto& p : pairs)
-    if (p[0] == op) return p[1];
-  return 0;
-}
-
 bool is_far_target(const node* x) { return x && x->op == OP_DEREF && x->left && (type_quals(x->type) & Q_FAR); }
 
 // An address without an effect is written again for every byte (a sum
@@ -47,7 +37,7 @@ node* byte_at(const node* a, uint32_t k) {
 node* lower_far_store(node* s, vec* before) {
   if (!s || !before) return s;
   int op = s->op;
-  bool is_compound = op != OP_ASSIGN && plain_operator(op);
+  bool is_compound = op != OP_ASSIGN && op_compound_base(op);
   if ((op != OP_ASSIGN && !is_compound) || !is_far_target(s->left)) return s;
   uint32_t size = type_size(s->left->type);
   if (size <= 1 && !is_compound) return s;
@@ -77,7 +67,7 @@ node* lower_far_store(node* s, vec* before) {
   if (is_compound) {
     node* old = tree_make(OP_DEREF, tree_copy(address), nullptr);
     old->type = x->type;
-    value = tree_make(plain_operator(op), old, value);
+    value = tree_make(op_compound_base(op), old, value);
   }
   node_free(x);
   node_free(s);

@@ -114,22 +114,6 @@ bool is_written(const write_list& w, int i) {
 
 bool is_compound_store(int op) { return op >= OP_ASMOD && op <= OP_ASOR && op != OP_EQ; }
 
-int plain_operator(int op) {
-  switch (op) {
-    case OP_ASMOD: return OP_MOD;
-    case OP_ASAND: return OP_AND;
-    case OP_ASMUL: return OP_MUL;
-    case OP_ASADD: return OP_ADD;
-    case OP_ASSUB: return OP_SUB;
-    case OP_ASDIV: return OP_DIV;
-    case OP_ASSHL: return OP_SHL;
-    case OP_ASSHR: return OP_SHR;
-    case OP_ASXOR: return OP_XOR;
-    case OP_ASOR: return OP_OR;
-    default: return 0;
-  }
-}
-
 // The variable a statement stores into at its top (x = e, x op= e), or null.
 cg_symbol* top_store(const node* s) {
   if (!s || !s->left || s->left->op != OP_ID) return nullptr;
@@ -236,7 +220,7 @@ void substitute_block(analysis& an, cg_block* b, uint32_t j, bool (*fits)(node*)
         if (is_compound_store(s->op) && s->op != OP_ASDIV && s->op != OP_ASMOD && state[wi].state == KV_CONST) {
           node* k_node = const_fit(w->type, const_node(fit_value(state[wi].value, w->type)));
           k_node->marks |= NM_COMPILER_CONST;
-          node* value = tree_make(plain_operator(s->op), k_node, s->right);
+          node* value = tree_make(op_compound_base(s->op), k_node, s->right);
           s->op = OP_ASSIGN;
           s->right = convert_to(value, w->type);
           changed = true;
@@ -475,7 +459,7 @@ bool substitute_known_value(node* s, cg_symbol* v, int32_t value) {
     if (stores) {
       if (!is_compound_store(s->op)) return any;
       node* k_node = const_fit(v->type, const_node(fit_value(value, v->type)));
-      s->right = convert_to(tree_make(plain_operator(s->op), k_node, s->right), v->type);
+      s->right = convert_to(tree_make(op_compound_base(s->op), k_node, s->right), v->type);
       s->op = OP_ASSIGN;
       s->marks |= NM_COMPILER_CONST;
       return true;

@@ -103,6 +103,22 @@ constexpr bool op_is_leaf(int op) { return op_arity(op) == 0; }
 constexpr bool op_is_unary(int op) { return op_arity(op) == OPF_UNARY; }
 constexpr bool op_is_binary(int op) { return op_arity(op) == OPF_BINARY; }
 constexpr bool op_is_record(int op) { return op_arity(op) == OPF_ARITY; }
+// The operator a compound assignment applies (OP_ADD for OP_ASADD, ...), 0 for any other.
+constexpr int op_compound_base(int op) {
+  switch (op) {
+    case OP_ASMOD: return OP_MOD;
+    case OP_ASAND: return OP_AND;
+    case OP_ASMUL: return OP_MUL;
+    case OP_ASADD: return OP_ADD;
+    case OP_ASSUB: return OP_SUB;
+    case OP_ASDIV: return OP_DIV;
+    case OP_ASSHL: return OP_SHL;
+    case OP_ASSHR: return OP_SHR;
+    case OP_ASXOR: return OP_XOR;
+    case OP_ASOR: return OP_OR;
+    default: return 0;
+  }
+}
 constexpr const char* op_name(int op) { return op >= 0 && op < OP_COUNT ? op_table[op].spelling : "?"; }
 
 

@@ -118,12 +118,7 @@ static node* bitfield_compound(node* n) {
   node* x = n->left;
   node* v = n->right;
   if (x->op != OP_BITFIELD || is_const(v) || has_effect(x) || !is_integer(v)) return nullptr;
-  static const struct { int compound, op; } forms[] = {
-      {OP_ASAND, OP_AND}, {OP_ASOR, OP_OR},   {OP_ASXOR, OP_XOR}, {OP_ASADD, OP_ADD}, {OP_ASSUB, OP_SUB},
-      {OP_ASMUL, OP_MUL}, {OP_ASSHL, OP_SHL}, {OP_ASSHR, OP_SHR}, {OP_ASDIV, OP_DIV}, {OP_ASMOD, OP_MOD}};
-  int op = 0;
-  for (const auto& f : forms)
-    if (f.compound == n->op) op = f.op;
+  int op = op_compound_base(n->op);
   if (!op) return nullptr;
   bool is_shift = op == OP_SHL || op == OP_SHR;
   if ((op == OP_DIV || op == OP_MOD) && (size_of(v) != 1 || cls(v) != AK_UNSIGNED)) return nullptr;

@@ -76,17 +76,6 @@ bool is_store(const node* n) {
   return false;
 }
 
-// The operator that a compound assignment applies.
-int plain_operator(int op) {
-  static constexpr int pairs[][2] = {{OP_ASAND, OP_AND}, {OP_ASMUL, OP_MUL}, {OP_ASADD, OP_ADD},
-                                     {OP_ASSUB, OP_SUB}, {OP_ASDIV, OP_DIV}, {OP_ASMOD, OP_MOD},
-                                     {OP_ASSHL, OP_SHL}, {OP_ASSHR, OP_SHR}, {OP_ASXOR, OP_XOR},
-                                     {OP_ASOR, OP_OR}};
-  for (const auto& p : pairs)
-    if (p[0] == op) return p[1];
-  return 0;
-}
-
 node* inner_store(node* n) {
   if (!n || op_is_leaf(n->op) || n->op == OP_CALL || n->op == OP_SEQ || is_conditional(n)) return nullptr;
   for (node* c : {n->left, op_is_binary(n->op) ? n->right : nullptr}) {
@@ -119,7 +108,7 @@ node* hoist_store(node* e, node* store, vec* list) {
     target->left = id_node(t);
     if (type_quals(target->type) & Q_VOLATILE) {
       cg_symbol* v = lower_temp(store->type);
-      node* value = tree_make(plain_operator(store->op), tree_copy(target), store->right);
+      node* value = tree_make(op_compound_base(store->op), tree_copy(target), store->right);
       put_statement(tree_make(OP_ASSIGN, id_node(v), value), list);
       store->op = OP_ASSIGN;
       store->right = id_node(v);
