@@ -6,6 +6,9 @@
 // The script test startup_asm.sh assembles every golden file with asteron.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -67,10 +70,12 @@ std::string generate(const startup_case& c) {
   memory_reset();
   the_chip = chip_find(chip_file.c_str(), c.chip);
   memory_build();
-  std::string sym = testing::TempDir() + "startup.sym";
+  // One file per process: ctest runs the tests of this file side by side.
+  std::string sym = testing::TempDir() + "startup_" + std::to_string(getpid()) + ".sym";
   std::ofstream(sym) << c.symbols;
   symt_reset();
   symt_read(sym.c_str(), "");
+  std::remove(sym.c_str());
   std::string text = gen_startup();
   symt_release();
   return text;
