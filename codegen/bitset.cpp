@@ -1,5 +1,7 @@
-// Sparse bit sets and their pool. Large members are kept in a hash table keyed
-// by the member itself; an iteration hands out the inline members first, then
+// Sparse bit sets and their pool. Members 0-127 (every register and the
+// memory temporaries of all but the largest functions) are bits of the inline
+// words; larger members are kept in
+// a hash table keyed by the member itself; an iteration hands out the inline members first, then
 // the large ones sorted ascending. Freed records go to a capped free list and
 // keep their (emptied) hash for the next user.
 #include "bitset.h"
@@ -27,6 +29,12 @@ vec* large_sorted(const bitset* a) {
   return v;
 }
 
+bool inline_bit(const bitset* a, uint32_t n) { return (a->word[n / 64] >> (n % 64)) & 1; }
+
+void clear_words(bitset* a) {
+  for (uint32_t i = 0; i < INLINE_WORDS; i++) a->word[i] = 0;
+}
+
 void drop_iter(bitset* a) {
   if (a->iter) vec_free(a->iter);
   a->iter = nullptr;
@@ -39,7 +47,7 @@ bitset* bs_new() {
     free_list = a->next_free;
     stats.free_count--;
     a->iter = nullptr;
-    a->word = 0;
+    clear_words(a);
     a->cursor = 0;
   } else {
     a = xnew<bitset>();
@@ -62,8 +70,8 @@ void bs_assign(bitset* a, const bitset* b) {
 }
 
 void bs_add(bitset* a, uint32_t n) {
-  if (n < 32) {
-    a->word |= 1u << n;
+  if (n < INLINE_BITS) {
+    a->word[n / 64] |= uint64_t{1} << (n % 64);
     return;
   }
   if (!a->large) a->large = hash_new(13, nullptr, nullptr);
@@ -71,9 +79,9 @@ void bs_add(bitset* a, uint32_t n) {
 }
 
 bool bs_remove(bitset* a, uint32_t n) {
-  if (n < 32) {
-    bool had = (a->word >> n) & 1;
-    a->word &= ~(1u << n);
+  if (n < INLINE_BITS) {
+    bool had = inline_bit(a, n);
+    a->word[n / 64] &= ~(uint64_t{1} << (n % 64));
     return had;
   }
   return a->large && hash_remove(a->large, key_of(n)) != nullptr;
@@ -93,8 +101,9 @@ void bs_free(bitset* a) {
     free(a);
     return;
   }
-  if (a->large) hash_clear(a->large);
-  a->word = 0;
+  // A pooled record keeps its emptied hash: one already empty is not walked again.
+  if (a->large && a->large->count) hash_clear(a->large);
+  clear_words(a);
   a->next_free = free_list;
   free_list = a;
   stats.free_count++;
@@ -102,7 +111,7 @@ void bs_free(bitset* a) {
 
 void bs_union(bitset* a, const bitset* b) {
   if (!b || a == b) return;
-  a->word |= b->word;
+  for (uint32_t i = 0; i < INLINE_WORDS; i++) a->word[i] |= b->word[i];
   if (!b->large || b->large->count == 0) return;
   vec* keys = hash_keys(b->large);
   for (uint32_t i = 0; i < keys->count; i++) bs_add(a, member_of(keys->items[i]));
@@ -117,7 +126,7 @@ bitset* bs_union_new(const bitset* a, const bitset* b) {
 
 void bs_intersect(bitset* a, const bitset* b) {
   if (a == b) return;
-  a->word &= b ? b->word : 0;
+  for (uint32_t i = 0; i < INLINE_WORDS; i++) a->word[i] &= b ? b->word[i] : 0;
   if (!a->large) return;
   if (!b || !b->large || b->large->count == 0) {
     hash_free(a->large);
@@ -142,7 +151,7 @@ void bs_subtract(bitset* a, const bitset* b) {
     bs_clear(a);
     return;
   }
-  a->word &= ~b->word;
+  for (uint32_t i = 0; i < INLINE_WORDS; i++) a->word[i] &= ~b->word[i];
   if (!a->large || !b->large) return;
   vec* keys = hash_keys(b->large);
   for (uint32_t i = 0; i < keys->count; i++) hash_remove(a->large, keys->items[i]);
@@ -161,7 +170,7 @@ void bs_xor(bitset* a, const bitset* b) {
     bs_clear(a);
     return;
   }
-  a->word ^= b->word;
+  for (uint32_t i = 0; i < INLINE_WORDS; i++) a->word[i] ^= b->word[i];
   if (!b->large) return;
   vec* keys = hash_keys(b->large);
   for (uint32_t i = 0; i < keys->count; i++) {
@@ -173,13 +182,14 @@ void bs_xor(bitset* a, const bitset* b) {
 
 bool bs_member(const bitset* a, uint32_t n) {
   if (!a) return false;
-  if (n < 32) return (a->word >> n) & 1;
+  if (n < INLINE_BITS) return inline_bit(a, n);
   return a->large && hash_lookup(a->large, key_of(n)) != nullptr;
 }
 
 bool bs_not_subset(const bitset* a, const bitset* b) {
   if (bs_is_empty(a)) return false;
-  if (a->word & ~(b ? b->word : 0)) return true;
+  for (uint32_t i = 0; i < INLINE_WORDS; i++)
+    if (a->word[i] & ~(b ? b->word[i] : 0)) return true;
   if (!a->large || a->large->count == 0) return false;
   vec* keys = hash_keys(a->large);
   bool missing = false;
@@ -192,7 +202,8 @@ bool bs_subset(const bitset* a, const bitset* b) { return !bs_not_subset(b, a); 
 
 bool bs_intersects(const bitset* a, const bitset* b) {
   if (!a || !b) return false;
-  if (a->word & b->word) return true;
+  for (uint32_t i = 0; i < INLINE_WORDS; i++)
+    if (a->word[i] & b->word[i]) return true;
   if (!a->large || !b->large) return false;
   const bitset* small = a->large->count <= b->large->count ? a : b;
   const bitset* other = small == a ? b : a;
@@ -204,7 +215,8 @@ bool bs_intersects(const bitset* a, const bitset* b) {
 }
 
 bool bs_equal(const bitset* a, const bitset* b) {
-  if ((a ? a->word : 0) != (b ? b->word : 0)) return false;
+  for (uint32_t i = 0; i < INLINE_WORDS; i++)
+    if ((a ? a->word[i] : 0) != (b ? b->word[i] : 0)) return false;
   uint32_t na = a && a->large ? a->large->count : 0, nb = b && b->large ? b->large->count : 0;
   if (na != nb) return false;
   if (na == 0) return true;
@@ -217,15 +229,22 @@ bool bs_equal(const bitset* a, const bitset* b) {
   return same;
 }
 
-bool bs_is_empty(const bitset* a) { return !a || (a->word == 0 && (!a->large || a->large->count == 0)); }
+bool bs_is_empty(const bitset* a) {
+  if (!a) return true;
+  for (uint32_t i = 0; i < INLINE_WORDS; i++)
+    if (a->word[i]) return false;
+  return !a->large || a->large->count == 0;
+}
 
 uint32_t bs_count(const bitset* a) {
   if (!a) return 0;
-  return (uint32_t)__builtin_popcount(a->word) + (a->large ? a->large->count : 0);
+  uint32_t n = a->large ? a->large->count : 0;
+  for (uint32_t i = 0; i < INLINE_WORDS; i++) n += (uint32_t)__builtin_popcountll(a->word[i]);
+  return n;
 }
 
 void bs_clear(bitset* a) {
-  a->word = 0;
+  clear_words(a);
   if (a->large) hash_free(a->large);
   a->large = nullptr;
   bs_reset_iteration(a);
@@ -234,8 +253,8 @@ void bs_clear(bitset* a) {
 vec* bs_members(const bitset* a) {
   vec* v = vec_new();
   if (!a) return v;
-  for (uint32_t n = 0; n < 32; n++)
-    if ((a->word >> n) & 1) vec_push(v, (void*)(uintptr_t)n);
+  for (uint32_t i = 0; i < INLINE_WORDS; i++)
+    for (uint64_t w = a->word[i]; w; w &= w - 1) vec_push(v, (void*)(uintptr_t)(64 * i + (uint32_t)__builtin_ctzll(w)));
   vec* large = large_sorted(a);
   vec_append(v, large);
   vec_free(large);
@@ -248,8 +267,15 @@ uint32_t bs_first(bitset* a) {
 }
 
 uint32_t bs_current(bitset* a) {
-  while (a->cursor < 32 && !((a->word >> a->cursor) & 1)) a->cursor++;
-  if (a->cursor < 32) return a->cursor;
+  while (a->cursor < INLINE_BITS) {   // the lowest set bit at or above the cursor, word by word
+    uint64_t w = a->word[a->cursor / 64] & (~uint64_t{0} << (a->cursor % 64));
+    if (w) {
+      a->cursor = a->cursor / 64 * 64 + (uint32_t)__builtin_ctzll(w);
+      break;
+    }
+    a->cursor = (a->cursor / 64 + 1) * 64;
+  }
+  if (a->cursor < INLINE_BITS) return a->cursor;
   if (!a->iter) {
     a->iter = large_sorted(a);
     vec_rewind(a->iter);
@@ -259,7 +285,7 @@ uint32_t bs_current(bitset* a) {
 
 uint32_t bs_next(bitset* a) {
   uint32_t n = bs_current(a);
-  if (a->cursor < 32)
+  if (a->cursor < INLINE_BITS)
     a->cursor++;
   else if (vec_more(a->iter))
     vec_next(a->iter);
@@ -268,7 +294,7 @@ uint32_t bs_next(bitset* a) {
 
 bool bs_has_more(bitset* a) {
   bs_current(a);
-  return a->cursor < 32 || vec_more(a->iter);
+  return a->cursor < INLINE_BITS || vec_more(a->iter);
 }
 
 bitset_pool_stats bs_pool_stats() { return stats; }

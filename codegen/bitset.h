@@ -1,7 +1,8 @@
 // Sparse bit sets over small non-negative numbers: register numbers 1-58,
-// memory temporaries from 59, block and variable numbers. Members 0-31 live
-// in one inline word; larger members go to a small hash set made on first
-// need. Records come from a program-wide pool, because sets are made and
+// memory temporaries from 59, block and variable numbers. Members 0-127 live
+// in two inline words (so a set of registers and memory temporaries rarely
+// needs a hash: copies, unions and frees of the matcher's working sets stay
+// inline); larger members go to a small hash set made on first need. Records come from a program-wide pool, because sets are made and
 // dropped for every tree node and statement.
 #pragma once
 #include <cstdint>
@@ -9,10 +10,13 @@
 #include "hash.h"
 #include "vec.h"
 
+constexpr uint32_t INLINE_WORDS = 2;
+constexpr uint32_t INLINE_BITS = 64 * INLINE_WORDS;   // members below this are bits of the inline words
+
 struct bitset {
-  uint32_t word = 0;              // members 0-31, bit n for member n
-  hash_table* large = nullptr;    // members 32 and above (13 buckets), made on first need
-  uint32_t cursor = 0;            // next inline bit an iteration looks at; 32 when exhausted
+  uint64_t word[INLINE_WORDS] = {};  // members 0-127, bit n % 64 of word n / 64 for member n
+  hash_table* large = nullptr;    // members 128 and above (13 buckets), made on first need
+  uint32_t cursor = 0;            // next inline bit an iteration looks at; 128 when exhausted
   union {
     vec* iter;                    // large members sorted ascending, during an iteration
     bitset* next_free;            // link while the record sits on the pool's free list

@@ -117,12 +117,14 @@ vec* hash_keys(const hash_table* t) {
   return v;
 }
 
+// The walk ends with the last entry: an empty table costs nothing.
 void hash_clear(hash_table* t) {
-  for (uint32_t b = 0; b < t->size; b++) {
+  for (uint32_t b = 0; b < t->size && t->count; b++) {
     hash_entry* e = t->buckets[b];
     while (e) {
       hash_entry* next = e->next;
       hash_entry_release(e);
+      t->count--;
       e = next;
     }
     t->buckets[b] = nullptr;

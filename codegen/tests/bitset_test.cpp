@@ -2,6 +2,9 @@
 // algebra and the capped pool.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "bitset.h"
 
 static bitset* set_of(std::initializer_list<uint32_t> members) {
@@ -75,4 +78,59 @@ TEST(Bitset, PoolIsCapped) {
   for (uint32_t i = 0; i < BITSET_POOL_MAX + 1 + before.free_count; i++) sets.push_back(bs_new());
   for (bitset* s : sets) bs_free(s);
   EXPECT_EQ(bs_pool_stats().free_count, BITSET_POOL_MAX);
+}
+
+// Every operation beside std::set over members that cross the edges of the
+// inline words (63/64, 127/128) and reach the hashed ones, recycled records
+// included (a freed record comes back empty, whatever it held).
+TEST(Bitset, AlgebraAgreesWithStdSetAcrossTheWordEdges) {
+  uint32_t seed = 12345;
+  auto next = [&seed]() { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+  const uint32_t picks[] = {1, 31, 32, 62, 63, 64, 65, 100, 126, 127, 128, 129, 200, 300};
+  auto random_set = [&](std::set<uint32_t>* model) {
+    bitset* s = bs_new();
+    for (uint32_t k = next() % 9; k; k--) {
+      uint32_t m = next() % 2 ? picks[next() % 14] : 1 + next() % 300;
+      bs_add(s, m);
+      model->insert(m);
+    }
+    return s;
+  };
+  auto same = [](bitset* s, const std::set<uint32_t>& model) {
+    std::vector<uint32_t> got;
+    for (uint32_t m = bs_first(s); m; m = bs_next(s)) got.push_back(m);   // members are never 0 here
+    vec* members = bs_members(s);
+    bool ok = got == std::vector<uint32_t>(model.begin(), model.end()) && bs_count(s) == model.size() &&
+              vec_size(members) == model.size() && bs_is_empty(s) == model.empty();
+    uint32_t i = 0;
+    for (uint32_t m : model) ok = ok && (uint32_t)(uintptr_t)vec_get(members, i++) == m && bs_member(s, m);
+    vec_free(members);
+    return ok;
+  };
+  for (int round = 0; round < 2000; round++) {
+    std::set<uint32_t> ma, mb;
+    bitset* a = random_set(&ma);
+    bitset* b = random_set(&mb);
+    ASSERT_TRUE(same(a, ma)) << round;
+    std::set<uint32_t> mu = ma, mi, md, mx;
+    mu.insert(mb.begin(), mb.end());
+    for (uint32_t m : ma) (mb.count(m) ? mi : md).insert(m);
+    mx = md;
+    for (uint32_t m : mb)
+      if (!ma.count(m)) mx.insert(m);
+    bitset* u = bs_union_new(a, b);
+    bitset* i = bs_intersect_new(a, b);
+    bitset* d = bs_subtract_new(a, b);
+    bitset* x = bs_copy(a);
+    bs_xor(x, b);
+    EXPECT_TRUE(same(u, mu)) << round;
+    EXPECT_TRUE(same(i, mi)) << round;
+    EXPECT_TRUE(same(d, md)) << round;
+    EXPECT_TRUE(same(x, mx)) << round;
+    EXPECT_EQ(bs_intersects(a, b), !mi.empty()) << round;
+    EXPECT_EQ(bs_not_subset(a, b), !md.empty()) << round;
+    EXPECT_EQ(bs_equal(a, b), ma == mb) << round;
+    EXPECT_TRUE(bs_equal(u, x) == (mi.empty())) << round;
+    for (bitset* s : {a, b, u, i, d, x}) bs_free(s);
+  }
 }
