@@ -45,6 +45,11 @@ std::string object_temp(const char* suffix) {
 
 std::string base_of(const std::string& file) { return name_in_object_dir(file, ""); }
 
+// A file that only the next pass reads: removed at exit (unless --nodel),
+// so a build leaves what was asked for. The preprocessed text is the output
+// of --pre, the intermediate code that of --pass1; otherwise both are steps.
+void intermediate(const std::string& name) { os_register_temp(name.c_str()); }
+
 // A C file: listing, preprocessor, parser. A descriptor file is first
 // translated into the descriptor C file, which then takes the C road under
 // the descriptor file's base name (without a listing).
@@ -59,6 +64,8 @@ void compile_c(const std::string& file) {
   }
   if (!run_preprocess(source, base, false)) return;
   if (dopt.is_pre || dopt.scandep) return;
+  intermediate(base + "pre");
+  if (!dopt.is_pass1) intermediate(base + "parsel");
   run_parse(base);
 }
 
@@ -68,6 +75,7 @@ void compile_asm(const std::string& file) {
   std::string base = base_of(file);
   if (dopt.asm_pp || dopt.is_pre) {
     if (!run_preprocess(file, base, true) || dopt.is_pre || dopt.scandep) return;
+    intermediate(base + "pre");
     run_assemble(base + "pre", base, base + "obj", true);
     return;
   }
@@ -157,6 +165,7 @@ void generate_code() {
   bool direct = dopt.asm_only && !(dopt.opt & 0x1);
   std::string out = name_in_output_dir("");
   pass_command c = coriant_command(false, direct ? out + "as" : drv.temp_names[0]);
+  if (dopt.asm_only) intermediate(out + "sdb");   // no object, so no link reads its debug records
   if (!run_pass(&c) || direct) return;
   if (dopt.asm_only) run_assemble(drv.temp_names[0], out, out + "as", false);
   else run_assemble(drv.temp_names[0], out, name_in_output_dir("obj"), false);
@@ -268,7 +277,11 @@ void run_roads() {
   drv.map_file = dopt.has_map ? (dopt.map_file.empty() ? name_in_output_dir("map") : dopt.map_file) : object_temp(".map");
   bool linked = run_two_stage_link();
   if (linked) convert_outputs();
-  if (drv.sources.size() == 1 && drv.file_count == 1 && drv.objects.size() == 1) delete_file(drv.objects[0]);
+  if (drv.sources.size() == 1 && drv.file_count == 1 && drv.objects.size() == 1) {
+    delete_file(drv.objects[0]);
+    // The code generator's debug records go with the object they describe.
+    if (!drv.intermediates.empty() && drv.objects[0] == name_in_output_dir("obj")) delete_file(name_in_output_dir("sdb"));
+  }
   delete_file(drv.link_object);
   if (!linked || dopt.has_getoption) return;
   if (!dopt.noexec && !map_read(drv.map_file.c_str())) msg_report(MSG_CANT_OPEN_FILE, "map", drv.map_file.c_str());

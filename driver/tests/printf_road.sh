@@ -26,7 +26,7 @@ cd "$dir/w"
 printf 'int main(void) { return 0; }\n' >x.c
 export CODE_RUN=$dir/code_run.txt
 
-FEATURES='_printf\t8388609\n' "$inst/bin/quil18" -V --chip=18F452 x.c >out.txt 2>err.txt
+FEATURES='_printf\t8388609\n' "$inst/bin/quil18" -V --nodel --chip=18F452 x.c >out.txt 2>err.txt
 check "features: status" 1 "$?"
 check_contains "features: doprnt preprocessed with the feature macros" out.txt "-DPRINTF -DSPCSIGN -DCUSTOM_PRINTF"
 check_contains "features: doprnt parsed" out.txt "$dir/w/doprnt.parsel"

@@ -62,11 +62,27 @@ for row in ":" "--runtime=-clear:-R" "--runtime=+no_startup:-R" "--runtime=-clea
 done
 rm -f startup.as startup.obj
 
-# One C file: everything a user keeps is left, the object and the temporaries are not.
+# One C file: everything a user keeps is left; the object (with its debug
+# records), the preprocessed text, the intermediate code and the temporaries
+# are not.
 expect_status "compile" 0 "" "$Q" -Q --chip=18F452 main.c
-check "compile: files left" "fill_ram.as main.c main.cof main.hex main.hxl main.lst main.parsel main.pre main.sdb \
+check "compile: files left" "fill_ram.as main.c main.cof main.hex main.hxl main.lst \
 main.sym startup.as startup.obj" "$(ls | tr '\n' ' ' | sed 's/ $//')"
 check "compile: temporaries removed" "" "$(ls "$TMPDIR")"
+# Each road leaves what it was asked for: -S the assembly, -C the object and
+# the debug records a later link reads beside it; --nodel keeps every step.
+mkdir -p roads
+for row in "-S:main.as main.c main.lst" "-C:main.c main.lst main.obj main.sdb" \
+  "-S --nodel:main.as main.c main.lst main.parsel main.pre main.sdb"; do
+  opts=${row%%:*} want=${row#*:}
+  rm -rf roads/* "$TMPDIR"/*
+  cp main.c roads/
+  (cd roads && "$Q" -Q --chip=18F452 $opts main.c >/dev/null 2>&1) || { echo "FAIL $opts: status"; fail=1; }
+  left=$(ls roads | tr '\n' ' ' | sed 's/ $//')
+  case $opts in *--nodel*) left=$(ls roads | grep -v '^q18' | tr '\n' ' ' | sed 's/ $//') ;; esac
+  check "$opts: files left" "$want" "$left"
+done
+rm -rf roads "$TMPDIR"/*
 check_contains "compile: start-up module from the real link" startup.as \
   "; Auto-generated runtime startup code for final link stage." "goto	_main"
 

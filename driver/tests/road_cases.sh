@@ -33,16 +33,16 @@ rm -f startup.as startup.obj   # --noexec still writes the kept start-up module
 if [ -n "${UPDATE:-}" ]; then cp ../commands.txt "$golden/commands.txt"
 elif ! diff -u "$golden/commands.txt" ../commands.txt >../diff.txt; then echo "FAIL golden commands.txt"; head -60 ../diff.txt; fail=1; fi
 
-# ---- --pre and --pass1 leave what their passes wrote
+# ---- --pre and --pass1 leave what their passes wrote (--pass1 not the preprocessed text)
 expect_status pre 0 "" "$Q" --chip=18F452 --pre x.c
 check "pre: files" "x.c x.lst x.pre y.as" "$(ls | tr '\n' ' ' | sed 's/ $//')"
 expect_status pass1 0 "" "$Q" --chip=18F452 --pass1 x.c
-check "pass1: files" "x.c x.lst x.parsel x.pre y.as" "$(ls | tr '\n' ' ' | sed 's/ $//')"
+check "pass1: files" "x.c x.lst x.parsel y.as" "$(ls | tr '\n' ' ' | sed 's/ $//')"
 check_contains "pass1: module" x.parsel "main"
 rm -f x.lst x.pre x.parsel
 mkdir -p objs
 expect_status objdir 0 "" "$Q" --chip=18F452 --pass1 --objdir=objs x.c
-check "objdir: files" "x.lst x.parsel x.pre" "$(ls objs | tr '\n' ' ' | sed 's/ $//')"
+check "objdir: files" "x.lst x.parsel" "$(ls objs | tr '\n' ' ' | sed 's/ $//')"
 check "temporaries removed" "" "$(ls "$TMPDIR")"
 
 # ---- the prototype file, sorted, in both styles

@@ -27,8 +27,8 @@ rm -f startup.as startup.obj
 # The whole compile: both devices' descriptors reach the hex.
 "$Q" -Q --chip=18F452 --output=intel main.c two_devices.usb >../out.txt 2>../err.txt
 check "compile: status" 0 $?
-check "compile: files left" "main.c main.hex main.hxl main.lst main.obj main.parsel main.pre main.sdb main.sym \
-startup.as startup.obj two_devices.parsel two_devices.pre two_devices.usb" "$(ls | tr '\n' ' ' | sed 's/ $//')"
+check "compile: files left" "main.c main.hex main.hxl main.lst main.obj main.sdb main.sym \
+startup.as startup.obj two_devices.usb" "$(ls | tr '\n' ' ' | sed 's/ $//')"
 check "compile: temporaries removed" "" "$(ls "$TMPDIR")"
 image=$(srec_cat main.hex -intel -o - -binary | od -An -tx1 -v | tr -d '\n')
 # logger: 18-byte device descriptor, USB 2.0, class FF/01/02, packet 8, VID 04D8, PID 000C, release 0102
