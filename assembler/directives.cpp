@@ -196,6 +196,9 @@ void do_psect(const char* w, const char*, size_t, const char* rest) {
   }
   S.cur = ps;
   S.line_loc = ps->loc;
+  // A line entry belongs to the code of its own psect: a "line" that no code
+  // of that psect follows (a function's closing line) names no other code.
+  S.pending_line = nullptr;
 }
 
 // ---------------------------------------------------------------- places and sizes

@@ -267,7 +267,7 @@ void func_generate(cg_symbol* f) {
   if (!stored_params) stored_params = vec_new();
   function_now = f;
   xp.setup.is_suppressed = as.is_quiet;
-  xp.setup.is_line_info = false;
+  xp.setup.is_line_info = opt.sdb != nullptr;   // a debug file is wanted: every statement's line for its line table
   xp_begin_function(f, level_of(f));
   temp_need = 0;
   drop_swept_stores(f);
