@@ -127,12 +127,45 @@ pass_command coriant_command(bool is_feature_run, const std::string& output) {
   return c;
 }
 
+bool is_space(unsigned char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; }
+
+// Whether the intermediate code holds a printf feature record ("[p f name
+// mask ]", written by the parser for a call with a format). A file that cannot
+// be read counts as holding one: the code generator then reports it.
+bool has_feature_record(const std::string& path) {
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  if (!os_read_file(path.c_str(), &data, &size)) return true;
+  bool found = false;
+  for (size_t i = 0; i + 2 < size && !found; i++) {
+    if (data[i] != '[' || data[i + 1] != 'p' || (i > 0 && !is_space(data[i - 1])) || !is_space(data[i + 2])) continue;
+    size_t k = i + 2;
+    while (k < size && is_space(data[k])) k++;
+    found = k + 1 < size && data[k] == 'f' && is_space(data[k + 1]);
+  }
+  free(data);
+  return found;
+}
+
+// The feature-list run of the code generator is needed only when some module
+// or library it would read calls a function with a format: without a feature
+// record its list is empty and doprnt.c is not compiled, so the run is skipped.
+bool needs_feature_run(const pass_command& c) {
+  if (dopt.noexec || dopt.has_getoption || dopt.has_setoption) return true;   // the run as the options show it
+  for (const pass_arg& a : c.args) {
+    if (a.text.empty() || a.text[0] == '-') continue;
+    if ((has_suffix(a.text, ".parsel") || has_suffix(a.text, ".lpp")) && has_feature_record(a.text)) return true;
+  }
+  return false;
+}
+
 // The printf features the program uses: each becomes a macro, and doprnt.c
 // is compiled with them. False when code generation is not to follow.
 bool custom_printf() {
   if (!(dopt.runtime & 0x4)) return true;
   std::string list = object_temp(".fpl");
   pass_command c = coriant_command(true, list);
+  if (!needs_feature_run(c)) return true;
   if (!run_pass(&c)) return false;
   if (dopt.noexec || dopt.has_getoption) return true;
   std::vector<std::string> lines;

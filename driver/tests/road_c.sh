@@ -83,6 +83,17 @@ for row in "-S:main.as main.c main.lst" "-C:main.c main.lst main.obj main.sdb" \
   check "$opts: files left" "$want" "$left"
 done
 rm -rf roads "$TMPDIR"/*
+# The code generator's feature-list run comes only when a module calls a
+# function with a format (then doprnt.c is compiled with the features found).
+mkdir -p fmt
+printf '#include <stdio.h>\nint main(void) { printf("%%d\\n", 5); return 0; }\n' >fmt/p.c
+cp main.c fmt/
+(cd fmt && "$Q" -V -Q --chip=18F452 --output=intel main.c) >fmt/v1.txt 2>&1 || { echo "FAIL no format: status"; fail=1; }
+check "no format: one code generator run" "0 1" "$(grep -c '^coriant.* -fp ' fmt/v1.txt) $(grep -c '^coriant' fmt/v1.txt)"
+(cd fmt && "$Q" -V -Q --chip=18F452 --output=intel p.c) >fmt/v2.txt 2>&1 || { echo "FAIL printf: status"; fail=1; }
+check "printf: feature list, then code" "1 2" "$(grep -c '^coriant.* -fp ' fmt/v2.txt) $(grep -c '^coriant' fmt/v2.txt)"
+check_contains "printf: doprnt.c compiled with its features" fmt/v2.txt "doprnt.c" "-DPRINTF -DTEN -DCUSTOM_PRINTF"
+rm -rf fmt "$TMPDIR"/*
 check_contains "compile: start-up module from the real link" startup.as \
   "; Auto-generated runtime startup code for final link stage." "goto	_main"
 
