@@ -2,8 +2,9 @@
 // memory temporaries from 59, block and variable numbers. Members 0-127 live
 // in two inline words (so a set of registers and memory temporaries rarely
 // needs a hash: copies, unions and frees of the matcher's working sets stay
-// inline); larger members go to a small hash set made on first need. Records come from a program-wide pool, because sets are made and
-// dropped for every tree node and statement.
+// inline); larger members go to a small hash set made on first need.
+// Records come from a program-wide pool, because sets are made and dropped
+// for every tree node and statement.
 #pragma once
 #include <cstdint>
 

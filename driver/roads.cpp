@@ -313,7 +313,8 @@ void run_roads() {
   if (drv.sources.size() == 1 && drv.file_count == 1 && drv.objects.size() == 1) {
     delete_file(drv.objects[0]);
     // The code generator's debug records go with the object they describe.
-    if (!drv.intermediates.empty() && drv.objects[0] == name_in_output_dir("obj")) delete_file(name_in_output_dir("sdb"));
+    std::string out = name_in_output_dir("");
+    if (!drv.intermediates.empty() && drv.objects[0] == out + "obj") delete_file(out + "sdb");
   }
   delete_file(drv.link_object);
   if (!linked || dopt.has_getoption) return;
