@@ -680,6 +680,7 @@ bool is_useless(tidy* t, int i) {
   bool only_own_copy = kind == IK_MOVFF && l->cls2 == FC_STACK && l->own2 >= 0 &&
                        (l->cls == FC_STACK || l->cls == FC_TEMP);
   if (!only_w && !only_temp && !only_temp_copy && !only_own && !only_own_copy) return false;
+  if (only_temp_copy && l->cls == FC_TEMP && l->temp == l->temp2) return true;   // a temporary byte onto itself
   uint64_t reads, writes;
   effects(l, &reads, &writes);
   return dead_after(l, writes);
@@ -981,6 +982,87 @@ bool drop_reload_of_result(tidy* t, int i) {
   return true;
 }
 
+// movff a,t ... movff t,x: movff a,x in the first line's place, when t is a temporary byte no one
+// reads afterwards and the lines between are copies into other temporaries that neither read x
+// nor touch a, t or a file-select pair (a product's bytes moved out of prodl and prodh, then on).
+// movwf t is movff wreg,t here.
+bool copy_once(tidy* t, int i) {
+  line* l = &t->lines[i];
+  if (l->kind == LK_INSN && strcmp(l->mnemonic, "movwf") == 0 && l->cls == FC_TEMP && l->temp >= 0 &&
+      !follows_skip(t, i)) {
+    int k = next_live(t, i);
+    if (k >= t->n) return false;
+    line* m = &t->lines[k];
+    if (m->kind != LK_INSN || m->row->kind != IK_MOVFF || m->n_ops != 2 || m->cls != FC_TEMP || m->temp != l->temp ||
+        m->cls2 == FC_INDIRECT || !dead_after(m, temp_bit(l->temp)))
+      return false;
+    char text[256];
+    snprintf(text, sizeof text, "\tmovff\twreg,%s", m->ops[1]);
+    replace_text(m, text);
+    snprintf(m->ops[0], sizeof m->ops[0], "wreg");
+    snprintf(m->key, sizeof m->key, "wreg");
+    m->cls = FC_W;
+    m->temp = m->own = -1;
+    l->is_deleted = true;
+    return true;
+  }
+  if (l->kind != LK_INSN || l->row->kind != IK_MOVFF || l->cls2 != FC_TEMP || l->temp2 < 0 || l->n_ops != 2 ||
+      l->cls == FC_INDIRECT || (l->cls == FC_TEMP && l->temp == l->temp2) || follows_skip(t, i))
+    return false;
+  int k = next_live(t, i);
+  for (; k < t->n; k = next_live(t, k)) {
+    line* m = &t->lines[k];
+    if (m->kind != LK_INSN || m->row->kind != IK_MOVFF || m->n_ops != 2 || is_skip(m) || follows_skip(t, k) ||
+        m->cls == FC_INDIRECT || m->cls2 == FC_INDIRECT)
+      return false;
+    if (m->cls == FC_TEMP && m->temp == l->temp2) break;
+    if (m->cls2 != FC_TEMP || m->temp2 == l->temp2 || (l->cls == FC_TEMP && m->temp2 == l->temp)) return false;
+  }
+  if (k >= t->n || !dead_after(&t->lines[k], temp_bit(l->temp2))) return false;
+  line* m = &t->lines[k];
+  for (int j = next_live(t, i); j < k; j = next_live(t, j)) {   // the copies between neither read nor write x
+    const line* c = &t->lines[j];
+    if (strcmp(c->key, m->key2) == 0 || (c->cls == FC_STACK && m->cls2 == FC_STACK && names_may_meet(c->key, m->key2)) ||
+        (m->cls2 == FC_TEMP && c->temp2 == m->temp2))
+      return false;
+  }
+  char text[256];
+  snprintf(text, sizeof text, "\tmovff\t%s,%s", l->ops[0], m->ops[1]);
+  replace_text(l, text);
+  snprintf(l->ops[1], sizeof l->ops[1], "%s", m->ops[1]);
+  snprintf(l->key2, sizeof l->key2, "%s", m->key2);
+  l->cls2 = m->cls2;
+  l->temp2 = m->temp2;
+  l->own2 = m->own2;
+  m->is_deleted = true;
+  return true;
+}
+
+// movf a,w / movff wreg,x: movff a,x, when neither wreg nor Z and N are read afterwards.
+bool load_into_copy(tidy* t, int i) {
+  line* l = &t->lines[i];
+  if (l->kind != LK_INSN || strcmp(l->mnemonic, "movf") != 0 || !l->to_w || l->cls == FC_W || l->cls == FC_STATUS ||
+      l->n_ops < 2 || follows_skip(t, i))
+    return false;
+  int k = next_live(t, i);
+  if (k >= t->n) return false;
+  line* m = &t->lines[k];
+  if (m->kind != LK_INSN || m->row->kind != IK_MOVFF || m->cls != FC_W || m->n_ops != 2 ||
+      !dead_after(m, L_W | flag_bits(F_ZN)))
+    return false;
+  // The key is the whole address (bank forms stripped), as movff names it.
+  char text[256];
+  snprintf(text, sizeof text, "\tmovff\t%s,%s", l->key, m->ops[1]);
+  replace_text(m, text);
+  snprintf(m->ops[0], sizeof m->ops[0], "%s", l->key);
+  snprintf(m->key, sizeof m->key, "%s", l->key);
+  m->cls = l->cls;
+  m->temp = l->temp;
+  m->own = l->own;
+  l->is_deleted = true;
+  return true;
+}
+
 // ---- the bank selected ------------------------------------------------------------------------------
 // Each statement selects its bank afresh after a label, so a loop selects the same bank on every
 // pass. What bsr holds where each line begins is solved over the function's branches (unknown at the
@@ -1044,7 +1126,8 @@ bool backward_rules(tidy* t) {
   for (int i = 0; i < t->n; i++) {
     if (t->lines[i].is_deleted) continue;
     if (fold_step_by_one(t, i) || fold_count_down(t, i) || operate_in_place(t, i) || add_without_carry(t, i) ||
-        drop_reload_of_result(t, i)) {
+        drop_reload_of_result(t, i) || copy_once(t, i) ||
+        load_into_copy(t, i)) {
       changed = true;
       continue;
     }

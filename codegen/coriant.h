@@ -924,6 +924,7 @@ struct cg_graph {
   dag_node* node = nullptr;        // its node in the universe (shared by symbols of one assembler name)
   uint16_t kind = 0;               // GK_*
   uint32_t base = 0;               // offset of its block in the compiled stack
+  uint32_t level_base[4] = {};     // the offset on each level it is reached from (0: the main line)
   vec* same_name = nullptr;        // other symbols of its assembler name (on the representative)
 };
 

@@ -608,12 +608,14 @@ static void run_letter(xp_frame* f, const tpl_escape& esc) {
   }
 }
 
-// The offset in the compiled stack of a function's block, as placement laid
-// it out; false for a function without one, on a stack of its own, or
-// reached from an interrupt level too (its offset is then the level's copy's).
-static bool block_base(const cg_symbol* f, uint32_t* base) {
-  if (!f || !f->graph || (f->flags & SF_REENTRANT) || (f->reached_levels & ~1u)) return false;
-  *base = static_cast<const cg_graph*>(f->graph)->base;
+// The offset in the compiled stack of a function's block on the level being
+// written (its copy there), as placement laid it out; false for a function
+// without one, on a stack of its own, or not reached from that level. Each
+// level is laid out from its own root, so offsets compare within a level.
+static bool block_base(const cg_symbol* f, int level, uint32_t* base) {
+  if (!f || !f->graph || (f->flags & SF_REENTRANT) || level < 0 || level > 3 || !(f->reached_levels & (1u << level)))
+    return false;
+  *base = static_cast<const cg_graph*>(f->graph)->level_base[level];
   return true;
 }
 
@@ -625,8 +627,7 @@ static bool block_base(const cg_symbol* f, uint32_t* base) {
 // deepest caller (`?___fladd` at 120, `?___flmul` at 123 for `(a + b) * c`). Where
 // the destination lies 1 to size - 1 bytes above the source, an upward copy
 // would overwrite bytes it has not read yet; the copy runs downwards then.
-// The main line only, and only functions no interrupt level reaches: an
-// interrupt level's copies are laid out apart.
+// On an interrupt level the offsets are those of the level's copies.
 static bool copy_runs_down(const xp_frame* f, uint32_t from, uint32_t to, uint32_t size) {
   static const char* const copies[] = {"movff\t~R,~L", "E1Rmovf\t(~R)E2R,w\rE1Lmovwf\t(~L)E2L"};
   bool is_copy = false;
@@ -634,7 +635,7 @@ static bool copy_runs_down(const xp_frame* f, uint32_t from, uint32_t to, uint32
     if (to - from == strlen(c) && memcmp(f->text + from, c, to - from) == 0) is_copy = true;
   if (!is_copy) return false;
   const node* n = f->e.n;
-  if (!n || n->op != OP_ASSIGN || walk_level_number() != 0) return false;
+  if (!n || n->op != OP_ASSIGN) return false;
   const node* l = n->left;
   const node* r = n->right;
   while (r && r->op == OP_CONV && r->left && xp_node_size(r) == xp_node_size(r->left)) r = r->left;
@@ -646,7 +647,8 @@ static bool copy_runs_down(const xp_frame* f, uint32_t from, uint32_t to, uint32
   if (owner->params && vec_find(owner->params, l->sym) >= 0) offset = (uint32_t)l->sym->frame_offset;
   else if (l->sym->name[0] != '?') return false;   // not the block `?g` either
   uint32_t src = 0, dst = 0;
-  if (!block_base(r->left->sym, &src) || !block_base(owner, &dst)) return false;
+  int level = walk_level_number();
+  if (!block_base(r->left->sym, level, &src) || !block_base(owner, level, &dst)) return false;
   dst += offset;
   return dst > src && dst - src < size;
 }

@@ -259,7 +259,7 @@ inline constexpr const char* md_mode_names[MD_MODE_COUNT] = {
 // Tests on a tree node that a pattern may require (predicates.cpp). Number 0
 // is no predicate; in a pattern word bit 15 negates the test.
 
-constexpr int MD_PRED_COUNT = 205;        // numbers 1-205
+constexpr int MD_PRED_COUNT = 206;        // numbers 1-206
 constexpr uint32_t MD_PRED_NEGATE = 0x8000;
 
 enum md_pred : int {
@@ -308,7 +308,7 @@ enum md_pred : int {
   PRED_UNSCONV_NOT_PTR = 192, PRED_VA_START = 193, PRED_ISWREG = 194, PRED_ACCESS_8_PTR = 195,
   PRED_LISRAM_PTR = 196, PRED_LISNEAR_PTR = 197, PRED_UNSWORD_TO_LONG = 198, PRED_UNSCONV = 199,
   PRED_SHLONG = 200, PRED_SAMESIZE = 201, PRED_PTR_TO_NONPTR = 202, PRED_TRIPTR_TO_NONPTR = 203,
-  PRED_TRI_TO_WORD = 204, PRED_ISZERO = 205,
+  PRED_TRI_TO_WORD = 204, PRED_ISZERO = 205, PRED_BYTE_PRODUCT = 206,
 
 };
 
@@ -339,7 +339,7 @@ inline constexpr const char* md_pred_names[MD_PRED_COUNT + 1] = {
     "FAR_24_PTR", "NOLOOP", "ONELOOP", "TWOLOOP", "ISTHREE", "ISTEN", "LONG_TO_FARPTR", "DOUBLE_TO_TRI",
     "UNSWORD_TO_TRI", "SIGNWORD_TO_TRI", "UNSBYTE_TO_TRI", "SIGNBYTE_TO_TRI", "NONPTR_TO_PTR",
     "UNSCONV_NOT_PTR", "VA_START", "ISWREG", "ACCESS_8_PTR", "LISRAM_PTR", "LISNEAR_PTR", "UNSWORD_TO_LONG",
-    "UNSCONV", "SHLONG", "SAMESIZE", "PTR_TO_NONPTR", "TRIPTR_TO_NONPTR", "TRI_TO_WORD", "ISZERO",
+    "UNSCONV", "SHLONG", "SAMESIZE", "PTR_TO_NONPTR", "TRIPTR_TO_NONPTR", "TRI_TO_WORD", "ISZERO", "BYTE_PRODUCT",
 };
 
 // ---- the pattern record ----------------------------------------------------------------

@@ -276,6 +276,13 @@ bool signed_size(N n, uint32_t s) { return klass(n) == AK_SIGNED && size(n) == s
 bool unsigned_size(N n, uint32_t s) { return klass(n) == AK_UNSIGNED && size(n) == s; }
 bool float_size(N n, uint32_t s) { return is_float(n) && size(n) == s; }
 
+// A word product of two unsigned bytes widened, or of one and a constant below
+// 256: one mulwf (mullw) gives all 16 bits, shorter than a call of ___wmul.
+bool byte_product(N n) {
+  auto widened = [](N s) { return s && s->op == OP_CONV && size(s) == 2 && unsigned_size(L(s), 1) && !is_ptr(L(s)); };
+  return n && n->op == OP_MUL && size(n) == 2 && widened(L(n)) && (widened(R(n)) || (is_con(R(n)) && ucon(R(n)) < 256));
+}
+
 // ---- the table ----------------------------------------------------------------
 
 struct pred_row {
@@ -507,6 +514,7 @@ constexpr pred_row pred_rows[] = {
     {PRED_TRIPTR_TO_NONPTR, [](N n) { return is_ptr(L(n)) && ptr_size(L(n)) == 3 && !is_ptr(n); }},
     {PRED_TRI_TO_WORD, [](N n) { return conv_sizes(n, 3, 2); }},
     {PRED_ISZERO, [](N n) { return n && ((n->op == OP_FCONST && n->fvalue == 0.0) || (is_con(n) && con(n) == 0)); }},
+    {PRED_BYTE_PRODUCT, byte_product},
 };
 
 constexpr bool rows_in_order() {

@@ -101,6 +101,7 @@ static void frames_visit(cg_symbol* f, uint32_t, void* context) {
   cg_graph* g = record(f);
   if (!g) return;
   f->reached_levels |= (uint16_t)pg.walk_mask;
+  g->level_base[walk_level() & 3] = g->base;   // its callers came before it: the base is final for this level
   uint32_t top = g->base + block_size(f);
   if (top > *stack) *stack = top;
   if (g->kind & GK_POINTER) return;
@@ -113,7 +114,10 @@ static void frames_visit(cg_symbol* f, uint32_t, void* context) {
 }
 
 static void clear_visit(cg_symbol* f, uint32_t, void*) {
-  if (record(f)) record(f)->base = 0;
+  if (record(f)) {
+    record(f)->base = 0;
+    for (uint32_t& b : record(f)->level_base) b = 0;
+  }
   f->reached_levels = 0;
 }
 

@@ -379,6 +379,6 @@ TEST_F(Matcher, LayoutCheckRefusesBrokenTables) {
   trans[home][2] = -3;   // a pattern number past the records
   EXPECT_FALSE(md_layout_ok(&t));
   trans[home][2] = 1;
-  patterns[2][MDW_PRED1] = 206;   // no such predicate
+  patterns[2][MDW_PRED1] = MD_PRED_COUNT + 1;   // no such predicate
   EXPECT_FALSE(md_layout_ok(&t));
 }
