@@ -58,8 +58,34 @@ void widen_pair(node** left, node** right) {
   else if (is_small_const(b) && is_address_16(a)) *right = widened(*right, b);
 }
 
+// A 1-byte pointer to RAM (access RAM, or the compiled stack there).
+bool is_ram_8(cg_type* t) {
+  return t->ptr_size == 1 && (t->ptr_word & (PC_ACCESS | PC_UNKNOWN | PC_NULL)) &&
+         !(t->ptr_word & ~(PC_ACCESS | PC_UNKNOWN | PC_NULL));
+}
+
+// A 1-byte RAM pointer stored into a 2-byte one (an assignment, an
+// argument): the conversion takes the target's type, so the value is
+// widened to the whole address instead of being stored as two bytes of
+// which the second was never written.
+void widen_store(node* n) {
+  if (n->op != OP_ASSIGN || !n->left || !n->right || n->right->op == OP_CONST) return;
+  cg_type* t = classed_pointer(n->left->type);
+  cg_type* v = classed_pointer(n->right->type);
+  if (!t || !v || !is_address_16(t) || !is_ram_8(v)) return;
+  if (n->right->op == OP_CONV && n->right->left) {
+    // The conversion's type is its own and its type operand's.
+    node* conv = n->right;
+    n->right = conv->left;
+    conv->left = nullptr;
+    tree_free(conv);
+  }
+  n->right = tree_make(OP_CONV, n->right, type_node(n->left->type));
+}
+
 void lower(node* n) {
   if (!n || op_is_leaf(n->op)) return;
+  widen_store(n);
   if (is_pointer_pair(n->op) && n->left && n->right) {
     widen_pair(&n->left, &n->right);
     if (n->op == OP_SUB) widen_pair(pointer_place(&n->left), pointer_place(&n->right));
