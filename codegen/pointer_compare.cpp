@@ -83,9 +83,29 @@ void widen_store(node* n) {
   n->right = tree_make(OP_CONV, n->right, type_node(n->left->type));
 }
 
+// A 2-byte pointer stored into a 1-byte pointer to the small constants (the
+// analysis found that it holds only their addresses, or null): the value
+// becomes the offset from the psect's start (c8_from_16), not its low byte.
+void narrow_store(node* n) {
+  if (n->op != OP_ASSIGN || !n->left || !n->right || n->right->op == OP_CONST) return;
+  cg_type* t = classed_pointer(n->left->type);
+  if (!t || !is_small_const(t)) return;
+  node** place = &n->right;
+  if ((*place)->op == OP_CONV && (*place)->left && classed_pointer((*place)->type) &&
+      classed_pointer((*place)->type)->ptr_size == 1)
+    place = &(*place)->left;   // a conversion to the 1-byte type already there: from what it converts
+  cg_type* v = classed_pointer((*place)->type);
+  if (!v || !is_address_16(v)) return;
+  node* value = *place;
+  *place = nullptr;
+  if (n->right != nullptr) tree_free(n->right);   // the old conversion (its operand taken)
+  n->right = tree_make(OP_CONV, value, type_node(n->left->type));
+}
+
 void lower(node* n) {
   if (!n || op_is_leaf(n->op)) return;
   widen_store(n);
+  narrow_store(n);
   if (is_pointer_pair(n->op) && n->left && n->right) {
     widen_pair(&n->left, &n->right);
     if (n->op == OP_SUB) widen_pair(pointer_place(&n->left), pointer_place(&n->right));

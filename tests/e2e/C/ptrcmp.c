@@ -23,6 +23,20 @@ const u8 *mq, *mb;
 
 u8 same(const u8 *a, const u8 *b) { return a == b; }
 
+/* Only the small constants reach f: a 1-byte pointer, given the elements of
+ * an array of pointers read through a pointer to them (2 bytes each). */
+u8 second(const char *f) { return f[1]; }
+
+u8 walk(u8 n, const char **v) {
+  u8 i, s = 0;
+  for (i = 0; i < n; i++) {
+    s += second(v[i]);
+    CHECK8(v[i] == msg + 2);
+    CHECK8(v[i] == cp);
+  }
+  return s;
+}
+
 void main(void) {
   u8 i, j;
   cp = msg + 3;
@@ -73,5 +87,14 @@ void main(void) {
   CHECK8(mq == tp);
   CHECK8(same(mq, tp));
   CHECK8(same(tab + 2, mq));
+  {
+    const char *list[4];
+    list[0] = "ab";
+    list[1] = msg + 2;
+    list[2] = "cd";
+    list[3] = cp;
+    i = walk(4, list);
+    CHECK8(i);
+  }
   done();
 }
