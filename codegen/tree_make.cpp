@@ -165,7 +165,10 @@ static void check_pointer_value(node* p) {
 static node* make_deref(node* n) {
   node* p = n->left;
   check_pointer_value(p);
-  if (p->op == OP_ADDR) {
+  // *a of an array a (its address is that of its first element) is that
+  // element, not the whole array: only a non-array object folds to itself.
+  cg_type* xt = p->op == OP_ADDR && p->left ? type_strip(p->left->type) : nullptr;
+  if (p->op == OP_ADDR && !(xt && xt->kind == TK_ARRAY)) {
     node* x = p->left;
     p->left = nullptr;
     n->left = nullptr;

@@ -29,6 +29,17 @@ static i16 compare(const char *a, const char *b) {
 
 u8 standalone;
 
+/* *c of an array is its first element, a byte, compared as one (its
+ * neighbour is not 0). */
+u8 check_next(const char *f) {
+  static char c[3] = "bq";
+  u8 n = 0;
+  if (*f != *c) n |= 1;
+  if (f[1] != c[1]) n |= 2;
+  c[0]++;
+  return n;
+}
+
 const char *server_type(char *arg) {
   if (!compare(arg, "inetd"))
     standalone = 0;
@@ -72,5 +83,11 @@ void main(void) {
   CHECK16(compare(lp, "netd"));
   CHECK16(compare("netd", lp));
   CHECK16(compare(lp + 1, "etc"));
+  i = check_next("bq");
+  CHECK8(i);
+  i = check_next("cq");
+  CHECK8(i);
+  i = check_next("dz");
+  CHECK8(i);
   done();
 }
