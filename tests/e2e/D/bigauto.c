@@ -2,7 +2,9 @@
  * byte buffer with small autos beside it in a callee that main's array
  * stays live across, an initialised auto array of 140 words (its
  * initialiser stored on every entry), and a pointer to the large array
- * handed on and stepped through it. Each lies across bank boundaries. */
+ * handed on and stepped through it. Each lies across bank boundaries.
+ * Post-increments read as values: an element of it (d = t[d]++), and 3-
+ * and 4-byte counters returned as they were before the step. */
 #include "e2e.h"
 
 u16 sum_words(const u16 *p, u16 n) {
@@ -26,10 +28,19 @@ u8 fill(u8 seed) {
 
 u16 initialised(u8 k) {
   u16 t[140] = {1000, 2000, 3000};
+  u16 d;
   t[139] = k;
   t[k] += 5;
-  return t[0] + t[1] + t[2] + t[139] + t[k] + t[100];
+  d = 1;
+  d = t[d]++;
+  return t[0] + t[1] + t[2] + t[139] + t[k] + t[100] + d;
 }
+
+u32 counter = 0xFFFFFFFEul;
+i24 level = 2;
+
+u32 next_count(void) { return counter++; }
+i24 level_down(void) { return level--; }
 
 void main(void) {
   u16 w[150];
@@ -48,5 +59,12 @@ void main(void) {
   CHECK16(initialised(7));
   CHECK16(initialised(120));
   CHECK16(initialised(2));
+  CHECK32(next_count());
+  CHECK32(next_count());
+  CHECK32(counter);
+  CHECK24(level_down());
+  CHECK24(level_down());
+  CHECK24(level_down());
+  CHECK24(level);
   done();
 }
