@@ -753,6 +753,8 @@ node* lower_compound_target(node* s, vec* list);
 // target's address converted to a RAM pointer, program memory going to the
 // sink __mxsink of mixed_sink_size bytes (mixed_store.cpp).
 void lower_mixed_stores(node* s);
+void widen_pointer_operands(node* s);   // a 1-byte const pointer compared with a 2-byte one, widened
+void move_large_autos();   // autos that would pass the compiled stack's bank become objects of their own
 // A store wider than a byte, or a compound assignment, into a far object:
 // byte stores through the object's address; the statements before the one
 // returned are appended to before (far_store.cpp).

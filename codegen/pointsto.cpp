@@ -247,6 +247,8 @@ bitset* next_level(bitset* objects) {
 vec* marked_types = nullptr;   // pointer types given a class word
 vec* element_types = nullptr;  // the pointer types among them that are array elements
 vec* element_sizes = nullptr;  // and their sizes before the analysis (uintptr_t)
+vec* view_types = nullptr;     // pointer types that a pointer's target is read as (char * of char **)
+vec* view_objects = nullptr;   // and the objects (bitset*) that pointer may point to
 
 void mark_type(cg_type* t, bitset* objects, int depth) {
   bool is_element = false;
@@ -279,9 +281,49 @@ void mark_type(cg_type* t, bitset* objects, int depth) {
     }
     t->ptr_word |= word_of_set(objects);
     bitset* next = next_level(objects);
+    cg_type* sub = type_strip(t->sub);
+    if (sub && sub->kind == TK_POINTER && !type_is_function_pointer(sub)) {
+      if (!view_types) view_types = vec_new(), view_objects = vec_new();
+      vec_push(view_types, sub);
+      vec_push(view_objects, bs_copy(objects));
+    }
     mark_type(t->sub, next, depth + 1);
     bs_free(next);
     return;
+  }
+}
+// The pointer type an object holds (an array's element type), or null.
+cg_type* held_pointer(const cg_symbol* o) {
+  cg_type* t = type_strip(o->type);
+  for (int guard = 0; t && t->kind == TK_ARRAY && guard < 16; guard++) t = type_strip(t->sub);
+  if (!t || t->kind != TK_POINTER || !(t->flags & TF_CLASSED) || (t->ptr_word & PC_FUNCTION)) return nullptr;
+  return t;
+}
+
+bool widen_to_two(cg_type* t) {
+  if (t->ptr_size >= 2 || (t->ptr_word & PC_FUNCTION)) return false;
+  t->ptr_word |= PC_BANKED;
+  t->ptr_size = (uint8_t)pt_class_size(t->ptr_word);
+  return true;
+}
+
+void agree_views() {
+  for (int round = 0; round < 16; round++) {
+    bool changed = false;
+    for (uint32_t i = 0; i < vec_size(view_types); i++) {
+      cg_type* view = static_cast<cg_type*>(vec_get(view_types, i));
+      if (!(view->flags & TF_CLASSED)) continue;
+      vec* members = bs_members(static_cast<bitset*>(vec_get(view_objects, i)));
+      for (uint32_t k = 0; k < vec_size(members); k++) {
+        cg_symbol* o = symbol_of((uint32_t)(uintptr_t)vec_get(members, k));
+        cg_type* held = o ? held_pointer(o) : nullptr;
+        if (!held || held == view || held->ptr_size == view->ptr_size) continue;
+        if (held->ptr_size == 2 && view->ptr_size == 1) changed |= widen_to_two(view);
+        else if (held->ptr_size == 1 && view->ptr_size == 2) changed |= widen_to_two(held);
+      }
+      vec_free(members);
+    }
+    if (!changed) break;
   }
 }
 }  // namespace
@@ -501,6 +543,11 @@ void pt_finish() {
     t->ptr_word |= PC_BANKED;
     t->ptr_size = (uint8_t)pt_class_size(t->ptr_word);
   }
+  // A pointer read through a pointer to it (the char * of a char **) is read
+  // with one size wherever it lies: a view of an array whose elements were
+  // widened is widened too, and so is a pointer variable a widened view may
+  // reach, until they all agree.
+  agree_views();
   // A cast pointer holds what the pointer it converts holds, so its class
   // takes in that pointer's class (a widened array element's too): a mixed
   // RAM/ROM value is never narrowed to one memory by a cast. Casts of casts
@@ -557,6 +604,8 @@ void pt_reset() {
   if (marked_types) vec_clear(marked_types);
   if (casts) vec_clear(casts);
   if (element_types) vec_clear(element_types), vec_clear(element_sizes);
+  for (uint32_t i = 0; i < vec_size(view_objects); i++) bs_free(static_cast<bitset*>(vec_get(view_objects, i)));
+  if (view_types) vec_clear(view_types), vec_clear(view_objects);
   for (cg_symbol*& m : memory) m = nullptr;
   is_done = false;
 }

@@ -313,6 +313,7 @@ bool program_analyse() {
   asm_references();                                 // names used from assembly
   scan_main_leading_statements();                   // initial values _main overwrites unseen
   complete_graph();                                 // arcs, pointers, reentrancy, recursion
+  move_large_autos();                               // autos a bank cannot hold leave the compiled stack
   for (uint32_t i = 0; i < vec_size(functions()); i++) pt_scan_function(function_at(i));
   pt_scan_program();                                // data pointers: initialisers, outside values
   pt_solve();

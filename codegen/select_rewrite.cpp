@@ -349,6 +349,7 @@ void rewrite_function(cg_func* f) {
   tree_line = saved_line;
   vec_clear(f->stmts);
   for (uint32_t i = 0; i < vec_size(list); i++) {
+    widen_pointer_operands(static_cast<node*>(vec_get(list, i)));
     lower_mixed_stores(static_cast<node*>(vec_get(list, i)));
     vec_push(f->stmts, vec_get(list, i));
   }

@@ -76,10 +76,24 @@ bool is_store(const node* n) {
   return false;
 }
 
+// A post-increment or post-decrement of a 3- or 4-byte integer, or of a
+// 2-byte one reached through an address (t[d]++), whose value an expression
+// reads (return l++, d = t[d]++) has no form that passes the old value on
+// either: the old value goes into a temporary first, the step becomes a
+// statement, and the expression reads the temporary. (A volatile target is
+// left alone: it would be read twice.)
+bool is_post_step(const node* n) {
+  if ((n->op != OP_INC && n->op != OP_DEC) || !n->left || type_is_pointer(n->type) || type_arith(n->type) == AK_FLOAT)
+    return false;
+  uint32_t size = type_size(n->type);
+  if (size < 2 || (size == 2 && n->left->op != OP_DEREF)) return false;
+  return !tree_has_side_effects(n->left) && !(type_quals(n->left->type) & Q_VOLATILE);
+}
+
 node* inner_store(node* n) {
   if (!n || op_is_leaf(n->op) || n->op == OP_CALL || n->op == OP_SEQ || is_conditional(n)) return nullptr;
   for (node* c : {n->left, op_is_binary(n->op) ? n->right : nullptr}) {
-    if (c && is_store(c)) return c;
+    if (c && (is_store(c) || is_post_step(c))) return c;
     if (node* found = inner_store(c)) return found;
   }
   for (uint32_t i = 0; i < vec_size(n->operands); i++)
@@ -99,6 +113,13 @@ void put_statement(node* s, vec* list) {
 node* hoist_store(node* e, node* store, vec* list) {
   node* target = store->left;
   node* use;
+  if (is_post_step(store)) {
+    cg_symbol* old = lower_temp(target->type);
+    put_statement(tree_make(OP_ASSIGN, id_node(old), tree_copy(target)), list);
+    e = replace_node(e, store, id_node(old));
+    put_statement(store, list);
+    return e;
+  }
   if (store->op != OP_ASSIGN && tree_has_side_effects(target)) {
     node* address = target->left;
     target->left = nullptr;

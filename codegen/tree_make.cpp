@@ -165,6 +165,17 @@ static void check_pointer_value(node* p) {
 static node* make_deref(node* n) {
   node* p = n->left;
   check_pointer_value(p);
+  // *a of an array a the program declared (its address is that of its first
+  // element) is that element, not the whole array: the object read has the
+  // element's type. Blocks the code generator made (?f) keep theirs: their
+  // stores carry their own types.
+  node* x0 = p->op == OP_ADDR ? p->left : nullptr;
+  cg_type* xt = x0 ? type_strip(x0->type) : nullptr;
+  cg_type* pt = type_strip(p->type);
+  bool is_made = x0 && x0->op == OP_ID && x0->sym && (x0->sym->flags & SF_MADE);
+  if (xt && xt->kind == TK_ARRAY && !is_made && pt && pt->kind == TK_POINTER && pt->sub &&
+      type_strip(pt->sub) && type_strip(pt->sub)->kind != TK_ARRAY)
+    x0->type = pt->sub;
   if (p->op == OP_ADDR) {
     node* x = p->left;
     p->left = nullptr;

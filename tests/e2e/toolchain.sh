@@ -113,6 +113,9 @@ e2e_link() {
   done
   # A program with interrupt functions has its vectors at 08h (high) and 18h (low); init follows them.
   local classes=("${e2e_link_classes[@]}")
+  # E2E_SMALLCONST=<address>: the small constants placed there instead of at the class's start (a start
+  # off a 256-byte boundary shows whether 1-byte const pointers are taken as offsets from it).
+  [ -n "${E2E_SMALLCONST:-}" ] && classes=("${classes[@]/#-psmallconst=SMALLCONST/-psmallconst=$E2E_SMALLCONST}")
   if grep -qE '^int_func(lo)?:' "$@"; then
     classes=("${classes[@]/-preset_vec=0,init,/-preset_vec=0 -pintcode=08h -pintcodelo=018h,init,}")
     classes=(${classes[*]})

@@ -1,0 +1,75 @@
+// Autos too large for the compiled stack. The compiled stack is one psect in
+// one 256-byte bank (its code selects that bank once for every slot), so a
+// function whose own autos and parameters pass a bank could never be
+// placed, however much RAM the chip has. Such a function's largest autos
+// leave the stack, largest first, until the rest fits: each becomes an
+// object of its own in uninitialised RAM, placed like any other (across
+// banks when it is larger than one, reached through a file-select pair or
+// with its own bank selection). Nothing else changes: the compiled stack
+// gives every auto of a function that is not reentrant one fixed place
+// already, its initialiser is still a store made on each entry, and only
+// overlaying with the blocks of functions never live together is given up
+// for that object. Functions an interrupt level reaches keep their autos
+// (each level has a copy of them), as do reentrant functions.
+#include "coriant.h"
+
+namespace {
+
+constexpr uint32_t BANK_BYTES = 256;
+constexpr uint32_t TEMP_ROOM = 8;   // room left for the function's temporaries
+
+void mark_level_reached(cg_symbol* f, uint32_t, void* context) {
+  vec* reached = static_cast<vec*>(context);
+  if (vec_find(reached, f) < 0) vec_push(reached, f);
+}
+
+bool is_movable(const cg_symbol* f, const cg_symbol* a) {
+  if (a->storage != SC_AUTO || (a->flags & (SF_REG_RESIDENT | SF_MADE | SF_ABSOLUTE))) return false;
+  if (vec_find(f->params, const_cast<cg_symbol*>(a)) >= 0) return false;
+  return type_size(a->type) > 0 && !(type_quals(a->type) & (Q_FAR | Q_NEAR));
+}
+
+uint32_t block_bound(const cg_symbol* f) {
+  uint32_t total = TEMP_ROOM;
+  for (uint32_t i = 0; i < vec_size(f->params); i++) total += type_size(static_cast<cg_symbol*>(vec_get(f->params, i))->type);
+  for (uint32_t i = 0; i < vec_size(f->autos); i++) total += type_size(static_cast<cg_symbol*>(vec_get(f->autos, i))->type);
+  return total;
+}
+
+cg_symbol* largest_movable(const cg_symbol* f) {
+  cg_symbol* best = nullptr;
+  for (uint32_t i = 0; i < vec_size(f->autos); i++) {
+    cg_symbol* a = static_cast<cg_symbol*>(vec_get(f->autos, i));
+    if (is_movable(f, a) && (!best || type_size(a->type) > type_size(best->type))) best = a;
+  }
+  return best;
+}
+
+void move_out(cg_symbol* f, cg_symbol* a) {
+  vec_remove_at(f->autos, (uint32_t)vec_find(f->autos, a));
+  a->storage = SC_STATIC;
+  a->frame_offset = 0;
+  vec_push(rd.classes[DC_BSS], a);
+  rd.class_sizes[DC_BSS] += type_size(a->type);
+}
+
+}  // namespace
+
+void move_large_autos() {
+  vec* reached = vec_new();
+  for (uint32_t i = 0; pg.groups && i < vec_size(pg.groups); i++) {
+    level_group* g = static_cast<level_group*>(vec_get(pg.groups, i));
+    for (uint32_t k = 0; k < vec_size(g->members); k++)
+      visit_from(static_cast<cg_symbol*>(vec_get(g->members, k)), 1, true, mark_level_reached, reached);
+  }
+  for (uint32_t i = 0; i < vec_size(rd.functions); i++) {
+    cg_symbol* f = static_cast<cg_func*>(vec_get(rd.functions, i))->sym;
+    if (!f || !(f->flags & SF_HAS_BODY) || (f->flags & SF_REENTRANT) || vec_find(reached, f) >= 0) continue;
+    for (int guard = 0; block_bound(f) > BANK_BYTES && guard < 10000; guard++) {
+      cg_symbol* a = largest_movable(f);
+      if (!a) break;
+      move_out(f, a);
+    }
+  }
+  vec_free(reached);
+}
