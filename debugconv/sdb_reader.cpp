@@ -241,7 +241,7 @@ void read_define(sdb_state* s) {
   std::string name = need_word(s);
   std::string value = need_word(s);
   if (need_word(s) != "]") {
-    msg_text("E", "malformed define in .SDB file %s", s->path);
+    msg_report(MSG_SDB_DEFINE, s->path);
     s->pushed_back = true;
     return;
   }
