@@ -148,8 +148,27 @@ type_chain* tag_chain(scope_node* n) {
 }
 
 // The base named at the end of a type string: a tag, a typedef or a basic type.
+bool is_type_node(const scope_node* n) { return n->kind == SK_TYPEDEF || n->kind == SK_STRUCT || n->kind == SK_ENUM; }
+
+// A type word names a type, never a variable: when the nearest node of the
+// name is a variable (a static `_d` beside the basic type `d`), the nearest
+// type node of the name (or of the name with '_' in front) outwards is taken.
+scope_node* type_node(scope_node* scope, const char* name) {
+  scope_node* n = scope_lookup(name, scope, static_cast<uint32_t>(scope->children.size()));
+  if (!n || is_type_node(n)) return n;
+  std::string under = std::string("_") + name;
+  for (; scope; scope = scope->parent)
+    for (const std::string_view key : {std::string_view(name), std::string_view(under)}) {
+      auto it = scope->index.find(key);
+      if (it == scope->index.end()) continue;
+      if (is_type_node(it->second.second)) return it->second.second;
+      if (is_type_node(it->second.first)) return it->second.first;
+    }
+  return n;
+}
+
 type_chain* base_type(sdb_state* s, const char* name) {
-  scope_node* n = scope_lookup(name, s->current, static_cast<uint32_t>(s->current->children.size()));
+  scope_node* n = type_node(s->current, name);
   if (n && (n->kind == SK_STRUCT || n->kind == SK_ENUM)) return tag_chain(n);
   if (n && n->kind == SK_TYPEDEF) return type_chain_copy(n->type);
   if (!n && isupper(static_cast<unsigned char>(name[0]))) return tag_chain(new_tag(s, name));
