@@ -572,6 +572,19 @@ void make_root() {
   }
 }
 
+// A PIC18 program's doubles are 32-bit when the mode words say IEEE_DBL and
+// 24-bit otherwise, as the code generator lays them out (its variables of
+// type `d` have size 3): the basic type `d` takes that size.
+void set_double_size(bool ieee_double) {
+  if (!current_machine || current_machine->id != MF_PIC18) return;
+  auto it = scope_root->index.find(std::string_view("d"));
+  if (it == scope_root->index.end()) return;
+  scope_node* d = it->second.first;
+  if (d->kind != SK_TYPEDEF || !d->type || d->type->count != 1) return;
+  d->size = ieee_double ? 4 : 3;
+  d->type->elems[0].size = d->size;
+}
+
 // The first line: "[p" and the mode words; the machine is chosen from them.
 bool read_prefix(sdb_state* s) {
   size_t end = 0;
@@ -589,9 +602,13 @@ bool read_prefix(sdb_state* s) {
   sdb_state words;
   words.data = reinterpret_cast<const uint8_t*>(rest.data());
   words.size = rest.size();
-  while (next_word(&words) && words.word != "]")
+  bool ieee_double = false;
+  while (next_word(&words) && words.word != "]") {
     if (!machine_has_flag(current_machine, words.word.c_str()))
       msg_report(MSG_UNKNOWN_PREFIX, words.word.c_str(), s->path);
+    if (words.word == "IEEE_DBL") ieee_double = true;
+  }
+  set_double_size(ieee_double);
   while (s->pos < end) advance(s);
   return true;
 }

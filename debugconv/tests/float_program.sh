@@ -4,7 +4,8 @@
 # in the SDB file, also those the linker leaves out. The converter numbers
 # every message and warns of none of them; llvm-dwarfdump verifies the DWARF
 # without errors or warnings, each function's low_pc and each local's
-# address are the symbol file's values; gpvo reads the COFF file and gpvc
+# address are the symbol file's values, the base type double has the size the
+# program gives it; gpvo reads the COFF file and gpvc
 # the COD file without complaint.
 source "$QUIL18_SOURCE/tests/testlib.sh"
 need llvm-dwarfdump gpvo gpvc
@@ -54,6 +55,10 @@ awk "$awk_hex"'
     if (!(name in sym)) { print "no symbol: " $0; next }
     if (sym[name] != want) print "differs: " $0 " (symbol file " sym[name] ")" }' fl.sym dies.txt >differ.txt
 check "DWARF against the symbol file" "" "$(cat differ.txt)"
+# The library's double parameters a and b lie one double apart: the base
+# type double has that size (3 bytes unless the program asks for 32-bit ones).
+check "double's size" "$(awk "$awk_hex"'$1 == "___ftadd@a" { a = hex($2) } $1 == "___ftadd@b" { b = hex($2) } END { print b - a }' fl.sym)" \
+  "$(llvm-dwarfdump --debug-info fl.elf 2>/dev/null | awk '/DW_AT_name/ { n = $0 } /DW_AT_byte_size/ && n ~ /"double"/ { v = $0; sub(/.*\(0x/, "", v); sub(/\).*/, "", v); print v + 0; exit }')"
 
 gpvo fl.cof >gpvo.txt 2>gpvo_err.txt
 check "gpvo status" "0" "$?"
