@@ -892,7 +892,7 @@ void dwarf_dump(const elf_dump_state* e, FILE* out) {
     const uint8_t* sh = e->sections + static_cast<size_t>(i) * e->shentsize;
     const char* name = elf_section_name(e, get_u32(sh));
     if (strcmp(name, "(unknown)") == 0) {
-      msg_text("W", "Invalid ELF section header. Skipping.");
+      msg_report(MSG_ELF_SECTION_HEADER);
       continue;
     }
     for (section_slot& s : d.slots) {

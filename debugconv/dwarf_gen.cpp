@@ -203,7 +203,7 @@ int64_t emit_struct(generator* g, const scope_node* n, const std::string& key) {
   std::vector<int64_t> member_types;
   for (const struct_member& m : n->members) {
     int64_t t = m.type && m.type->count ? type_die(g, m.type, m.type->count - 1) : 0;
-    if (t <= 0) msg_text("W", "DWARF: Couldn't find type for '%s'", m.name ? m.name : "");
+    if (t <= 0) msg_report(MSG_DWARF_NO_TYPE, m.name ? m.name : "");
     member_types.push_back(t);
   }
   bytes die;
@@ -331,7 +331,7 @@ void emit_variable(generator* g, scope_node* v, uint32_t location) {
   if (type_is_function(v->type)) return;
   int64_t t = type_of(g, v->type);
   if (t <= 0) {
-    msg_text("W", "DWARF: Couldn't find type for '%s'", v->name);
+    msg_report(MSG_DWARF_NO_TYPE, v->name);
     return;
   }
   bool external = v->kind == SK_EXTERN;
@@ -360,9 +360,27 @@ void emit_variable(generator* g, scope_node* v, uint32_t location) {
   g->info.insert(g->info.end(), loc.begin(), loc.end());
 }
 
+// An abbreviation code in exactly `width` bytes (a ULEB128 may carry
+// continuation bytes of zero), so a code can be replaced in place by another.
+void uleb_wide(bytes* b, size_t at, uint64_t v, size_t width) {
+  for (size_t i = 0; i < width; i++, v >>= 7) (*b)[at + i] = static_cast<uint8_t>((v & 0x7F) | (i + 1 < width ? 0x80 : 0));
+}
+
+size_t uleb_size(uint64_t v) {
+  size_t n = 1;
+  while (v >>= 7) n++;
+  return n;
+}
+
+// A function the symbol file gives no address is not in the program (the
+// linker left it out, unused): it gets no DIE, nor do its locals. A function
+// whose body holds no DIE (only line or file records, or locals without
+// storage) has no children.
 void emit_function(generator* g, scope_node* body) {
   scope_node* f = body->function;
   if (!f) return;
+  uint32_t low = 0, high = 0, segment = 0;
+  if (!model_global_value(f->name, &low, &segment)) return;
   int64_t ret = f->type && f->type->count > 1 ? type_die(g, f->type, f->type->count - 2) : 0;
   bool children = !body->children.empty();
   shape s{TAG_subprogram, children, {{AT_name, FORM_string}}};
@@ -370,10 +388,17 @@ void emit_function(generator* g, scope_node* body) {
   for (auto a : {std::pair<uint32_t, uint32_t>{AT_external, FORM_data1}, {AT_decl_file, FORM_udata}, {AT_decl_line, FORM_udata},
                  {AT_low_pc, FORM_addr}, {AT_high_pc, FORM_addr}, {AT_frame_base, FORM_block1}})
     s.attributes.push_back(a);
-  uint32_t low = 0, high = 0, segment = 0;
-  if (!model_global_value(f->name, &low, &segment)) low = 0;
-  if (!model_global_value((std::string("__end_of") + f->name).c_str(), &high, &segment)) high = low + 1;
-  uleb(&g->info, abbreviation(g, s));
+  if (!model_global_value((std::string("__end_of") + f->name).c_str(), &high, &segment) || high <= low) high = low + 1;
+  uint32_t with_children = abbreviation(g, s);
+  uint32_t without_children = with_children;
+  if (children) {
+    shape leaf = s;
+    leaf.children = false;
+    without_children = abbreviation(g, leaf);
+  }
+  size_t code_at = g->info.size(), code_width = uleb_size(std::max(with_children, without_children));
+  g->info.resize(code_at + code_width);
+  uleb_wide(&g->info, code_at, with_children, code_width);
   str(&g->info, f->name);
   if (ret > 0) u32(&g->info, static_cast<uint32_t>(ret));
   u8(&g->info, f->kind == SK_EXTERN ? 1 : 0);
@@ -387,15 +412,17 @@ void emit_function(generator* g, scope_node* body) {
   g->high = std::max(g->high, high);
   uint32_t saved = g->frame_base;
   g->frame_base = body->cached_value;
+  size_t header_end = g->info.size();
   scope_dies(g, body);
   g->frame_base = saved;
-  if (children) u8(&g->info, 0);
+  if (children && g->info.size() == header_end) uleb_wide(&g->info, code_at, without_children, code_width);
+  else if (children) u8(&g->info, 0);
 }
 
 void emit_typedef(generator* g, scope_node* n) {
   int64_t t = type_of(g, n->type);
   if (t <= 0) {
-    msg_text("W", "DWARF: Couldn't find type for '%s'", n->name);
+    msg_report(MSG_DWARF_NO_TYPE, n->name);
     return;
   }
   uleb(&g->info, abbreviation(g, {TAG_typedef, false, {{AT_name, FORM_string}, {AT_decl_file, FORM_data1},
@@ -443,8 +470,10 @@ void scope_dies(generator* g, scope_node* scope) {
     uint32_t location = 0;
     switch (c->kind) {
       case SK_EXTERN: case SK_GLOBAL: case SK_STATIC:
+        // A function's DIE comes from its body; its declaration has none.
+        if (type_is_function(c->type)) break;
         if (locate(c, scope, &location)) emit_variable(g, c, location);
-        else msg_text("W", "DWARF: Can't find variable location: '%s'", c->name);
+        else msg_report(MSG_DWARF_NO_LOCATION, c->name);
         break;
       case SK_AUTO: case SK_PARAM: case SK_REG:
         if (locate(c, scope, &location)) emit_variable(g, c, location);

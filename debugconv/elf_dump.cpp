@@ -198,7 +198,7 @@ bool elf_dump(src_file* in, FILE* out) {
     if (!e.sections) return false;
     uint16_t shstrndx = get_u16(h + 50);
     if (shstrndx >= e.shnum) {
-      msg_text("E", "Bad ELF string table index\n");
+      msg_report(MSG_ELF_STRING_INDEX);
       return false;
     }
     const uint8_t* sh = e.sections + static_cast<size_t>(shstrndx) * e.shentsize;

@@ -69,4 +69,10 @@ enum : int {
   MSG_PE_FILE_NUMBER = 1640,       // file number %u in P&E map file "%s" names no file
   MSG_PE_TOO_MANY = 1641,          // too many %s for P&E map file "%s" (%u)
   MSG_SDB_NESTING = 1642,          // blocks nested deeper than %d in SDB file "%s" line %u
+  MSG_DWARF_NO_LOCATION = 1643,    // DWARF: Can't find variable location: '%s'
+  MSG_DWARF_NO_TYPE = 1644,        // DWARF: Couldn't find type for '%s'
+  MSG_ELF_SECTION_HEADER = 1645,   // Invalid ELF section header. Skipping.
+  MSG_ELF_STRING_INDEX = 1646,     // Bad ELF string table index
+  MSG_SDB_DEFINE = 1647,           // malformed define in .SDB file %s
+  MSG_CLASSES_FULL = 1648,         // Maximum number of program classes reached. List may be truncated.
 };

@@ -36,7 +36,6 @@ const char* const USAGE =
     "\nThe output file type is required.\n"
     "The input file type(s) will be auto-detected if not specified.\n";
 const char* const UNRECOGNIZED = "Unrecognized option '%s'";
-const char* const CLASSES_FULL = "Maximum number of program classes reached. List may be truncated.";
 
 // The state of the argument walk.
 struct walk {
@@ -103,7 +102,7 @@ void option_n(const char* v) {
     if (run.classes.size() >= MAX_CLASSES) break;
     run.classes.push_back(c);
   }
-  if (run.classes.size() >= MAX_CLASSES) msg_text("W", "%s", CLASSES_FULL);
+  if (run.classes.size() >= MAX_CLASSES) msg_report(MSG_CLASSES_FULL);
 }
 
 // -w<level>[!]

@@ -148,8 +148,27 @@ type_chain* tag_chain(scope_node* n) {
 }
 
 // The base named at the end of a type string: a tag, a typedef or a basic type.
+bool is_type_node(const scope_node* n) { return n->kind == SK_TYPEDEF || n->kind == SK_STRUCT || n->kind == SK_ENUM; }
+
+// A type word names a type, never a variable: when the nearest node of the
+// name is a variable (a static `_d` beside the basic type `d`), the nearest
+// type node of the name (or of the name with '_' in front) outwards is taken.
+scope_node* type_node(scope_node* scope, const char* name) {
+  scope_node* n = scope_lookup(name, scope, static_cast<uint32_t>(scope->children.size()));
+  if (!n || is_type_node(n)) return n;
+  std::string under = std::string("_") + name;
+  for (; scope; scope = scope->parent)
+    for (const std::string_view key : {std::string_view(name), std::string_view(under)}) {
+      auto it = scope->index.find(key);
+      if (it == scope->index.end()) continue;
+      if (is_type_node(it->second.second)) return it->second.second;
+      if (is_type_node(it->second.first)) return it->second.first;
+    }
+  return n;
+}
+
 type_chain* base_type(sdb_state* s, const char* name) {
-  scope_node* n = scope_lookup(name, s->current, static_cast<uint32_t>(s->current->children.size()));
+  scope_node* n = type_node(s->current, name);
   if (n && (n->kind == SK_STRUCT || n->kind == SK_ENUM)) return tag_chain(n);
   if (n && n->kind == SK_TYPEDEF) return type_chain_copy(n->type);
   if (!n && isupper(static_cast<unsigned char>(name[0]))) return tag_chain(new_tag(s, name));
@@ -241,7 +260,7 @@ void read_define(sdb_state* s) {
   std::string name = need_word(s);
   std::string value = need_word(s);
   if (need_word(s) != "]") {
-    msg_text("E", "malformed define in .SDB file %s", s->path);
+    msg_report(MSG_SDB_DEFINE, s->path);
     s->pushed_back = true;
     return;
   }
@@ -553,6 +572,19 @@ void make_root() {
   }
 }
 
+// A PIC18 program's doubles are 32-bit when the mode words say IEEE_DBL and
+// 24-bit otherwise, as the code generator lays them out (its variables of
+// type `d` have size 3): the basic type `d` takes that size.
+void set_double_size(bool ieee_double) {
+  if (!current_machine || current_machine->id != MF_PIC18) return;
+  auto it = scope_root->index.find(std::string_view("d"));
+  if (it == scope_root->index.end()) return;
+  scope_node* d = it->second.first;
+  if (d->kind != SK_TYPEDEF || !d->type || d->type->count != 1) return;
+  d->size = ieee_double ? 4 : 3;
+  d->type->elems[0].size = d->size;
+}
+
 // The first line: "[p" and the mode words; the machine is chosen from them.
 bool read_prefix(sdb_state* s) {
   size_t end = 0;
@@ -570,9 +602,13 @@ bool read_prefix(sdb_state* s) {
   sdb_state words;
   words.data = reinterpret_cast<const uint8_t*>(rest.data());
   words.size = rest.size();
-  while (next_word(&words) && words.word != "]")
+  bool ieee_double = false;
+  while (next_word(&words) && words.word != "]") {
     if (!machine_has_flag(current_machine, words.word.c_str()))
       msg_report(MSG_UNKNOWN_PREFIX, words.word.c_str(), s->path);
+    if (words.word == "IEEE_DBL") ieee_double = true;
+  }
+  set_double_size(ieee_double);
   while (s->pos < end) advance(s);
   return true;
 }

@@ -51,6 +51,28 @@ size=$(stat -c %s m.elf)
 head -c $((size - 8)) m.elf >cut.elf
 expect_status "cut program headers" 1 "(1037) short read on ELF program headers" "$vt" -d cut.elf
 
+# A function the symbol file does not hold (left out by the linker) has no
+# DIE and gives no warning; a function whose body holds only line records has
+# no children; a variable without an address is warning 1643 and no DIE. A
+# static `_d` hides no basic type `d` from the variables after it.
+printf '[p ]\n[d edition pro ]\n"1 n.c\n[v _f `(v  1 e 0 0 ]\n{\n"2\n[v _k `i  1 a 2 0 ]\n"9\n} 2\n%b%b%b' \
+  '[v _g `(v  1 e 0 0 ]\n{\n"12\n[v _j `i  1 a 2 0 ]\n"14\n} 12\n' \
+  '[v _h `(v  1 e 0 0 ]\n{\n"20\n"21\n} 20\n' '[v _lost `i  1 e 2 0 ]\n[v _kept `i  1 e 2 0 ]\n[v _d `d  1 s 3 _d ]\n[v _e `d  1 s 3 _e ]\n' >n.sdb
+printf '%%segments\ntext 100 1FF CODE 100\nram 20 2F RAM 20\n%%locals\nn.obj\nn.c\n%b%b' \
+  '_f 100 0 CODE\n??_f 20 0 RAM\n__end_of_f 140 0 CODE\n_h 140 0 CODE\n__end_of_h 150 0 CODE\n_kept 24 0 RAM\n_d 26 0 RAM\n_e 29 0 RAM\n' \
+  '2 100 0 CODE\n9 13E 0 CODE\n20 140 0 CODE\n21 148 0 CODE\n' >n.sym
+expect_status "unlinked" 0 "(1643) DWARF: Can't find variable location: '_lost'" "$vt" -p18F452 n.sym -oelf
+check "unlinked: one message" "1" "$(grep -c . "$dir/err.txt")"
+llvm-dwarfdump --verify n.elf >verify2.txt 2>&1
+check_contains "unlinked: verify" verify2.txt "No errors."
+check "unlinked: no verify warnings" "" "$(grep -i 'warning' verify2.txt)"
+llvm-dwarfdump --debug-info n.elf >info2.txt 2>/dev/null
+check "unlinked: DIE names" '"_f" "_k" "_h" "_kept" "_d" "_e"' \
+  "$(awk '/DW_TAG_(subprogram|variable)/ { want = 1 } want && /DW_AT_name/ { sub(/.*\(/, ""); sub(/\).*/, ""); printf "%s ", $0; want = 0 }' info2.txt | sed 's/ $//')"
+check_contains "unlinked: h without children" info2.txt 'DW_AT_low_pc	(0x0140)'
+check "static d: its type" 'double double' \
+  "$(awk '/DW_AT_name/ { n = $0 } /DW_AT_type/ && n ~ /"_[de]"/ { sub(/^[^"]*"/, ""); sub(/".*/, ""); print }' info2.txt | tr '\n' ' ' | sed 's/ $//')"
+
 # Sections: text has data only when an image is given; ram never has.
 readelf -S m.elf >sections.txt 2>&1
 check_contains "no data" sections.txt " text              NOBITS          00000100" " ram               NOBITS          00000020"
