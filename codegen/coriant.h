@@ -1332,6 +1332,7 @@ extern const md_table_set* cg_md;
 void func_rewrite(cg_func* f);
 void func_generate(cg_symbol* f);
 bool fit_statement(cg_func* f, node* stmt);
+bool fits_anywhere(node* stmt);   // labelled, and by patterns that write code (not the catch-all)
 
 // ---- tidying a function's code (code_tidy.cpp) ----
 // The instructions of one function body read back: loads of what wreg

@@ -13,8 +13,10 @@
 // - the value of a store inside an expression (a compound assignment to a
 //   bit-field compared, (b.f -= 1) != 1) becomes the store before and a read
 //   of its target;
-// - a bit-field read as a value, and a value read through a pointer inside
-//   another pointer's address (a->ch[a->l]), are read into temporaries.
+// - a bit-field read as a value, a value read through a pointer inside
+//   another pointer's address, and an operand of a comparison that is more
+//   than a variable or a constant (a->ch[a->l] tested in a branch) are read
+//   into temporaries.
 // The statements before run in the order the steps make them; the operands
 // moved in front are those C leaves unordered against the rest (no step
 // reaches into a part that runs only on a condition).
@@ -175,13 +177,32 @@ bool nested_read(node* s, vec* before) {
   return true;
 }
 
+// An operand of a comparison that is more than a variable or a constant (a
+// byte read through a const pointer and tested in a branch): its value
+// computed into a temporary.
+bool compared_operand(node* s, vec* before) {
+  node* parent = nullptr;
+  auto is_compound = [](const node* c) {
+    return c && !op_is_leaf(c->op) && c->op != OP_CALL && type_size(c->type) > 0 && !is_truth(c);
+  };
+  node* cmp = find_node(s, nullptr, &parent, [&](node* n, node*) {
+    return (n->op == OP_EQ || n->op == OP_NE || n->op == OP_LT || n->op == OP_LE || n->op == OP_GT ||
+            n->op == OP_GE) &&
+           (is_compound(n->left) || is_compound(n->right));
+  });
+  if (!cmp) return false;
+  node** at = is_compound(cmp->left) ? &cmp->left : &cmp->right;
+  *at = temp_of(*at, (*at)->type, before);
+  return true;
+}
+
 }  // namespace
 
 node* refit_step(node* s, vec* before) {
   if (!s) return nullptr;
   if (node* jump = constant_switch(s)) return jump;
   if (truth_operands(s, before) || call_result_address(s, before) || inner_store(s, before) ||
-      bitfield_read(s, before) || nested_read(s, before))
+      bitfield_read(s, before) || nested_read(s, before) || compared_operand(s, before))
     return s;
   return nullptr;
 }

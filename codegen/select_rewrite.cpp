@@ -331,13 +331,13 @@ static void put_rewritten(node* s, vec* list, int depth) {
   s = rewrite_rounds(s);
   s = order_call_arguments(s, list);
   s = spill_call_results(s, list);
-  for (int step = 0; lc.is_relowering && depth < 8 && step < 16 && s && !fit_statement(nullptr, s); step++) {
+  for (int step = 0; lc.is_relowering && depth < 8 && step < 16 && s && !fits_anywhere(s); step++) {
     vec* before = vec_new();
     node* next = refit_step(s, before);
     for (uint32_t i = 0; i < vec_size(before); i++) put_rewritten(static_cast<node*>(vec_get(before, i)), list, depth + 1);
     vec_free(before);
     if (!next) break;
-    s = next;
+    s = rewrite_rounds(next);
   }
   vec_push(list, s);
 }
