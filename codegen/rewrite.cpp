@@ -577,14 +577,16 @@ void lower_function(cg_func* f) {
     if (raw) tree_file = raw->file, tree_line = raw->line;
     tree_rewrite(lowered, f->stmts);
   }
-  tree_file = saved_file;
-  tree_line = saved_line;
   free(lc.pending_text);
   lc.pending_text = nullptr;
   for (uint32_t i = 0; i < vec_size(f->stmts); i++) {
     node* s = static_cast<node*>(vec_get(f->stmts, i));
-    if (s->op == OP_RETURN) vec_set(f->stmts, return_store(f, s), i);
+    if (s->op != OP_RETURN) continue;
+    tree_file = s->file, tree_line = s->line;
+    vec_set(f->stmts, return_store(f, s), i);
   }
+  tree_file = saved_file;
+  tree_line = saved_line;
   lc.func = nullptr;
   simplify_silent = false;
 }

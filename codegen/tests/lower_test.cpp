@@ -480,7 +480,7 @@ TEST_F(Lowering, SplitStatementsKeepTheirSourcePosition) {
   fn->func->sym = fn;
   fn->autos = vec_new();
   fn->params = vec_new();
-  fn->type = type("(v");
+  fn->type = type("(uc");
   tree_file = "user.c";
   tree_line = 7;
   node* a = variable("_a", "i");
@@ -490,6 +490,8 @@ TEST_F(Lowering, SplitStatementsKeepTheirSourcePosition) {
   vec_push(fn->func->as_read, tree_make(OP_AND, conv(tree_make(OP_LOR, a, b), "i"), c));
   tree_line = 8;
   vec_push(fn->func->as_read, tree_make(OP_LAND, tree_copy(a), tree_make(OP_ASSIGN, tree_copy(c), constant(1, "i"))));
+  tree_line = 9;   // a return: the store of the result into wreg
+  vec_push(fn->func->as_read, tree_make(OP_RETURN, conv(tree_copy(c), "uc"), nullptr));
   tree_file = "lib.c";   // the reader's position once the library was read
   tree_line = 400;
   lower_function(fn->func);
@@ -498,7 +500,7 @@ TEST_F(Lowering, SplitStatementsKeepTheirSourcePosition) {
     const node* s = static_cast<const node*>(vec_get(fn->func->stmts, i));
     ASSERT_NE(s->file, nullptr);
     EXPECT_STREQ(s->file, "user.c") << text(s);
-    EXPECT_TRUE(s->line == 7 || s->line == 8) << text(s) << " line " << s->line;
+    EXPECT_TRUE(s->line >= 7 && s->line <= 9) << text(s) << " line " << s->line;
   }
   EXPECT_STREQ(tree_file, "lib.c");
   EXPECT_EQ(tree_line, 400);
