@@ -16,7 +16,9 @@
 // - a bit-field read as a value, a value read through a pointer inside
 //   another pointer's address, and an operand of a comparison that is more
 //   than a variable or a constant (a->ch[a->l] tested in a branch) are read
-//   into temporaries.
+//   into temporaries;
+// - a place stepped inside an expression (*(x->p)++) is copied into a
+//   temporary, and stepped by a statement before.
 // The statements before run in the order the steps make them; the operands
 // moved in front are those C leaves unordered against the rest (no step
 // reaches into a part that runs only on a condition).
@@ -39,6 +41,15 @@ bool is_truth(const node* n) {
 bool is_operand_user(int op) {
   return op == OP_EQ || op == OP_NE || op == OP_LT || op == OP_LE || op == OP_GT || op == OP_GE || op == OP_AND ||
          op == OP_OR || op == OP_XOR;
+}
+
+// A node that names a place rather than a value: the target of a store or
+// step (x of x = v, x++), or the operand of &. It is never read into a
+// temporary (the store would change the temporary).
+bool is_place(const node* n, const node* up) {
+  if (!up) return false;
+  if (up->op == OP_ADDR) return true;
+  return (op_flags(up->op) & OPF_EFFECT) && up->op != OP_CALL && up->left == n;
 }
 
 node* temp_of(node* value, cg_type* t, vec* before) {
@@ -147,9 +158,7 @@ bool inner_store(node* s, vec* before) {
 bool bitfield_read(node* s, vec* before) {
   node* parent = nullptr;
   node* b = find_node(s, nullptr, &parent, [](node* n, node* up) {
-    if (n->op != OP_BITFIELD || !up) return false;
-    bool is_target = up->left == n && (op_flags(up->op) & OPF_EFFECT) && up->op != OP_CALL;
-    return !is_target && type_size(n->type) > 0;
+    return n->op == OP_BITFIELD && up && !is_place(n, up) && type_size(n->type) > 0;
   });
   if (!b || !parent) return false;
   node* t = temp_of(b, b->type, before);
@@ -161,15 +170,17 @@ bool bitfield_read(node* s, vec* before) {
 // A value read through a pointer inside another pointer's address.
 bool nested_read(node* s, vec* before) {
   node* parent = nullptr;
-  node* outer = find_node(s, nullptr, &parent, [](node* n, node*) {
+  auto is_value_read = [](node* m, node* up) {
+    return m->op == OP_DEREF && type_size(m->type) > 0 && !is_place(m, up) && !tree_has_side_effects(m);
+  };
+  node* outer = find_node(s, nullptr, &parent, [&](node* n, node*) {
     if (n->op != OP_DEREF || !n->left) return false;
     node* p = nullptr;
-    return find_node(n->left, n, &p, [](node* m, node*) { return m->op == OP_DEREF && type_size(m->type) > 0; }) !=
-           nullptr;
+    return find_node(n->left, n, &p, is_value_read) != nullptr;
   });
   if (!outer) return false;
   node* up = nullptr;
-  node* inner = find_node(outer->left, outer, &up, [](node* m, node*) { return m->op == OP_DEREF && type_size(m->type) > 0; });
+  node* inner = find_node(outer->left, outer, &up, is_value_read);
   if (!inner || !up || tree_has_side_effects(inner)) return false;
   node* t = temp_of(inner, inner->type, before);
   if (up->left == inner) up->left = t;
@@ -196,13 +207,34 @@ bool compared_operand(node* s, vec* before) {
   return true;
 }
 
+// A step of a place read as a value (*(x->p)++): the old value copied into a
+// temporary, the place stepped by a statement before, the temporary read.
+bool value_step(node* s, vec* before) {
+  node* parent = nullptr;
+  node* inc = find_node(s, nullptr, &parent, [](node* n, node* up) {
+    return up && (n->op == OP_INC || n->op == OP_DEC) && n->left && n->right && !tree_has_side_effects(n->left) &&
+           !(type_quals(n->left->type) & Q_VOLATILE) && type_size(n->type) > 0;
+  });
+  if (!inc || !parent) return false;
+  node* place = inc->left;
+  node* step = inc->right;
+  inc->left = inc->right = nullptr;
+  node* t = temp_of(tree_copy(place), place->type, before);
+  vec_push(before, tree_make(inc->op == OP_INC ? OP_ASADD : OP_ASSUB, place, step));
+  if (parent->left == inc) parent->left = t;
+  else parent->right = t;
+  node_free(inc);
+  return true;
+}
+
 }  // namespace
 
 node* refit_step(node* s, vec* before) {
   if (!s) return nullptr;
   if (node* jump = constant_switch(s)) return jump;
   if (truth_operands(s, before) || call_result_address(s, before) || inner_store(s, before) ||
-      bitfield_read(s, before) || nested_read(s, before) || compared_operand(s, before))
+      bitfield_read(s, before) || nested_read(s, before) || compared_operand(s, before) ||
+      value_step(s, before))
     return s;
   return nullptr;
 }
