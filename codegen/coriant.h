@@ -746,6 +746,10 @@ node* order_call_arguments(node* s, vec* list);
 // Of the calls an expression needs at once, all but the last are computed
 // into temporaries by statements appended to list (spill.cpp).
 node* spill_call_results(node* s, vec* list);
+// One step that writes a statement code selection cannot label in a form it
+// may label (refit.cpp): the statement, changed or replaced, with the
+// statements to run before it pushed onto before; null when no step applies.
+node* refit_step(node* s, vec* before);
 // x op= y that calls a routine, x with an effect: t = &x before, then *t op= y
 // (compound_target.cpp).
 node* lower_compound_target(node* s, vec* list);
@@ -1331,6 +1335,7 @@ extern const md_table_set* cg_md;
 void func_rewrite(cg_func* f);
 void func_generate(cg_symbol* f);
 bool fit_statement(cg_func* f, node* stmt);
+bool fits_anywhere(node* stmt);   // labelled, and by patterns that write code (not the catch-all)
 
 // ---- tidying a function's code (code_tidy.cpp) ----
 // The instructions of one function body read back: loads of what wreg

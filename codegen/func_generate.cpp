@@ -252,7 +252,7 @@ static bool reaches_catch_all(const node* n) {
 
 // A statement whose known values were substituted is kept when code
 // selection still writes code for it.
-static bool fits_anywhere(node* stmt) { return fit_statement(nullptr, stmt) && !reaches_catch_all(stmt); }
+bool fits_anywhere(node* stmt) { return fit_statement(nullptr, stmt) && !reaches_catch_all(stmt); }
 
 // One function's body: blocks, known constants across them, then the block emission writing every
 // statement through code selection.

@@ -567,16 +567,26 @@ void lower_function(cg_func* f) {
   simplify_silent = (f->sym->flags & SF_NO_WARNING) != 0 || lc.is_relowering;
   for (uint32_t i = 0; i < vec_size(f->stmts); i++) tree_free(static_cast<node*>(vec_get(f->stmts, i)));
   vec_clear(f->stmts);
+  // Statements made while a statement is split carry its own file and line,
+  // so that messages about them name the source, not the last file read.
+  const char* saved_file = tree_file;
+  int32_t saved_line = tree_line;
   for (uint32_t i = 0; i < vec_size(f->as_read); i++) {
     node* raw = static_cast<node*>(vec_get(f->as_read, i));
-    tree_rewrite(tree_lower(raw), f->stmts);
+    node* lowered = tree_lower(raw);
+    if (raw) tree_file = raw->file, tree_line = raw->line;
+    tree_rewrite(lowered, f->stmts);
   }
   free(lc.pending_text);
   lc.pending_text = nullptr;
   for (uint32_t i = 0; i < vec_size(f->stmts); i++) {
     node* s = static_cast<node*>(vec_get(f->stmts, i));
-    if (s->op == OP_RETURN) vec_set(f->stmts, return_store(f, s), i);
+    if (s->op != OP_RETURN) continue;
+    tree_file = s->file, tree_line = s->line;
+    vec_set(f->stmts, return_store(f, s), i);
   }
+  tree_file = saved_file;
+  tree_line = saved_line;
   lc.func = nullptr;
   simplify_silent = false;
 }

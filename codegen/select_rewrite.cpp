@@ -323,6 +323,25 @@ static node* rewrite_rounds(node* tree) {
 // temporary by a statement before (only where statements can be added).
 node* rewrite_statement(node* tree) { return order_call_arguments(rewrite_rounds(tree), nullptr); }
 
+// A statement rewritten, its calls ordered and their results spilled, then
+// appended to list. Once pointer classes are known (the second lowering), a
+// statement that code selection cannot label is written again a step at a
+// time (refit_step), the statements each step puts in front made in turn.
+static void put_rewritten(node* s, vec* list, int depth) {
+  s = rewrite_rounds(s);
+  s = order_call_arguments(s, list);
+  s = spill_call_results(s, list);
+  for (int step = 0; lc.is_relowering && depth < 8 && step < 16 && s && !fits_anywhere(s); step++) {
+    vec* before = vec_new();
+    node* next = refit_step(s, before);
+    for (uint32_t i = 0; i < vec_size(before); i++) put_rewritten(static_cast<node*>(vec_get(before, i)), list, depth + 1);
+    vec_free(before);
+    if (!next) break;
+    s = rewrite_rounds(next);
+  }
+  vec_push(list, s);
+}
+
 // Every statement of a function, rewritten in place, with the statements
 // that compute nested calls' results in front of it.
 void rewrite_function(cg_func* f) {
@@ -338,11 +357,7 @@ void rewrite_function(cg_func* f) {
     vec* parts = vec_new();
     s = lower_far_store(lower_compound_target(s, list), parts);
     vec_push(parts, s);
-    for (uint32_t k = 0; k < vec_size(parts); k++) {
-      s = rewrite_rounds(static_cast<node*>(vec_get(parts, k)));
-      s = order_call_arguments(s, list);
-      vec_push(list, spill_call_results(s, list));
-    }
+    for (uint32_t k = 0; k < vec_size(parts); k++) put_rewritten(static_cast<node*>(vec_get(parts, k)), list, 0);
     vec_free(parts);
   }
   tree_file = saved_file;

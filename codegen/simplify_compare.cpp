@@ -92,9 +92,18 @@ node* post_increment_compare(node* n) {
   cg_type* t = p->left->type;
   int64_t r = value_of(n->right, n->right->type);
   if (r < type_min(t) || r > type_max(t) || size_of(n->right) != size_of(p)) return nullptr;
+  // A bit-field holds its own width: r must lie within it, and the stored
+  // value wraps there (b-- of a 1-bit field from 0 leaves 1, not 255).
+  int64_t field_mask = -1;
+  if (p->left->op == OP_BITFIELD && p->left->member && p->left->member->width < 32) {
+    field_mask = ((int64_t)1 << p->left->member->width) - 1;
+    if (r < 0 || r > field_mask) return nullptr;
+  }
   int64_t step = value_of(p->right, p->right->type);
   p->op = p->op == OP_INC ? OP_ASADD : OP_ASSUB;
-  n->right->value = fit_value(p->op == OP_ASADD ? r + step : r - step, t);
+  int64_t after = p->op == OP_ASADD ? r + step : r - step;
+  if (field_mask >= 0) after &= field_mask;
+  n->right->value = fit_value(after, t);
   n->right->type = t;
   changed();
   return n;
@@ -323,6 +332,11 @@ static node* equality_rules(node* n) {
     }
     return nullptr;
   }
+  // The address of an object the program defines is never null: &x == 0 is
+  // false, &x != 0 true (an object placed at an absolute address is left).
+  if (l->op == OP_ADDR && l->left && l->left->op == OP_ID && l->left->sym && c->value == 0 &&
+      !(l->left->sym->flags & SF_ABSOLUTE))
+    return decide(n, n->op == OP_NE);
   if (l->op == OP_AND && is_const(l->right) && is_integer(l)) {
     int64_t b = value_of(l->right, l->type);
     int log = 0;

@@ -467,3 +467,41 @@ TEST_F(Lowering, ConditionalValueTakesTheSimpleFormOnlyWhenItIsSafe) {
     vec_free(list);
   }
 }
+
+// A statement split into branches and labels after every file was read (the
+// run-time library's last) gives every part the statement's own file and line,
+// which the messages about the parts name.
+TEST_F(Lowering, SplitStatementsKeepTheirSourcePosition) {
+  cg_symbol* fn = sym_find_or_make("_fn");
+  fn->func = xnew<cg_func>();
+  *fn->func = cg_func{};
+  fn->func->stmts = vec_new();
+  fn->func->as_read = vec_new();
+  fn->func->sym = fn;
+  fn->autos = vec_new();
+  fn->params = vec_new();
+  fn->type = type("(uc");
+  tree_file = "user.c";
+  tree_line = 7;
+  node* a = variable("_a", "i");
+  node* b = variable("_b", "i");
+  node* c = variable("_c", "i");
+  // (a || b) & c, a value thrown away, and a && (c = 1) as a statement
+  vec_push(fn->func->as_read, tree_make(OP_AND, conv(tree_make(OP_LOR, a, b), "i"), c));
+  tree_line = 8;
+  vec_push(fn->func->as_read, tree_make(OP_LAND, tree_copy(a), tree_make(OP_ASSIGN, tree_copy(c), constant(1, "i"))));
+  tree_line = 9;   // a return: the store of the result into wreg
+  vec_push(fn->func->as_read, tree_make(OP_RETURN, conv(tree_copy(c), "uc"), nullptr));
+  tree_file = "lib.c";   // the reader's position once the library was read
+  tree_line = 400;
+  lower_function(fn->func);
+  ASSERT_GT(vec_size(fn->func->stmts), 2u);
+  for (uint32_t i = 0; i < vec_size(fn->func->stmts); i++) {
+    const node* s = static_cast<const node*>(vec_get(fn->func->stmts, i));
+    ASSERT_NE(s->file, nullptr);
+    EXPECT_STREQ(s->file, "user.c") << text(s);
+    EXPECT_TRUE(s->line >= 7 && s->line <= 9) << text(s) << " line " << s->line;
+  }
+  EXPECT_STREQ(tree_file, "lib.c");
+  EXPECT_EQ(tree_line, 400);
+}

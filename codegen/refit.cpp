@@ -1,0 +1,240 @@
+// Statements that code selection cannot label as they stand, written again
+// in forms it can. After a statement's routine calls are made and its call
+// results spilled, a statement that does not fit is changed one step at a
+// time, each step giving statements to run before it, until it fits or no
+// step applies (then it stops with 712 as before):
+// - a switch on a selector that folded to a constant jumps to its case;
+// - a truth value used as an operand (of == != < <= > >= & | ^, as in
+//   (a > b) == (c > d), (!!a) != (!!b), (f() == 1) & (g() == 1)) is computed
+//   into a byte temporary first, and an & | ^ of truth values is tested
+//   against zero;
+// - the address of a call's result (f().m, a record returned) reads a
+//   temporary the result is copied into;
+// - the value of a store inside an expression (a compound assignment to a
+//   bit-field compared, (b.f -= 1) != 1) becomes the store before and a read
+//   of its target;
+// - a bit-field read as a value, a value read through a pointer inside
+//   another pointer's address, and an operand of a comparison that is more
+//   than a variable or a constant (a->ch[a->l] tested in a branch) are read
+//   into temporaries;
+// - a place stepped inside an expression (*(x->p)++) is copied into a
+//   temporary, and stepped by a statement before.
+// The statements before run in the order the steps make them; the operands
+// moved in front are those C leaves unordered against the rest (no step
+// reaches into a part that runs only on a condition).
+#include <initializer_list>
+
+#include "coriant.h"
+
+namespace {
+
+bool is_conditional_op(int op) { return op == OP_LAND || op == OP_LOR || op == OP_QUEST || op == OP_COLON; }
+
+// A truth-valued node: a comparison, a negation, or an & | ^ of such (no
+// size of its own).
+bool is_truth(const node* n) {
+  if (!n || !n->type || type_size(n->type) != 0) return false;
+  if (op_flags(n->op) & OPF_TRUTH) return true;
+  return (n->op == OP_AND || n->op == OP_OR || n->op == OP_XOR) && is_truth(n->left) && is_truth(n->right);
+}
+
+bool is_operand_user(int op) {
+  return op == OP_EQ || op == OP_NE || op == OP_LT || op == OP_LE || op == OP_GT || op == OP_GE || op == OP_AND ||
+         op == OP_OR || op == OP_XOR;
+}
+
+// A node that names a place rather than a value: the target of a store or
+// step (x of x = v, x++), or the operand of &. It is never read into a
+// temporary (the store would change the temporary).
+bool is_place(const node* n, const node* up) {
+  if (!up) return false;
+  if (up->op == OP_ADDR) return true;
+  return (op_flags(up->op) & OPF_EFFECT) && up->op != OP_CALL && up->left == n;
+}
+
+node* temp_of(node* value, cg_type* t, vec* before) {
+  cg_symbol* temp = lower_temp(t);
+  vec_push(before, tree_make(OP_ASSIGN, id_node(temp), value));
+  return id_node(temp);
+}
+
+// A switch on a constant: a jump to the case that holds the value, else to
+// the default (the last label of the list).
+node* constant_switch(node* s) {
+  if (s->op != OP_SWITCH || !s->left || s->left->op != OP_CONST) return nullptr;
+  uint32_t size = type_size(s->left->type);
+  uint32_t mask = size >= 4 || size == 0 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1;
+  uint32_t value = (uint32_t)s->left->value & mask;
+  node* n = s->right;
+  node* target = nullptr;
+  for (; n && n->op == OP_COMMA; n = n->right) {
+    node* c = n->left;
+    if (!target && c && c->op == OP_CASE && c->left && c->left->op == OP_CONST && ((uint32_t)c->left->value & mask) == value)
+      target = c->right;
+  }
+  if (!target) target = n;
+  if (!target || target->op != OP_CONST) return nullptr;
+  node* jump = tree_make(OP_GOTO, tree_copy(target), nullptr);
+  jump->source_text = s->source_text;
+  s->source_text = nullptr;
+  tree_free(s);
+  return jump;
+}
+
+// The first node (depth first, left before right, outside conditional parts)
+// for which test holds; its parent in *parent.
+template <typename F>
+node* find_node(node* n, node* up, node** parent, F test) {
+  if (!n || is_conditional_op(n->op)) return nullptr;
+  if (test(n, up)) {
+    *parent = up;
+    return n;
+  }
+  if (n->op == OP_CALL) return nullptr;   // arguments are statements of their own
+  if (!op_is_leaf(n->op))
+    if (node* f = find_node(n->left, n, parent, test)) return f;
+  if (op_is_binary(n->op))
+    if (node* f = find_node(n->right, n, parent, test)) return f;
+  return nullptr;
+}
+
+// Truth values as operands, computed into temporaries.
+bool truth_operands(node* s, vec* before) {
+  node* parent = nullptr;
+  node* user = find_node(s, nullptr, &parent, [](node* n, node*) {
+    if (!op_is_binary(n->op) || !is_operand_user(n->op)) return false;
+    for (node* c : {n->left, n->right})
+      if (is_truth(c) || (c && c->op == OP_CONV && is_truth(c->left) && type_size(c->type) > 0)) return true;
+    return false;
+  });
+  if (!user) return false;
+  for (node** at : {&user->left, &user->right}) {
+    node* c = *at;
+    if (is_truth(c)) *at = temp_of(convert_to(c, base.uc), base.uc, before);
+    else if (c && c->op == OP_CONV && is_truth(c->left) && type_size(c->type) > 0) *at = temp_of(c, c->type, before);
+  }
+  if ((user->op == OP_AND || user->op == OP_OR || user->op == OP_XOR) && type_size(user->type) == 0) {
+    // both operands are bytes now: the operation is one, tested against 0
+    if (!parent) return true;   // a truth value as a statement is dropped earlier
+    bool is_left = parent->left == user;
+    user->type = base.uc;
+    node* zero = const_node(0);
+    zero->type = base.uc;
+    node* test = tree_make(OP_NE, user, zero);
+    if (is_left) parent->left = test;
+    else parent->right = test;
+  }
+  return true;
+}
+
+// The address of a call's result: the result copied into a temporary.
+bool call_result_address(node* s, vec* before) {
+  node* parent = nullptr;
+  node* a = find_node(s, nullptr, &parent,
+                      [](node* n, node*) { return n->op == OP_ADDR && n->left && n->left->op == OP_CALL; });
+  if (!a) return false;
+  a->left = temp_of(a->left, a->left->type, before);
+  return true;
+}
+
+// A store inside an expression whose target has no effect: the store runs
+// before, and its target is read in its place.
+bool inner_store(node* s, vec* before) {
+  node* parent = nullptr;
+  node* store = find_node(s, nullptr, &parent, [](node* n, node* up) {
+    return up && (op_flags(n->op) & OPF_EFFECT) && n->op != OP_CALL && op_is_binary(n->op) && n->left &&
+           n->op != OP_INC && n->op != OP_DEC && !tree_has_side_effects(n->left) &&
+           !(type_quals(n->left->type) & Q_VOLATILE) && (n->left->op == OP_ID || n->left->op == OP_BITFIELD || n->left->op == OP_DEREF);
+  });
+  if (!store || !parent) return false;
+  node* read = tree_copy(store->left);
+  if (parent->left == store) parent->left = read;
+  else parent->right = read;
+  vec_push(before, store);
+  return true;
+}
+
+// A bit-field read as a value (not a store's target).
+bool bitfield_read(node* s, vec* before) {
+  node* parent = nullptr;
+  node* b = find_node(s, nullptr, &parent, [](node* n, node* up) {
+    return n->op == OP_BITFIELD && up && !is_place(n, up) && type_size(n->type) > 0;
+  });
+  if (!b || !parent) return false;
+  node* t = temp_of(b, b->type, before);
+  if (parent->left == b) parent->left = t;
+  else parent->right = t;
+  return true;
+}
+
+// A value read through a pointer inside another pointer's address.
+bool nested_read(node* s, vec* before) {
+  node* parent = nullptr;
+  auto is_value_read = [](node* m, node* up) {
+    return m->op == OP_DEREF && type_size(m->type) > 0 && !is_place(m, up) && !tree_has_side_effects(m);
+  };
+  node* outer = find_node(s, nullptr, &parent, [&](node* n, node*) {
+    if (n->op != OP_DEREF || !n->left) return false;
+    node* p = nullptr;
+    return find_node(n->left, n, &p, is_value_read) != nullptr;
+  });
+  if (!outer) return false;
+  node* up = nullptr;
+  node* inner = find_node(outer->left, outer, &up, is_value_read);
+  if (!inner || !up || tree_has_side_effects(inner)) return false;
+  node* t = temp_of(inner, inner->type, before);
+  if (up->left == inner) up->left = t;
+  else up->right = t;
+  return true;
+}
+
+// An operand of a comparison that is more than a variable or a constant (a
+// byte read through a const pointer and tested in a branch): its value
+// computed into a temporary.
+bool compared_operand(node* s, vec* before) {
+  node* parent = nullptr;
+  auto is_compound = [](const node* c) {
+    return c && !op_is_leaf(c->op) && c->op != OP_CALL && type_size(c->type) > 0 && !is_truth(c);
+  };
+  node* cmp = find_node(s, nullptr, &parent, [&](node* n, node*) {
+    return (n->op == OP_EQ || n->op == OP_NE || n->op == OP_LT || n->op == OP_LE || n->op == OP_GT ||
+            n->op == OP_GE) &&
+           (is_compound(n->left) || is_compound(n->right));
+  });
+  if (!cmp) return false;
+  node** at = is_compound(cmp->left) ? &cmp->left : &cmp->right;
+  *at = temp_of(*at, (*at)->type, before);
+  return true;
+}
+
+// A step of a place read as a value (*(x->p)++): the old value copied into a
+// temporary, the place stepped by a statement before, the temporary read.
+bool value_step(node* s, vec* before) {
+  node* parent = nullptr;
+  node* inc = find_node(s, nullptr, &parent, [](node* n, node* up) {
+    return up && (n->op == OP_INC || n->op == OP_DEC) && n->left && n->right && !tree_has_side_effects(n->left) &&
+           !(type_quals(n->left->type) & Q_VOLATILE) && type_size(n->type) > 0;
+  });
+  if (!inc || !parent) return false;
+  node* place = inc->left;
+  node* step = inc->right;
+  inc->left = inc->right = nullptr;
+  node* t = temp_of(tree_copy(place), place->type, before);
+  vec_push(before, tree_make(inc->op == OP_INC ? OP_ASADD : OP_ASSUB, place, step));
+  if (parent->left == inc) parent->left = t;
+  else parent->right = t;
+  node_free(inc);
+  return true;
+}
+
+}  // namespace
+
+node* refit_step(node* s, vec* before) {
+  if (!s) return nullptr;
+  if (node* jump = constant_switch(s)) return jump;
+  if (truth_operands(s, before) || call_result_address(s, before) || inner_store(s, before) ||
+      bitfield_read(s, before) || nested_read(s, before) || compared_operand(s, before) ||
+      value_step(s, before))
+    return s;
+  return nullptr;
+}
