@@ -92,11 +92,12 @@ int variable_register_class(const cg_symbol* s) {
   if (!s || (s->flags & SF_ABSOLUTE) || (type_quals(s->type) & Q_NEAR)) return 0;
   switch (type_size(s->type)) {
     case 1: return 58;
-    case 2: {   // a data pointer into banked RAM only travels in a file-select pair
+    case 2: {   // a data pointer into RAM only travels in a file-select pair
       cg_type* t = type_strip(s->type);
-      bool banked_only = t && t->kind == TK_POINTER && !type_is_function_pointer(t) && pt_is_done() &&
-                         pt_class_word(const_cast<cg_symbol*>(s)) == PC_BANKED;
-      return banked_only ? 55 : 56;
+      if (!t || t->kind != TK_POINTER || type_is_function_pointer(t) || !pt_is_done()) return 56;
+      uint32_t word = pt_class_word(const_cast<cg_symbol*>(s));
+      bool ram_only = (word & (PC_ACCESS | PC_BANKED)) && !(word & (PC_CONST | PC_CONST_FAR | PC_FAR | PC_FUNCTION | PC_UNKNOWN));
+      return ram_only ? 55 : 56;
     }
     case 4: return 57;
     default: return 0;
