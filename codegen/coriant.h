@@ -1341,6 +1341,7 @@ void form_candidates(cg_symbol* f);          // candidates of every variable ove
 void settle_candidates(cg_symbol* f);        // benefits, priorities, marks, costs; registers to those that pay
 uint32_t allocate_registers(cg_symbol* f);   // blocks split by register use, then the two steps; registers given
 int reg_hold_cost(int r);                    // what holding a variable in r costs per reference (low 7 bits)
+extern uint8_t reg_hold_costs[];             // the table reg_hold_cost reads (filled on first use)
 bool slot_enters_in_register(const var_slot* s);
 void regvar_load(cg_symbol* v, uint32_t reg);    // v's slot into its register (func_generate.cpp)
 void regvar_store(cg_symbol* v, uint32_t reg);   // v's register into its slot

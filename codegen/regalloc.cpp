@@ -406,17 +406,24 @@ void clear_marks(fn_blocks* fb, alloc_candidate* c) {
 }  // namespace
 
 // Holding a variable in a register costs, for each reference, what the
-// register's use takes beyond the variable's own slot. The compiled stack
-// lies in the access bank, so a byte or word in a special register saves
-// nothing (they never win); a pointer in a file-select pair saves its
-// reload into the pair at every access through it.
+// register's use takes beyond the variable's own slot (low 7 bits; 0x7F
+// never pays). The compiled stack lies in the access bank, so a byte or a
+// word in a special register or a temporary saves nothing: those never win.
+// A pointer in a file-select pair saves its reload into a pair at every
+// access through it, which pays at one per reference against its two bytes.
+uint8_t reg_hold_costs[REG_LAST + 1] = {};
+
+static void set_hold_costs() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  for (int r = 0; r <= REG_LAST; r++) reg_hold_costs[r] = 0x7F;
+  reg_hold_costs[REG_FSR0] = reg_hold_costs[REG_FSR1] = reg_hold_costs[REG_FSR2] = 1;
+}
+
 int reg_hold_cost(int r) {
-  switch (r) {
-    case REG_FSR0:
-    case REG_FSR1:
-    case REG_FSR2: return 1;
-    default: return 0x7F;
-  }
+  set_hold_costs();
+  return r >= 0 && r <= REG_LAST ? reg_hold_costs[r] & 0x7F : 0x7F;
 }
 
 bool slot_enters_in_register(const var_slot* s) {

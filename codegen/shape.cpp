@@ -96,7 +96,7 @@ int variable_register_class(const cg_symbol* s) {
       cg_type* t = type_strip(s->type);
       if (!t || t->kind != TK_POINTER || type_is_function_pointer(t) || !pt_is_done()) return 56;
       uint32_t word = pt_class_word(const_cast<cg_symbol*>(s));
-      bool ram_only = (word & (PC_ACCESS | PC_BANKED)) && !(word & (PC_CONST | PC_CONST_FAR | PC_FAR | PC_FUNCTION | PC_UNKNOWN));
+      bool ram_only = word && !(word & ~(PC_UNKNOWN | PC_ACCESS | PC_BANKED | PC_NULL));   // the stack, access or banked RAM
       return ram_only ? 55 : 56;
     }
     case 4: return 57;
