@@ -894,6 +894,7 @@ void pt_reset();
 
 bool pt_is_done();
 uint32_t pt_class_word(cg_symbol* s);     // of the values a symbol holds
+bool pt_reaches_made_address(cg_symbol* s);   // may hold an integer made into an address anywhere
 uint32_t pt_class_size(uint32_t word);
 char pt_class_letter(uint32_t word);
 // Where the compiled stack may lie, decided before pointers are sized: when it

@@ -226,7 +226,10 @@ void write_statement(node* stmt) {
   bool fits = !stmt || stmt->op == OP_ASM || !match_locked || xp_label(stmt, MD_GOAL_STMT, a) == 0;
   match_locked = nullptr;
   bs_free(locked_now);
-  if (!fits && emit_slots) {
+  // A branch is never wrapped so: the value would come back on one path only
+  // (it stays 712, which the weighing, labelling the same way, never lets happen).
+  bool is_branch = stmt && (stmt->op == OP_CASE || stmt->op == OP_GOTO || stmt->op == OP_GOTO_END || stmt->op == OP_SWITCH);
+  if (!fits && emit_slots && !is_branch) {
     // Those whose register the conflict names first, else every one held.
     evicted = vec_new();
     for (int pass = 0; pass < 2 && vec_size(evicted) == 0; pass++)

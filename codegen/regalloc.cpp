@@ -101,11 +101,75 @@ int32_t small_size(const cg_symbol* v) {
   return n < 4 ? (int32_t)n : 0;
 }
 
+bool is_var(const node* n, const cg_symbol* v) { return n && n->op == OP_ID && n->sym == v; }
+
+// The references of v in a tree that a file-select pair holding v serves:
+// its target read or written (1), stepped by one as it is used (2), indexed
+// by an unsigned byte (1), an address loaded into it (1). Any other
+// reference (a copy, a comparison, a step on its own, a signed or wider
+// index) costs the same instructions on the pair as on the slot.
+bool pair_refused = false;   // set by pair_uses: v's target is read and written by one instruction
+
+// An address based on v: v itself, v stepped as it is used, v plus an index.
+bool is_based_on(const node* a, const cg_symbol* v) {
+  if (!a) return false;
+  if (is_var(a, v)) return true;
+  return (a->op == OP_INC || a->op == OP_DEC || a->op == OP_ADD) && is_var(a->left, v);
+}
+
+int32_t pair_uses(const node* n, const cg_symbol* v) {
+  if (!n) return 0;
+  int32_t k = 0;
+  // A target changed in place (x op= y, ++, a bit set) or wider than a byte
+  // is never reached through the held pair: such read-modify-write or
+  // stepping sequences right after the pair moved by itself are not
+  // simulated faithfully, and the memory form costs the same.
+  if (n->op == OP_DEREF && is_based_on(n->left, v) && type_size(n->type) != 1) pair_refused = true;
+  if ((op_flags(n->op) & OPF_EFFECT) && n->op != OP_ASSIGN && !op_is_leaf(n->op) && n->left &&
+      n->left->op == OP_DEREF && is_based_on(n->left->left, v))
+    pair_refused = true;
+  if (n->op == OP_BITFIELD && n->left && n->left->op == OP_DEREF && is_based_on(n->left->left, v)) pair_refused = true;
+  if (n->op == OP_DEREF && n->left) {
+    const node* a = n->left;
+    if (is_var(a, v)) k += 1;
+    else if ((a->op == OP_INC || a->op == OP_DEC) && is_var(a->left, v) && a->right && a->right->op == OP_CONST &&
+             a->right->value == 1)
+      k += 2;
+    else if (a->op == OP_ADD && is_var(a->left, v) && a->right && type_size(a->right->type) == 1 &&
+             type_arith(a->right->type) == AK_UNSIGNED)
+      k += 1;   // summed into another pair straight from the held one
+  }
+  if (n->op == OP_ASSIGN && is_var(n->left, v) && n->right &&
+      (n->right->op == OP_ADDR || (n->right->op == OP_ADD && n->right->left && n->right->left->op == OP_ADDR)))
+    k += 1;
+  for (uint32_t i = 0; i < vec_size(n->operands); i++) k += pair_uses(static_cast<const node*>(vec_get(n->operands, i)), v);
+  if (op_is_leaf(n->op)) return k;
+  k += pair_uses(n->left, v);
+  if (op_is_binary(n->op)) k += pair_uses(n->right, v);
+  return k;
+}
+
+
+// A reference's worth to the candidate: every one, except that a pointer
+// in a pair counts the references the pair serves.
+int32_t references(fn_blocks* fb, alloc_candidate* c, uint32_t b) {
+  var_slot* s = slot_at(fb, b, c->var_number);
+  if (!s) return 0;
+  if (variable_register_class(c->var) != 55) return s->refs;
+  int32_t k = 0;
+  cg_block* blk = block_at(fb, b);
+  for (uint32_t i = 0; i < vec_size(blk->stmts); i++) k += pair_uses(static_cast<block_stmt*>(vec_get(blk->stmts, i))->tree, c->var);
+  return k < s->refs ? k : s->refs;
+}
+
+
 void weigh(fn_blocks* fb, alloc_candidate* c) {
   int32_t benefit = 0;
+  pair_refused = false;
   for (uint32_t b = c->first_block; b <= c->last_block && b < block_count(fb); b++)
-    if (candidate_has_block(c, b))
-      if (var_slot* s = slot_at(fb, b, c->var_number)) benefit += s->refs;
+    if (candidate_has_block(c, b)) benefit += references(fb, c, b);
+  if (pair_refused) benefit = 0;
+  pair_refused = false;
   int32_t size = small_size(c->var);
   int32_t weight = benefit * size;
   if (candidate_has_block(c, 0) && c->var->arrival_reg && reg_usable(c->usable, c->var->arrival_reg)) weight += size;
@@ -300,7 +364,7 @@ bool load_store_marks(fn_blocks* fb, alloc_candidate* c) {
     bool dropped = false;
     each([&](uint32_t b, var_slot* s) {
       cg_block* k = block_at(fb, b);
-      int32_t net = s->refs;
+      int32_t net = references(fb, c, b);
       for (uint32_t i = 0; i < vec_size(k->succ); i++) {
         uint32_t n = number_at(k->succ, i);
         var_slot* ns = slot_at(fb, n, v);
@@ -384,7 +448,10 @@ void accept(fn_blocks* fb, alloc_candidate* c, int r) {
     var_slot* s = slot_at(fb, b, c->var_number);
     if (!s) continue;
     s->reg = (uint32_t)r;
-    block_registers(fb, b, (ra_v_value & 0x04) != 0);
+    // With the V letter's bit 0x04 every block relabels; without it only
+    // where the variable held another register.
+    if ((ra_v_value & 0x04) || (c->var->reg && c->var->reg != (uint32_t)r && (c->var->reg_flags & RF_IN_REG)))
+      block_registers(fb, b, false);
     bs_union(block_at(fb, b)->live, reg_set(r));
   }
   for (uint32_t i = 0; i < vec_size(fb->candidates); i++) {
@@ -406,11 +473,12 @@ void clear_marks(fn_blocks* fb, alloc_candidate* c) {
 }  // namespace
 
 // Holding a variable in a register costs, for each reference, what the
-// register's use takes beyond the variable's own slot (low 7 bits; 0x7F
-// never pays). The compiled stack lies in the access bank, so a byte or a
-// word in a special register or a temporary saves nothing: those never win.
-// A pointer in a file-select pair saves its reload into a pair at every
-// access through it, which pays at one per reference against its two bytes.
+// register's use adds to the instructions of the reference (low 7 bits;
+// 0x7F never pays). The compiled stack lies in the access bank, so a byte or
+// a word in a special register or a temporary saves nothing: those never
+// win. A pointer in a file-select pair adds nothing to the references it
+// serves (each saves the pointer's two-byte reload into a pair, which the
+// weight counts), so it pays where those outnumber its loads and stores.
 uint8_t reg_hold_costs[REG_LAST + 1] = {};
 
 static void set_hold_costs() {
@@ -418,7 +486,7 @@ static void set_hold_costs() {
   if (done) return;
   done = true;
   for (int r = 0; r <= REG_LAST; r++) reg_hold_costs[r] = 0x7F;
-  reg_hold_costs[REG_FSR0] = reg_hold_costs[REG_FSR1] = reg_hold_costs[REG_FSR2] = 1;
+  reg_hold_costs[REG_FSR0] = reg_hold_costs[REG_FSR1] = reg_hold_costs[REG_FSR2] = 0;
 }
 
 int reg_hold_cost(int r) {

@@ -95,8 +95,11 @@ int variable_register_class(const cg_symbol* s) {
     case 2: {   // a data pointer into RAM only travels in a file-select pair
       cg_type* t = type_strip(s->type);
       if (!t || t->kind != TK_POINTER || type_is_function_pointer(t) || !pt_is_done()) return 56;
+      if (t->ptr_size && t->ptr_size != 2) return 0;   // a 1-byte access pointer's slot holds the low byte alone
       uint32_t word = pt_class_word(const_cast<cg_symbol*>(s));
-      bool ram_only = word && !(word & ~(PC_UNKNOWN | PC_ACCESS | PC_BANKED | PC_NULL));   // the stack, access or banked RAM
+      // The stack, access or banked RAM, never an integer made into any address (a pair holds 12 bits).
+      bool ram_only = word && !(word & ~(PC_UNKNOWN | PC_ACCESS | PC_BANKED | PC_NULL)) &&
+                      !pt_reaches_made_address(const_cast<cg_symbol*>(s));
       return ram_only ? 55 : 56;
     }
     case 4: return 57;

@@ -226,8 +226,8 @@ TEST_F(RegAlloc, StatementThatCannotKeepTheRegisterLeavesTheVariableInMemoryTher
 }
 
 TEST_F(RegAlloc, HoldingCosts) {
-  EXPECT_EQ(reg_hold_cost(REG_FSR0), 1);
-  EXPECT_EQ(reg_hold_cost(REG_FSR2), 1);
+  EXPECT_EQ(reg_hold_cost(REG_FSR0), 0);   // a pair adds nothing to the references it serves
+  EXPECT_EQ(reg_hold_cost(REG_FSR2), 0);
   EXPECT_EQ(reg_hold_cost(REG_PROD), 0x7F);     // a word in a special register saves nothing
   EXPECT_EQ(reg_hold_cost(REG_TBLPTR), 0x7F);
   for (int r : {REG_FSR2L, REG_PRODL}) EXPECT_EQ(saved_costs[r], 0x7F);
