@@ -14,6 +14,10 @@
 #include "regs.h"
 #include "xalloc.h"
 
+const bitset* emit_available = nullptr;
+const var_slot* emit_slots = nullptr;
+uint32_t emit_n_slots = 0;
+
 namespace {
 fn_blocks* fb_now = nullptr;    // the function being emitted
 int mode_now = 0;
@@ -44,21 +48,31 @@ void access_slot(const char* op, cg_symbol* v, const char* dest) {
 // Without writers from code selection, a variable held in wreg (a first
 // parameter of one byte) is loaded and stored directly.
 void load(cg_symbol* v, uint32_t reg) {
-  if (block_write.load) block_write.load(v, reg);
+  if (block_write.load && reg != REG_WREG) block_write.load(v, reg);
   else if (reg == REG_WREG) access_slot("movf", v, ",w");
 }
 
 void store(cg_symbol* v, uint32_t reg) {
-  if (block_write.store) block_write.store(v, reg);
+  if (block_write.store && reg != REG_WREG) block_write.store(v, reg);
   else if (reg == REG_WREG) access_slot("movwf", v, "");
 }
 
+// A variable an allocation candidate holds is register-resident for code
+// selection while it is held.
 void hold(cg_symbol* v, uint32_t reg) {
   v->reg = (uint8_t)reg;
   v->reg_flags |= RF_IN_REG | RF_IN_REG_TOO;
+  if (v->reg_flags & RF_ALLOCATED) v->flags |= SF_REG_RESIDENT;
 }
 
-void release(cg_symbol* v) { v->reg_flags &= (uint16_t) ~(RF_IN_REG | RF_IN_REG_TOO); }
+void release(cg_symbol* v) {
+  v->reg_flags &= (uint16_t) ~(RF_IN_REG | RF_IN_REG_TOO);
+  if (v->reg_flags & RF_ALLOCATED) v->flags &= ~SF_REG_RESIDENT;
+}
+
+bool is_jump(const node* s) {
+  return s && (s->op == OP_CASE || s->op == OP_GOTO || s->op == OP_GOTO_END || s->op == OP_SWITCH);
+}
 
 struct move {
   cg_symbol* var;
@@ -140,7 +154,7 @@ void before_statement(cg_block* b, uint32_t j, uint32_t k, uint32_t n_vars, bits
     if ((uint32_t)s->first_ref == k) {
       if (s->flags_a & SA_LOAD) load(s->var, s->reg);
       hold(s->var, s->reg);
-      bs_remove(available, s->reg);
+      bs_subtract(available, reg_set((int)s->reg));
     }
     bool leaves = vec_size(b->succ) > 1 || (vec_size(b->succ) == 1 && (uintptr_t)vec_get(b->succ, 0) != j + 1);
     if (k == last && (uint32_t)s->last_ref == k && leaves && (s->flags_b & SB_STORE)) {
@@ -157,7 +171,20 @@ void after_statement(cg_block* b, uint32_t k, uint32_t n_vars, bitset* available
     if (!(s->var->reg_flags & RF_IN_REG)) continue;
     release(s->var);
     if (s->flags_b & SB_STORE) store(s->var, s->reg);
-    if (s->flags_b & (SB_STORE | SB_DEAD_EXIT)) bs_add(available, s->reg);
+    if (s->flags_b & (SB_STORE | SB_DEAD_EXIT)) bs_union(available, reg_set((int)s->reg));
+  }
+}
+
+// A variable that passes through the block in its register and must be in
+// memory at its exit is stored before the block's jump, or after its last
+// statement when there is none.
+void pass_through_stores(cg_block* b, uint32_t n_vars, bool now) {
+  if (!now) return;
+  for (uint32_t i = 0; i < n_vars; i++) {
+    var_slot* s = &b->slots[i];
+    if (!s->reg || s->first_ref != -1 || !(s->flags_b & SB_STORE)) continue;
+    release(s->var);
+    store(s->var, s->reg);
   }
 }
 
@@ -170,20 +197,34 @@ void emit_block(cg_block* b, uint32_t j, uint32_t n_vars) {
   kb.changed = 0;
   uint32_t n = vec_size(b->stmts);
   if (n && is_label(static_cast<block_stmt*>(vec_get(b->stmts, 0))->tree)) write_statement(static_cast<block_stmt*>(vec_get(b->stmts, 0))->tree);
+  for (uint32_t i = 0; i < n_vars; i++) {   // values that arrive in their register stay there
+    var_slot* s = &b->slots[i];
+    if (s->reg && !(s->flags_a & (SA_DEAD_ENTRY | SA_LOAD))) bs_subtract(available, reg_set((int)s->reg));
+  }
   for (uint32_t i = 0; i < n_vars; i++) {   // variables that only pass through in their register
     var_slot* s = &b->slots[i];
     if (!s->reg || s->first_ref != -1) continue;
     if (s->flags_a & SA_LOAD) load(s->var, s->reg);
     hold(s->var, s->reg);
-    bs_remove(available, s->reg);
+    bs_subtract(available, reg_set((int)s->reg));
   }
   for (uint32_t k = 0; k < n; k++) {
     node* tree = static_cast<block_stmt*>(vec_get(b->stmts, k))->tree;
     msg_set_position(tree->file ? tree->file : "", &tree->line, nullptr, nullptr);
     before_statement(b, j, k, n_vars, available);
+    if (k + 1 == n) pass_through_stores(b, n_vars, is_jump(tree));
+    emit_available = available;
+    emit_slots = b->slots;
+    emit_n_slots = n_vars;
     if (!(k == 0 && is_label(tree))) write_statement(tree);
+    emit_available = nullptr;
+    emit_slots = nullptr;
+    emit_n_slots = 0;
     after_statement(b, k, n_vars, available);
+    if (k + 1 == n) pass_through_stores(b, n_vars, !is_jump(tree));
   }
+  for (uint32_t i = 0; i < n_vars; i++)   // the next block holds what it holds
+    if (b->slots[i].reg && (b->slots[i].var->reg_flags & RF_ALLOCATED)) release(b->slots[i].var);
   known->gen = kb_state{kb.now.mask & kb.changed, kb.now.values};   // what the block's own code leaves known
   known->preserved = ~kb.changed;
   known->out = kb_apply(kb_state{known->in.mask & known->preserved, known->in.values}, known->gen);

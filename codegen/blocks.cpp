@@ -82,7 +82,7 @@ static bool is_tracked(const cg_symbol* v) {
   cg_type* t = type_strip(v->type);
   if (!t || t->kind == TK_ARRAY || t->kind == TK_FUNCTION) return false;
   if ((v->reg_flags & RF_NO_TRACK) || (v->flags & (SF_ABSOLUTE | SF_KEEP_NAME))) return false;
-  if (v->storage == SC_AUTO) return true;
+  if (v->storage == SC_AUTO || v->storage == SC_PARAM) return true;
   return (v->storage == SC_EXTERN || v->storage == SC_STATIC) && vec_size(v->callers) == 1;
 }
 
@@ -97,7 +97,7 @@ static var_slot* slot_of(fn_blocks* fb, cg_symbol* v) {
   s->storage = v->storage;
   vec_push(fb->variables, s);
   v->slot_number = (int32_t)n_vars(fb);
-  if (v->storage != SC_AUTO) v->reg_flags |= RF_TRACKED_GLOBAL;
+  if (v->storage != SC_AUTO && v->storage != SC_PARAM) v->reg_flags |= RF_TRACKED_GLOBAL;
   return s;
 }
 
@@ -436,10 +436,46 @@ static void note_label(fn_blocks* fb, node* s) {
   vec_push(fb->labels, e);
 }
 
+bitset* (*block_split_regs)(node* stmt) = nullptr;
+
+static bool holds_statements(fn_blocks* fb) {
+  uint32_t n = vec_size(fb->pending);
+  if (n == 0) return false;
+  const block_stmt* first = static_cast<block_stmt*>(vec_get(fb->pending, 0));
+  return n > 1 || !first->tree || first->tree->op != OP_LABEL;
+}
+
+// A block also ends where the registers the statements use change: with the
+// V letter's bit 0x08 when a register of allreg comes or goes, without it
+// when the set differs and one of the two sets holds all of allreg.
+static void split_by_registers(fn_blocks* fb, node* s) {
+  if (!block_split_regs || s->op == OP_GOTO) return;
+  bitset* x = block_split_regs(s);
+  if (!x) return;
+  const bitset* all = reg_set(REG_ALLREG);
+  if (ra_v_value & 0x08) {
+    bitset* diff = bs_copy(x);
+    bs_subtract(diff, fb->running);
+    bitset* gone = bs_copy(fb->running);
+    bs_subtract(gone, x);
+    bs_union(diff, gone);
+    bs_free(gone);
+    bs_assign(x, diff);
+    bs_free(diff);
+    if (holds_statements(fb) && !bs_is_empty(x) && bs_intersects(x, all)) end_block(fb);
+  } else if (holds_statements(fb) && !bs_equal(x, fb->running) &&
+             (bs_subset(fb->running, all) || bs_subset(x, all))) {
+    end_block(fb);
+  }
+  bs_union(fb->running, x);
+  bs_free(x);
+}
+
 // One statement: its references, then where it falls among the blocks.
 static void place_statement(fn_blocks* fb, node* s) {
   fb->index = (int16_t)vec_size(fb->pending);
   tree_walk(WALK_RNL, fb, s, reference_visitor);
+  split_by_registers(fb, s);
   if (s->op == OP_LABEL || s->op == OP_LABEL_END) {
     if (vec_size(fb->pending)) end_block(fb);
     note_label(fb, s);

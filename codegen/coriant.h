@@ -900,6 +900,7 @@ void pt_reset();
 
 bool pt_is_done();
 uint32_t pt_class_word(cg_symbol* s);     // of the values a symbol holds
+bool pt_reaches_made_address(cg_symbol* s);   // may hold an integer made into an address anywhere
 uint32_t pt_class_size(uint32_t word);
 char pt_class_letter(uint32_t word);
 // Where the compiled stack may lie, decided before pointers are sized: when it
@@ -1037,6 +1038,10 @@ extern match_stats match_counters;
 // A "[;" statement succeeds at once. reg_conflicts holds, after a failure,
 // the registers whose lack made candidates fail.
 int match_statement(const md_table_set* t, node* tree, int goal, const bitset* allowed);
+// Registers that register-held variables hold while a statement is labelled
+// (null: none): a leaf may be read from them, no pattern may take one as its
+// result or scratch register or clobber it.
+extern const bitset* match_locked;
 // The need pass: each node's needed registers and need number; pinned
 // registers of the tree are added to collect.
 void match_need_pass(node* n, bitset* collect);
@@ -1214,6 +1219,7 @@ enum : uint16_t {
   RF_NO_CLASS = 0x100,      // denied a register class and known-value substitution
   RF_BLOCK_REF = 0x200,     // some block refers to it
   RF_DEREF = 0x400,         // dereferenced
+  RF_ALLOCATED = 0x800,     // an allocation candidate gave it a register in some block
 };
 
 // Flags A and B of a variable slot.
@@ -1304,6 +1310,10 @@ node* strip_assignment(node* tree, var_slot* slots, uint32_t n_slots);
 bool slot_needs_memory(const var_slot* s);
 void build_blocks(cg_func* f);               // cut, link, fill the slots and their liveness (no allocation)
 void slot_liveness(fn_blocks* fb);           // dead on entry and at exit over the flow graph
+// While set, build_blocks also ends a block where the registers statements
+// use change (the V letter's bit 0x08 picks the rule); the function gives a
+// statement's used registers, or null.
+extern bitset* (*block_split_regs)(node* stmt);
 
 // Known constants across blocks (known_values.cpp): variables of the
 // function that hold a known constant where a statement reads them are
@@ -1323,6 +1333,27 @@ struct block_writers {
 extern block_writers block_write;
 void emit_blocks(cg_func* f, int mode);      // 0 writes; 1 and 2 run silently
 void known_value_iterations();               // the known-bit data flow over every function, to a fixed point
+extern const bitset* emit_available;         // while a statement is written: the registers it may take
+extern const var_slot* emit_slots;           // and the slots of its block (emit_n_slots of them)
+extern uint32_t emit_n_slots;
+
+// Register-held variables (regalloc.cpp): candidates formed over connected
+// blocks, weighed against their loads and stores, settled in priority order.
+// ra_label labels a statement with the locked registers kept out and gives
+// the registers its code uses (null: it cannot be labelled so).
+extern bitset* (*ra_label)(node* stmt, const bitset* locked);
+extern int32_t ra_v_value;                   // the V letter's bits (-1: all)
+bool ra_no_register(const cg_symbol* f);     // reached from an interrupt level: everything in memory
+bool block_registers(fn_blocks* fb, uint32_t b, bool always);
+void form_candidates(cg_symbol* f);          // candidates of every variable over connected blocks
+void settle_candidates(cg_symbol* f);        // benefits, priorities, marks, costs; registers to those that pay
+uint32_t allocate_registers(cg_symbol* f);   // blocks split by register use, then the two steps; registers given
+int reg_hold_cost(int r);                    // what holding a variable in r costs per reference (low 7 bits)
+extern uint8_t reg_hold_costs[];             // the table reg_hold_cost reads (filled on first use)
+bool slot_enters_in_register(const var_slot* s);
+void regvar_load(cg_symbol* v, uint32_t reg);    // v's slot into its register (func_generate.cpp)
+void regvar_store(cg_symbol* v, uint32_t reg);   // v's register into its slot
+bool slot_leaves_in_register(const var_slot* s);
 
 // ==== per-function code generation ==============================================================
 // Code selection's tables (set by main; null: bodies are written as their

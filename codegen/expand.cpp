@@ -441,7 +441,9 @@ static void mark_used(int r) {
 static int element_register(const xp_part& part, char letter) {
   const chain_element* rec = element_record(part.e);
   int r = letter == 'X' ? rec->result : letter == 'Y' ? rec->scratch : rec->location;
-  if (letter == 'G' && part.e.n && (part.e.n->op == OP_REG || is_register_held(part.e.n)))
+  // A register leaf is its register, unless a chain above it moved the value
+  // elsewhere (a held pointer copied into another pair).
+  if (letter == 'G' && r <= 0 && part.e.n && (part.e.n->op == OP_REG || is_register_held(part.e.n)))
     r = part.e.n->op == OP_REG ? part.e.n->value : part.e.n->sym->reg;
   return r;
 }

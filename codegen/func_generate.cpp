@@ -91,7 +91,7 @@ void note_temps(const node* n) {
 void settle_arrivals() {
   for (uint32_t i = 0; i < vec_size(function_now->params); i++) {
     cg_symbol* p = static_cast<cg_symbol*>(vec_get(function_now->params, i));
-    if (!(p->flags & SF_REG_RESIDENT) || (p->reg_flags & RF_IN_REG)) continue;
+    if (!(p->flags & SF_REG_RESIDENT) || (p->reg_flags & (RF_IN_REG | RF_ALLOCATED))) continue;
     p->flags &= ~SF_REG_RESIDENT;
     vec_push(stored_params, p);
   }
@@ -196,11 +196,118 @@ void end_capture(code_capture* c, cg_symbol* f) {
   free(c->text);
 }
 
+// The variables allocation gave a register in this function.
+vec* allocated = nullptr;
+
+// The registers code selection may take for a statement: none that a
+// register-held variable holds at that point.
+bitset* statement_allowed() {
+  bitset* a = bs_copy(allowed);
+  if (emit_available) {
+    bitset* held = bs_copy(reg_set(REG_ALLREG));
+    bs_subtract(held, emit_available);
+    bs_subtract(a, held);
+    bs_free(held);
+  }
+  return a;
+}
+
+// A variable whose register a statement cannot do without is evicted: it is
+// stored from its register before the statement, which reads and writes it
+// in memory, and loaded again after it.
 void write_statement(node* stmt) {
   settle_arrivals();
+  bitset* a = statement_allowed();
+  const bitset* saved = xp.setup.allowed;
+  vec* evicted = nullptr;
+  bitset* locked_now = bs_copy(allowed);
+  bs_subtract(locked_now, a);
+  match_locked = bs_is_empty(locked_now) ? nullptr : locked_now;
+  bool fits = !stmt || stmt->op == OP_ASM || !match_locked || xp_label(stmt, MD_GOAL_STMT, a) == 0;
+  match_locked = nullptr;
+  bs_free(locked_now);
+  // A branch is never wrapped so: the value would come back on one path only
+  // (it stays 712, which the weighing, labelling the same way, never lets happen).
+  bool is_branch = stmt && (stmt->op == OP_CASE || stmt->op == OP_GOTO || stmt->op == OP_GOTO_END || stmt->op == OP_SWITCH);
+  if (!fits && emit_slots && !is_branch) {
+    // Those whose register the conflict names first, else every one held.
+    evicted = vec_new();
+    for (int pass = 0; pass < 2 && vec_size(evicted) == 0; pass++)
+      for (uint32_t i = 0; i < emit_n_slots; i++) {
+        const var_slot* s = &emit_slots[i];
+        cg_symbol* v = s->var;
+        if (!s->reg || !v || !(v->reg_flags & RF_ALLOCATED) || bs_intersects(a, reg_set((int)s->reg))) continue;
+        if (pass == 0 && (!reg_conflicts || !bs_intersects(reg_conflicts, reg_set((int)s->reg)))) continue;
+        regvar_store(v, s->reg);
+        bs_union(a, reg_set((int)s->reg));
+        v->flags &= ~SF_REG_RESIDENT;
+        vec_push(evicted, const_cast<var_slot*>(s));
+      }
+  }
+  bitset* held = bs_copy(allowed);
+  bs_subtract(held, a);
+  match_locked = bs_is_empty(held) ? nullptr : held;
+  xp.setup.allowed = a;
   if (emit_statement(stmt, stmt->line)) note_temps(stmt);
+  xp.setup.allowed = saved;
+  match_locked = nullptr;
+  bs_free(held);
+  for (uint32_t i = 0; i < vec_size(evicted); i++) {
+    const var_slot* s = static_cast<const var_slot*>(vec_get(evicted, i));
+    regvar_load(s->var, s->reg);
+    if (s->var->reg_flags & RF_IN_REG) s->var->flags |= SF_REG_RESIDENT;
+  }
+  if (evicted) vec_free(evicted);
+  bs_free(a);
+}
+
+// The statement's used registers when it is labelled with the locked ones
+// kept out; null when it cannot be.
+bitset* label_locked(node* stmt, const bitset* locked) {
+  if (!stmt || stmt->op == OP_ASM) return bs_new();
+  bitset* a = bs_copy(allowed);
+  if (locked) bs_subtract(a, locked);
+  bitset* used = nullptr;
+  match_locked = locked && !bs_is_empty(locked) ? locked : nullptr;
+  int failed = xp_label(stmt, MD_GOAL_STMT, a);
+  match_locked = nullptr;
+  if (failed == 0) {
+    used = bs_copy(stmt->sets[NS_USED]);
+    bs_intersect(used, reg_set(REG_ALLREG));
+  }
+  bs_free(a);
+  return used;
+}
+
+// Every variable allocation touched is a memory variable again.
+void forget_allocation(cg_symbol*) {
+  for (uint32_t i = 0; i < vec_size(allocated); i++) {
+    cg_symbol* a = static_cast<cg_symbol*>(vec_get(allocated, i));
+    if (!(a->reg_flags & RF_ALLOCATED)) continue;
+    a->reg_flags &= (uint16_t) ~(RF_ALLOCATED | RF_IN_REG | RF_IN_REG_TOO);
+    a->flags &= ~SF_REG_RESIDENT;
+    a->reg = 0;
+  }
+  vec_clear(allocated);
 }
 }  // namespace
+
+// Loads and stores of a register-held variable: its slot's bytes moved to
+// or from the register's bytes.
+static void move_bytes(cg_symbol* v, uint32_t reg, bool to_register) {
+  uint32_t size = type_size(v->type);
+  const char* name = level_name(function_now, v->asm_name);
+  int r = (int)reg;
+  for (uint32_t i = 0; i < size && i < 4; i++) {
+    int part = r > REG_LAST_CELL && r <= REG_LAST && reg_table[r].parts[i] ? reg_table[r].parts[i] : (i == 0 ? r : 0);
+    if (!part) break;
+    if (to_register) asm_printf("\tmovff\t%s+%u,%s\n", name, i, reg_name(part));
+    else asm_printf("\tmovff\t%s,%s+%u\n", reg_name(part), name, i);
+  }
+}
+
+void regvar_load(cg_symbol* v, uint32_t reg) { move_bytes(v, reg, true); }
+void regvar_store(cg_symbol* v, uint32_t reg) { move_bytes(v, reg, false); }
 
 namespace {
 // x *= y of a word variable becomes x = x * y: the in-line multiplication
@@ -274,14 +381,27 @@ void func_generate(cg_symbol* f) {
   expand_compound(f->func);
   build_blocks(f->func);
   if (propagate_known_values(f, fits_anywhere)) expand_compound(f->func);
+  if (!allocated) allocated = vec_new();
+  ra_v_value = opt.v_value;
+  ra_label = label_locked;
+  if (allocate_registers(f)) {
+    fn_blocks* fb = static_cast<fn_blocks*>(f->func->blocks);
+    for (uint32_t i = 0; i < vec_size(fb->candidates); i++) {
+      alloc_candidate* c = static_cast<alloc_candidate*>(vec_get(fb->candidates, i));
+      if (c->reg && vec_find(allocated, c->var) < 0) vec_push(allocated, c->var);
+    }
+  }
   mark_block_references(f->func);
   block_writers saved = block_write;
   block_write.statement = write_statement;
+  block_write.load = regvar_load;
+  block_write.store = regvar_store;
   code_capture capture;
   begin_capture(&capture);
   emit_blocks(f->func, as.is_quiet ? 2 : 0);
   end_capture(&capture, f);
   block_write = saved;
+  forget_allocation(f);
   restore_arrivals();
   if (as.is_quiet) f->temp_sizes[0] = temp_need;   // memory temporaries follow the autos
   function_now = nullptr;

@@ -26,6 +26,8 @@
 bool match_reuse_failed = false;
 match_stats match_counters;
 
+const bitset* match_locked = nullptr;
+
 namespace {
 
 constexpr int DEPTH_MAX = 1000;
@@ -299,6 +301,12 @@ bitset* child_preference(const walk_state& s, uint32_t cls, bool has_preference)
 // that is still in use (a sibling's result waiting for the parent).
 int check_clobbers(const walk_state& s, const candidate& c) {
   const bitset* clobber = reg_cell_set(c.w[MDW_CLOBBER]);
+  if (match_locked && bs_intersects(clobber, match_locked)) {
+    bitset* held = copy_set(clobber);
+    bs_intersect(held, match_locked);
+    bs_union(conflicts(), held);
+    return MS_CONFLICT;
+  }
   if (s.in_use && bs_intersects(clobber, s.in_use)) {
     bitset* live = real_registers(s.in_use);
     bs_intersect(live, clobber);
@@ -362,6 +370,7 @@ int check_leaf_preference(const walk_state& s, const candidate& c) {
 int pick_registers(const walk_state& s, candidate& c) {
   bitset* free_regs = copy_set(s.allowed);
   bs_subtract(free_regs, s.in_use);
+  if (match_locked) bs_subtract(free_regs, match_locked);
   if (c.w[MDW_SCRATCH_CLASS]) {
     c.scratch = reg_pick_preferred(free_regs, s.preferred, nullptr, (int)c.w[MDW_SCRATCH_CLASS], false);
     if (!c.scratch) return MS_NOT_APPLICABLE;

@@ -654,6 +654,20 @@ uint32_t pt_target_count(cg_symbol* s) {
 
 bool pt_has_targets(cg_symbol* s) { return pt_target_count(s) > 0; }
 
+// Whether a pointer may hold an address made from an integer that can lie
+// anywhere in RAM or in program memory (beyond the 12 bits of a pair).
+bool pt_reaches_made_address(cg_symbol* s) {
+  if (!s || !s->points_to) return false;
+  vec* members = bs_members(static_cast<pt_node*>(s->points_to)->objects);
+  bool any = false;
+  for (uint32_t i = 0; i < vec_size(members) && !any; i++) {
+    int k = memory_object_kind(symbol_of((uint32_t)(uintptr_t)vec_get(members, i)));
+    any = k == MEM_RAM || k == MEM_ROM;
+  }
+  vec_free(members);
+  return any;
+}
+
 void pt_dump(FILE* out) {
   vec* all = sym_all();
   for (uint32_t i = 0; i < vec_size(all); i++) {

@@ -285,6 +285,7 @@ static void mark_pending(cg_symbol* f, uint32_t, void*) {
 
 // Sizing and placement until no object moves; a tenth round ends the run.
 static void allocate() {
+  place_frames();   // which levels reach each function is known before its code is first sized
   for (int round = 0;; round++) {
     if (round == 9) {
       msg_print("Looping around MACH_ALLOC\n");

@@ -92,11 +92,15 @@ int variable_register_class(const cg_symbol* s) {
   if (!s || (s->flags & SF_ABSOLUTE) || (type_quals(s->type) & Q_NEAR)) return 0;
   switch (type_size(s->type)) {
     case 1: return 58;
-    case 2: {   // a data pointer into banked RAM only travels in a file-select pair
+    case 2: {   // a data pointer into RAM only travels in a file-select pair
       cg_type* t = type_strip(s->type);
-      bool banked_only = t && t->kind == TK_POINTER && !type_is_function_pointer(t) && pt_is_done() &&
-                         pt_class_word(const_cast<cg_symbol*>(s)) == PC_BANKED;
-      return banked_only ? 55 : 56;
+      if (!t || t->kind != TK_POINTER || type_is_function_pointer(t) || !pt_is_done()) return 56;
+      if (t->ptr_size && t->ptr_size != 2) return 0;   // a 1-byte access pointer's slot holds the low byte alone
+      uint32_t word = pt_class_word(const_cast<cg_symbol*>(s));
+      // The stack, access or banked RAM, never an integer made into any address (a pair holds 12 bits).
+      bool ram_only = word && !(word & ~(PC_UNKNOWN | PC_ACCESS | PC_BANKED | PC_NULL)) &&
+                      !pt_reaches_made_address(const_cast<cg_symbol*>(s));
+      return ram_only ? 55 : 56;
     }
     case 4: return 57;
     default: return 0;
