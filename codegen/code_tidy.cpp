@@ -679,6 +679,10 @@ bool is_useless(tidy* t, int i) {
                   l->own >= 0;
   bool only_own_copy = kind == IK_MOVFF && l->cls2 == FC_STACK && l->own2 >= 0 &&
                        (l->cls == FC_STACK || l->cls == FC_TEMP);
+  // movff x,x of a temporary or a stack byte copies a byte onto itself
+  if (kind == IK_MOVFF && l->cls == l->cls2 && (l->cls == FC_STACK || l->cls == FC_TEMP) &&
+      strcmp(l->key, l->key2) == 0)
+    return true;
   if (!only_w && !only_temp && !only_temp_copy && !only_own && !only_own_copy) return false;
   uint64_t reads, writes;
   effects(l, &reads, &writes);
