@@ -22,6 +22,12 @@ typedef union {
 	__u8 b[4];
 } __fpw;
 
+/* The 48-bit product of two mantissas, with room above for the carries
+   of the longs summed into it. */
+typedef struct {
+	__u8 b[8];
+} __fpp;
+
 /* Byte i and the whole of a 4-byte object in place (an argument, read and
    written where it lies). */
 #define FPB(x, i) (((__fpw *)&(x))->b[i])

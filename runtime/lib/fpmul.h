@@ -1,9 +1,11 @@
 /* fpmul.h - the body of a * b (see fpcore.h): the 24 x 24-bit product of
    the mantissas from the 8 x 8 products of their bytes. */
+/* The long at byte k of the product. */
+#define FPP(k) (*(__u32 *)&p.b[k])
 	__u8 s, sb, ea, eb;
 	__s16 e;
 	__fpw ma, mb;
-	__u32 hi, lo;
+	__fpp p;
 	FP_UNPACK(a, s, ea, ma);
 	FP_UNPACK(b, sb, eb, mb);
 	s ^= sb;
@@ -37,13 +39,16 @@
 		mb.l <<= 1;
 		--e;
 	}
-	/* hi, the top 32 bits of the 48, and lo, the part below with its top
-	   16 bits carried in */
-	lo = (__u32)((__u16)ma.b[2] * mb.b[1]) + (__u16)ma.b[1] * mb.b[2];
-	lo = (lo << 8) + (__u16)ma.b[1] * mb.b[1];
-	hi = (__u32)((__u16)ma.b[3] * mb.b[2]) + (__u16)ma.b[2] * mb.b[3];
-	hi = (hi << 8) + ((__u32)((__u16)ma.b[3] * mb.b[3]) << 16);
-	hi += (__u32)((__u16)ma.b[3] * mb.b[1]) + (__u16)ma.b[2] * mb.b[2];
-	hi += (__u16)ma.b[1] * mb.b[3];
-	hi += lo >> 16;
-	FP_LAST(__fppack(s, e, hi, (__u16)lo != 0, FP_M));
+	/* the 48-bit product in p, bytes 0 to 5, each byte product summed in
+	   at its place (a long at byte k takes a word and its carry) */
+	FPP(0) = (__u16)ma.b[1] * mb.b[1];
+	FPP(4) = 0;
+	FPP(1) += (__u16)ma.b[1] * mb.b[2];
+	FPP(1) += (__u16)ma.b[2] * mb.b[1];
+	FPP(2) += (__u16)ma.b[1] * mb.b[3];
+	FPP(2) += (__u16)ma.b[2] * mb.b[2];
+	FPP(2) += (__u16)ma.b[3] * mb.b[1];
+	FPP(3) += (__u16)ma.b[2] * mb.b[3];
+	FPP(3) += (__u16)ma.b[3] * mb.b[2];
+	FPP(4) += (__u16)ma.b[3] * mb.b[3];
+	FP_LAST(__fppack(s, e, FPP(2), (__u8)(p.b[0] | p.b[1]), FP_M));
