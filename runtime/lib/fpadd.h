@@ -9,10 +9,10 @@
 		if ((ea == 255 && FP_FRAC(ma)) || (eb == 255 && FP_FRAC(mb)))
 			FP_RET(FP_QNAN);
 		if (ea != 255)
-			return b;
+			FP_RETB;
 		if (eb == 255 && sa != sb)
 			FP_RET(FP_QNAN);
-		return a;
+		FP_RETA;
 	}
 	if (eb == 0) {
 		mb.b[3] &= 0x7F;
@@ -24,11 +24,11 @@
 		if (ma.l == 0) {
 			if (mb.l == 0)
 				FP_RET(0);
-			return b;
+			FP_RETB;
 		}
 	}
 	if (mb.l == 0)
-		return a;
+		FP_RETA;
 	if (ea < eb || (ea == eb && ma.l < mb.l)) {
 		t = ea; ea = eb; eb = t;
 		t = sa; sa = sb; sb = t;

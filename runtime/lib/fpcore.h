@@ -8,8 +8,8 @@
    A body is included into a function whose arguments a and b are 4-byte
    values (the single's bits), with FP_M the stored mantissa bits (23 or 15)
    and FP_RET(v) returning the bits v as the function's result (FP_LAST(v)
-   the same as the body's last statement); it may also return a or b
-   themselves. */
+   the same as the body's last statement); FP_RETA and FP_RETB return a or
+   b themselves (fpft.h sets them all for the 24-bit format). */
 #ifndef _FPCORE_H_
 #define _FPCORE_H_
 #include "libdefs.h"
@@ -41,18 +41,30 @@ typedef struct {
    at the top) are not all zero. */
 #define FP_FRAC(m) ((__u8)(((m).b[3] & 0x7F) | (m).b[2] | (m).b[1]))
 
+/* The single's bytes 1 to 3 of an operand (a 24-bit routine names them
+   apart: its double may be three bytes), and the operands returned as they
+   are. */
+#ifndef FP_ARG1
+#define FP_ARG1(x) FPB(x, 1)
+#define FP_ARG2(x) FPB(x, 2)
+#define FP_ARG3(x) FPB(x, 3)
+#define FP_ARG0(x) FPB(x, 0)
+#define FP_RETA return a
+#define FP_RETB return b
+#endif
+
 /* e = the biased exponent of x, s its sign (80h or 0); r = its mantissa
    with the hidden bit at bit 31 and a clear byte under it. */
 #define FP_UNPACK(x, s, e, r) \
 	do { \
-		(s) = (__u8)(FPB(x, 3) & 0x80); \
-		(e) = (__u8)(FPB(x, 3) << 1); \
-		if (FPB(x, 2) & 0x80) \
+		(s) = (__u8)(FP_ARG3(x) & 0x80); \
+		(e) = (__u8)(FP_ARG3(x) << 1); \
+		if (FP_ARG2(x) & 0x80) \
 			(e) |= 1; \
 		(r).b[0] = 0; \
-		(r).b[1] = FPB(x, 0); \
-		(r).b[2] = FPB(x, 1); \
-		(r).b[3] = (__u8)(FPB(x, 2) | 0x80); \
+		(r).b[1] = FP_ARG0(x); \
+		(r).b[2] = FP_ARG1(x); \
+		(r).b[3] = (__u8)(FP_ARG2(x) | 0x80); \
 	} while (0)
 
 /* Rounds mant * 2^(e - 158) (and a sticky remainder below it) to m stored
