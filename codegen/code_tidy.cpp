@@ -665,6 +665,25 @@ void replace_text(line* l, const char* text) {
 
 bool dead_after(const line* l, uint64_t bits) { return (l->live_after & bits) == 0; }
 
+// The offset in the function's own parameter block of a key naming one byte of the block ("?f",
+// "?f+2") or of a parameter in it ("f@x+1"), or -1.
+int block_offset(tidy* t, const char* key) {
+  const char* plus = strchr(key, '+');
+  size_t n = plus ? (size_t)(plus - key) : strlen(key);
+  char* end = nullptr;
+  long k = plus ? strtol(plus + 1, &end, 10) : 0;
+  if (plus && (end == plus + 1 || *end != 0)) return -1;
+  if (k < 0) return -1;
+  const char* block = t->setup->param_block;
+  if (block[0] && strlen(block) == n && strncmp(block, key, n) == 0) return (int)k;
+  for (int i = 0; i < t->setup->n_params; i++) {
+    const char* name = t->setup->param_names[i];
+    if (strlen(name) == n && strncmp(name, key, n) == 0)
+      return (uint32_t)k < t->setup->param_sizes[i] ? (int)(t->setup->param_offsets[i] + k) : -1;
+  }
+  return -1;
+}
+
 // An instruction whose every effect is dead: it writes only wreg, flags or temporary bytes no one reads.
 bool is_useless(tidy* t, int i) {
   line* l = &t->lines[i];
@@ -679,6 +698,13 @@ bool is_useless(tidy* t, int i) {
                   l->own >= 0;
   bool only_own_copy = kind == IK_MOVFF && l->cls2 == FC_STACK && l->own2 >= 0 &&
                        (l->cls == FC_STACK || l->cls == FC_TEMP);
+  // movff x,x of a temporary or a stack byte copies a byte onto itself (a parameter's byte and the
+  // same byte of the parameter block are one)
+  if (kind == IK_MOVFF && l->cls == l->cls2 && (l->cls == FC_STACK || l->cls == FC_TEMP)) {
+    if (strcmp(l->key, l->key2) == 0) return true;
+    int from = block_offset(t, l->key);
+    if (from >= 0 && from == block_offset(t, l->key2)) return true;
+  }
   if (!only_w && !only_temp && !only_temp_copy && !only_own && !only_own_copy) return false;
   if (only_temp_copy && l->cls == FC_TEMP && l->temp == l->temp2) return true;   // a temporary byte onto itself
   uint64_t reads, writes;

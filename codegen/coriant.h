@@ -1381,6 +1381,11 @@ struct tidy_setup {
   const uint32_t* own_sizes = nullptr;      // their sizes in bytes
   int n_own = 0;
   bool is_return_exit = false;    // the exit code is a plain return, which a jump to the body's end may take
+  const char* param_block = "";   // "?<function>", the parameter block the result is stored at
+  const char* const* param_names = nullptr;   // the parameters in memory, by the names the body uses
+  const uint32_t* param_offsets = nullptr;    // their offsets in the parameter block
+  const uint32_t* param_sizes = nullptr;
+  int n_params = 0;
 };
 void tidy_code(const char* text, size_t length, FILE* out, const tidy_setup& setup);
 // Jumps made short where their targets lie within reach (code_relax.cpp).

@@ -180,19 +180,42 @@ void end_capture(code_capture* c, cg_symbol* f) {
   const char* names[64];   // own autos and parameters, by the names the body uses
   uint32_t sizes[64];
   int n_names = 0;
+  // The parameters in the block, by their offsets: a copy of a parameter
+  // onto the same byte of the block (a parameter returned as the result it
+  // lies under) copies nothing. A parameter under the result is read at the
+  // exit, so it is not among the bytes dead once the function returns.
+  const char* params[64];
+  uint32_t offsets[64], param_sizes[64];
+  int n_params = 0;
+  uint32_t result_size = setup.is_w_result || !result ? 0 : type_size(result);
+  char block[300];
+  snprintf(block, sizeof block, "?%s", print_name(f));
   if (!(f->flags & (SF_INTERRUPT | SF_REENTRANT)))
     for (vec* list : {f->params, f->autos})
       for (uint32_t i = 0; i < vec_size(list) && n_names < 64; i++) {
         cg_symbol* a = static_cast<cg_symbol*>(vec_get(list, i));
         if (!a->asm_name) continue;
+        bool in_block = list == f->params && a->storage == SC_PARAM && a->frame_offset >= 0;
+        if (in_block && n_params < 64) {
+          params[n_params] = xstrdup(level_name(f, a->asm_name));
+          offsets[n_params] = (uint32_t)a->frame_offset;
+          param_sizes[n_params++] = type_size(a->type);
+          if ((uint32_t)a->frame_offset < result_size) continue;
+        }
         sizes[n_names] = type_size(a->type);
         names[n_names++] = xstrdup(level_name(f, a->asm_name));
       }
   setup.own_names = names;
   setup.own_sizes = sizes;
   setup.n_own = n_names;
+  setup.param_block = block;
+  setup.param_names = params;
+  setup.param_offsets = offsets;
+  setup.param_sizes = param_sizes;
+  setup.n_params = n_params;
   tidy_code(c->text, c->length, as.out, setup);
   for (int i = 0; i < n_names; i++) free(const_cast<char*>(names[i]));
+  for (int i = 0; i < n_params; i++) free(const_cast<char*>(params[i]));
   free(c->text);
 }
 

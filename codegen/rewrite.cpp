@@ -240,6 +240,34 @@ node* call_into_temp(node* tree, vec* list) {
   return tree;
 }
 
+// An argument stored at an offset into the callee's parameter block
+// (*(&?f + k)), named by the parameter at that offset instead: a routine's
+// result copied there is then copied byte by byte, downwards where the
+// compiled stack lays the block 1 to size - 1 bytes above the routine's
+// (expand.cpp, copy_runs_down; a copy through a file-select pair only walks
+// up, and overwrote the result's last bytes before it read them).
+static void name_parameter(node* call, node* store) {
+  if (!call->left || call->left->op != OP_ID || !call->left->sym || store->op != OP_ASSIGN) return;
+  cg_symbol* f = call->left->sym;
+  node* d = store->left;
+  if (!f->params || !d || d->op != OP_DEREF || !d->left || d->left->op != OP_ADD) return;
+  node* a = d->left->left;
+  node* k = d->left->right;
+  if (!a || a->op != OP_ADDR || !a->left || a->left->op != OP_ID || !a->left->sym ||
+      a->left->sym->name[0] != '?' || !k || k->op != OP_CONST)
+    return;
+  for (uint32_t i = 0; i < vec_size(f->params); i++) {
+    cg_symbol* p = static_cast<cg_symbol*>(vec_get(f->params, i));
+    if (p->frame_offset != k->value || type_size(p->type) != type_size(d->type)) continue;
+    node* id = id_node(p);
+    id->type = d->type;
+    id->call_word = d->call_word;
+    store->left = id;
+    tree_free(d);
+    return;
+  }
+}
+
 // Arguments that hold calls: the first moves to the front of the argument
 // list, so that its call runs before any argument is stored; the others are
 // computed into temporaries before the statement. Parameter blocks of
@@ -257,6 +285,7 @@ void order_arguments(node* call, vec* list) {
     bool in_register = store->op == OP_ASSIGN && store->left && store->left->op == OP_REG;
     if (first < 0 && !(in_register && vec_size(args->operands) > 1)) {
       first = (int)i;
+      name_parameter(call, store);
       if (i != 0) {
         vec_move(args->operands, i, 0);
         lc.is_second_changed = true;

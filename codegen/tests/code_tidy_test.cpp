@@ -173,6 +173,42 @@ TEST(CodeTidy, OwnAutosDeadStores) {
             "\tmovff\tf@a,?_f\n\tmovff\tf@a+1,?_f+1\n");
 }
 
+// A copy of a byte onto itself goes: a temporary's, and a parameter's onto the same byte of the
+// parameter block (a first parameter returned as the result it lies under). The parameter under the
+// result is read at the exit, so the store into it stays; a store into one beside it that nothing
+// reads goes.
+TEST(CodeTidy, CopiesOntoThemselves) {
+  const char* const names[] = {"f@b"};
+  const uint32_t sizes[] = {2};
+  const char* const params[] = {"f@a", "f@b"};
+  const uint32_t offsets[] = {0, 2};
+  const uint32_t param_sizes[] = {2, 2};
+  tidy_setup setup;
+  setup.temp_base = "??_f";
+  setup.first_temp = 2;
+  setup.is_stack_access = true;
+  setup.is_w_result = setup.is_flags_exit = false;
+  setup.own_names = names;
+  setup.own_sizes = sizes;
+  setup.n_own = 1;
+  setup.param_block = "?_f";
+  setup.param_names = params;
+  setup.param_offsets = offsets;
+  setup.param_sizes = param_sizes;
+  setup.n_params = 2;
+  const char* body =
+      "\tmovlw\t080h\n\txorwf\t(f@a+1),c,f\n\tincf\t(f@b),c,f\n\tclrf\t(f@b+1),c\n\tmovff\t??_f+2,??_f+2\n"
+      "\tmovff\tf@a,?_f\n\tmovff\tf@a+1,?_f+1\n\tmovff\tf@b,?_f+1\n";
+  char* text = nullptr;
+  size_t length = 0;
+  FILE* out = open_memstream(&text, &length);
+  tidy_code(body, strlen(body), out, setup);
+  fclose(out);
+  std::string result(text, length);
+  free(text);
+  EXPECT_EQ(result, "\tmovlw\t080h\n\txorwf\t(f@a+1),c,f\n\tincf\t(f@b),c,f\n\tmovff\tf@b,?_f+1\n");
+}
+
 // Jumps made short (relax_branches): within reach of a branch, the skip and goto of a compare chain
 // become one conditional branch, a goto a bra; a jump to the body's end takes the exit's return.
 namespace {

@@ -1,11 +1,19 @@
-/* __fldiv.c - div of two double values (the 32-bit format). */
-#include "libdefs.h"
+/* __fldiv.c - div of two double values (the 32-bit format), on the
+   arguments' own bytes. */
+#include "fpcore.h"
+
+#define FP_RET(v) \
+	do { \
+		FPL(a) = (v); \
+		return a; \
+	} while (0)
+/* the last statement of the body */
+#define FP_LAST(v) \
+	FPL(a) = (v); \
+	return a
+#define FP_M __FL_BITS
 
 double __fldiv(double a, double b)
 {
-	union { double f; __u32 u; } x, y;
-	x.f = a;
-	y.f = b;
-	x.u = __fpdiv(x.u, y.u, __FL_BITS);
-	return x.f;
+#include "fpdiv.h"
 }

@@ -1,10 +1,11 @@
 /* __flneg.c - the negative of a double value (never -0). */
-#include "libdefs.h"
+#include "fpcore.h"
 
 double __flneg(double a)
 {
-	union { double f; __u32 u; } x;
-	x.f = a;
-	x.u = __fpneg(x.u);
-	return x.f;
+	if ((FPB(a, 3) & 0x7F | FPB(a, 2) | FPB(a, 1) | FPB(a, 0)) == 0)
+		FPB(a, 3) = 0;
+	else
+		FPB(a, 3) ^= 0x80;
+	return a;
 }

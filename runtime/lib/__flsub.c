@@ -1,11 +1,11 @@
-/* __flsub.c - sub of two double values (the 32-bit format). */
-#include "libdefs.h"
+/* __flsub.c - a - b for double values (the 32-bit format): a + -b, which
+   rounds alike (every zero result is +0). */
+#include "fpcore.h"
+
+extern double __fladd(double, double);
 
 double __flsub(double a, double b)
 {
-	union { double f; __u32 u; } x, y;
-	x.f = a;
-	y.f = b;
-	x.u = __fpadd(x.u, (y.u ^ 0x80000000UL), __FL_BITS);
-	return x.f;
+	FPB(b, 3) ^= 0x80;
+	return __fladd(a, b);
 }

@@ -1,9 +1,8 @@
-/* __fltol.c - a double value truncated to a long. */
-#include "libdefs.h"
+/* __fltol.c - a double value truncated to a long, on the argument's own
+   bytes. */
+#include "fpcore.h"
 
 __s32 __fltol(double a)
 {
-	union { double f; __u32 u; } x;
-	x.f = a;
-	return __fptolong(x.u);
+#include "fptol.h"
 }

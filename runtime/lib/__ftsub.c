@@ -1,12 +1,12 @@
-/* __ftsub.c - sub of two float values (the 24-bit format). */
-#include "libdefs.h"
+/* __ftsub.c - a - b for float values (the 24-bit format): a + -b, which
+   rounds alike (every zero result is +0). b's sign bit is flipped in place,
+   in its top byte (the fourth with 32-bit doubles, else the third). */
+#include "fpft.h"
+
+extern float __ftadd(double, double);
 
 float __ftsub(double a, double b)
 {
-	union { double f; __u32 l; __u24 u; } x, y;
-	union { float f; __u24 u; } r;
-	x.f = a;
-	y.f = b;
-	r.u = (__u24)(__fpadd(__ftbits(x), (__ftbits(y) ^ 0x80000000UL), __FT_BITS) >> 8);
-	return r.f;
+	(void)(sizeof(double) == 4 ? (FPB(b, 3) ^= 0x80) : (FPB(b, 2) ^= 0x80));
+	return __ftadd(a, b);
 }

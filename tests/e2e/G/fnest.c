@@ -1,12 +1,13 @@
 /* A routine's result as the first argument of another routine: (a + b) * c
    is ___flmul(___fladd(a, b), c) (___ftmul, ___ftadd in the 3-byte format),
-   and the caller copies the sum from ___fladd's block into ___flmul's. The
-   two routines are never active together, so the compiled stack may
-   overlay their blocks; push() calls only the second routines (the
+   and the caller copies the sum from ___fladd's block into ___flmul's; as
+   the second argument too: c / (a + b) copies it into ___fldiv's second
+   parameter. The routines are never active together, so the compiled stack
+   may overlay their blocks; push() calls only the second routines (the
    product, the quotient), from a frame NPAD bytes larger, which lays their
    blocks higher (each block lies above its deepest caller), for some NPAD a
    few bytes above the first ones.
-   overlay_copy.sh builds the kernel for NPAD 1 to 8. */
+   overlay_copy.sh builds the kernel for NPAD 1 to 12. */
 #define E2E_REAL_DOUBLE 1
 #include "freal.h"
 
@@ -19,6 +20,7 @@ static real a, b, c, d;
 static real nest(real x, real y, real z) { return RMUL(RADD(x, y), z); }
 static real nest2(real x, real y, real z) { return RDIV(RSUB(x, y), z); }
 static real nest3(real x, real y, real z) { return RADD(RMUL(x, y), z); }
+static real nest4(real x, real y, real z) { return RDIV(z, RADD(x, y)); }
 
 static real push(real x)
 {
@@ -42,6 +44,7 @@ void main(void)
   CHECKR(nest2(c, d, a));
   CHECKR(nest3(a, b, c));
   CHECKR(nest3(b, d, a));
+  CHECKR(nest4(a, b, c));
   CHECKR(push(a));
   done();
 }
