@@ -6,8 +6,10 @@
  * read (*(s->pos)++), addresses converted to longs, an element's address
  * stored through a pointer (p->next = &a[i]), element addresses passed as
  * pointers to a callee's local array, an address as an integer added to a
- * value, an address compared with a pointer that is only ever null, and a
- * 1-byte const record passed by value. Addresses differ between the host
+ * value, an address compared with a pointer that is only ever null, a
+ * 1-byte const record passed by value, addresses of rows of a 2-D array
+ * compared (&h[i][0] == &h[1][0]), and string addresses stored into an array
+ * of const pointers by a variable index. Addresses differ between the host
  * and the target: only their relations and what is reached through them
  * are results. */
 #include "e2e.h"
@@ -82,6 +84,11 @@ struct one {
 static const struct one c1 = { 0x5A };
 static u8 take_one(const struct one h) { return (u8)(h.v + 1); }
 
+i16 h2[3][3];
+static u8 row_one(u8 i) { return &h2[i][0] == &h2[1][0]; }
+
+const char *names[3];
+
 void main(void)
 {
   struct dec *np = 0;
@@ -144,5 +151,11 @@ void main(void)
   CHECK8(&gp == never);
 
   CHECK8(take_one(c1));
+
+  for (k = 0; k < 3; k++) CHECK8(row_one(k));
+
+  for (k = 0; k < 3; k++) names[k] = "xyz";
+  names[1] = "ab";
+  for (k = 0; k < 3; k++) CHECK8(names[k][1]);
   done();
 }
