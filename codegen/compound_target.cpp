@@ -25,6 +25,10 @@ bool needs_routine(const node* s) {
 bool needs_plain_shift(const node* s) {
   if ((s->op != OP_ASSHL && s->op != OP_ASSHR) || !s->left || s->left->op != OP_DEREF || !s->right) return false;
   if (s->right->op == OP_CONST || !s->left->type) return false;
+  // A member of a named object (u.l >>= n) is reached at a constant address: a named target.
+  const node* a = s->left->left;
+  while (a && a->op == OP_ADD && a->right && a->right->op == OP_CONST) a = a->left;
+  if (a && a->op == OP_ADDR && a->left && a->left->op == OP_ID) return false;
   uint32_t size = type_size(s->left->type);
   return size >= 2 && size <= 4;
 }
