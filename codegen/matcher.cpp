@@ -754,7 +754,7 @@ void trace_node(FILE* out, const md_table_set* t, const node* n, int indent) {
   const char* spelling = op_name(n->op);
   fprintf(out, "%*s%s", indent * 2, "", spelling);
   if (n->goal) fprintf(out, " for %s", md_goal_name(t, n->goal));
-  fprintf(out, " size %u\n", n->type ? type_size(n->type) : 0);
+  fprintf(out, "\n");
   for (int i = 0; n->chain && i < n->chain->count; i++) {
     const chain_element& e = n->chain->elements[i];
     uint32_t p = (uint32_t)e.pattern;
