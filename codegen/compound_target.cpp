@@ -7,6 +7,7 @@
 // it: t = &x; *t op= y (*t = *t op y for word products and volatile targets);
 // a volatile variable named directly becomes x = x op y. 4-byte products into
 // such a target call ___aslmul with the address, floats their ___as routines.
+// A shift of two to four bytes by a count through a pointer is *t = *t << n too.
 #include "coriant.h"
 
 namespace {
@@ -18,9 +19,23 @@ bool needs_routine(const node* s) {
   return s->op == OP_ASMUL && type_size(s->left->type) <= 3;
 }
 
+// A shift of two to four bytes by a count that is not a constant has a
+// compound form for a named target only (its loop shifts each byte in place
+// by name): through a pointer, *p <<= n is *p = *p << n.
+bool needs_plain_shift(const node* s) {
+  if ((s->op != OP_ASSHL && s->op != OP_ASSHR) || !s->left || s->left->op != OP_DEREF || !s->right) return false;
+  if (s->right->op == OP_CONST || !s->left->type) return false;
+  // A member of a named object (u.l >>= n) is reached at a constant address: a named target.
+  const node* a = s->left->left;
+  while (a && a->op == OP_ADD && a->right && a->right->op == OP_CONST) a = a->left;
+  if (a && a->op == OP_ADDR && a->left && a->left->op == OP_ID) return false;
+  uint32_t size = type_size(s->left->type);
+  return size >= 2 && size <= 4;
+}
+
 // x op= y as x = x op y (x without an effect other than a volatile read).
 node* plain_store(node* s) {
-  int op = s->op == OP_ASMUL ? OP_MUL : s->op == OP_ASDIV ? OP_DIV : OP_MOD;
+  int op = op_compound_base(s->op);
   node* value = tree_make(op, tree_copy(s->left), s->right);
   s->right = nullptr;
   node* store = tree_make(OP_ASSIGN, s->left, value);
@@ -32,7 +47,10 @@ node* plain_store(node* s) {
 }  // namespace
 
 node* lower_compound_target(node* s, vec* list) {
-  if (!s || !list || !needs_routine(s) || !tree_has_side_effects(s->left)) return s;
+  if (!s || !list) return s;
+  bool is_shift = needs_plain_shift(s);
+  if (is_shift && !tree_has_side_effects(s->left)) return plain_store(s);
+  if ((!needs_routine(s) && !is_shift) || !tree_has_side_effects(s->left)) return s;
   node* x = s->left;
   if (x->op == OP_ID) return plain_store(s);   // a volatile variable: x = x op y reads and writes it once
   if (x->op != OP_DEREF) return s;
@@ -44,8 +62,9 @@ node* lower_compound_target(node* s, vec* list) {
   tree_rewrite(tree_make(OP_ASSIGN, id_node(t), address), list);
   s->left = tree_make(OP_DEREF, id_node(t), nullptr);
   bool is_volatile = type_quals(s->left->type) & Q_VOLATILE;
-  if (!is_volatile && (s->op != OP_ASMUL || type_size(s->left->type) != 2)) return s;
-  // A word product has no compound form through a pointer, and a volatile
-  // target is read once and written once either way: *t = *t op y.
+  if (!is_volatile && !is_shift && (s->op != OP_ASMUL || type_size(s->left->type) != 2)) return s;
+  // A word product and a wide shift by a count have no compound form through
+  // a pointer, and a volatile target is read once and written once either
+  // way: *t = *t op y.
   return plain_store(s);
 }

@@ -6,7 +6,8 @@
 //   *(char far *)t = (char)v;  *((char far *)t + 1) = (char)(v >> 8); ...
 // The address is computed once: an address without an effect is written
 // again for each byte, p++ becomes t = p; p += step, any other one goes into
-// a temporary first. A byte target takes the value at once.
+// a temporary first. A byte target takes the value at once. A float's bytes
+// are read from its temporary through the temporary's address.
 #include "coriant.h"
 
 namespace {
@@ -32,6 +33,22 @@ node* byte_at(const node* a, uint32_t k) {
   return d;
 }
 
+// Byte k of a float held in the temporary v: read through v's address.
+node* float_byte(cg_symbol* v, uint32_t k) {
+  cg_type* pc = pointer_to(base.uc);
+  node* a = tree_make(OP_ADDR, id_node(v), nullptr);
+  a->type = pc;
+  if (k) {
+    node* c = const_node((int32_t)k);
+    c->type = base.ux;
+    a = tree_make(OP_ADD, a, c);
+    a->type = pc;
+  }
+  node* d = tree_make(OP_DEREF, a, nullptr);
+  d->type = base.uc;
+  return d;
+}
+
 }  // namespace
 
 node* lower_far_store(node* s, vec* before) {
@@ -42,7 +59,8 @@ node* lower_far_store(node* s, vec* before) {
   uint32_t size = type_size(s->left->type);
   if (size <= 1 && !is_compound) return s;
   arith_kind kind = type_arith(s->left->type);
-  if (size == 0 || size > 4 || (kind != AK_SIGNED && kind != AK_UNSIGNED)) return s;
+  if (size == 0 || size > 4 || (kind != AK_SIGNED && kind != AK_UNSIGNED && kind != AK_FLOAT)) return s;
+  bool is_float = kind == AK_FLOAT;
   node* x = s->left;
   node* address = x->left;
   x->left = nullptr;
@@ -61,7 +79,7 @@ node* lower_far_store(node* s, vec* before) {
     vec_push(before, tree_make(OP_ASSIGN, id_node(t), address));
     address = id_node(t);
   }
-  cg_type* type = type_by_size(size, kind);
+  cg_type* type = is_float ? type_strip(x->type) : type_by_size(size, kind);
   node* value = s->right;
   s->right = nullptr;
   if (is_compound) {
@@ -81,8 +99,8 @@ node* lower_far_store(node* s, vec* before) {
   vec_push(before, tree_make(OP_ASSIGN, id_node(v), value));
   node* last = nullptr;
   for (uint32_t k = 0; k < size; k++) {
-    node* part = id_node(v);
-    if (k) {
+    node* part = is_float ? float_byte(v, k) : id_node(v);
+    if (k && !is_float) {
       node* c = const_node((int32_t)(8 * k));
       part = tree_make(OP_SHR, part, c);
     }

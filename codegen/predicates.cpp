@@ -77,9 +77,12 @@ bool to_mixed(N n) { return is_ptr(n) && (ptr_word(n) & PC_CONST) && (ptr_word(n
 bool to_far(N n) { return is_ptr(n) && (ptr_word(n) & PC_FAR); }
 // Autos and parameters (PC_UNKNOWN) lie in access RAM unless the compiled
 // stack may lie in a banked psect.
+// A pointer that never holds an object's address (null alone) is sized as an
+// access pointer, and reads and writes through it as one.
 bool to_access(N n) {
   uint32_t w = ptr_word(n);
   if (!pt_frames_banked && (w & PC_UNKNOWN)) w |= PC_ACCESS;
+  if (!(w & ~PC_NULL) && ptr_size(n) == 1) w |= PC_ACCESS;
   return is_ptr(n) && (w & PC_ACCESS) && !(w & (PC_BANKED | PC_CONST | PC_FAR));
 }
 

@@ -196,10 +196,12 @@ static bool is_path_copy(const node* n) {
   return false;
 }
 
-// True when the replacement made by the pattern (outside the copied paths) holds operator op.
+// True when the replacement made by the pattern (outside the copied paths) holds operator op. A
+// conversion of a routine's value is not the conversion rewritten ((int)f becomes ___fltol's long
+// converted to int).
 static bool holds_operator(const node* n, int op) {
   if (!n || is_path_copy(n)) return false;
-  if (n->op == op) return true;
+  if (n->op == op && !(op == OP_CONV && n->left && n->left->op == OP_CALL)) return true;
   for (uint32_t i = 0; i < vec_size(n->operands); i++)
     if (holds_operator(static_cast<node*>(vec_get(n->operands, i)), op)) return true;
   return holds_operator(n->left, op) || holds_operator(n->right, op);

@@ -52,6 +52,22 @@ void main(void)
   fx[1]++;
 }
 C
+# Floats (3 bytes) stored into far objects: three byte stores each, the
+# float's bytes taken from a temporary.
+cat >"$dir/farfloat.c" <<'C'
+far float ff[4];
+far float *fq;
+volatile float vf;
+volatile unsigned char r;
+void main(void)
+{
+  unsigned char i = r;
+  ff[1] = vf;
+  ff[i] = vf;
+  fq = ff;
+  *fq = vf;
+}
+C
 export E2E_CHIP=18F8722
 for errata in none minus40; do
   e2e_quil18 far$errata "$dir/far.c" --ram=default,+100000-10FFFF "--errata=$errata" ||
@@ -77,6 +93,16 @@ for errata in none minus40; do
             op[i+5] == "bra" && op[i+6] == "tblrd*-" && op[i+7] == "tblrd*" && op[i+8] == "tblwt*+") n++
       print n + 0 }' "$dir/ops")
   check "farwide ($errata): wide and compound stores byte by byte" 14 "$stores"
+  e2e_quil18 farfloat$errata "$dir/farfloat.c" --ram=default,+100000-10FFFF "--errata=$errata" ||
+    { echo "FAIL farfloat ($errata): quil18"; cat "$dir/farfloat$errata.quil18"; fail=1; continue; }
+  gpdasm -p p18f8722 "$dir/farfloat$errata.hex" >"$dir/farfloat$errata.dis" 2>&1 || { echo "FAIL farfloat ($errata): gpdasm"; fail=1; continue; }
+  awk '{ for (i = 3; i <= NF; i++) if ($i ~ /^[a-z]/) { print $i; break } }' "$dir/farfloat$errata.dis" | grep -v '^dw$' >"$dir/ops"
+  stores=$(awk '{ op[NR] = $1 } END {
+      for (i = 1; i + 8 <= NR; i++)
+        if (op[i] == "btfsc" && op[i+1] == "bra" && op[i+2] == "tblwt*" && op[i+3] == "tblrd+*" && op[i+4] == "tblwt*-" &&
+            op[i+5] == "bra" && op[i+6] == "tblrd*-" && op[i+7] == "tblrd*" && op[i+8] == "tblwt*+") n++
+      print n + 0 }' "$dir/ops")
+  check "farfloat ($errata): float stores byte by byte" 9 "$stores"
   grep -q 'movlw   0x10$' "$dir/far$errata.dis" || { echo "FAIL far ($errata): no upper address byte 10h"; fail=1; }
   if [ "$errata" = minus40 ]; then
     bad=$(awk 'pending { pending = 0; if ($2 != "ffff") bad++ } /tblrd/ { pending = 1 } END { print bad + 0 }' "$dir/far$errata.dis")
