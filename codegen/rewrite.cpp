@@ -569,6 +569,7 @@ void lower_function(cg_func* f) {
   vec_clear(f->stmts);
   for (uint32_t i = 0; i < vec_size(f->as_read); i++) {
     node* raw = static_cast<node*>(vec_get(f->as_read, i));
+    retarget_element_steps(raw);
     tree_rewrite(tree_lower(raw), f->stmts);
   }
   free(lc.pending_text);
