@@ -739,6 +739,8 @@ cg_symbol* find_member(cg_type* st, node* which, uint32_t* offset = nullptr);
 inline cg_type* pointer_to(cg_type* t) { return type_derive(TK_POINTER, t); }
 node* tree_lower(const node* raw);         // a tree as read, rebuilt through tree_make
 void lower_function(cg_func* f);           // the statements as read, lowered into f->stmts
+// Sizeofs scaling steps over pointers to pointers take the element size the analysis chose.
+void retarget_element_steps(node* raw);
 // The call-argument rules on a lowered statement: the first argument holding a
 // call moves to the front, a further one is computed into a temporary by a
 // statement appended to list (none without a list).

@@ -602,6 +602,7 @@ void lower_function(cg_func* f) {
   int32_t saved_line = tree_line;
   for (uint32_t i = 0; i < vec_size(f->as_read); i++) {
     node* raw = static_cast<node*>(vec_get(f->as_read, i));
+    retarget_element_steps(raw);
     node* lowered = tree_lower(raw);
     if (raw) tree_file = raw->file, tree_line = raw->line;
     tree_rewrite(lowered, f->stmts);

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Arrays of 3-byte pointers: two ROM tables of 30800 bytes each are more
+# constant data than mediumconst holds beside the RAM of an 18F4620, so every
+# pointer to them has three bytes, and so does every element of an array of
+# such pointers. The kernel (written here, its tables too large to keep as a
+# file) reads and writes the elements of a global, an initialised and a local
+# array (and of one of pointers that may point to RAM or to the tables, bit 23
+# marking a RAM address) by a variable index, by a stepping pointer to pointers and through
+# functions given the array, subtracts two such pointers to pointers, and
+# runs in gpsim on the 18F4620 against its host build. Elements 2 bytes apart
+# would overlap: each store would clobber the third byte of the one before.
+source "$QUIL18_SOURCE/tests/testlib.sh"
+source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"
+e2e_need gpsim gcc
+k=$dir/ptrarr.c
+awk 'function table(name, n, m,   i, line) {
+       printf "const u8 %s[%d] = {\n", name, n
+       for (i = 0; i < n; i++) {
+         line = line ((i * m + int(i / 256)) % 256) (i < n - 1 ? "," : "")
+         if (i % 32 == 31 || i == n - 1) { print line; line = "" }
+       }
+       print "};"
+     }
+     BEGIN {
+       print "#include \"e2e.h\""
+       table("t1", 30800, 7); table("t2", 30800, 13)
+       print "const u8 *tab[5];"
+       print "const u8 *itab[3] = { t1 + 1, t2 + 30700, t1 + 29999 };"
+       print "u8 ram[8]; const u8 *mtab[4] = { ram + 1, t1 + 2, ram + 5, t2 + 9 };"
+       print "const u8 *pick(const u8 **pp, u8 i) { return pp[i]; }"
+       print "void setp(const u8 **pp, u8 i, const u8 *v) { pp[i] = v; }"
+       print "u16 heads(const u8 **pp, u8 n) { u16 s = 0; while (n--) s += **pp++; return s; }"
+       print "u16 seconds(const u8 **pp, u8 n) { u16 s = 0; u8 k; for (k = 0; k < n; k++) s += pp[k][1]; return s; }"
+       print "void main(void) {"
+       print "  u8 i; const u8 **pp; const u8 *loc[4];"
+       print "  for (i = 0; i < 5; i++) tab[i] = (i & 1 ? t2 : t1) + 6000u * i + i;"
+       print "  for (i = 0; i < 5; i++) CHECK8(*tab[i]);"
+       print "  for (i = 0; i < 5; i++) tab[i] += 3;"
+       print "  for (i = 0; i < 5; i++) CHECK8(tab[i][2]);"
+       print "  for (pp = tab; pp != tab + 5; pp++) CHECK8(**pp);"
+       print "  pp = tab; *pp++ = t2 + 17; *pp++ = t1 + 30001; pp++; *pp = t2 + 25000;"
+       print "  for (i = 0; i < 5; i++) CHECK8(*tab[i]);"
+       print "  CHECK8(*pick(tab, 3)); CHECK8(*pick(tab, 4)); CHECK8(*pick(itab, 2));"
+       print "  setp(tab, 2, t2 + 30700); CHECK8(*tab[2]); CHECK8(*tab[1]); CHECK8(*tab[3]);"
+       print "  CHECK16(heads(tab, 5)); CHECK16(heads(itab, 3)); CHECK16(seconds(tab, 5)); CHECK16(seconds(itab, 3));"
+       print "  for (i = 0; i < 3; i++) CHECK8(*itab[i]);"
+       print "  for (i = 0; i < 4; i++) loc[i] = tab[4 - i];"
+       print "  for (i = 0; i < 4; i++) CHECK8(loc[i][5]);"
+       print "  CHECK16(heads(loc, 4)); CHECK8((u8)(pp - tab));"
+       print "  for (i = 0; i < 8; i++) ram[i] = 40 + i * 9;"
+       print "  for (i = 0; i < 4; i++) CHECK8(*mtab[i]);"
+       print "  CHECK16(heads(mtab, 4)); CHECK16(seconds(mtab, 4)); CHECK8(*pick(mtab, 2));"
+       print "  for (i = 0; i < 4; i += 2) mtab[i] = ram + 6;"
+       print "  mtab[3] = t1 + 30000; mtab[1] = mtab[0];"
+       print "  pp = mtab + 1; *pp++ = ram; *pp = t2 + 4000;"
+       print "  for (pp = mtab; pp < mtab + 4; pp++) CHECK8((*pp)[1]);"
+       print "  CHECK8((u8)(pp - mtab));"
+       print "  done();"
+       print "}"
+     }' >"$k"
+export E2E_CHIP=18F4620
+# The const psect is placed at 200h, as romfar.sh does: the linker finds no room by class for one this large.
+e2e_quil18 ptrarr "$k" "$e2e_src/target_support.c" -L-pconst=0200h || { echo "FAIL ptrarr: quil18"; exit 1; }
+got=$(e2e_run ptrarr 200) || { echo "FAIL ptrarr: run"; echo "$got"; fail=1; }
+want=$(e2e_host "$k" 200) || { echo "FAIL ptrarr: host build"; exit 1; }
+check "ptrarr: results" "$want" "$got"
+exit $fail
