@@ -348,10 +348,15 @@ static cg_type* parse_base_name(const char* text, const char* whole) {
     msg_report(MSG_UNKNOWN_TYPE_STRING, whole);
     return base.v;
   }
-  cg_symbol* s = sym_find_or_make(text);
-  if (is_new && text[0] == 'S' && isdigit((unsigned char)text[1])) {
+  // A new structure tag belongs to the module, whatever block names it
+  // first: it is linked at the outer depth, behind the symbols of open
+  // blocks, so that closing a block still finds all of them in front.
+  bool is_tag = is_new && text[0] == 'S' && isdigit((unsigned char)text[1]);
+  cg_symbol* s = is_tag ? sym_new_unlinked(text) : sym_find_or_make(text);
+  if (is_tag) {
     s->kind = 'D';
     s->depth = 0;
+    sym_link(s);
     cg_type* t = new_type(TK_STRUCT);
     t->st = xnew<cg_struct>();
     *t->st = cg_struct{};
