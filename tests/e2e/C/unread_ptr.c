@@ -1,8 +1,8 @@
 /* Pointers that step through an array while nothing reads the element they
    reach: `*q++ ^= 0`, `*(q += 1) |= 0`, `*q-- &= 0xFF`, `*q++ += 0` in loops,
    with the pointer read by nothing after; beside them the same walks that do
-   change the bytes, a pointer member of a record set from an array through a
-   pointer parameter, and differences of word pointers narrowed to a byte. */
+   change the bytes, pointer members of a record set from arrays through a pointer
+   parameter and their distances narrowed to a byte, and differences of word pointers narrowed to a byte. */
 #include "e2e.h"
 
 u8 ring[8];
@@ -11,8 +11,10 @@ i16 words[12];
 static u8 steps;
 
 struct cursor {
-  u8 *bp;
   u8 n;
+  u8 *bp;
+  u8 *ep;
+  i16 *wp;
 };
 
 static void idle_walk(u8 n) {
@@ -49,7 +51,15 @@ static void flip_walk(u8 n) {
 
 static void set_cursor(struct cursor *c, u8 n) {
   c->bp = bytes;
-  c->n = n;
+  c->ep = bytes + n;
+  c->wp = &words[n];
+  c->n = (u8)(c->ep - c->bp);
+}
+
+/* Distances between pointer members read through the record's pointer. */
+static u8 cursor_gap(struct cursor *c) {
+  c->bp = &bytes[1];
+  return U8((u8)(c->ep - c->bp) + (u8)(c->wp - words) * 16);
 }
 
 static u8 cursor_sum(struct cursor *c) {
@@ -82,6 +92,8 @@ void main(void) {
   CHECK8(cur.bp == bytes);
   CHECK8(cursor_sum(&cur));
   CHECK8(cur.bp[3]);
+  CHECK8(cursor_gap(&cur));
+  CHECK8(cur.bp[0]);
   CHECK8(word_gap(far_end, words));
   CHECK8(word_gap(&words[3], &words[1]));
   CHECK8(word_gap(words, &words[2]));
