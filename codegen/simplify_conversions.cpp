@@ -249,6 +249,17 @@ node* conversion_rules(node* n) {
                        !(ts->ptr_word & PC_FAR) && as->ptr_size == 1 && (as->ptr_word & PC_CONST) &&
                        !(as->ptr_word & (PC_ACCESS | PC_BANKED | PC_UNKNOWN | PC_FAR));
     if (type_equal(t, a->type) && !to_ram_store && !to_mixed_24 && !to_mixed_16) return keep_left(n);
+    // A 2-byte RAM pointer read from memory as an integer of its size is
+    // that integer read from there (`(u8)(c->ep - c->bp)` narrows two
+    // members' low bytes); other classes change form when converted.
+    bool ram_word = as && as->kind == TK_POINTER && (as->flags & TF_CLASSED) && as->ptr_size == 2 &&
+                    (as->ptr_word & (PC_ACCESS | PC_BANKED)) && !(as->ptr_word & (PC_CONST | PC_FAR | PC_UNKNOWN));
+    if (ram_word && a->op == OP_DEREF && (type_arith(t) == AK_SIGNED || type_arith(t) == AK_UNSIGNED) &&
+        type_size(t) == 2 && size_of(a) == 2) {
+      node* k = keep_left(n);
+      k->type = t;
+      return k;
+    }
     return nullptr;
   }
   if (type_equal(t, a->type) || (size_of(a) == type_size(t) && cls(a) == type_arith(t) && cls(a) != AK_VOID)) {

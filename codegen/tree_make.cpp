@@ -459,6 +459,20 @@ static bool stores_unread(int op, const node* l) {
 
 node* tree_make(int op, node* l, node* r) {
   if (stores_unread(op, l) && r) {
+    // x++ and x-- give x as it was, not the step: the step is dropped, the
+    // target stands (`*q++ ^= 0` with q read by nothing else reads *q, not *1).
+    // Their value is needed only while a statement is simplified: the first
+    // lowering found it unused, so no read of x survives into the code.
+    if (op == OP_INC || op == OP_DEC) {
+      tree_free(r);
+      return l;
+    }
+    // x op= y gives x op y (`*(q += 1) ^= 0` reads *(q + 1)).
+    if (int base = op_compound_base(op)) {
+      cg_type* t = l->type;
+      node* v = tree_make(base, l, r);
+      return v && t && v->type && !type_equal(v->type, t) ? convert_to(v, t) : v;
+    }
     tree_free(l);
     return r;
   }
