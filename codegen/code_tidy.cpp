@@ -846,6 +846,23 @@ bool drop_zero_operation(line* l, const w_state* w) {
   return true;
 }
 
+// movwf f while wreg holds 0 or 255: clrf f or setf f (clrf only where Z is dead), so that a movlw
+// feeding only such stores goes as useless; f a byte of the compiled stack, a temporary, or reached
+// through a file-select pair (the usual clrf postinc0), never a register whose read might act.
+bool store_known_constant(line* l, const w_state* w) {
+  if (strcmp(l->mnemonic, "movwf") != 0 || (w->value != 0 && w->value != 255)) return false;
+  if (l->cls != FC_STACK && l->cls != FC_TEMP && l->cls != FC_INDIRECT) return false;
+  if (w->value == 0 && !dead_after(l, flag_bits(F_Z))) return false;
+  const char* mnemonic = w->value == 0 ? "clrf" : "setf";
+  const char* rest = l->text + strspn(l->text, " \t") + strlen("movwf");
+  char text[256];
+  snprintf(text, sizeof text, "\t%s%s", mnemonic, rest);
+  replace_text(l, text);
+  snprintf(l->mnemonic, sizeof l->mnemonic, "%s", mnemonic);
+  l->row = find_row(mnemonic);
+  return true;
+}
+
 // A forward walk: loads of what wreg already holds go, copies from it are stored from wreg.
 bool forward_rules(tidy* t) {
   w_state w;
@@ -877,6 +894,7 @@ bool forward_rules(tidy* t) {
         if (l->is_deleted) continue;
       }
       if (store_held_copy(t, l, &w)) changed = true;
+      if (store_known_constant(l, &w)) changed = true;
       if (work_in_place(t, i, &w)) {
         changed = true;
         continue;   // the walk starts again in the next round

@@ -139,6 +139,54 @@ static const node* constant_under(const node* n) {
   return r && r->op == OP_CONST ? r : nullptr;
 }
 
+// A rotate in place of a size-byte element by count bits (left when is_left), in the fewest words: whole
+// bytes move first when that is shorter (each cycle of the byte permutation through wreg: movf, movff along
+// the cycle, movwf, 2 words a byte, whatever the distance), then the bits one at a time in whichever
+// direction is shorter (a byte rotates with rlncf/rrncf, by four with swapf). Wreg and the flags change.
+static void rotate_in_place(xp_element e, uint32_t size, int32_t count, bool is_left) {
+  uint32_t bits = 8 * size;
+  uint32_t c = (uint32_t)count % bits;
+  if (!is_left) c = (bits - c) % bits;   // as a left rotate
+  if (c == 0) return;
+  if (size == 1) {
+    bool swap = c >= 3 && c <= 5;   // swapf and at most one bit
+    int32_t rest = swap ? (int32_t)c - 4 : c <= 4 ? (int32_t)c : (int32_t)c - 8;
+    if (swap) template_line(e, "E1Lswapf\t(~0L)E2L,f");
+    for (int32_t k = 0; k < (rest < 0 ? -rest : rest); k++)
+      template_line(e, rest > 0 ? "E1Lrlncf\t(~0L)E2L,f" : "E1Lrrncf\t(~0L)E2L,f");
+    return;
+  }
+  // Candidates: floor(c/8) bytes then the rest to the left, or ceil(c/8) bytes then back to the right.
+  uint32_t step = size + 1, down = c / 8, up = (c + 7) / 8;
+  uint32_t cost_down = (down % size ? 2 * size : 0) + (c % 8) * step;
+  uint32_t cost_up = (up % size ? 2 * size : 0) + (up * 8 - c) * step;
+  uint32_t moved = cost_up < cost_down ? up : down;
+  int32_t rest = (int32_t)c - (int32_t)(moved * 8);   // > 0 left, < 0 right
+  uint32_t k = moved % size;
+  if (k) {   // new byte j is old byte j - k
+    uint32_t cycles = 0;
+    for (uint32_t g = size, h = k; h;) { uint32_t t = g % h; g = h; h = t; cycles = g; }
+    for (uint32_t start = 0; start < cycles; start++) {
+      template_line(e, "E1Lmovf\t(~%uL)E2L,w", start);
+      for (uint32_t to = start;;) {
+        uint32_t from = (to + size - k) % size;
+        if (from == start) {
+          template_line(e, "E1Lmovwf\t(~%uL)E2L", to);
+          break;
+        }
+        template_line(e, "movff\t~%uL,~%uL", from, to);
+        to = from;
+      }
+    }
+  }
+  for (int32_t n = 0; n < (rest < 0 ? -rest : rest); n++) {
+    bool left = rest > 0;
+    template_line(e, left ? "E1Lrlcf\t(~%uL)E2L,w" : "E1Lrrcf\t(~0L)E2L,w", size - 1);
+    for (uint32_t b = 0; b < size; b++)
+      template_line(e, left ? "E1Lrlcf\t(~%uL)E2L,f" : "E1Lrrcf\t(~%uL)E2L,f", left ? b : size - 1 - b);
+  }
+}
+
 // Escape 16: shift or rotate the left element in place by the constant count of the right child.
 static void shift_in_place(xp_element e) {
   node* n = e.n;
@@ -151,6 +199,10 @@ static void shift_in_place(xp_element e) {
   bool is_rotate = n->op == OP_SHL_GE || n->op == OP_SHR_LE;
   bool is_signed = left.n->type && type_arith(left.n->type) == AK_SIGNED;
   begin_block();
+  if (is_rotate) {
+    rotate_in_place(e, size, count, is_left);
+    return;
+  }
   // Whole bytes move first (a shift by 8 or more), with movff, which leaves
   // wreg and the flags alone; the bits that remain are shifted one at a time.
   uint32_t bytes = !is_rotate && count >= 8 ? (uint32_t)count / 8 : 0;

@@ -55,8 +55,8 @@ const tidy_case cases[] = {
      "\tmovlw\t05h\n\tmovwf\t(f@a),c\nl2:\n\tmovlw\t05h\n\tmovwf\t(f@b),c\n\tgoto\tl2\n",
      "\tmovlw\t05h\n\tmovwf\t(f@a),c\nl2:\n\tmovlw\t05h\n\tmovwf\t(f@b),c\n\tbra\tl2\n"},
     {"a constant already in wreg is not loaded again",
-     "\tmovlw\t0FFh\n\tmovwf\t(f@a),c\n\tmovlw\t0FFh\n\tmovwf\t(f@a+1),c\n",
-     "\tmovlw\t0FFh\n\tmovwf\t(f@a),c\n\tmovwf\t(f@a+1),c\n"},
+     "\tmovlw\t05h\n\tmovwf\t(f@a),c\n\tmovlw\t05h\n\tmovwf\t(f@a+1),c\n",
+     "\tmovlw\t05h\n\tmovwf\t(f@a),c\n\tmovwf\t(f@a+1),c\n"},
     {"a call leaves wreg unknown",
      "\tmovlw\t01h\n\tcall\t_g\n\tmovlw\t01h\n\tcall\t_g\n",
      "\tmovlw\t01h\n\tcall\t_g\n\tmovlw\t01h\n\tcall\t_g\n"},
@@ -145,6 +145,15 @@ const tidy_case cases[] = {
     {"a byte an operation just wrote is not read back for its flags",
      "l1:\n\tdecf\t(f@n),c,f\n\tmovf\t(f@n),c,w\n\tbnz\tl1\n\tmovlw\t01h\n",
      "l1:\n\tdecf\t(f@n),c,f\n\tbnz\tl1\n\tmovlw\t01h\n"},
+    {"zero and all-ones bytes stored through a file-select pair are cleared and set, their loads gone",
+     "\tmovlw\t0\n\tmovwf\t(postinc0),c\n\tmovlw\t012h\n\tmovwf\t(postinc0),c\n\tmovlw\t0ffh\n"
+     "\tmovwf\t(postinc0),c\n\tmovlw\t0\n\tmovwf\t(postinc0),c\n\tmovwf\t(postinc0),c\n\tmovlw\t01h\n"
+     "\tmovf\t(??_f+2),c,f\n",
+     "\tclrf\t(postinc0),c\n\tmovlw\t012h\n\tmovwf\t(postinc0),c\n\tsetf\t(postinc0),c\n"
+     "\tclrf\t(postinc0),c\n\tclrf\t(postinc0),c\n\tmovlw\t01h\n\tmovf\t(??_f+2),c,f\n"},
+    {"a zero store stays movwf where Z is read after it, and a plain byte keeps its store",
+     "\tmovlw\t0\n\tmovwf\t(postinc0),c\n\tbz\tl1\n\tmovwf\t_x\nl1:\n\tmovlw\t01h\n",
+     "\tmovlw\t0\n\tmovwf\t(postinc0),c\n\tbz\tl1\n\tmovwf\t_x\nl1:\n\tmovlw\t01h\n"},
     {"an unknown line leaves the whole body as it was",
      "\tmovlw\t01h\n\tmovlw\t01h\n\tdw\t1234h\n",
      "\tmovlw\t01h\n\tmovlw\t01h\n\tdw\t1234h\n"},
