@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "coriant.h"
+#include "tree_build.h"
 #include "msg.h"
 #include "regs.h"
 #include "xalloc.h"
@@ -40,21 +41,6 @@ cg_symbol* auto_var(const char* name) {
   s->storage = SC_AUTO;
   s->type = type_parse("i");
   return s;
-}
-
-node* id(cg_symbol* s) {
-  node* n = node_new(OP_ID);
-  n->sym = s;
-  n->type = s->type;
-  return n;
-}
-
-node* binary(int op, node* l, node* r) {
-  node* n = node_new(op);
-  n->left = l;
-  n->right = r;
-  n->type = l ? l->type : nullptr;
-  return n;
 }
 
 node* unary(int op, node* l) { return binary(op, l, nullptr); }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "coriant.h"
+#include "tree_build.h"
 #include "msg.h"
 #include "xalloc.h"
 
@@ -62,21 +63,6 @@ node* leaf(int32_t v) {
   node* c = const_node(v);
   c->type = type_parse("i");
   return c;
-}
-
-node* id(cg_symbol* s) {
-  node* n = node_new(OP_ID);
-  n->sym = s;
-  n->type = s->type;
-  return n;
-}
-
-node* binary(int op, node* l, node* r) {
-  node* n = node_new(op);
-  n->left = l;
-  n->right = r;
-  n->type = l ? l->type : nullptr;
-  return n;
 }
 
 node* unary(int op, node* l) { return binary(op, l, nullptr); }

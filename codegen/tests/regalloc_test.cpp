@@ -9,6 +9,7 @@
 #include <map>
 
 #include "coriant.h"
+#include "tree_build.h"
 #include "msg.h"
 #include "regs.h"
 #include "xalloc.h"
@@ -72,19 +73,6 @@ struct RegAlloc : ::testing::Test {
     node* c = const_node(v);
     c->type = type_parse(type);
     return c;
-  }
-  node* id(cg_symbol* s) {
-    node* n = node_new(OP_ID);
-    n->sym = s;
-    n->type = s->type;
-    return n;
-  }
-  node* binary(int op, node* l, node* r) {
-    node* n = node_new(op);
-    n->left = l;
-    n->right = r;
-    n->type = l ? l->type : nullptr;
-    return n;
   }
   // A statement that uses the registers given.
   node* add(node* s, std::initializer_list<int> regs = {REG_WREG}) {

@@ -13,17 +13,7 @@ source "$QUIL18_SOURCE/tests/testlib.sh"
 source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"
 e2e_need gpsim gcc
 k=$dir/ptrarr.c
-awk 'function table(name, n, m,   i, line) {
-       printf "const u8 %s[%d] = {\n", name, n
-       for (i = 0; i < n; i++) {
-         line = line ((i * m + int(i / 256)) % 256) (i < n - 1 ? "," : "")
-         if (i % 32 == 31 || i == n - 1) { print line; line = "" }
-       }
-       print "};"
-     }
-     BEGIN {
-       print "#include \"e2e.h\""
-       table("t1", 30800, 7); table("t2", 30800, 13)
+{ e2e_rom_tables; awk 'BEGIN {
        print "const u8 *tab[5];"
        print "const u8 *itab[3] = { t1 + 1, t2 + 30700, t1 + 29999 };"
        print "u8 ram[8]; const u8 *mtab[4] = { ram + 1, t1 + 2, ram + 5, t2 + 9 };"
@@ -57,7 +47,7 @@ awk 'function table(name, n, m,   i, line) {
        print "  CHECK8((u8)(pp - mtab));"
        print "  done();"
        print "}"
-     }' >"$k"
+     }'; } >"$k"
 export E2E_CHIP=18F4620
 # The const psect is placed at 200h, as romfar.sh does: the linker finds no room by class for one this large.
 e2e_quil18 ptrarr "$k" "$e2e_src/target_support.c" -L-pconst=0200h || { echo "FAIL ptrarr: quil18"; exit 1; }

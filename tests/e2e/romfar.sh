@@ -13,17 +13,7 @@ source "$QUIL18_SOURCE/tests/testlib.sh"
 source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"
 e2e_need gpsim gpdasm gcc
 k=$dir/romfar.c
-awk 'function table(name, n, m,   i, line) {
-       printf "const u8 %s[%d] = {\n", name, n
-       for (i = 0; i < n; i++) {
-         line = line ((i * m + int(i / 256)) % 256) (i < n - 1 ? "," : "")
-         if (i % 32 == 31 || i == n - 1) { print line; line = "" }
-       }
-       print "};"
-     }
-     BEGIN {
-       print "#include \"e2e.h\""
-       table("t1", 30800, 7); table("t2", 30800, 13)
+{ e2e_rom_tables; awk 'BEGIN {
        print "u8 get(const u8 *p, u16 i) { return p[i]; }"
        print "u8 at(const u8 *p, u8 i) { return p[i]; }"
        print "u16 sum(const u8 *p, u8 n) { u16 s = 0; while (n--) s += *p++; return s; }"
@@ -37,7 +27,7 @@ awk 'function table(name, n, m,   i, line) {
        print "  for (i = 0; i < 30800; i += 3001) CHECK8(t1[i] ^ t2[i]);"
        print "  done();"
        print "}"
-     }' >"$k"
+     }'; } >"$k"
 # In gpsim, on the 18F4620.
 export E2E_CHIP=18F4620
 # The const psect is placed at 200h: the linker does not find room by class for one this large.
@@ -49,17 +39,7 @@ check "romfar: results" "$want" "$got"
 # stores (into ROM, on the target alone, they change nothing), steps, indexes, a RAM pointer converted,
 # such pointers initialised with RAM and ROM addresses.
 km=$dir/mixfar.c
-awk 'function table(name, n, m,   i, line) {
-       printf "const u8 %s[%d] = {\n", name, n
-       for (i = 0; i < n; i++) {
-         line = line ((i * m + int(i / 256)) % 256) (i < n - 1 ? "," : "")
-         if (i % 32 == 31 || i == n - 1) { print line; line = "" }
-       }
-       print "};"
-     }
-     BEGIN {
-       print "#include \"e2e.h\""
-       table("t1", 30800, 7); table("t2", 30800, 13)
+{ e2e_rom_tables; awk 'BEGIN {
        print "u8 ram[20]; u16 rw[4]; u32 rl[2];"
        print "const u8 *sp = ram + 3; const u8 *sq = t1 + 5;"
        print "u8 get(const u8 *p, u16 i) { return p[i]; }"
@@ -85,7 +65,7 @@ awk 'function table(name, n, m,   i, line) {
        print "  for (i = 0; i < 20; i++) CHECK8(ram[i]);"
        print "  done();"
        print "}"
-     }' >"$km"
+     }'; } >"$km"
 e2e_quil18 mixfar "$km" "$e2e_src/target_support.c" -L-pconst=0200h || { echo "FAIL mixfar: quil18"; exit 1; }
 got=$(e2e_run mixfar 200) || { echo "FAIL mixfar: run"; echo "$got"; fail=1; }
 want=$(e2e_host "$km" 200) || { echo "FAIL mixfar: host build"; exit 1; }

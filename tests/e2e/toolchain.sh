@@ -60,6 +60,20 @@ fi
 [ "${E2E_SPACE:-0}" = 1 ] && e2e_coriant_chip+=(-MSPACEOPT)
 
 # e2e_need <tool>...: exits with 77 (skipped) when an outside tool is missing.
+# The start of a kernel with two ROM tables of 30800 bytes, t1 and t2: more constant data than mediumconst
+# holds beside the RAM of an 18F4620, so every pointer to them has three bytes.
+e2e_rom_tables() {
+  awk 'function table(name, n, m,   i, line) {
+         printf "const u8 %s[%d] = {\n", name, n
+         for (i = 0; i < n; i++) {
+           line = line ((i * m + int(i / 256)) % 256) (i < n - 1 ? "," : "")
+           if (i % 32 == 31 || i == n - 1) { print line; line = "" }
+         }
+         print "};"
+       }
+       BEGIN { print "#include \"e2e.h\""; table("t1", 30800, 7); table("t2", 30800, 13) }'
+}
+
 e2e_need() {
   local t
   for t in "$@"; do
