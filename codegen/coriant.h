@@ -760,6 +760,9 @@ node* lower_compound_target(node* s, vec* list);
 // sink __mxsink of mixed_sink_size bytes (mixed_store.cpp).
 void lower_mixed_stores(node* s);
 void widen_pointer_operands(node* s);   // a 1-byte const pointer compared with a 2-byte one, widened
+// A computed RAM address converted to a RAM pointer class takes that class; stored into a 3-byte
+// mixed pointer it is a 2-byte RAM pointer converted (ram_address.cpp).
+void classify_ram_addresses(node* s);
 void move_large_autos();   // autos that would pass the compiled stack's bank become objects of their own
 // A store wider than a byte, or a compound assignment, into a far object:
 // byte stores through the object's address; the statements before the one

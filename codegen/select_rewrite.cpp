@@ -368,6 +368,7 @@ void rewrite_function(cg_func* f) {
   for (uint32_t i = 0; i < vec_size(list); i++) {
     widen_pointer_operands(static_cast<node*>(vec_get(list, i)));
     lower_mixed_stores(static_cast<node*>(vec_get(list, i)));
+    classify_ram_addresses(static_cast<node*>(vec_get(list, i)));
     vec_push(f->stmts, vec_get(list, i));
   }
   vec_free(list);

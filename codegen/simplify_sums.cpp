@@ -211,7 +211,41 @@ node* constant_right(node* n) {
   }
 }
 
+// The object and byte offset of an operand of a difference of addresses:
+// &x plus or minus constants, converted to an integer at least as wide as
+// the pointer (a difference converts both pointers so), or null.
+static const cg_symbol* object_offset(const node* n, int64_t* offset) {
+  *offset = 0;
+  if (!n || n->op != OP_CONV || !is_integer(n) || !n->left || !type_is_pointer(n->left->type) ||
+      size_of(n) < size_of(n->left))
+    return nullptr;
+  n = n->left;
+  for (int guard = 0; n && guard < 16; guard++) {
+    if (n->op == OP_CONV && n->left && type_is_pointer(n->type) && type_is_pointer(n->left->type)) {
+      n = n->left;
+    } else if ((n->op == OP_ADD || n->op == OP_SUB) && is_const(n->right) && n->left && type_is_pointer(n->left->type)) {
+      *offset += n->op == OP_ADD ? (int64_t)n->right->value : -(int64_t)n->right->value;
+      n = n->left;
+    } else {
+      break;
+    }
+  }
+  if (!n || n->op != OP_ADDR || !n->left || n->left->op != OP_ID || !n->left->sym) return nullptr;
+  return n->left->sym;
+}
+
+// &a[3] - &a[1]: two constant addresses within one object lie a constant
+// apart, whatever the pointers' size (the element size is in the offsets).
+static node* address_difference(node* n) {
+  if (n->op != OP_SUB || !is_integer(n)) return nullptr;
+  int64_t a = 0, b = 0;
+  const cg_symbol* x = object_offset(n->left, &a);
+  if (!x || x != object_offset(n->right, &b)) return nullptr;
+  return decide(n, fit_value(a - b, n->type));
+}
+
 node* additive_rules(node* n) {
+  if (node* d = address_difference(n)) return d;
   if (cls(n) == AK_BIT && (n->op == OP_ADD || n->op == OP_SUB)) {
     n->op = OP_XOR;
     changed();
