@@ -6,7 +6,8 @@
 # keep as a file) stores ram + i, &ram[2 * i + 1], &loc[i] and ram + 10 - s
 # (s a signed byte) into such pointers, as variables, as arguments and as
 # elements of an array of them, reads and writes through them beside table
-# addresses, and takes differences of two constant addresses within arrays
+# addresses and table addresses plus or less an index (t1 + 70 + i,
+# t1 + 100 + s, t2 + 30000 - i, (const u16 *)t1 + i), and takes differences of two constant addresses within arrays
 # of 3-byte pointers (&tab[3] - &tab[1]); it runs in gpsim on the 18F4620
 # against its host build.
 source "$QUIL18_SOURCE/tests/testlib.sh"
@@ -35,6 +36,7 @@ k=$dir/mixaddr.c
        print "    wp = rw + i; CHECK16(*wp); wp = (const u16 *)t1 + i; CHECK16(*wp);"
        print "    CHECK16(wget(&rw[i], 1)); CHECK16(wget((const u16 *)t2 + i, 0));"
        print "    CHECK16(sum(ram + i, 4)); CHECK16(sum(t1 + 70 + i, 3));"
+       print "    s = (i8)(1 - i); mp = t1 + 100 + s; CHECK8(mp[1]); mp = t2 + 30000 - i; CHECK8(*mp); lq = t2 + 9 - s; CHECK8(*lq);"
        print "    put(ram + i, 10, i + 200); put(&loc[i], 0, i ^ 0x5A); mtab[i & 2] = ram + 2 * i;"
        print "  }"
        print "#ifdef E2E_TARGET"

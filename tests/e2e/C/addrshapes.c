@@ -4,7 +4,10 @@
  * ones), of words, records and their members, both orders, narrowed to a
  * byte and kept as ints, as an index and a loop bound; and computed RAM
  * addresses (ram + i, &ram[i], &loc[i]) given to const pointers that reach
- * RAM alone, as variables and as arguments. */
+ * RAM alone, as variables and as arguments; a constant table's address plus
+ * or less a byte index (tab + i, &tab[i + 1], tab + 5 - i, tab + 2 + s with
+ * a signed s) in 1-byte const pointers, whose values are offsets from the
+ * small constants (C/romindex.c has 2-byte ones). */
 #include "e2e.h"
 
 #ifdef E2E_TARGET
@@ -28,6 +31,21 @@ static const u8 tab[6] = { 3, 1, 4, 1, 5, 9 };
 
 static u8 get(const u8 *p, u8 i) { return p[i]; }
 static u16 sum(const u8 *p, u8 n) { u16 s = 0; while (n--) s += *p++; return s; }
+static u8 first(const u8 *p) { return *p; }
+const u8 *tq;
+
+/* A 1-byte const pointer set to the table's address plus or less an index. */
+static u8 romidx(u8 i, i8 s)
+{
+  const u8 *p;
+  u8 r;
+  p = tab + i; r = *p;
+  p = &tab[i + 1]; r += (u8)(*p << 1);
+  p = tab + 5 - i; r += (u8)(*p << 2);
+  p = tab + 2 + s; r += (u8)(p[1] << 3);
+  tq = &tab[3 - s]; r += (u8)(*tq << 4);
+  return (u8)(r + first(tab + i) + first(&tab[5 - i]) * 3);
+}
 
 static i16 far_apart(void) { return &rp[5] - &rp[0]; }
 
@@ -68,6 +86,7 @@ void main(void)
     lq = &ram[i + 10]; CHECK8(lq[1]);
     CHECK8(get(ram + i, 1)); CHECK8(get(&ram[i + 3], 2)); CHECK8(get(&loc[i], 1));
     CHECK16(sum(ram + 2 * i, 4)); CHECK16(sum(&loc[i], 2));
+    CHECK8(romidx(i, (i8)(1 - i)));
   }
   done();
 }
