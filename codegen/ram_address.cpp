@@ -6,8 +6,9 @@
 // bytes, while the sum it converts keeps the front end's unclassed type,
 // which no pattern takes as a pointer to RAM. A data address is the same
 // value in both types, so before selection the conversion goes and the sum
-// takes its class: the forms that compute an address in a file-select pair
-// then serve. Such an address stored into a 3-byte pointer that may reach
+// takes its class (a 2-byte RAM pointer's, converted to a 2-byte pointer
+// that may reach RAM and program memory): the forms that compute an address
+// in a file-select pair then serve. Such an address stored into a 3-byte pointer that may reach
 // RAM and program memory is a 2-byte RAM pointer converted to it, which sets
 // bit 23 (m24_from_fsr in md/ptr_mixed.md).
 #include "coriant.h"
@@ -41,13 +42,33 @@ bool is_unclassed_address(const node* n) {
   return false;
 }
 
-// The conversion at *at, when it gives such an address a RAM class: the
-// address in its place, of the conversion's type.
+// A 2-byte pointer that may reach RAM and program memory: a RAM address is
+// its own value there.
+bool is_mixed_16(cg_type* t) {
+  t = type_strip(t);
+  return t && t->kind == TK_POINTER && (t->flags & TF_CLASSED) && t->ptr_size == 2 && (t->ptr_word & PC_CONST) &&
+         (t->ptr_word & (PC_ACCESS | PC_BANKED | PC_UNKNOWN)) && !(t->ptr_word & (PC_FAR | PC_FUNCTION));
+}
+
+// A 2-byte pointer to banked RAM reaching what t reaches.
+cg_type* ram_pointer(cg_type* t) {
+  cg_type* p = pointer_to(type_strip(t)->sub);
+  p->flags |= TF_CLASSED;
+  p->ptr_word = PC_BANKED;
+  p->ptr_size = 2;
+  return p;
+}
+
+// The conversion at *at, when it gives such an address a RAM class (or a
+// 2-byte RAM/ROM one): the address in its place, of the conversion's type
+// (of a 2-byte RAM pointer's for a RAM/ROM one).
 void drop_conversion(node** at) {
   node* n = *at;
-  if (!n || n->op != OP_CONV || !n->left || !is_ram_class(n->type) || !is_unclassed_address(n->left)) return;
+  if (!n || n->op != OP_CONV || !n->left || !is_unclassed_address(n->left)) return;
+  bool mixed = is_mixed_16(n->type);
+  if (!mixed && !is_ram_class(n->type)) return;
   node* sum = n->left;
-  sum->type = n->type;
+  sum->type = mixed ? ram_pointer(n->type) : n->type;
   n->left = nullptr;
   tree_free(n);
   *at = sum;
@@ -75,11 +96,7 @@ void store_into_mixed_24(node* n) {
   } else {
     return;
   }
-  cg_type* ram = pointer_to(type_strip(n->left->type)->sub);
-  ram->flags |= TF_CLASSED;
-  ram->ptr_word = PC_BANKED;
-  ram->ptr_size = 2;
-  sum->type = ram;
+  sum->type = ram_pointer(n->left->type);
   n->right = tree_make(OP_CONV, sum, type_node(n->left->type));
 }
 
