@@ -24,22 +24,38 @@ bool is_ram_class(cg_type* t) {
   return (w & (PC_ACCESS | PC_BANKED | PC_UNKNOWN)) && !(w & (PC_CONST | PC_FAR | PC_FUNCTION));
 }
 
-// An address computed from a named object in RAM in the front end's own
-// pointer type: &x plus or minus integers, the pointer on the left.
-bool is_unclassed_address(const node* n) {
+// Where an address computed from a named object in the front end's own
+// pointer type lies (&x plus or minus integers, the pointer on the left):
+// autos and parameters in RAM, const objects elsewhere in program memory.
+enum where { NOWHERE, IN_RAM, IN_ROM };
+
+where unclassed_address(const node* n) {
   cg_type* t = n ? type_strip(n->type) : nullptr;
-  if (!t || t->kind != TK_POINTER || (t->flags & TF_CLASSED)) return false;
-  if (n->op != OP_ADD && n->op != OP_SUB) return false;
+  if (!t || t->kind != TK_POINTER || (t->flags & TF_CLASSED)) return NOWHERE;
+  if (n->op != OP_ADD && n->op != OP_SUB) return NOWHERE;
   for (int guard = 0; n && guard < 16; guard++) {
     if (n->op == OP_ADDR) {
       const node* o = n->left;
-      return o && o->op == OP_ID && o->sym && !(type_quals(o->type) & (Q_CONST | Q_FAR)) &&
-             !(o->type && (type_strip(o->type)->flags & TF_PROGMEM));
+      if (!o || o->op != OP_ID || !o->sym || !o->type || (type_quals(o->type) & Q_FAR)) return NOWHERE;
+      if (o->sym->storage == SC_AUTO || o->sym->storage == SC_PARAM) return IN_RAM;
+      bool rom = (type_quals(o->type) & Q_CONST) || (type_strip(o->type)->flags & TF_PROGMEM);
+      return rom ? IN_ROM : IN_RAM;
     }
-    if ((n->op != OP_ADD && n->op != OP_SUB) || !n->left || !type_is_pointer(n->left->type)) return false;
+    if ((n->op != OP_ADD && n->op != OP_SUB) || !n->left || !type_is_pointer(n->left->type)) return NOWHERE;
     n = n->left;
   }
-  return false;
+  return NOWHERE;
+}
+
+bool is_unclassed_address(const node* n) { return unclassed_address(n) == IN_RAM; }
+
+// A pointer to program memory alone, or one that may reach it and RAM, of
+// 1 to 3 bytes (not far data): an address in program memory is its own
+// value there.
+bool is_const_class(cg_type* t) {
+  t = type_strip(t);
+  return t && t->kind == TK_POINTER && (t->flags & TF_CLASSED) && t->ptr_size >= 1 && t->ptr_size <= 3 &&
+         (t->ptr_word & PC_CONST) && !(t->ptr_word & (PC_FAR | PC_FUNCTION));
 }
 
 // A 2-byte pointer that may reach RAM and program memory: a RAM address is
@@ -60,13 +76,15 @@ cg_type* ram_pointer(cg_type* t) {
 }
 
 // The conversion at *at, when it gives such an address a RAM class (or a
-// 2-byte RAM/ROM one): the address in its place, of the conversion's type
-// (of a 2-byte RAM pointer's for a RAM/ROM one).
+// 2-byte RAM/ROM one), or an address in program memory a class that reaches
+// program memory: the address in its place, of the conversion's type (of a
+// 2-byte RAM pointer's for a RAM address given a RAM/ROM one).
 void drop_conversion(node** at) {
   node* n = *at;
-  if (!n || n->op != OP_CONV || !n->left || !is_unclassed_address(n->left)) return;
-  bool mixed = is_mixed_16(n->type);
-  if (!mixed && !is_ram_class(n->type)) return;
+  if (!n || n->op != OP_CONV || !n->left) return;
+  where w = unclassed_address(n->left);
+  bool mixed = w == IN_RAM && is_mixed_16(n->type);
+  if (!(w == IN_RAM && (mixed || is_ram_class(n->type))) && !(w == IN_ROM && is_const_class(n->type))) return;
   node* sum = n->left;
   sum->type = mixed ? ram_pointer(n->type) : n->type;
   n->left = nullptr;

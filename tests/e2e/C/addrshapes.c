@@ -6,8 +6,9 @@
  * addresses (ram + i, &ram[i], &loc[i]) given to const pointers that reach
  * RAM alone, as variables and as arguments; a constant table's address plus
  * or less a byte index (tab + i, &tab[i + 1], tab + 5 - i, tab + 2 + s with
- * a signed s) in 1-byte const pointers, whose values are offsets from the
- * small constants (C/romindex.c has 2-byte ones). */
+ * a signed s, an initialised const local array's address plus an index cast
+ * to u8 *) in 1-byte const pointers, whose values are offsets from the small
+ * constants (C/romindex.c has 2-byte ones). */
 #include "e2e.h"
 
 #ifdef E2E_TARGET
@@ -37,9 +38,12 @@ const u8 *tq;
 /* A 1-byte const pointer set to the table's address plus or less an index. */
 static u8 romidx(u8 i, i8 s)
 {
+  const u8 loc[4] = { 21, 22, 23, 24 };
   const u8 *p;
+  u8 *q;
   u8 r;
-  p = tab + i; r = *p;
+  q = (u8 *)(loc + i); r = (u8)(*q * 7);
+  p = tab + i; r += *p;
   p = &tab[i + 1]; r += (u8)(*p << 1);
   p = tab + 5 - i; r += (u8)(*p << 2);
   p = tab + 2 + s; r += (u8)(p[1] << 3);
