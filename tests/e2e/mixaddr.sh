@@ -7,7 +7,8 @@
 # (s a signed byte) into such pointers, as variables, as arguments and as
 # elements of an array of them, reads and writes through them beside table
 # addresses and table addresses plus or less an index (t1 + 70 + i,
-# t1 + 100 + s, t2 + 30000 - i, (const u16 *)t1 + i), and takes differences of two constant addresses within arrays
+# t1 + 100 + s, t2 + 30000 - i, t1 + 30000 - w with words of both signs,
+# (const u16 *)t1 + i), and takes differences of two constant addresses within arrays
 # of 3-byte pointers (&tab[3] - &tab[1]); it runs in gpsim on the 18F4620
 # against its host build.
 source "$QUIL18_SOURCE/tests/testlib.sh"
@@ -22,7 +23,7 @@ k=$dir/mixaddr.c
        print "u16 sum(const u8 *p, u8 n) { u16 s = 0; while (n--) s += *p++; return s; }"
        print "void put(u8 *p, u8 i, u8 v) { p[i] = v; }"
        print "void main(void) {"
-       print "  u8 i; u8 loc[6]; const u8 *lq; i8 s;"
+       print "  u8 i; u8 loc[6]; const u8 *lq; i8 s; u16 w; i16 sw;"
        print "  for (i = 0; i < 20; i++) ram[i] = i * 3 + 1;"
        print "  for (i = 0; i < 6; i++) { loc[i] = i + 100; rw[i] = 1000u * i + 7; }"
        print "  mtab[0] = t1; mtab[1] = ram; mtab[2] = t2 + 5; mtab[3] = ram + 4;"
@@ -43,6 +44,7 @@ k=$dir/mixaddr.c
        print "  put((u8 *)t1, 3, 9);"
        print "#endif"
        print "  s = -2; mp = ram + 10 + s; CHECK8(*mp); mp = ram + 10 - s; CHECK8(*mp);"
+       print "  w = 29000u + results[0]; mp = t1 + 30000 - w; CHECK8(*mp); sw = -300 + (i16)results[1]; mp = t2 + 1000 - sw; CHECK8(*mp);"
        print "  CHECK8(&tab[3] - &tab[1]); CHECK16(&tab[0] - &tab[4]); CHECK8(&mtab[3] - mtab); CHECK16(&mtab[1] - &mtab[3]);"
        print "  for (i = 0; i < 4; i++) CHECK8(*mtab[i]);"
        print "  for (i = 0; i < 20; i++) CHECK8(ram[i]);"
