@@ -1201,22 +1201,31 @@ int pair_references(const line* l, int n) {
 // stepped after its target was reached): x through postincn, the step gone. Only instructions that
 // reach their operand once, and that gpsim also steps the pair for and reads right after a step
 // (not addwf, bit operations or skips), take the postincrement.
+//
+// incf fsrnl,f alone, its flags read nowhere, is the step of a held 1-byte access pointer (every address
+// it holds lies below 80h, so the carry postinc takes into the high byte never happens); it is taken
+// the same way.
 bool step_into_access(tidy* t, int i) {
   line* l = &t->lines[i];
-  if (l->kind != LK_INSN || strcmp(l->mnemonic, "infsnz") != 0 || l->to_w || follows_skip(t, i)) return false;
+  bool is_byte_step = l->kind == LK_INSN && strcmp(l->mnemonic, "incf") == 0 && dead_after(l, flag_bits(F_ALL));
+  if (l->kind != LK_INSN || (strcmp(l->mnemonic, "infsnz") != 0 && !is_byte_step) || l->to_w || follows_skip(t, i))
+    return false;
   int n = key_pair(l->key);
   char low[8];
   snprintf(low, sizeof low, "fsr%dl", n);
   if (n < 0 || strcmp(l->key, low) != 0) return false;
-  int h = next_live(t, i);
-  if (h >= t->n) return false;
-  line* hi = &t->lines[h];
-  char high[16], high2[8];
-  snprintf(high, sizeof high, "fsr%dl+1", n);
-  snprintf(high2, sizeof high2, "fsr%dh", n);
-  if (hi->kind != LK_INSN || strcmp(hi->mnemonic, "incf") != 0 || hi->to_w ||
-      (strcmp(hi->key, high) != 0 && strcmp(hi->key, high2) != 0))
-    return false;
+  line* hi = nullptr;
+  if (!is_byte_step) {
+    int h = next_live(t, i);
+    if (h >= t->n) return false;
+    hi = &t->lines[h];
+    char high[16], high2[8];
+    snprintf(high, sizeof high, "fsr%dl+1", n);
+    snprintf(high2, sizeof high2, "fsr%dh", n);
+    if (hi->kind != LK_INSN || strcmp(hi->mnemonic, "incf") != 0 || hi->to_w ||
+        (strcmp(hi->key, high) != 0 && strcmp(hi->key, high2) != 0))
+      return false;
+  }
   static const char* const steps_right[] = {"movff", "movf", "movwf", "addwfc", "subwf", "subwfb", "xorwf", "andwf",
                                             "iorwf", "incf", "decf", "negf", "clrf", "setf", "rlcf", "rrcf", "comf"};
   for (int k = prev_insn(t, i); k >= 0; k = prev_insn(t, k)) {
@@ -1246,7 +1255,31 @@ bool step_into_access(tidy* t, int i) {
     snprintf(text, sizeof text, "%.*spostinc%d%s", (int)before, x->text, n, at + 5);
     replace_text(x, text);
     parse_line(t, x);
-    l->is_deleted = hi->is_deleted = true;
+    l->is_deleted = true;
+    if (hi) hi->is_deleted = true;
+    return true;
+  }
+  return false;
+}
+
+// clrf fsrnh / (lines that leave pair n alone) / lfsr n,a: the clear goes (a held 1-byte
+// pointer's pair cleared where its first value is an address loaded whole).
+bool clear_before_lfsr(tidy* t, int i) {
+  line* l = &t->lines[i];
+  if (l->kind != LK_INSN || strcmp(l->mnemonic, "clrf") != 0 || follows_skip(t, i)) return false;
+  int n = key_pair(l->key);
+  char high[16], high2[8];
+  snprintf(high, sizeof high, "fsr%dl+1", n);
+  snprintf(high2, sizeof high2, "fsr%dh", n);
+  if (n < 0 || (strcmp(l->key, high) != 0 && strcmp(l->key, high2) != 0)) return false;
+  for (int k = next_live(t, i); k < t->n; k = next_live(t, k)) {
+    line* x = &t->lines[k];
+    if (x->kind != LK_INSN || x->row->kind == IK_BRANCH || x->row->kind == IK_JUMP || x->row->kind == IK_CALL ||
+        x->row->kind == IK_RETURN)
+      return false;
+    if (!pair_references(x, n)) continue;
+    if (strcmp(x->mnemonic, "lfsr") != 0 || follows_skip(t, k)) return false;
+    l->is_deleted = true;
     return true;
   }
   return false;
@@ -1258,7 +1291,7 @@ bool backward_rules(tidy* t) {
     if (t->lines[i].is_deleted) continue;
     if (fold_step_by_one(t, i) || fold_count_down(t, i) || operate_in_place(t, i) || add_without_carry(t, i) ||
         drop_reload_of_result(t, i) || copy_once(t, i) ||
-        load_into_copy(t, i) || step_into_access(t, i)) {
+        load_into_copy(t, i) || step_into_access(t, i) || clear_before_lfsr(t, i)) {
       changed = true;
       continue;
     }

@@ -335,6 +335,8 @@ static void move_bytes(cg_symbol* v, uint32_t reg, bool to_register) {
     if (to_register) asm_printf("\tmovff\t%s+%u,%s\n", name, i, reg_name(part));
     else asm_printf("\tmovff\t%s,%s+%u\n", reg_name(part), name, i);
   }
+  // A 1-byte access pointer in a pair: the high byte of every address it holds is 0.
+  if (to_register && size == 1 && r >= REG_FSR0 && r <= REG_FSR2) asm_printf("\tclrf\t%s,c\n", reg_name(reg_table[r].parts[1]));
 }
 
 void regvar_load(cg_symbol* v, uint32_t reg) { move_bytes(v, reg, true); }

@@ -63,3 +63,10 @@ uint32_t held_pair_line(const char* text, uint32_t length, char* out, uint32_t c
   int n = snprintf(out, capacity, "\tbcf\tstatus,0,c\n\taddwfc\t%.*s", (int)(length - head_length), op);
   return n > 0 && (uint32_t)n < capacity ? (uint32_t)n : 0;
 }
+
+// A 1-byte access pointer whose value is first written in a pair (not loaded
+// into it): the high byte of every address it may hold is 0, and the code
+// writes the low byte alone.
+void held_pair_start(const cg_symbol* v, uint32_t reg) {
+  if (reg >= REG_FSR0 && reg <= REG_FSR2 && type_size(v->type) == 1) asm_printf("\tclrf\tfsr%ul+1,c\n", reg - REG_FSR0);
+}
