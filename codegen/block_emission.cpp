@@ -153,6 +153,7 @@ void before_statement(cg_block* b, uint32_t j, uint32_t k, uint32_t n_vars, bits
     if (!s->reg) continue;
     if ((uint32_t)s->first_ref == k) {
       if (s->flags_a & SA_LOAD) load(s->var, s->reg);
+      else if (s->flags_a & SA_DEAD_ENTRY) held_pair_start(s->var, s->reg);
       hold(s->var, s->reg);
       bs_subtract(available, reg_set((int)s->reg));
     }

@@ -9,6 +9,7 @@
 // wreg, the status flags and the temporary bytes a later instruction still
 // reads (solved over the function's branches). Any instruction the table
 // below does not know, and any computed jump, leaves the function as it was.
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -1165,13 +1166,132 @@ bool drop_known_banks(tidy* t) {
   return dropped;
 }
 
+// The pair (0-2) a file key reaches or names ("indf1", "postinc1", "fsr1l", "fsr1l+1", "fsr1h"), or -1.
+int key_pair(const char* key) {
+  for (const char* p : {"indf", "postinc", "postdec", "preinc", "plusw", "fsr"}) {
+    size_t n = strlen(p);
+    if (strncmp(key, p, n) == 0 && key[n] >= '0' && key[n] <= '2') return key[n] - '0';
+  }
+  return -1;
+}
+
+// How many file operands of an instruction reach or name pair n (lfsr n counts too).
+int pair_references(const line* l, int n) {
+  if (l->kind != LK_INSN) return 0;
+  if (strcmp(l->mnemonic, "lfsr") == 0) return l->n_ops > 0 && atoi(l->ops[0]) == n;
+  int k = 0;
+  switch (l->row->kind) {
+    case IK_FILE_D: case IK_FILE_W: case IK_FILE_SKIP: case IK_BIT: case IK_BIT_SKIP:
+      k += key_pair(l->key) == n;
+      break;
+    case IK_MOVFF:
+      k += key_pair(l->key) == n;
+      k += key_pair(l->key2) == n;
+      break;
+    case IK_MEMORY:
+      if (strcmp(l->mnemonic, "mulwf") == 0) k += key_pair(l->key) == n;
+      break;
+    default:
+      break;
+  }
+  return k;
+}
+
+// x through indfn / (lines that leave pair n alone) / infsnz fsrnl,f / incf fsrnh,f (a held pointer
+// stepped after its target was reached): x through postincn, the step gone. Only instructions that
+// reach their operand once, and that gpsim also steps the pair for and reads right after a step
+// (not addwf, bit operations or skips), take the postincrement.
+//
+// incf fsrnl,f alone, its flags read nowhere, is the step of a held 1-byte access pointer (every address
+// it holds lies below 80h, so the carry postinc takes into the high byte never happens); it is taken
+// the same way.
+bool step_into_access(tidy* t, int i) {
+  line* l = &t->lines[i];
+  bool is_byte_step = l->kind == LK_INSN && strcmp(l->mnemonic, "incf") == 0 && dead_after(l, flag_bits(F_ALL));
+  if (l->kind != LK_INSN || (strcmp(l->mnemonic, "infsnz") != 0 && !is_byte_step) || l->to_w || follows_skip(t, i))
+    return false;
+  int n = key_pair(l->key);
+  char low[8];
+  snprintf(low, sizeof low, "fsr%dl", n);
+  if (n < 0 || strcmp(l->key, low) != 0) return false;
+  line* hi = nullptr;
+  if (!is_byte_step) {
+    int h = next_live(t, i);
+    if (h >= t->n) return false;
+    hi = &t->lines[h];
+    char high[16], high2[8];
+    snprintf(high, sizeof high, "fsr%dl+1", n);
+    snprintf(high2, sizeof high2, "fsr%dh", n);
+    if (hi->kind != LK_INSN || strcmp(hi->mnemonic, "incf") != 0 || hi->to_w ||
+        (strcmp(hi->key, high) != 0 && strcmp(hi->key, high2) != 0))
+      return false;
+  }
+  static const char* const steps_right[] = {"movff", "movf", "movwf", "addwfc", "subwf", "subwfb", "xorwf", "andwf",
+                                            "iorwf", "incf", "decf", "negf", "clrf", "setf", "rlcf", "rrcf", "comf"};
+  for (int k = prev_insn(t, i); k >= 0; k = prev_insn(t, k)) {
+    line* x = &t->lines[k];
+    int refs = pair_references(x, n);
+    if (refs == 0) {
+      if (x->row->kind == IK_BRANCH || x->row->kind == IK_JUMP || x->row->kind == IK_CALL || x->row->kind == IK_RETURN)
+        return false;
+      continue;
+    }
+    if (refs != 1 || follows_skip(t, k)) return false;
+    bool allowed = false;
+    for (const char* m : steps_right) allowed |= strcmp(x->mnemonic, m) == 0;
+    char indf[8];
+    snprintf(indf, sizeof indf, "indf%d", n);
+    if (!allowed || (strcmp(x->key, indf) != 0 && !(x->row->kind == IK_MOVFF && strcmp(x->key2, indf) == 0)))
+      return false;
+    // The operand's text: indfn, not part of a longer name.
+    char* at = x->text;
+    for (; (at = strstr(at, indf)) != nullptr; at++)
+      if ((at == x->text || !(isalnum((unsigned char)at[-1]) || at[-1] == '_')) && !isalnum((unsigned char)at[5]) &&
+          at[5] != '_')
+        break;
+    if (!at) return false;
+    size_t before = (size_t)(at - x->text);
+    char text[256];
+    snprintf(text, sizeof text, "%.*spostinc%d%s", (int)before, x->text, n, at + 5);
+    replace_text(x, text);
+    parse_line(t, x);
+    l->is_deleted = true;
+    if (hi) hi->is_deleted = true;
+    return true;
+  }
+  return false;
+}
+
+// clrf fsrnh / (lines that leave pair n alone) / lfsr n,a: the clear goes (a held 1-byte
+// pointer's pair cleared where its first value is an address loaded whole).
+bool clear_before_lfsr(tidy* t, int i) {
+  line* l = &t->lines[i];
+  if (l->kind != LK_INSN || strcmp(l->mnemonic, "clrf") != 0 || follows_skip(t, i)) return false;
+  int n = key_pair(l->key);
+  char high[16], high2[8];
+  snprintf(high, sizeof high, "fsr%dl+1", n);
+  snprintf(high2, sizeof high2, "fsr%dh", n);
+  if (n < 0 || (strcmp(l->key, high) != 0 && strcmp(l->key, high2) != 0)) return false;
+  for (int k = next_live(t, i); k < t->n; k = next_live(t, k)) {
+    line* x = &t->lines[k];
+    if (x->kind != LK_INSN || x->row->kind == IK_BRANCH || x->row->kind == IK_JUMP || x->row->kind == IK_CALL ||
+        x->row->kind == IK_RETURN)
+      return false;
+    if (!pair_references(x, n)) continue;
+    if (strcmp(x->mnemonic, "lfsr") != 0 || follows_skip(t, k)) return false;
+    l->is_deleted = true;
+    return true;
+  }
+  return false;
+}
+
 bool backward_rules(tidy* t) {
   bool changed = false;
   for (int i = 0; i < t->n; i++) {
     if (t->lines[i].is_deleted) continue;
     if (fold_step_by_one(t, i) || fold_count_down(t, i) || operate_in_place(t, i) || add_without_carry(t, i) ||
         drop_reload_of_result(t, i) || copy_once(t, i) ||
-        load_into_copy(t, i)) {
+        load_into_copy(t, i) || step_into_access(t, i) || clear_before_lfsr(t, i)) {
       changed = true;
       continue;
     }

@@ -863,6 +863,7 @@ int addressing_kind(const node* n);
 bool increment_by_one(const node* n);
 int register_candidate(const cg_symbol* s, int position);
 int variable_register_class(const cg_symbol* s);
+bool access_pointer_in_pair(const cg_symbol* s);   // a 1-byte pointer into the access-RAM stack, held as a pair
 bool type_is_pointer(cg_type* t);
 bool type_is_struct(cg_type* t);
 bool type_is_function(cg_type* t);
@@ -1359,6 +1360,12 @@ bool slot_enters_in_register(const var_slot* s);
 void regvar_load(cg_symbol* v, uint32_t reg);    // v's slot into its register (func_generate.cpp)
 void regvar_store(cg_symbol* v, uint32_t reg);   // v's register into its slot
 bool slot_leaves_in_register(const var_slot* s);
+// Instructions through a held pair (held_pairs.cpp): while a statement is written, held_pairs has bit n
+// set for each pair n a register-held variable holds; held_pair_line gives the text that replaces one
+// output line (its length, written into out), or 0 to keep the line.
+extern uint8_t held_pairs;
+uint32_t held_pair_line(const char* text, uint32_t length, char* out, uint32_t capacity);
+void held_pair_start(const cg_symbol* v, uint32_t reg);   // a pair's hold begins with a write, not a load
 
 // ==== per-function code generation ==============================================================
 // Code selection's tables (set by main; null: bodies are written as their

@@ -26,7 +26,12 @@ cg_symbol* function_now = nullptr;
 vec* stored_params = nullptr;           // parameters that arrived in wreg and were stored
 uint32_t temp_need = 0;                 // bytes of memory temporaries the function's code needs
 
-void put_line(void*, const char* text, uint32_t length) { asm_printf("%.*s", (int)length, text); }
+void put_line(void*, const char* text, uint32_t length) {
+  char held[288];
+  uint32_t n = held_pair_line(text, length, held, sizeof held);
+  if (n) text = held, length = n;
+  asm_printf("%.*s", (int)length, text);
+}
 
 // Placement's bank of a static object; the block symbols ?f and ??f lie
 // in the compiled stack's bank.
@@ -271,7 +276,10 @@ void write_statement(node* stmt) {
   bs_subtract(held, a);
   match_locked = bs_is_empty(held) ? nullptr : held;
   xp.setup.allowed = a;
+  for (int i = 0; i < 3; i++)
+    if (match_locked && bs_intersects(held, reg_set(REG_FSR0 + i))) held_pairs |= (uint8_t)(1u << i);
   if (emit_statement(stmt, stmt->line)) note_temps(stmt);
+  held_pairs = 0;
   xp.setup.allowed = saved;
   match_locked = nullptr;
   bs_free(held);
@@ -327,6 +335,8 @@ static void move_bytes(cg_symbol* v, uint32_t reg, bool to_register) {
     if (to_register) asm_printf("\tmovff\t%s+%u,%s\n", name, i, reg_name(part));
     else asm_printf("\tmovff\t%s,%s+%u\n", reg_name(part), name, i);
   }
+  // A 1-byte access pointer in a pair: the high byte of every address it holds is 0.
+  if (to_register && size == 1 && r >= REG_FSR0 && r <= REG_FSR2) asm_printf("\tclrf\t%s,c\n", reg_name(reg_table[r].parts[1]));
 }
 
 void regvar_load(cg_symbol* v, uint32_t reg) { move_bytes(v, reg, true); }

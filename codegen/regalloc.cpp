@@ -104,11 +104,12 @@ int32_t small_size(const cg_symbol* v) {
 bool is_var(const node* n, const cg_symbol* v) { return n && n->op == OP_ID && n->sym == v; }
 
 // The references of v in a tree that a file-select pair holding v serves:
-// its target read or written (1), stepped by one as it is used (2), indexed
-// by an unsigned byte (1), an address loaded into it (1). Any other
-// reference (a copy, a comparison, a step on its own, a signed or wider
-// index) costs the same instructions on the pair as on the slot.
-bool pair_refused = false;   // set by pair_uses: v's target is read and written by one instruction
+// its byte or word target read, written or changed in place (1), stepped by
+// its size as it is used (2), a byte indexed by an unsigned byte (1), an
+// address loaded into it (1). Any other reference (a copy, a comparison, a
+// step on its own, a signed or wider index, a wider target) costs the same
+// instructions on the pair as on the slot.
+bool pair_refused = false;   // set by pair_uses: v's target is a bit-field
 
 // An address based on v: v itself, v stepped as it is used, v plus an index.
 bool is_based_on(const node* a, const cg_symbol* v) {
@@ -120,16 +121,16 @@ bool is_based_on(const node* a, const cg_symbol* v) {
 int32_t pair_uses(const node* n, const cg_symbol* v) {
   if (!n) return 0;
   int32_t k = 0;
-  // A target changed in place (x op= y, ++, a bit set) or wider than a byte
-  // is never reached through the held pair: such read-modify-write or
-  // stepping sequences right after the pair moved by itself are not
-  // simulated faithfully, and the memory form costs the same.
-  if (n->op == OP_DEREF && is_based_on(n->left, v) && type_size(n->type) != 1) pair_refused = true;
-  if ((op_flags(n->op) & OPF_EFFECT) && n->op != OP_ASSIGN && !op_is_leaf(n->op) && n->left &&
-      n->left->op == OP_DEREF && is_based_on(n->left->left, v))
-    pair_refused = true;
+  // A bit-field is never reached through the held pair (its stores gain
+  // nothing there).
   if (n->op == OP_BITFIELD && n->left && n->left->op == OP_DEREF && is_based_on(n->left->left, v)) pair_refused = true;
-  if (n->op == OP_DEREF && n->left) {
+  if (n->op == OP_DEREF && n->left && type_size(n->type) == 2) {
+    // A word: its two bytes through the pair, which is back where it was or two bytes on.
+    const node* a = n->left;
+    if (is_var(a, v)) k += 1;
+    else if (a->op == OP_INC && is_var(a->left, v) && a->right && a->right->op == OP_CONST && a->right->value == 2)
+      k += 2;
+  } else if (n->op == OP_DEREF && n->left && type_size(n->type) == 1) {
     const node* a = n->left;
     if (is_var(a, v)) k += 1;
     else if ((a->op == OP_INC || a->op == OP_DEC) && is_var(a->left, v) && a->right && a->right->op == OP_CONST &&

@@ -88,10 +88,21 @@ int register_candidate(const cg_symbol* s, int position) {
 
 // Register classes: 58 byte registers, 55 file-select pairs, 56 word
 // registers, 57 long registers.
+// A 1-byte access pointer whose values all lie in the compiled stack in access
+// RAM (or are null) travels in a file-select pair like a 2-byte RAM pointer:
+// the pair's high byte is 0 for every such address.
+bool access_pointer_in_pair(const cg_symbol* s) {
+  cg_type* t = type_strip(s->type);
+  if (!t || t->kind != TK_POINTER || type_is_function_pointer(t) || !pt_is_done() || pt_frames_banked) return false;
+  if (t->ptr_size && t->ptr_size != 1) return false;
+  uint32_t word = pt_class_word(const_cast<cg_symbol*>(s));
+  return word && !(word & ~(PC_UNKNOWN | PC_NULL)) && !pt_reaches_made_address(const_cast<cg_symbol*>(s));
+}
+
 int variable_register_class(const cg_symbol* s) {
   if (!s || (s->flags & SF_ABSOLUTE) || (type_quals(s->type) & Q_NEAR)) return 0;
   switch (type_size(s->type)) {
-    case 1: return 58;
+    case 1: return access_pointer_in_pair(s) ? 55 : 58;
     case 2: {   // a data pointer into RAM only travels in a file-select pair
       cg_type* t = type_strip(s->type);
       if (!t || t->kind != TK_POINTER || type_is_function_pointer(t) || !pt_is_done()) return 56;

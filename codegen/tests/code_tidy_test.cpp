@@ -160,6 +160,34 @@ const tidy_case cases[] = {
     {"a computed jump leaves the whole body as it was",
      "\tmovlw\t01h\n\tmovlw\t01h\n\taddwf\tpcl,f,c\n",
      "\tmovlw\t01h\n\tmovlw\t01h\n\taddwf\tpcl,f,c\n"},
+    {"a held pair stepped after its target was reached steps as it reaches it, across other pairs' steps",
+     "l1:\n\tmovff\tindf1,indf2\n\tinfsnz\t(fsr1l),c,f\n\tincf\t(fsr1l+1),c,f\n\tinfsnz\t(f@a),c,f\n"
+     "\tincf\t(f@a+1),c,f\n\tinfsnz\t(fsr2l),c,f\n\tincf\t(fsr2l+1),c,f\n\tbcf\tstatus,0,c\n"
+     "\taddwfc\t(indf1),c,f\n\tinfsnz\t(fsr1l),c,f\n\tincf\t(fsr1l+1),c,f\n\tbra\tl1\n",
+     "l1:\n\tmovff\tpostinc1,postinc2\n\tinfsnz\t(f@a),c,f\n\tincf\t(f@a+1),c,f\n\tbcf\tstatus,0,c\n"
+     "\taddwfc\t(postinc1),c,f\n\tbra\tl1\n"},
+    {"a held 1-byte pointer's step takes postinc where its flags are read nowhere; a carry read after it keeps it",
+     "\tmovff\tindf2,indf1\n\tincf\t(fsr2l),c,f\n\tincf\t(fsr1l),c,f\n\tmovf\t(indf0),c,w\n\tincf\tfsr0l,f,c\n"
+     "\tmovlw\t0\n\taddwfc\tfsr0h,f,c\n\tmovwf\t(indf0),c\n",
+     "\tmovff\tpostinc2,postinc1\n\tmovf\t(indf0),c,w\n\tincf\tfsr0l,f,c\n"
+     "\tmovlw\t0\n\taddwfc\tfsr0h,f,c\n\tmovwf\t(indf0),c\n"},
+    {"a pair's high byte cleared before the pair is loaded whole goes; before a call or another use it stays",
+     "\tclrf\tfsr2l+1,c\n\tmovlw\t01h\n\tlfsr\t2,f@a\n\tclrf\tfsr1h,c\n\tmovff\tf@b,fsr1l\n\tlfsr\t1,f@a\n"
+     "\tclrf\tfsr0l+1,c\n\tcall\t_g\n\tlfsr\t0,f@a\nl1:\n\tmovwf\t(indf2),c\n",
+     "\tmovlw\t01h\n\tlfsr\t2,f@a\n\tclrf\tfsr1h,c\n\tmovff\tf@b,fsr1l\n\tlfsr\t1,f@a\n"
+     "\tclrf\tfsr0l+1,c\n\tcall\t_g\n\tlfsr\t0,f@a\nl1:\n\tmovwf\t(indf2),c\n"},
+    {"a step stays where the pair is read or named between, after a label, for addwf, a skipped access "
+     "or one reaching the pair twice",
+     "\tmovf\t(indf1),c,w\n\tmovff\tfsr1l,_x\n\tinfsnz\t(fsr1l),c,f\n\tincf\t(fsr1l+1),c,f\n"
+     "\tmovf\t(indf1),c,w\nl1:\n\tinfsnz\t(fsr1l),c,f\n\tincf\t(fsr1l+1),c,f\n"
+     "\taddwf\t(indf1),c,f\n\tinfsnz\t(fsr1l),c,f\n\tincf\t(fsr1l+1),c,f\n"
+     "\tbtfsc\t_x,0,c\n\tclrf\t(indf1),c\n\tinfsnz\t(fsr1l),c,f\n\tincf\t(fsr1l+1),c,f\n"
+     "\tmovff\tindf1,plusw1\n\tinfsnz\t(fsr1l),c,f\n\tincf\t(fsr1l+1),c,f\n\tbra\tl1\n",
+     "\tmovf\t(indf1),c,w\n\tmovff\tfsr1l,_x\n\tinfsnz\t(fsr1l),c,f\n\tincf\t(fsr1l+1),c,f\n"
+     "\tmovf\t(indf1),c,w\nl1:\n\tinfsnz\t(fsr1l),c,f\n\tincf\t(fsr1l+1),c,f\n"
+     "\taddwf\t(indf1),c,f\n\tinfsnz\t(fsr1l),c,f\n\tincf\t(fsr1l+1),c,f\n"
+     "\tbtfsc\t_x,0,c\n\tclrf\t(indf1),c\n\tinfsnz\t(fsr1l),c,f\n\tincf\t(fsr1l+1),c,f\n"
+     "\tmovff\tindf1,plusw1\n\tinfsnz\t(fsr1l),c,f\n\tincf\t(fsr1l+1),c,f\n\tbra\tl1\n"},
 };
 }  // namespace
 
