@@ -279,11 +279,16 @@ bool signed_size(N n, uint32_t s) { return klass(n) == AK_SIGNED && size(n) == s
 bool unsigned_size(N n, uint32_t s) { return klass(n) == AK_UNSIGNED && size(n) == s; }
 bool float_size(N n, uint32_t s) { return is_float(n) && size(n) == s; }
 
-// A word product of two unsigned bytes widened, or of one and a constant below
-// 256: one mulwf (mullw) gives all 16 bits, shorter than a call of ___wmul.
+// A word product of two bytes widened (signed or unsigned), or of one and a
+// constant of -256..255: one mulwf (mullw) and a subtraction from the high
+// byte for each negative factor, shorter than a call of ___wmul.
 bool byte_product(N n) {
-  auto widened = [](N s) { return s && s->op == OP_CONV && size(s) == 2 && unsigned_size(L(s), 1) && !is_ptr(L(s)); };
-  return n && n->op == OP_MUL && size(n) == 2 && widened(L(n)) && (widened(R(n)) || (is_con(R(n)) && ucon(R(n)) < 256));
+  auto widened = [](N s) {
+    return s && s->op == OP_CONV && size(s) == 2 && size(L(s)) == 1 && !is_ptr(L(s)) &&
+           (klass(L(s)) == AK_UNSIGNED || klass(L(s)) == AK_SIGNED);
+  };
+  auto byte_con = [](N c) { return is_con(c) && (ucon(c) < 256 || (con(c) >= -256 && con(c) <= -1)); };
+  return n && n->op == OP_MUL && size(n) == 2 && widened(L(n)) && (widened(R(n)) || byte_con(R(n)));
 }
 
 // ---- the table ----------------------------------------------------------------
