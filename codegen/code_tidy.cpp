@@ -684,6 +684,9 @@ int block_offset(tidy* t, const char* key) {
   return -1;
 }
 
+// prodl and prodh: plain registers of the access bank, whose reads no device sees.
+bool is_product_byte(const char* key) { return strcmp(key, "prodl") == 0 || strcmp(key, "prodh") == 0; }
+
 // An instruction whose every effect is dead: it writes only wreg, flags or temporary bytes no one reads.
 bool is_useless(tidy* t, int i) {
   line* l = &t->lines[i];
@@ -693,7 +696,7 @@ bool is_useless(tidy* t, int i) {
   bool only_temp = (kind == IK_FILE_D || kind == IK_FILE_W || kind == IK_BIT) && !l->to_w && l->cls == FC_TEMP &&
                    l->temp >= 0;
   bool only_temp_copy = kind == IK_MOVFF && l->cls2 == FC_TEMP && l->temp2 >= 0 &&
-                        (l->cls == FC_STACK || l->cls == FC_TEMP);
+                        (l->cls == FC_STACK || l->cls == FC_TEMP || is_product_byte(l->key));
   bool only_own = (kind == IK_FILE_D || kind == IK_FILE_W || kind == IK_BIT) && !l->to_w && l->cls == FC_STACK &&
                   l->own >= 0;
   bool only_own_copy = kind == IK_MOVFF && l->cls2 == FC_STACK && l->own2 >= 0 &&
@@ -1082,6 +1085,52 @@ bool copy_once(tidy* t, int i) {
   return true;
 }
 
+// Whether line m may change the byte named key (prodl, prodh, or a temporary byte).
+bool may_write(const line* m, const char* key) {
+  switch (m->row->kind) {
+    case IK_FILE_D: case IK_FILE_SKIP:
+      if (m->to_w || (m->row->kind == IK_FILE_SKIP && (m->mnemonic[0] == 'c' || m->mnemonic[0] == 't'))) return false;
+      return m->cls == FC_INDIRECT || strcmp(m->key, key) == 0;
+    case IK_FILE_W: case IK_BIT: return m->cls == FC_INDIRECT || strcmp(m->key, key) == 0;
+    case IK_BIT_SKIP: return false;
+    case IK_MOVFF: return m->cls2 == FC_INDIRECT || strcmp(m->key2, key) == 0;
+    case IK_MEMORY: return strcmp(m->mnemonic, "mulwf") == 0 || strcmp(m->mnemonic, "mullw") == 0;
+    case IK_LIT: case IK_MOVLB: case IK_NOP: return false;
+    default: return true;
+  }
+}
+
+// movff p,t ... op t,w: op p,w, where p is prodl or prodh and a straight run between changes neither
+// p nor t (a product's byte read where it lies, not through the temporary it was copied into); the
+// copy goes once t is read no more (is_useless).
+bool read_product_byte(tidy* t, int i) {
+  line* l = &t->lines[i];
+  if (l->kind != LK_INSN || l->row->kind != IK_MOVFF || l->n_ops != 2 || l->cls2 != FC_TEMP || l->temp2 < 0 ||
+      !is_product_byte(l->key) || follows_skip(t, i))
+    return false;
+  bool changed = false;
+  for (int k = next_live(t, i); k < t->n; k = next_live(t, k)) {
+    line* m = &t->lines[k];
+    if (m->kind != LK_INSN) break;
+    if (m->row->kind == IK_FILE_D && m->to_w && m->cls == FC_TEMP && m->temp == l->temp2) {
+      char text[256];
+      snprintf(text, sizeof text, "\t%s\t%s,w,c", m->mnemonic, l->key);
+      replace_text(m, text);
+      snprintf(m->ops[0], sizeof m->ops[0], "%s", l->key);
+      snprintf(m->ops[1], sizeof m->ops[1], "w");
+      snprintf(m->ops[2], sizeof m->ops[2], "c");
+      m->n_ops = 3;
+      snprintf(m->key, sizeof m->key, "%s", l->key);
+      m->cls = FC_PLAIN;
+      m->temp = m->own = -1;
+      changed = true;
+      continue;
+    }
+    if (may_write(m, l->key) || may_write(m, l->key2)) break;
+  }
+  return changed;
+}
+
 // movf a,w / movff wreg,x: movff a,x, when neither wreg nor Z and N are read afterwards.
 bool load_into_copy(tidy* t, int i) {
   line* l = &t->lines[i];
@@ -1171,7 +1220,7 @@ bool backward_rules(tidy* t) {
     if (t->lines[i].is_deleted) continue;
     if (fold_step_by_one(t, i) || fold_count_down(t, i) || operate_in_place(t, i) || add_without_carry(t, i) ||
         drop_reload_of_result(t, i) || copy_once(t, i) ||
-        load_into_copy(t, i)) {
+        load_into_copy(t, i) || read_product_byte(t, i)) {
       changed = true;
       continue;
     }

@@ -73,8 +73,19 @@ const tidy_case cases[] = {
      "\tmulwf\t(f@b),c\n\tmovff\tprodl,??_f+2\n\tmovff\tprodh,??_f+3\n\tmovff\t??_f+2,_w\n\tmovff\t??_f+3,_w+1\n",
      "\tmulwf\t(f@b),c\n\tmovff\tprodl,_w\n\tmovff\tprodh,_w+1\n"},
     {"a temporary read again later keeps its copy",
-     "\tmovff\tprodl,??_f+2\n\tmovff\t??_f+2,_w\n\tmovf\t(??_f+2),c,w\n\tmovwf\t_y\n",
-     "\tmovff\tprodl,??_f+2\n\tmovff\t??_f+2,_w\n\tmovf\t(??_f+2),c,w\n\tmovwf\t_y\n"},
+     "\tmovff\t_v,??_f+2\n\tmovff\t??_f+2,_w\n\tmovf\t(??_f+2),c,w\n\tmovwf\t_y\n",
+     "\tmovff\t_v,??_f+2\n\tmovff\t??_f+2,_w\n\tmovf\t(??_f+2),c,w\n\tmovwf\t_y\n"},
+    {"a product's bytes copied into temporaries are read where they lie, and the copies go",
+     "\tmulwf\t(f@b),c\n\tmovff\tprodl,??_f+2\n\tmovff\tprodh,??_f+3\n\tmovf\t(??_f+2),c,w\n"
+     "\taddwf\t(f@t),c,f\n\tmovf\t(??_f+3),c,w\n\taddwfc\t(f@t+1),c,f\n",
+     "\tmulwf\t(f@b),c\n\tmovf\tprodl,w,c\n\taddwf\t(f@t),c,f\n\tmovf\tprodh,w,c\n\taddwfc\t(f@t+1),c,f\n"},
+    {"not after another product, a store into the temporary or a label",
+     "\tmovff\tprodl,??_f+2\n\tmullw\t03h\n\tmovf\t(??_f+2),c,w\n\tmovwf\t(f@t),c\n"
+     "\tmovff\tprodh,??_f+3\n\tincf\t(??_f+3),c,f\n\tmovf\t(??_f+3),c,w\n\tmovwf\t(f@t),c\n"
+     "\tmovff\tprodl,??_f+4\nl1:\n\tmovf\t(??_f+4),c,w\n\tmovwf\t(f@t),c\n\tbra\tl1\n",
+     "\tmovff\tprodl,??_f+2\n\tmullw\t03h\n\tmovf\t(??_f+2),c,w\n\tmovwf\t(f@t),c\n"
+     "\tmovff\tprodh,??_f+3\n\tincf\t(??_f+3),c,f\n\tmovf\t(??_f+3),c,w\n\tmovwf\t(f@t),c\n"
+     "\tmovff\tprodl,??_f+4\nl1:\n\tmovf\t(??_f+4),c,w\n\tmovwf\t(f@t),c\n\tbra\tl1\n"},
     {"a copy between that reads the target keeps both copies",
      "\tmovff\tprodl,??_f+2\n\tmovff\t_w,??_f+3\n\tmovff\t??_f+2,_w\n\tmovff\t??_f+3,_v\n",
      "\tmovff\tprodl,??_f+2\n\tmovff\t_w,??_f+3\n\tmovff\t??_f+2,_w\n\tmovff\t??_f+3,_v\n"},
