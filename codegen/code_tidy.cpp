@@ -866,6 +866,35 @@ bool store_known_constant(line* l, const w_state* w) {
   return true;
 }
 
+// movff t,x where t is known to hold 0 or 255 (a temporary or stack byte just cleared or set): clrf x
+// or setf x, x a byte of the compiled stack in the access bank or a temporary (clrf only where Z is
+// dead or already set); the store into t then goes when nothing else reads it.
+bool copy_known_constant(tidy* t, line* l, const w_state* w) {
+  if (l->row->kind != IK_MOVFF || l->n_ops != 2 || (l->cls2 != FC_STACK && l->cls2 != FC_TEMP) ||
+      !t->setup->is_stack_access)
+    return false;
+  int v = const_of(w, l->key);
+  if (v != 0 && v != 255) return false;
+  bool z_set = (w->flags_known & F_Z) && (w->flags_values & F_Z);
+  if (v == 0 && !z_set && !dead_after(l, flag_bits(F_Z))) return false;
+  char text[256];
+  snprintf(text, sizeof text, "\t%s\t%s,c", v == 0 ? "clrf" : "setf", l->ops[1]);
+  replace_text(l, text);
+  snprintf(l->mnemonic, sizeof l->mnemonic, "%s", v == 0 ? "clrf" : "setf");
+  l->row = find_row(l->mnemonic);
+  snprintf(l->ops[0], sizeof l->ops[0], "%s", l->ops[1]);
+  snprintf(l->ops[1], sizeof l->ops[1], "c");
+  snprintf(l->key, sizeof l->key, "%s", l->key2);
+  l->cls = l->cls2;
+  l->temp = l->temp2;
+  l->own = l->own2;
+  l->key2[0] = 0;
+  l->cls2 = FC_PLAIN;
+  l->temp2 = l->own2 = -1;
+  l->to_w = false;
+  return true;
+}
+
 // A forward walk: loads of what wreg already holds go, copies from it are stored from wreg.
 bool forward_rules(tidy* t) {
   w_state w;
@@ -898,6 +927,7 @@ bool forward_rules(tidy* t) {
       }
       if (store_held_copy(t, l, &w)) changed = true;
       if (store_known_constant(l, &w)) changed = true;
+      if (copy_known_constant(t, l, &w)) changed = true;
       if (work_in_place(t, i, &w)) {
         changed = true;
         continue;   // the walk starts again in the next round
