@@ -962,6 +962,35 @@ bool drop_jumps_to_next(tidy* t) {
   return changed;
 }
 
+// A branch or jump to a label whose first instruction is a jump, or a branch on the same condition
+// (nothing between changes the flags), goes to that one's target straight. Not a branch after a skip,
+// which the assembler could not lengthen were the new target out of reach.
+bool thread_jumps(tidy* t) {
+  bool changed = false;
+  for (int i = 0; i < t->n; i++) {
+    line* l = &t->lines[i];
+    if (l->is_deleted || l->kind != LK_INSN || (l->row->kind != IK_BRANCH && l->row->kind != IK_JUMP) ||
+        l->target < 0 || l->n_ops != 1 || follows_skip(t, i))
+      continue;
+    for (int hops = 0; hops < 8; hops++) {
+      int k = next_live(t, l->target);
+      while (k < t->n && t->lines[k].kind == LK_LABEL) k = next_live(t, k);
+      if (k >= t->n) break;
+      const line* m = &t->lines[k];
+      if (m->kind != LK_INSN || m->target < 0 || m->n_ops != 1 || m->target == l->target || k == i) break;
+      bool same = m->row->kind == IK_JUMP || (m->row->kind == IK_BRANCH && strcmp(m->mnemonic, l->mnemonic) == 0);
+      if (!same) break;
+      char text[256];
+      snprintf(text, sizeof text, "\t%s\t%s", l->mnemonic, m->ops[0]);
+      replace_text(l, text);
+      snprintf(l->ops[0], sizeof l->ops[0], "%s", m->ops[0]);
+      l->target = m->target;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
 // decf x,f / movf x,w / xorlw 0FFh / bnz l (bz l): x was not 0 before the decrement exactly when
 // it left the carry set, so bc l (bnc l), when neither wreg nor Z and N are read afterwards.
 bool fold_count_down(tidy* t, int i) {
@@ -1289,6 +1318,7 @@ void tidy_code(const char* text, size_t length, FILE* out, const tidy_setup& set
   for (int round = 0; round < 12 && !t.is_irregular; round++) {
     bool changed = drop_jumps_to_next(&t);
     find_targets(&t);
+    changed |= thread_jumps(&t);
     solve_liveness(&t);
     changed |= forward_rules(&t);
     solve_liveness(&t);

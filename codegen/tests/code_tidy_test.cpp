@@ -98,6 +98,11 @@ const tidy_case cases[] = {
     {"not a clrf where Z is read after the copy and may be clear",
      "\tclrf\t(??_f+2),c\n\tincf\t(f@a),c,f\n\tmovff\t??_f+2,?_g\n\tbz\tl1\n\tcall\t_g\nl1:\n",
      "\tclrf\t(??_f+2),c\n\tincf\t(f@a),c,f\n\tmovff\t??_f+2,?_g\n\tbz\tl1\n\tcall\t_g\nl1:\n"},
+    {"a branch to a branch on the same condition, or to a jump, goes to its target; not after a skip",
+     "\tbnz\tl1\n\tincf\t(f@a),c,f\nl1:\n\tbnz\tl2\n\tincf\t(f@b),c,f\nl2:\n\tbz\tl3\n\tbtfsc\t(f@n),0,c\n"
+     "\tbra\tl3\n\treturn\nl3:\n\tbra\tl1\n",
+     "\tbnz\tl2\n\tincf\t(f@a),c,f\nl1:\n\tbnz\tl2\n\tincf\t(f@b),c,f\nl2:\n\tbz\tl1\n\tbtfsc\t(f@n),0,c\n"
+     "\tbra\tl3\n\treturn\nl3:\n\tbra\tl1\n"},
     {"a temporary copied onto itself goes",
      "\tmovff\t??_f+2,??_f+2\n\tmovf\t(??_f+2),c,w\n",
      "\tmovf\t(??_f+2),c,w\n"},
