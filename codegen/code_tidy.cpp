@@ -895,6 +895,28 @@ bool copy_known_constant(tidy* t, line* l, const w_state* w) {
   return true;
 }
 
+// movf t,w of a temporary or stack byte known to hold k (just cleared, set or stored): movlw k, when
+// Z and N are read no more; the store into t then goes when nothing else reads it.
+bool load_known_constant(line* l, const w_state* w) {
+  if (strcmp(l->mnemonic, "movf") != 0 || !l->to_w || (l->cls != FC_STACK && l->cls != FC_TEMP) ||
+      !dead_after(l, flag_bits(F_ZN)))
+    return false;
+  int v = const_of(w, l->key);
+  if (v < 0) return false;
+  char text[64];
+  snprintf(text, sizeof text, "\tmovlw\t%d", v);
+  replace_text(l, text);
+  snprintf(l->mnemonic, sizeof l->mnemonic, "movlw");
+  l->row = find_row("movlw");
+  snprintf(l->ops[0], sizeof l->ops[0], "%d", v);
+  l->n_ops = 1;
+  l->key[0] = 0;
+  l->cls = FC_PLAIN;
+  l->temp = l->own = -1;
+  l->to_w = false;
+  return true;
+}
+
 // A forward walk: loads of what wreg already holds go, copies from it are stored from wreg.
 bool forward_rules(tidy* t) {
   w_state w;
@@ -917,6 +939,7 @@ bool forward_rules(tidy* t) {
         l->is_deleted = changed = true;
         continue;
       }
+      if (load_known_constant(l, &w)) changed = true;
       if (strcmp(l->mnemonic, "movwf") == 0 && l->cls != FC_INDIRECT && holds_copy(&w, l->key)) {
         l->is_deleted = changed = true;   // the byte already holds wreg's value
         continue;
@@ -962,9 +985,29 @@ bool drop_jumps_to_next(tidy* t) {
   return changed;
 }
 
+// The words of the instructions from line a up to line b (either order), a little over where a line's
+// size is not known.
+int words_between(tidy* t, int a, int b) {
+  if (a > b) {
+    int x = a;
+    a = b;
+    b = x;
+  }
+  int words = 0;
+  for (int k = a; k < b; k++) {
+    const line* m = &t->lines[k];
+    if (m->is_deleted || m->kind != LK_INSN) continue;
+    bool two = m->row->kind == IK_MOVFF || m->row->kind == IK_CALL || strcmp(m->mnemonic, "goto") == 0 ||
+               strcmp(m->mnemonic, "lfsr") == 0;
+    words += two ? 2 : 1;
+  }
+  return words;
+}
+
 // A branch or jump to a label whose first instruction is a jump, or a branch on the same condition
-// (nothing between changes the flags), goes to that one's target straight. Not a branch after a skip,
-// which the assembler could not lengthen were the new target out of reach.
+// (nothing between changes the flags), goes to that one's target straight, when the target stays well
+// within a branch's reach (so the assembler need not lengthen it). Not a branch after a skip, which the
+// assembler could not lengthen.
 bool thread_jumps(tidy* t) {
   bool changed = false;
   for (int i = 0; i < t->n; i++) {
@@ -980,6 +1023,8 @@ bool thread_jumps(tidy* t) {
       if (m->kind != LK_INSN || m->target < 0 || m->n_ops != 1 || m->target == l->target || k == i) break;
       bool same = m->row->kind == IK_JUMP || (m->row->kind == IK_BRANCH && strcmp(m->mnemonic, l->mnemonic) == 0);
       if (!same) break;
+      int reach = strcmp(l->mnemonic, "goto") == 0 ? 1 << 30 : strcmp(l->mnemonic, "bra") == 0 ? 900 : 100;
+      if (words_between(t, i, m->target) > reach) break;
       char text[256];
       snprintf(text, sizeof text, "\t%s\t%s", l->mnemonic, m->ops[0]);
       replace_text(l, text);

@@ -103,6 +103,11 @@ const tidy_case cases[] = {
      "\tbra\tl3\n\treturn\nl3:\n\tbra\tl1\n",
      "\tbnz\tl2\n\tincf\t(f@a),c,f\nl1:\n\tbnz\tl2\n\tincf\t(f@b),c,f\nl2:\n\tbz\tl1\n\tbtfsc\t(f@n),0,c\n"
      "\tbra\tl3\n\treturn\nl3:\n\tbra\tl1\n"},
+    {"a byte known to hold a constant is loaded as a literal, and its clearing goes",
+     "\tclrf\t(??_f+3),c\n\tmovf\t(f@a),c,w\n\taddwf\t(_p),c,w\n\tmovwf\t(f@b),c\n\tmovf\t(??_f+3),c,w\n"
+     "\taddwfc\t(_p+1),c,w\n\tmovwf\t(f@b+1),c\n",
+     "\tmovf\t(f@a),c,w\n\taddwf\t(_p),c,w\n\tmovwf\t(f@b),c\n\tmovlw\t0\n"
+     "\taddwfc\t(_p+1),c,w\n\tmovwf\t(f@b+1),c\n"},
     {"a temporary copied onto itself goes",
      "\tmovff\t??_f+2,??_f+2\n\tmovf\t(??_f+2),c,w\n",
      "\tmovf\t(??_f+2),c,w\n"},
