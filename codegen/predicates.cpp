@@ -293,10 +293,12 @@ bool unsigned_size(N n, uint32_t s) { return klass(n) == AK_UNSIGNED && size(n) 
 bool float_size(N n, uint32_t s) { return is_float(n) && size(n) == s; }
 
 // A word product of two bytes widened (signed or unsigned), or of one and a
-// constant of -256..255, or of an unsigned one and any constant: one mulwf
-// (mullw), or two for a constant's two bytes, and a subtraction from the
-// high byte for each negative factor, shorter than a call of ___wmul.
+// constant of -256..255, or of an unsigned one and any constant, or of a
+// word and a constant below 256: one mulwf (mullw), or two for a constant's
+// two bytes or a word's, and a subtraction from the high byte for each
+// negative factor, shorter than a call of ___wmul.
 bool byte_product(N n) {
+  if (n && n->op == OP_MUL && size(n) == 2 && size(L(n)) == 2 && is_con(R(n)) && ucon(R(n)) < 256) return true;
   auto widened = [](N s) {
     return s && s->op == OP_CONV && size(s) == 2 && size(L(s)) == 1 && !is_ptr(L(s)) &&
            (klass(L(s)) == AK_UNSIGNED || klass(L(s)) == AK_SIGNED);
