@@ -685,6 +685,9 @@ int block_offset(tidy* t, const char* key) {
   return -1;
 }
 
+// prodl and prodh: plain registers of the access bank, whose reads no device sees.
+bool is_product_byte(const char* key) { return strcmp(key, "prodl") == 0 || strcmp(key, "prodh") == 0; }
+
 // An instruction whose every effect is dead: it writes only wreg, flags or temporary bytes no one reads.
 bool is_useless(tidy* t, int i) {
   line* l = &t->lines[i];
@@ -694,7 +697,7 @@ bool is_useless(tidy* t, int i) {
   bool only_temp = (kind == IK_FILE_D || kind == IK_FILE_W || kind == IK_BIT) && !l->to_w && l->cls == FC_TEMP &&
                    l->temp >= 0;
   bool only_temp_copy = kind == IK_MOVFF && l->cls2 == FC_TEMP && l->temp2 >= 0 &&
-                        (l->cls == FC_STACK || l->cls == FC_TEMP);
+                        (l->cls == FC_STACK || l->cls == FC_TEMP || is_product_byte(l->key));
   bool only_own = (kind == IK_FILE_D || kind == IK_FILE_W || kind == IK_BIT) && !l->to_w && l->cls == FC_STACK &&
                   l->own >= 0;
   bool only_own_copy = kind == IK_MOVFF && l->cls2 == FC_STACK && l->own2 >= 0 &&
@@ -864,6 +867,57 @@ bool store_known_constant(line* l, const w_state* w) {
   return true;
 }
 
+// movff t,x where t is known to hold 0 or 255 (a temporary or stack byte just cleared or set): clrf x
+// or setf x, x a byte of the compiled stack in the access bank or a temporary (clrf only where Z is
+// dead or already set); the store into t then goes when nothing else reads it.
+bool copy_known_constant(tidy* t, line* l, const w_state* w) {
+  if (l->row->kind != IK_MOVFF || l->n_ops != 2 || (l->cls2 != FC_STACK && l->cls2 != FC_TEMP) ||
+      !t->setup->is_stack_access)
+    return false;
+  int v = const_of(w, l->key);
+  if (v != 0 && v != 255) return false;
+  bool z_set = (w->flags_known & F_Z) && (w->flags_values & F_Z);
+  if (v == 0 && !z_set && !dead_after(l, flag_bits(F_Z))) return false;
+  char text[256];
+  snprintf(text, sizeof text, "\t%s\t%s,c", v == 0 ? "clrf" : "setf", l->ops[1]);
+  replace_text(l, text);
+  snprintf(l->mnemonic, sizeof l->mnemonic, "%s", v == 0 ? "clrf" : "setf");
+  l->row = find_row(l->mnemonic);
+  snprintf(l->ops[0], sizeof l->ops[0], "%s", l->ops[1]);
+  snprintf(l->ops[1], sizeof l->ops[1], "c");
+  snprintf(l->key, sizeof l->key, "%s", l->key2);
+  l->cls = l->cls2;
+  l->temp = l->temp2;
+  l->own = l->own2;
+  l->key2[0] = 0;
+  l->cls2 = FC_PLAIN;
+  l->temp2 = l->own2 = -1;
+  l->to_w = false;
+  return true;
+}
+
+// movf t,w of a temporary or stack byte known to hold k (just cleared, set or stored): movlw k, when
+// Z and N are read no more; the store into t then goes when nothing else reads it.
+bool load_known_constant(line* l, const w_state* w) {
+  if (strcmp(l->mnemonic, "movf") != 0 || !l->to_w || (l->cls != FC_STACK && l->cls != FC_TEMP) ||
+      !dead_after(l, flag_bits(F_ZN)))
+    return false;
+  int v = const_of(w, l->key);
+  if (v < 0) return false;
+  char text[64];
+  snprintf(text, sizeof text, "\tmovlw\t%d", v);
+  replace_text(l, text);
+  snprintf(l->mnemonic, sizeof l->mnemonic, "movlw");
+  l->row = find_row("movlw");
+  snprintf(l->ops[0], sizeof l->ops[0], "%d", v);
+  l->n_ops = 1;
+  l->key[0] = 0;
+  l->cls = FC_PLAIN;
+  l->temp = l->own = -1;
+  l->to_w = false;
+  return true;
+}
+
 // A forward walk: loads of what wreg already holds go, copies from it are stored from wreg.
 bool forward_rules(tidy* t) {
   w_state w;
@@ -886,6 +940,7 @@ bool forward_rules(tidy* t) {
         l->is_deleted = changed = true;
         continue;
       }
+      if (load_known_constant(l, &w)) changed = true;
       if (strcmp(l->mnemonic, "movwf") == 0 && l->cls != FC_INDIRECT && holds_copy(&w, l->key)) {
         l->is_deleted = changed = true;   // the byte already holds wreg's value
         continue;
@@ -896,6 +951,7 @@ bool forward_rules(tidy* t) {
       }
       if (store_held_copy(t, l, &w)) changed = true;
       if (store_known_constant(l, &w)) changed = true;
+      if (copy_known_constant(t, l, &w)) changed = true;
       if (work_in_place(t, i, &w)) {
         changed = true;
         continue;   // the walk starts again in the next round
@@ -926,6 +982,57 @@ bool drop_jumps_to_next(tidy* t) {
         l->is_deleted = changed = true;
         break;
       }
+  }
+  return changed;
+}
+
+// The words of the instructions from line a up to line b (either order), a little over where a line's
+// size is not known.
+int words_between(tidy* t, int a, int b) {
+  if (a > b) {
+    int x = a;
+    a = b;
+    b = x;
+  }
+  int words = 0;
+  for (int k = a; k < b; k++) {
+    const line* m = &t->lines[k];
+    if (m->is_deleted || m->kind != LK_INSN) continue;
+    bool two = m->row->kind == IK_MOVFF || m->row->kind == IK_CALL || strcmp(m->mnemonic, "goto") == 0 ||
+               strcmp(m->mnemonic, "lfsr") == 0;
+    words += two ? 2 : 1;
+  }
+  return words;
+}
+
+// A branch or jump to a label whose first instruction is a jump, or a branch on the same condition
+// (nothing between changes the flags), goes to that one's target straight, when the target stays well
+// within a branch's reach (so the assembler need not lengthen it). Not a branch after a skip, which the
+// assembler could not lengthen.
+bool thread_jumps(tidy* t) {
+  bool changed = false;
+  for (int i = 0; i < t->n; i++) {
+    line* l = &t->lines[i];
+    if (l->is_deleted || l->kind != LK_INSN || (l->row->kind != IK_BRANCH && l->row->kind != IK_JUMP) ||
+        l->target < 0 || l->n_ops != 1 || follows_skip(t, i))
+      continue;
+    for (int hops = 0; hops < 8; hops++) {
+      int k = next_live(t, l->target);
+      while (k < t->n && t->lines[k].kind == LK_LABEL) k = next_live(t, k);
+      if (k >= t->n) break;
+      const line* m = &t->lines[k];
+      if (m->kind != LK_INSN || m->target < 0 || m->n_ops != 1 || m->target == l->target || k == i) break;
+      bool same = m->row->kind == IK_JUMP || (m->row->kind == IK_BRANCH && strcmp(m->mnemonic, l->mnemonic) == 0);
+      if (!same) break;
+      int reach = strcmp(l->mnemonic, "goto") == 0 ? 1 << 30 : strcmp(l->mnemonic, "bra") == 0 ? 900 : 100;
+      if (words_between(t, i, m->target) > reach) break;
+      char text[256];
+      snprintf(text, sizeof text, "\t%s\t%s", l->mnemonic, m->ops[0]);
+      replace_text(l, text);
+      snprintf(l->ops[0], sizeof l->ops[0], "%s", m->ops[0]);
+      l->target = m->target;
+      changed = true;
+    }
   }
   return changed;
 }
@@ -1081,6 +1188,52 @@ bool copy_once(tidy* t, int i) {
   l->own2 = m->own2;
   m->is_deleted = true;
   return true;
+}
+
+// Whether line m may change the byte named key (prodl, prodh, or a temporary byte).
+bool may_write(const line* m, const char* key) {
+  switch (m->row->kind) {
+    case IK_FILE_D: case IK_FILE_SKIP:
+      if (m->to_w || (m->row->kind == IK_FILE_SKIP && (m->mnemonic[0] == 'c' || m->mnemonic[0] == 't'))) return false;
+      return m->cls == FC_INDIRECT || strcmp(m->key, key) == 0;
+    case IK_FILE_W: case IK_BIT: return m->cls == FC_INDIRECT || strcmp(m->key, key) == 0;
+    case IK_BIT_SKIP: return false;
+    case IK_MOVFF: return m->cls2 == FC_INDIRECT || strcmp(m->key2, key) == 0;
+    case IK_MEMORY: return strcmp(m->mnemonic, "mulwf") == 0 || strcmp(m->mnemonic, "mullw") == 0;
+    case IK_LIT: case IK_MOVLB: case IK_NOP: return false;
+    default: return true;
+  }
+}
+
+// movff p,t ... op t,w: op p,w, where p is prodl or prodh and a straight run between changes neither
+// p nor t (a product's byte read where it lies, not through the temporary it was copied into); the
+// copy goes once t is read no more (is_useless).
+bool read_product_byte(tidy* t, int i) {
+  line* l = &t->lines[i];
+  if (l->kind != LK_INSN || l->row->kind != IK_MOVFF || l->n_ops != 2 || l->cls2 != FC_TEMP || l->temp2 < 0 ||
+      !is_product_byte(l->key) || follows_skip(t, i))
+    return false;
+  bool changed = false;
+  for (int k = next_live(t, i); k < t->n; k = next_live(t, k)) {
+    line* m = &t->lines[k];
+    if (m->kind != LK_INSN) break;
+    if (m->row->kind == IK_FILE_D && m->to_w && m->cls == FC_TEMP && m->temp == l->temp2) {
+      char text[256];
+      snprintf(text, sizeof text, "\t%s\t%s,w,c", m->mnemonic, l->key);
+      replace_text(m, text);
+      snprintf(m->ops[0], sizeof m->ops[0], "%s", l->key);
+      snprintf(m->ops[1], sizeof m->ops[1], "w");
+      snprintf(m->ops[2], sizeof m->ops[2], "c");
+      m->n_ops = 3;
+      snprintf(m->key, sizeof m->key, "%s", l->key);
+      m->cls = FC_PLAIN;
+      m->temp = m->own = -1;
+      changed = true;
+      continue;
+    }
+    if (may_write(m, l->key) || may_write(m, l->key2)) break;
+  }
+  return changed;
 }
 
 // movf a,w / movff wreg,x: movff a,x, when neither wreg nor Z and N are read afterwards.
@@ -1291,7 +1444,7 @@ bool backward_rules(tidy* t) {
     if (t->lines[i].is_deleted) continue;
     if (fold_step_by_one(t, i) || fold_count_down(t, i) || operate_in_place(t, i) || add_without_carry(t, i) ||
         drop_reload_of_result(t, i) || copy_once(t, i) ||
-        load_into_copy(t, i) || step_into_access(t, i) || clear_before_lfsr(t, i)) {
+        load_into_copy(t, i) || step_into_access(t, i) || clear_before_lfsr(t, i) || read_product_byte(t, i)) {
       changed = true;
       continue;
     }
@@ -1330,6 +1483,7 @@ void tidy_code(const char* text, size_t length, FILE* out, const tidy_setup& set
   for (int round = 0; round < 12 && !t.is_irregular; round++) {
     bool changed = drop_jumps_to_next(&t);
     find_targets(&t);
+    changed |= thread_jumps(&t);
     solve_liveness(&t);
     changed |= forward_rules(&t);
     solve_liveness(&t);

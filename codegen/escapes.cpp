@@ -362,6 +362,7 @@ void esc_run(int number, xp_element e, uint32_t p, uint32_t w) {
                                                                                          : "__mediumconst");
       return;
     case 23: xp_printf("%xh", type_descriptor(n)); return;
+    case 25: if (esc_bank(e) == -1) xp_write(",c"); return;   // after a bit number: an access operand
     case 24: {   // the jump into a pointer's target: on an interrupt level through the level's map
       int level = walk_level_number();
       if (level < 1 || level > 3) {

@@ -213,9 +213,22 @@ bool ram_address(N n, uint32_t reach = 0) {
 
 // ---- operands that meet ----------------------------------------------------------------
 
+// An address within one named object: &x plus or less any index (C keeps
+// the sum within x), through conversions.
+bool within_object(N a) {
+  for (int guard = 0; a && guard < 16; guard++) {
+    if (a->op == OP_ADDR) return a->left && a->left->op == OP_ID;
+    if (a->op == OP_CONV) a = a->left;
+    else if ((a->op == OP_ADD || a->op == OP_SUB) && a->left && is_ptr(a->left)) a = a->left;
+    else if (a->op == OP_ADD && a->right && is_ptr(a->right)) a = a->right;
+    else return false;
+  }
+  return false;
+}
+
 bool derefs_unknown(N n) {
   if (!n) return false;
-  if (n->op == OP_DEREF && !(n->left && n->left->op == OP_CONST) && !(n->left && n->left->op == OP_ADDR)) return true;
+  if (n->op == OP_DEREF && !(n->left && n->left->op == OP_CONST) && !within_object(n->left)) return true;
   if (n->op == OP_CALL) return derefs_unknown(n->left);
   return derefs_unknown(n->left) || (op_is_binary(n->op) && derefs_unknown(n->right));
 }
@@ -279,11 +292,20 @@ bool signed_size(N n, uint32_t s) { return klass(n) == AK_SIGNED && size(n) == s
 bool unsigned_size(N n, uint32_t s) { return klass(n) == AK_UNSIGNED && size(n) == s; }
 bool float_size(N n, uint32_t s) { return is_float(n) && size(n) == s; }
 
-// A word product of two unsigned bytes widened, or of one and a constant below
-// 256: one mulwf (mullw) gives all 16 bits, shorter than a call of ___wmul.
+// A word product of two bytes widened (signed or unsigned), or of one and a
+// constant of -256..255, or of an unsigned one and any constant, or of a
+// word and a constant below 256: one mulwf (mullw), or two for a constant's
+// two bytes or a word's, and a subtraction from the high byte for each
+// negative factor, shorter than a call of ___wmul.
 bool byte_product(N n) {
-  auto widened = [](N s) { return s && s->op == OP_CONV && size(s) == 2 && unsigned_size(L(s), 1) && !is_ptr(L(s)); };
-  return n && n->op == OP_MUL && size(n) == 2 && widened(L(n)) && (widened(R(n)) || (is_con(R(n)) && ucon(R(n)) < 256));
+  if (n && n->op == OP_MUL && size(n) == 2 && size(L(n)) == 2 && is_con(R(n)) && ucon(R(n)) < 256) return true;
+  auto widened = [](N s) {
+    return s && s->op == OP_CONV && size(s) == 2 && size(L(s)) == 1 && !is_ptr(L(s)) &&
+           (klass(L(s)) == AK_UNSIGNED || klass(L(s)) == AK_SIGNED);
+  };
+  auto byte_con = [](N c) { return is_con(c) && (ucon(c) < 256 || (con(c) >= -256 && con(c) <= -1)); };
+  if (!n || n->op != OP_MUL || size(n) != 2 || !widened(L(n))) return false;
+  return widened(R(n)) || byte_con(R(n)) || (is_con(R(n)) && klass(L(L(n))) == AK_UNSIGNED);
 }
 
 // ---- the table ----------------------------------------------------------------

@@ -77,7 +77,7 @@ struct tpl_token {
 
 // The escape numbers the escape handler knows; any other is error 679 at run time.
 inline constexpr int16_t tpl_known_escapes[] = {1,  2,  3,  4,  5,  6,  8,  9,  10, 12, 14, 15, 16, 18, 19,
-                                                21, 22, 23, 24, 30, 31, 32, 33, 50, 51, 52, 61, 62, 98, 99};
+                                                21, 22, 23, 24, 25, 30, 31, 32, 33, 50, 51, 52, 61, 62, 98, 99};
 
 constexpr bool tpl_escape_known(int32_t n) {
   for (int16_t k : tpl_known_escapes)

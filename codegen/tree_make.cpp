@@ -277,6 +277,15 @@ static node* narrow_index(node* n) {
   if ((a != AK_SIGNED && a != AK_UNSIGNED) || (*index)->op == OP_CONST) return n;
   if (n->op == OP_ADD && whole_object_offset(p)) a = AK_UNSIGNED;
   uint32_t width = index_width_of(p, a == AK_SIGNED);
+  // An unsigned value widened into a signed index keeps its zero extension
+  // when it fits the width: (-> uc x) narrowed to a byte is the byte itself.
+  // Not for pointers to RAM alone, whose element reads add a signed byte
+  // index with plusw.
+  cg_type* pt = type_strip(p->type);
+  if (a == AK_SIGNED && width > 0 && pt && (pt->ptr_word & PC_CONST) && (*index)->op == OP_CONV && (*index)->left &&
+      type_arith((*index)->left->type) == AK_UNSIGNED && !type_is_pointer((*index)->left->type) &&
+      type_size((*index)->left->type) > 0 && type_size((*index)->left->type) <= width)
+    a = AK_UNSIGNED;
   uint32_t pointer_size = type_size(p->type);
   if (n->op == OP_SUB && pointer_size > 0 && (width == 0 || width > pointer_size)) width = pointer_size;
   if (width == 0 || width >= type_size((*index)->type) || width == 3) return n;

@@ -73,14 +73,41 @@ const tidy_case cases[] = {
      "\tmulwf\t(f@b),c\n\tmovff\tprodl,??_f+2\n\tmovff\tprodh,??_f+3\n\tmovff\t??_f+2,_w\n\tmovff\t??_f+3,_w+1\n",
      "\tmulwf\t(f@b),c\n\tmovff\tprodl,_w\n\tmovff\tprodh,_w+1\n"},
     {"a temporary read again later keeps its copy",
-     "\tmovff\tprodl,??_f+2\n\tmovff\t??_f+2,_w\n\tmovf\t(??_f+2),c,w\n\tmovwf\t_y\n",
-     "\tmovff\tprodl,??_f+2\n\tmovff\t??_f+2,_w\n\tmovf\t(??_f+2),c,w\n\tmovwf\t_y\n"},
+     "\tmovff\t_v,??_f+2\n\tmovff\t??_f+2,_w\n\tmovf\t(??_f+2),c,w\n\tmovwf\t_y\n",
+     "\tmovff\t_v,??_f+2\n\tmovff\t??_f+2,_w\n\tmovf\t(??_f+2),c,w\n\tmovwf\t_y\n"},
+    {"a product's bytes copied into temporaries are read where they lie, and the copies go",
+     "\tmulwf\t(f@b),c\n\tmovff\tprodl,??_f+2\n\tmovff\tprodh,??_f+3\n\tmovf\t(??_f+2),c,w\n"
+     "\taddwf\t(f@t),c,f\n\tmovf\t(??_f+3),c,w\n\taddwfc\t(f@t+1),c,f\n",
+     "\tmulwf\t(f@b),c\n\tmovf\tprodl,w,c\n\taddwf\t(f@t),c,f\n\tmovf\tprodh,w,c\n\taddwfc\t(f@t+1),c,f\n"},
+    {"not after another product, a store into the temporary or a label",
+     "\tmovff\tprodl,??_f+2\n\tmullw\t03h\n\tmovf\t(??_f+2),c,w\n\tmovwf\t(f@t),c\n"
+     "\tmovff\tprodh,??_f+3\n\tincf\t(??_f+3),c,f\n\tmovf\t(??_f+3),c,w\n\tmovwf\t(f@t),c\n"
+     "\tmovff\tprodl,??_f+4\nl1:\n\tmovf\t(??_f+4),c,w\n\tmovwf\t(f@t),c\n\tbra\tl1\n",
+     "\tmovff\tprodl,??_f+2\n\tmullw\t03h\n\tmovf\t(??_f+2),c,w\n\tmovwf\t(f@t),c\n"
+     "\tmovff\tprodh,??_f+3\n\tincf\t(??_f+3),c,f\n\tmovf\t(??_f+3),c,w\n\tmovwf\t(f@t),c\n"
+     "\tmovff\tprodl,??_f+4\nl1:\n\tmovf\t(??_f+4),c,w\n\tmovwf\t(f@t),c\n\tbra\tl1\n"},
     {"a copy between that reads the target keeps both copies",
      "\tmovff\tprodl,??_f+2\n\tmovff\t_w,??_f+3\n\tmovff\t??_f+2,_w\n\tmovff\t??_f+3,_v\n",
      "\tmovff\tprodl,??_f+2\n\tmovff\t_w,??_f+3\n\tmovff\t??_f+2,_w\n\tmovff\t??_f+3,_v\n"},
     {"a byte loaded into wreg and stored through a temporary elsewhere is one copy when wreg is dead",
      "\tmovf\tprodl,w\n\tmovwf\t(??_f+2),c\n\tmovff\t??_f+2,_c\n\tmovf\t(f@b),c,w\n\tmovwf\t(f@t),c\n",
      "\tmovff\tprodl,_c\n\tmovf\t(f@b),c,w\n\tmovwf\t(f@t),c\n"},
+    {"a cleared or set temporary copied on is a clrf or setf of the target, and its own store goes",
+     "\tclrf\t(??_f+2),c\n\tmovff\t??_f+2,?_g\n\tsetf\t(??_f+3),c\n\tmovff\t??_f+3,?_g+1\n\tcall\t_g\n",
+     "\tclrf\t?_g,c\n\tsetf\t?_g+1,c\n\tcall\t_g\n"},
+    {"not a clrf where Z is read after the copy and may be clear",
+     "\tclrf\t(??_f+2),c\n\tincf\t(f@a),c,f\n\tmovff\t??_f+2,?_g\n\tbz\tl1\n\tcall\t_g\nl1:\n",
+     "\tclrf\t(??_f+2),c\n\tincf\t(f@a),c,f\n\tmovff\t??_f+2,?_g\n\tbz\tl1\n\tcall\t_g\nl1:\n"},
+    {"a branch to a branch on the same condition, or to a jump, goes to its target; not after a skip",
+     "\tbnz\tl1\n\tincf\t(f@a),c,f\nl1:\n\tbnz\tl2\n\tincf\t(f@b),c,f\nl2:\n\tbz\tl3\n\tbtfsc\t(f@n),0,c\n"
+     "\tbra\tl3\n\treturn\nl3:\n\tbra\tl1\n",
+     "\tbnz\tl2\n\tincf\t(f@a),c,f\nl1:\n\tbnz\tl2\n\tincf\t(f@b),c,f\nl2:\n\tbz\tl1\n\tbtfsc\t(f@n),0,c\n"
+     "\tbra\tl3\n\treturn\nl3:\n\tbra\tl1\n"},
+    {"a byte known to hold a constant is loaded as a literal, and its clearing goes",
+     "\tclrf\t(??_f+3),c\n\tmovf\t(f@a),c,w\n\taddwf\t(_p),c,w\n\tmovwf\t(f@b),c\n\tmovf\t(??_f+3),c,w\n"
+     "\taddwfc\t(_p+1),c,w\n\tmovwf\t(f@b+1),c\n",
+     "\tmovf\t(f@a),c,w\n\taddwf\t(_p),c,w\n\tmovwf\t(f@b),c\n\tmovlw\t0\n"
+     "\taddwfc\t(_p+1),c,w\n\tmovwf\t(f@b+1),c\n"},
     {"a temporary copied onto itself goes",
      "\tmovff\t??_f+2,??_f+2\n\tmovf\t(??_f+2),c,w\n",
      "\tmovf\t(??_f+2),c,w\n"},
