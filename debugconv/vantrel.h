@@ -393,6 +393,8 @@ uint32_t register_number(const char* name);
 const char* register_name(uint32_t number);
 uint32_t qualifier_bits(char letter);
 uint32_t type_size(const type_chain* chain);        // size of the whole chain
+bool mach_block_address(scope_node* body, bool autos, uint32_t* value);
+uint32_t mach_frame_register();
 
 // The ELF extension rows the ELF writer picks from by e_machine.
 struct elf_state;
