@@ -96,6 +96,11 @@ check "COD locals at the map's addresses" "" "$(awk "$awk_hex"'
 # unsigned) and pointers.
 check "COD type codes" "deref@k c_ushort|deref@p c_pointer|main@w c_ulong|main@x c_long" \
   "$(awk '$1 == "V" && ($2 == "deref@k" || $2 == "deref@p" || $2 == "main@w" || $2 == "main@x") { print $2, $4 }' blocks.txt | sort | tr '\n' '|' | sed 's/|$//')"
+# The globals' codes: a structure and an array of unsigned char, at the
+# symbol file's addresses.
+check_contains "COD global types" gpvc.txt \
+  "_gp = $(awk '$1 == "_gp" { print tolower($2) }' lc.sym), type = c_struct" \
+  "_buf = $(awk '$1 == "_buf" { print tolower($2) }' lc.sym), type = u_byte_array"
 # The own dump reads the same ranges.
 "$QUIL18_STAGE/bin/vantrel" -d lc.cod >dump.txt 2>dump_err.txt
 check "dump: no messages" "" "$(cat dump_err.txt)"
