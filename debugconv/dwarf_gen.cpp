@@ -97,6 +97,7 @@ struct generator {
   uint32_t current_file = 0;
   uint32_t frame_base = 0;
   frame_form frame = FRAME_FIXED;           // of the innermost function
+  scope_node* body = nullptr;               // the innermost function body
   uint32_t low = 0xFFFFFFFF, high = 0;
 };
 
@@ -336,7 +337,7 @@ int64_t type_of(generator* g, const type_chain* c) { return c && c->count ? type
 
 void scope_dies(generator* g, scope_node* scope);
 
-void emit_variable(generator* g, scope_node* v, uint32_t location) {
+void emit_variable(generator* g, scope_node* v, uint32_t location, bool in_slot = false) {
   if (type_is_function(v->type)) return;
   int64_t t = type_of(g, v->type);
   if (t <= 0) {
@@ -344,7 +345,8 @@ void emit_variable(generator* g, scope_node* v, uint32_t location) {
     return;
   }
   bool external = v->kind == SK_EXTERN;
-  shape s{v->kind == SK_PARAM ? TAG_formal_parameter : TAG_variable, false,
+  bool param = v->kind == SK_PARAM || (v->flags & SN_REG_PARAM);
+  shape s{param ? TAG_formal_parameter : TAG_variable, false,
           {{AT_name, FORM_string}, {AT_decl_file, FORM_data1}, {AT_decl_line, FORM_data2}, {AT_type, FORM_ref4}}};
   if (external) s.attributes.push_back({AT_external, FORM_flag});
   s.attributes.push_back({AT_location, FORM_block1});
@@ -361,7 +363,7 @@ void emit_variable(generator* g, scope_node* v, uint32_t location) {
   } else if ((v->kind == SK_AUTO || v->kind == SK_PARAM) && g->frame == FRAME_OFFSET) {
     u8(&loc, OP_fbreg);
     sleb(&loc, static_cast<int64_t>(location) - static_cast<int64_t>(g->frame_base));
-  } else if (v->kind == SK_REG) {
+  } else if (v->kind == SK_REG && !in_slot) {
     u8(&loc, OP_regx);
     uleb(&loc, location);
   } else {
@@ -464,12 +466,15 @@ void emit_function(generator* g, scope_node* body) {
   g->high = std::max(g->high, high);
   uint32_t saved = g->frame_base;
   frame_form saved_frame = g->frame;
+  scope_node* saved_body = g->body;
   g->frame_base = body->cached_value;
   g->frame = frame;
+  g->body = body;
   size_t header_end = g->info.size();
   scope_dies(g, body);
   g->frame_base = saved;
   g->frame = saved_frame;
+  g->body = saved_body;
   if (children && g->info.size() == header_end) uleb_wide(&g->info, code_at, without_children, code_width);
   else if (children) u8(&g->info, 0);
 }
@@ -532,6 +537,7 @@ void scope_dies(generator* g, scope_node* scope) {
         break;
       case SK_AUTO: case SK_PARAM: case SK_REG:
         if (locate(c, scope, &location) || (g->frame == FRAME_STACK && c->kind != SK_REG)) emit_variable(g, c, location);
+        else if (g->frame == FRAME_FIXED && mach_register_slot(c, g->body, &location)) emit_variable(g, c, location, true);
         break;
       case SK_TYPEDEF: emit_typedef(g, c); break;
       case SK_BLOCK: scope_dies(g, c); break;

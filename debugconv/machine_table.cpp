@@ -282,6 +282,20 @@ bool mach_block_address(scope_node* body, bool autos, uint32_t* value) {
   return true;
 }
 
+// The slot of a PIC18 local that the SDB file places in a register (a
+// parameter arriving in wreg): the code stores it on entry into the slot the
+// symbol file names <function>@<name>, without the names' leading '_'. False
+// when there is no such slot (the local stays in its register).
+bool mach_register_slot(scope_node* var, scope_node* body, uint32_t* value) {
+  if (!current_machine || current_machine->id != MF_PIC18 || !body || var->kind != SK_REG) return false;
+  const char* f = function_name(body);
+  std::string name = std::string(f + (f[0] == '_')) + "@" + (var->name + (var->name[0] == '_'));
+  locate_result out;
+  if (!global_at(name.c_str(), &out)) return false;
+  *value = out.value;
+  return true;
+}
+
 // The register that points at a reentrant function's frame on the software
 // stack, on the machines whose other functions have fixed blocks; 0 when the
 // machine has none.

@@ -5,7 +5,9 @@
 # DW_OP_addr of the address that the symbol file and the map file give
 # <function>@<name>, and each function's frame base as the address of its
 # auto block (??<function>, else its parameter block ?<function>); a
-# function without locals has no frame base. gputils' gpvc reads the COD
+# function without locals has no frame base. A parameter that arrives in
+# wreg (the SDB file names the register) is stored into its slot on entry:
+# it is a formal parameter at that slot's address. gputils' gpvc reads the COD
 # file's local blocks: each spans its function's code, from the function's
 # address to the byte before __end_of<function>, in the addresses of the line
 # table, and lists the same values.
@@ -30,6 +32,10 @@ int deref(struct pt *p, char *q) {
   return p->y + k;
 }
 void nolocals(void) { buf[0]++; }
+void put(unsigned char v) {
+  buf[1] = v;
+  buf[2] = v + 1;
+}
 void main(void) {
   int x = 5;
   char c = 3;
@@ -37,10 +43,11 @@ void main(void) {
   gp.y = sum3(x, c, w);
   gp.x = (char)deref(&gp, (char *)buf);
   nolocals();
+  put(c);
 }
 EOF
 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "$QUIL18_STAGE/bin/quil18" --chip=18F452 \
-  --output=elf,cod --outdir=. --objdir=. -mlc.map lc.c >build.txt 2>&1 || { echo "FAIL: quil18"; cat build.txt; exit 1; }
+  --output=elf,cod --outdir=. --objdir=. --nodel -mlc.map lc.c >build.txt 2>&1 || { echo "FAIL: quil18"; cat build.txt; exit 1; }
 check "no DWARF warnings" "" "$(grep 'DWARF:' build.txt)"
 llvm-dwarfdump --verify lc.elf >verify.txt 2>&1
 check_contains "verify" verify.txt "No errors."
@@ -59,23 +66,27 @@ llvm-dwarfdump --debug-info lc.elf 2>/dev/null | awk '
   function flush() { if (fn != "" && !based) print "B", fn, "none"; based = 1 }
   /DW_TAG/ { depth = index($0, "DW_TAG") }
   /DW_TAG_subprogram/ { flush(); kind = "f"; fdepth = depth; based = 0; next }
-  /DW_TAG_(variable|formal_parameter)/ { kind = (depth > fdepth && fn != "") ? "v" : ""; next }
+  /DW_TAG_(variable|formal_parameter)/ { kind = (depth > fdepth && fn != "") ? "v" : ""; tag = $NF; next }
   /DW_TAG/ { if (depth <= fdepth) { flush(); fn = "" } kind = ""; next }
   /DW_AT_name/ { n = $0; sub(/.*\("/, "", n); sub(/"\).*/, "", n); if (kind == "f") fn = substr(n, 2); else vn = substr(n, 2) }
   kind == "f" && /DW_AT_frame_base/ { v = $0; sub(/.*\(/, "", v); sub(/\)$/, "", v); print "B", fn, v; based = 1 }
-  kind == "v" && /DW_AT_location/ { v = $0; sub(/.*\(/, "", v); sub(/\)$/, "", v); print "L", fn "@" vn, v; kind = "" }
+  kind == "v" && /DW_AT_location/ { v = $0; sub(/.*\(/, "", v); sub(/\)$/, "", v); print "L", fn "@" vn, v, tag; kind = "" }
   END { flush() }' >dies.txt
 check "every local by address" "" "$(awk '$1 == "L" && $3 != "DW_OP_addr" { print }' dies.txt)"
-check "locals described" "deref@k deref@p deref@q main@c main@w main@x sum3@a sum3@b sum3@c sum3@inner sum3@t sum3@u" \
+check "locals described" "deref@k deref@p deref@q main@c main@w main@x put@v sum3@a sum3@b sum3@c sum3@inner sum3@t sum3@u" \
   "$(awk '$1 == "L" { print $2 }' dies.txt | sort | tr '\n' ' ' | sed 's/ $//')"
 check "locals at the map's addresses" "" "$(awk "$awk_hex"'
   FNR == NR { m[$1] = $2; next }
   $1 == "L" { want = ($2 in m) ? m[$2] : "none"; if (hex(substr($4, 3)) != want) print "differs:", $0, "map", want }' map.txt dies.txt)"
-check "frame bases" "sum3 DW_OP_addr ??_sum3|deref DW_OP_addr ??_deref|nolocals none|main DW_OP_addr ??_main" \
+check "frame bases" "sum3 DW_OP_addr ??_sum3|deref DW_OP_addr ??_deref|nolocals none|put DW_OP_addr ??_put|main DW_OP_addr ??_main" \
   "$(awk "$awk_hex"'
   FNR == NR { m[$1] = $2; next }
   $1 == "B" { b = $3; if ($3 == "DW_OP_addr") b = b " " (hex(substr($4, 3)) == m["??_" $2] ? "??_" $2 : $4); print $2, b }' \
   sym.txt dies.txt | tr '\n' '|' | sed 's/|$//')"
+
+check "parameters" "deref@p deref@q put@v sum3@a sum3@b sum3@c" \
+  "$(awk '$1 == "L" && $5 == "DW_TAG_formal_parameter" { print $2 }' dies.txt | sort | tr '\n' ' ' | sed 's/ $//')"
+check "put's v arrives in wreg" '[v _v `uc  1 p 1 wreg ]' "$(awk '/^\[v _put / { f = 1 } f && /^\[v _v / { print; exit }' lc.sdb)"
 
 # The COD file: gpvc lists each local block with its range and variables.
 gpvc -s lc.cod >gpvc.txt 2>&1
@@ -88,7 +99,7 @@ check "COD blocks span their functions" "" "$(awk "$awk_hex"'
   FNR == NR { m[$1] = $2; next }
   $1 == "R" { lo = m["_" $2]; hi = m["__end_of_" $2] - 1
     if (hex($3) != lo || hex($4) != hi || hex($5) != lo) print "block of", $2, $3 "-" $4, "function", lo "-" hi }' sym.txt blocks.txt)"
-check "COD block count" "4" "$(grep -c '^R' blocks.txt)"
+check "COD block count" "5" "$(grep -c '^R' blocks.txt)"
 check "COD locals at the map's addresses" "" "$(awk "$awk_hex"'
   FNR == NR { m[$1] = $2; next }
   $1 == "V" { if (!($2 in m) || hex($3) != m[$2]) print "differs:", $0 }' map.txt blocks.txt)"
