@@ -24,7 +24,6 @@ struct asm_options {
   const char* chip_file = nullptr;   // -C<file>: the chip configuration file
   const char* version = nullptr;     // -ver=<text>
   const char* opt_text = nullptr;    // --opt=<text> (accepted, no effect)
-  bool is_verbose = false;           // -v: name the input and the passes on standard output
   bool no_locals = false;            // -x: write no local symbols
   bool write_asm = false;            // -a: write the (optimised) assembly text, not an object
   bool optimise = false;             // bare -o: optimise (the text is already as good as we make it)

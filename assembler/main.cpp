@@ -37,7 +37,7 @@ const option_row option_table[] = {
     {"--opt=", false, [](const char* a) { asm_opt.opt_text = a; }},
     {"--dump", true, [](const char*) { asm_opt.dump = true; }},
     {"--hex=", false, [](const char* a) { asm_opt.hex = a; }},
-    {"-v", true, [](const char*) { asm_opt.is_verbose = true; }},
+    {"-v", true, [](const char*) {}},   // a user's source: accepted, changes nothing
     {"-x", true, [](const char*) { asm_opt.no_locals = true; }},
     {"-a", true, [](const char*) { asm_opt.write_asm = true; }},
     {"-n", true, [](const char*) { asm_opt.no_4000 = true; }},
@@ -131,7 +131,6 @@ void reset_pass(int pass) {
 // One pass over the source.
 void run_pass(int pass) {
   reset_pass(pass);
-  if (asm_opt.is_verbose) printf("asteron: %s: pass %d\n", the_source.name, pass);
   if (S.is_emitting && asm_opt.listing) listing_begin();
   const char* file = the_source.name;
   int base = 0;

@@ -31,7 +31,7 @@ enum : uint32_t {
   FORM_addr = 0x01, FORM_data2 = 0x05, FORM_data4 = 0x06, FORM_string = 0x08, FORM_block1 = 0x0a,
   FORM_data1 = 0x0b, FORM_flag = 0x0c, FORM_udata = 0x0f, FORM_ref4 = 0x13,
   ATE_boolean = 2, ATE_float = 4, ATE_signed = 5, ATE_signed_char = 6, ATE_unsigned = 7, ATE_unsigned_char = 8,
-  OP_addr = 0x03, OP_plus_uconst = 0x23, OP_reg29 = 0x6d, OP_regx = 0x90, OP_fbreg = 0x91,
+  OP_addr = 0x03, OP_plus_uconst = 0x23, OP_reg29 = 0x6d, OP_regx = 0x90, OP_fbreg = 0x91, OP_bregx = 0x92,
   LNS_copy = 1, LNS_advance_pc = 2, LNS_advance_line = 3, LNS_set_file = 4, LNS_const_add_pc = 8,
   LNE_end_sequence = 1, LNE_set_address = 2,
 };
@@ -74,6 +74,14 @@ struct shape {
   }
 };
 
+// Where a function keeps its autos and parameters, and so how its DIEs give
+// their locations.
+enum frame_form : uint8_t {
+  FRAME_FIXED,    // blocks at fixed addresses (the compiled stack): DW_OP_addr
+  FRAME_OFFSET,   // the machine's offsets from the function's frame: DW_OP_fbreg
+  FRAME_STACK,    // a reentrant function's frame on the software stack: DW_OP_fbreg of the offset
+};
+
 // What the generator keeps for one ELF output.
 struct generator {
   bytes abbrev, info, line;
@@ -88,6 +96,8 @@ struct generator {
   std::vector<uint32_t> file_dirs{0};       // directory number of each file entry
   uint32_t current_file = 0;
   uint32_t frame_base = 0;
+  frame_form frame = FRAME_FIXED;           // of the innermost function
+  scope_node* body = nullptr;               // the innermost function body
   uint32_t low = 0xFFFFFFFF, high = 0;
 };
 
@@ -327,7 +337,7 @@ int64_t type_of(generator* g, const type_chain* c) { return c && c->count ? type
 
 void scope_dies(generator* g, scope_node* scope);
 
-void emit_variable(generator* g, scope_node* v, uint32_t location) {
+void emit_variable(generator* g, scope_node* v, uint32_t location, bool in_slot = false) {
   if (type_is_function(v->type)) return;
   int64_t t = type_of(g, v->type);
   if (t <= 0) {
@@ -335,7 +345,8 @@ void emit_variable(generator* g, scope_node* v, uint32_t location) {
     return;
   }
   bool external = v->kind == SK_EXTERN;
-  shape s{v->kind == SK_PARAM ? TAG_formal_parameter : TAG_variable, false,
+  bool param = v->kind == SK_PARAM || (v->flags & SN_REG_PARAM);
+  shape s{param ? TAG_formal_parameter : TAG_variable, false,
           {{AT_name, FORM_string}, {AT_decl_file, FORM_data1}, {AT_decl_line, FORM_data2}, {AT_type, FORM_ref4}}};
   if (external) s.attributes.push_back({AT_external, FORM_flag});
   s.attributes.push_back({AT_location, FORM_block1});
@@ -346,10 +357,13 @@ void emit_variable(generator* g, scope_node* v, uint32_t location) {
   u32(&g->info, static_cast<uint32_t>(t));
   if (external) u8(&g->info, 1);
   bytes loc;
-  if (v->kind == SK_AUTO || v->kind == SK_PARAM) {
+  if ((v->kind == SK_AUTO || v->kind == SK_PARAM) && g->frame == FRAME_STACK) {
+    u8(&loc, OP_fbreg);
+    sleb(&loc, v->location);
+  } else if ((v->kind == SK_AUTO || v->kind == SK_PARAM) && g->frame == FRAME_OFFSET) {
     u8(&loc, OP_fbreg);
     sleb(&loc, static_cast<int64_t>(location) - static_cast<int64_t>(g->frame_base));
-  } else if (v->kind == SK_REG) {
+  } else if (v->kind == SK_REG && !in_slot) {
     u8(&loc, OP_regx);
     uleb(&loc, location);
   } else {
@@ -372,6 +386,41 @@ size_t uleb_size(uint64_t v) {
   return n;
 }
 
+bool has_frame_local(const scope_node* scope) {
+  for (const scope_node* c : scope->children)
+    if (c->kind == SK_AUTO || c->kind == SK_PARAM || (c->kind == SK_BLOCK && has_frame_local(c))) return true;
+  return false;
+}
+
+// How a function's locals are found, and its DW_AT_frame_base (empty when
+// it has no frame). On machines with frames, the frame's offsets from the
+// frame base. Elsewhere a function whose blocks the symbol file holds (the
+// compiled stack: a non-reentrant function) has its locals at fixed
+// addresses, and its frame base is its auto block (else its parameter
+// block); a function with locals and without blocks is reentrant, and its
+// locals lie at their offsets from the frame register.
+frame_form function_frame(generator* g, scope_node* body, bytes* base) {
+  machine_family id = current_machine ? current_machine->id : MF_PIC18;
+  if (id == MF_DSPIC || id == MF_PIC32) {
+    u8(base, OP_reg29);
+    return FRAME_OFFSET;
+  }
+  uint32_t block = 0;
+  if (mach_block_address(body, true, &block) || mach_block_address(body, false, &block)) {
+    u8(base, OP_addr);
+    address(g, base, block);
+    return FRAME_FIXED;
+  }
+  uint32_t reg = mach_frame_register();
+  if (reg && has_frame_local(body)) {
+    u8(base, OP_bregx);
+    uleb(base, reg);
+    sleb(base, 0);
+    return FRAME_STACK;
+  }
+  return FRAME_FIXED;
+}
+
 // A function the symbol file gives no address is not in the program (the
 // linker left it out, unused): it gets no DIE, nor do its locals. A function
 // whose body holds no DIE (only line or file records, or locals without
@@ -383,11 +432,14 @@ void emit_function(generator* g, scope_node* body) {
   if (!model_global_value(f->name, &low, &segment)) return;
   int64_t ret = f->type && f->type->count > 1 ? type_die(g, f->type, f->type->count - 2) : 0;
   bool children = !body->children.empty();
+  bytes frame_base;
+  frame_form frame = function_frame(g, body, &frame_base);
   shape s{TAG_subprogram, children, {{AT_name, FORM_string}}};
   if (ret > 0) s.attributes.push_back({AT_type, FORM_ref4});
   for (auto a : {std::pair<uint32_t, uint32_t>{AT_external, FORM_data1}, {AT_decl_file, FORM_udata}, {AT_decl_line, FORM_udata},
-                 {AT_low_pc, FORM_addr}, {AT_high_pc, FORM_addr}, {AT_frame_base, FORM_block1}})
+                 {AT_low_pc, FORM_addr}, {AT_high_pc, FORM_addr}})
     s.attributes.push_back(a);
+  if (!frame_base.empty()) s.attributes.push_back({AT_frame_base, FORM_block1});
   if (!model_global_value((std::string("__end_of") + f->name).c_str(), &high, &segment) || high <= low) high = low + 1;
   uint32_t with_children = abbreviation(g, s);
   uint32_t without_children = with_children;
@@ -406,15 +458,23 @@ void emit_function(generator* g, scope_node* body) {
   uleb(&g->info, f->line);
   address(g, &g->info, low);
   address(g, &g->info, high);
-  u8(&g->info, 1);
-  u8(&g->info, OP_reg29);
+  if (!frame_base.empty()) {
+    u8(&g->info, static_cast<uint32_t>(frame_base.size()));
+    g->info.insert(g->info.end(), frame_base.begin(), frame_base.end());
+  }
   g->low = std::min(g->low, low);
   g->high = std::max(g->high, high);
   uint32_t saved = g->frame_base;
+  frame_form saved_frame = g->frame;
+  scope_node* saved_body = g->body;
   g->frame_base = body->cached_value;
+  g->frame = frame;
+  g->body = body;
   size_t header_end = g->info.size();
   scope_dies(g, body);
   g->frame_base = saved;
+  g->frame = saved_frame;
+  g->body = saved_body;
   if (children && g->info.size() == header_end) uleb_wide(&g->info, code_at, without_children, code_width);
   else if (children) u8(&g->info, 0);
 }
@@ -476,7 +536,8 @@ void scope_dies(generator* g, scope_node* scope) {
         else msg_report(MSG_DWARF_NO_LOCATION, c->name);
         break;
       case SK_AUTO: case SK_PARAM: case SK_REG:
-        if (locate(c, scope, &location)) emit_variable(g, c, location);
+        if (locate(c, scope, &location) || (g->frame == FRAME_STACK && c->kind != SK_REG)) emit_variable(g, c, location);
+        else if (g->frame == FRAME_FIXED && mach_register_slot(c, g->body, &location)) emit_variable(g, c, location, true);
         break;
       case SK_TYPEDEF: emit_typedef(g, c); break;
       case SK_BLOCK: scope_dies(g, c); break;

@@ -367,6 +367,17 @@ void collect(cod_writer* w, scope_node* node) {
     b.end = cod_line_address(f, node->last_line);
   }
   b.is_function = node->kind == SK_FUNC;
+  // A function's block is its code: from its address to the byte before
+  // "__end_of" and its name (without that symbol, to its last line). The
+  // line before a function's first line with code belongs to the code before
+  // it, and the first function of a file has none.
+  if (b.is_function && node->function && (node->function->flags & SN_RESOLVED)) {
+    b.start = node->function->cached_value;
+    uint32_t end = 0, segment = 0;
+    if (model_global_value((std::string("__end_of") + node->function->name).c_str(), &end, &segment) && end > b.start)
+      b.end = end - 1;
+    b.end = std::max(b.end, b.start);
+  }
   if (b.is_function && node->function) b.nodes.push_back(node->function);
   for (scope_node* c : node->children) {
     if (c->kind == SK_EXTERN && locate(c, node)) {
@@ -468,8 +479,12 @@ void write_locals(cod_writer* w) {
   for (const cod_block& b : w->blocks) {
     uint8_t* h = t.entry(16);
     put_pstring(h, "__LOCAL", 8);
-    put16(h + 8, b.start * 2);
-    put16(h + 12, b.end * 2);
+    // The block's first and last code addresses, as the line table and the
+    // symbols give them, each a 32-bit little-endian number.
+    put16(h + 8, b.start & 0xFFFF);
+    put16(h + 10, b.start >> 16);
+    put16(h + 12, b.end & 0xFFFF);
+    put16(h + 14, b.end >> 16);
     for (scope_node* v : b.nodes) {
       uint8_t code;
       uint32_t value;
@@ -629,7 +644,8 @@ bool cod_dump(src_file* in, FILE* out) {
       const uint8_t* e = b + i * 16;
       if (!e[0]) continue;
       if (get_pstring(e, 8) == "__LOCAL")
-        fprintf(out, "Block: 0x%lX-0x%lX\n", static_cast<unsigned long>(get16(e + 8)), static_cast<unsigned long>(get16(e + 12)));
+        fprintf(out, "Block: 0x%lX-0x%lX\n", static_cast<unsigned long>(get16(e + 8) | static_cast<uint32_t>(get16(e + 10)) << 16),
+                static_cast<unsigned long>(get16(e + 12) | static_cast<uint32_t>(get16(e + 14)) << 16));
       else dump_symbol(out, e);
     }
   });

@@ -260,6 +260,54 @@ template <machine_family ID> bool locate(scope_node* var, scope_node* scope, loc
   return true;
 }
 
+}  // namespace
+
+// The fixed block of a function's autos (autos true) or parameters, on the
+// machines that place locals by block symbols: the symbol's value. False on
+// machines with frames, and when the symbol file holds no such block (a
+// function without locals in memory, or one whose frame is on a stack).
+bool mach_block_address(scope_node* body, bool autos, uint32_t* value) {
+  if (!current_machine || !body) return false;
+  const char* auto_prefix = nullptr;
+  switch (current_machine->id) {
+    case MF_PIC: case MF_PIC18: auto_prefix = pic_auto_prefix(); break;
+    case MF_HOLTEK: auto_prefix = "??"; break;
+    case MF_8051: case MF_ARM: auto_prefix = "?a"; break;
+    default: return false;
+  }
+  std::string name = std::string(autos ? auto_prefix : "?") + function_name(body);
+  locate_result out;
+  if (!global_at(name.c_str(), &out)) return false;
+  *value = out.value;
+  return true;
+}
+
+// The slot of a PIC18 local that the SDB file places in a register (a
+// parameter arriving in wreg): the code stores it on entry into the slot the
+// symbol file names <function>@<name>, without the names' leading '_'. False
+// when there is no such slot (the local stays in its register).
+bool mach_register_slot(scope_node* var, scope_node* body, uint32_t* value) {
+  if (!current_machine || current_machine->id != MF_PIC18 || !body || var->kind != SK_REG) return false;
+  const char* f = function_name(body);
+  std::string name = std::string(f + (f[0] == '_')) + "@" + (var->name + (var->name[0] == '_'));
+  locate_result out;
+  if (!global_at(name.c_str(), &out)) return false;
+  *value = out.value;
+  return true;
+}
+
+// The register that points at a reentrant function's frame on the software
+// stack, on the machines whose other functions have fixed blocks; 0 when the
+// machine has none.
+uint32_t mach_frame_register() {
+  if (!current_machine) return 0;
+  if (current_machine->id == MF_PIC18) return register_number("fsr2");
+  if (current_machine->id == MF_PIC) return register_number("fsr");
+  return 0;
+}
+
+namespace {
+
 // ---- sizes ----------------------------------------------------------------------------
 
 bool previous_qualified(const type_chain* c, uint32_t i, uint32_t bits) {

@@ -363,6 +363,7 @@ struct var_record {
   uint32_t size = 0;
   int32_t location = 0;
   std::string declared;                // the symbol holding a function-local static
+  bool is_param_in_register = false;
 };
 
 // The location word, by the variable's kind. A function-local static names
@@ -371,6 +372,7 @@ struct var_record {
 void read_location(var_record* v, const std::string& w) {
   if (v->kind == SK_AUTO || v->kind == SK_PARAM) {
     if (uint32_t r = register_number(w.c_str())) {
+      v->is_param_in_register = v->kind == SK_PARAM;
       v->kind = SK_REG;
       v->location = static_cast<int32_t>(r);
       return;
@@ -420,6 +422,7 @@ scope_node* make_variable(sdb_state* s, const var_record& v) {
   n->type = v.type;
   n->size = v.size;
   n->location = v.location;
+  if (v.is_param_in_register) n->flags |= SN_REG_PARAM;
   if (!v.declared.empty()) n->declared = xstrdup(v.declared.c_str());
   scope_add(s->current, n);
   return n;

@@ -278,7 +278,7 @@ enum scope_kind : uint8_t {
   SK_TYPEDEF = 6, SK_MODULE = 7, SK_LINE = 8, SK_BLOCK = 9, SK_FUNC = 10, SK_REG = 11,
   SK_STRUCT = 12, SK_ENUM = 13, SK_FILENAME = 14, SK_NO_SDB = 15,
 };
-enum : uint32_t { SN_RESOLVED = 1, SN_FAKED = 2 };
+enum : uint32_t { SN_RESOLVED = 1, SN_FAKED = 2, SN_REG_PARAM = 4 };   // SN_REG_PARAM: a parameter the SDB file puts in a register
 
 struct struct_member {
   char* name = nullptr;                // none for "."
@@ -393,6 +393,9 @@ uint32_t register_number(const char* name);
 const char* register_name(uint32_t number);
 uint32_t qualifier_bits(char letter);
 uint32_t type_size(const type_chain* chain);        // size of the whole chain
+bool mach_block_address(scope_node* body, bool autos, uint32_t* value);
+uint32_t mach_frame_register();
+bool mach_register_slot(scope_node* var, scope_node* body, uint32_t* value);
 
 // The ELF extension rows the ELF writer picks from by e_machine.
 struct elf_state;

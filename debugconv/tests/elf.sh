@@ -26,7 +26,7 @@ llvm-dwarfdump --debug-line --debug-info m.elf >dwarf.txt 2>/dev/null
 check "line rows" "100 1|10f 2|11f 3|13e 4|15e 5|15f 15|160 9|161 18|162 13|170 13 end|180 20|181 20 end" \
   "$(awk '/^0x0000000000/ { a = substr($1, 15); sub(/^0+/, "", a); printf "%s %s%s|", a, $2, ($NF == "end_sequence" ? " end" : "") }' dwarf.txt | sed 's/|$//')"
 check_contains "function" dwarf.txt 'DW_AT_name	("_f")' 'DW_AT_low_pc	(0x0100)' 'DW_AT_high_pc	(0x01e0)' \
-  'DW_AT_name	("_k")' 'DW_AT_location	(DW_OP_fbreg +32)'
+  'DW_AT_name	("_k")' 'DW_AT_location	(DW_OP_addr 0x20)' 'DW_AT_frame_base	(DW_OP_addr 0x20)'
 # The opcodes themselves: a special opcode alone for +15, DW_LNS_const_add_pc
 # for +16 and +31, DW_LNS_advance_pc for +32, DW_LNS_advance_line for +10 and -6.
 llvm-dwarfdump --debug-line --verbose m.elf >verbose.txt 2>/dev/null
@@ -72,6 +72,22 @@ check "unlinked: DIE names" '"_f" "_k" "_h" "_kept" "_d" "_e"' \
 check_contains "unlinked: h without children" info2.txt 'DW_AT_low_pc	(0x0140)'
 check "static d: its type" 'double double' \
   "$(awk '/DW_AT_name/ { n = $0 } /DW_AT_type/ && n ~ /"_[de]"/ { sub(/^[^"]*"/, ""); sub(/".*/, ""); print }' info2.txt | tr '\n' ' ' | sed 's/ $//')"
+
+# A reentrant function (no blocks in the symbol file) keeps its autos and
+# parameters at their offsets from the frame register fsr2 (number 16 of the
+# converter's PIC18 registers); a function with a parameter block only has
+# its parameters there at fixed addresses, and that block is its frame base.
+printf '[p ]\n[d edition pro ]\n"1 r.c\n[v _r `(i  1 e 2 0 ]\n{\n"2\n[v _k `i  1 a 2 -2 ]\n[v _j `uc  1 a 1 -3 ]\n%b' \
+  '"1\n[v _n `i  1 p 2 0 ]\n"5\n} 3\n"7\n[v _q `(v  1 e 0 0 ]\n{\n"7\n[v _m `i  1 p 2 0 ]\n"8\n} 0\n' >r.sdb
+printf '%%segments\ntext 100 1FF CODE 100\nram 20 2F RAM 20\n%%locals\nr.obj\nr.c\n%b' \
+  '_r 100 0 CODE\n__end_of_r 140 0 CODE\n_q 140 0 CODE\n__end_of_q 150 0 CODE\n?_q 28 0 RAM\n2 100 0 CODE\n5 13E 0 CODE\n8 140 0 CODE\n' >r.sym
+expect_status "reentrant" 0 "" "$vt" -p18F452 r.sym -oelf
+llvm-dwarfdump --verify r.elf >verify3.txt 2>&1
+check_contains "reentrant: verify" verify3.txt "No errors."
+check "reentrant: locations" \
+  "_r DW_OP_bregx 0x10 +0|_k DW_OP_fbreg -2|_j DW_OP_fbreg -3|_n DW_OP_fbreg +0|_q DW_OP_addr 0x28|_m DW_OP_addr 0x28" \
+  "$(llvm-dwarfdump --debug-info r.elf 2>/dev/null | awk '/DW_AT_name/ { n = $0; sub(/.*\("/, "", n); sub(/"\).*/, "", n) }
+     /DW_AT_(frame_base|location)/ { v = $0; sub(/.*\(/, "", v); sub(/\)$/, "", v); printf "%s %s|", n, v }' | sed 's/|$//')"
 
 # Sections: text has data only when an image is given; ram never has.
 readelf -S m.elf >sections.txt 2>&1

@@ -43,8 +43,10 @@ llvm-dwarfdump --debug-info fl.elf 2>/dev/null | awk '
   /DW_TAG/ { kind = ""; if (depth <= fdepth) fn = ""; next }
   kind != "" && /DW_AT_name/ { n = $0; sub(/.*\("/, "", n); sub(/"\).*/, "", n); if (kind == "f") fn = n; else vn = n }
   kind == "f" && /DW_AT_low_pc/ { v = $0; sub(/.*\(0x/, "", v); sub(/\).*/, "", v); print "F", fn, "0x" v; kind = "" }
-  kind == "v" && /DW_AT_location/ && /DW_OP_(fbreg|addr)/ { v = $0; sub(/.*DW_OP_(fbreg \+|addr )/, "", v); sub(/\).*/, "", v)
+  kind == "v" && /DW_AT_location/ && /DW_OP_addr/ { v = $0; sub(/.*DW_OP_addr /, "", v); sub(/\).*/, "", v)
     if (vn !~ /[$]/) print "V", (inside ? fn "@" substr(vn, 2) : vn), v; kind = "" }' >dies.txt
+# Autos and parameters lie in the compiled stack: fixed addresses, no frame offsets.
+check "no frame-relative locals" "" "$(llvm-dwarfdump --debug-info fl.elf 2>/dev/null | grep 'DW_OP_fbreg')"
 check "functions described" "yes" "$(grep -q '^F _main ' dies.txt && grep -q '^F ___ftadd ' dies.txt && echo yes)"
 check "locals described" "yes" "$(grep -q '^V ___ftadd@' dies.txt && grep -q '^V _as ' dies.txt && echo yes)"
 awk "$awk_hex"'

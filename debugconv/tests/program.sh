@@ -114,13 +114,19 @@ check_contains "written symbols" out.sym "_total 87 " "__S0 " "add_body E "
 
 # The COD file of the same program, read back by gputils' gpvc: the code
 # image equals the hex file's bytes, the symbols carry the linker's values.
+# gpvc 1.4's symbol listing (-s, part of -a) stops on the float type code
+# of add's local f (its table ends at code 153), so it reads the symbols of
+# a COD file of the same program written without the SDB file, and the
+# locals are read by the own dump (debugconv.locals reads them with gpvc).
 command -v gpvc >/dev/null || { echo "FAIL: gpvc is not installed (scripts/install-deps.sh)"; exit 1; }
 expect_status "cod" 0 "" "$vt" -p18F452 l.sym l.hex -ocod
-gpvc -a l.cod >gpvc.txt 2>&1 || { echo "FAIL: gpvc"; cat gpvc.txt; fail=1; }
+gpvc -d -r l.cod >gpvc.txt 2>&1 || { echo "FAIL: gpvc"; cat gpvc.txt; fail=1; }
 check_contains "gpvc directory" gpvc.txt "Processor:                18F452" "Compiler:                 MOR-VEL" \
   "000000-0001ff: 2" "using ROM 000000 to 000011"
-check_contains "gpvc symbols" gpvc.txt "_main = 4, type = func_void_none" "_add = e, type = func_void_none" \
-  "_head = 80, type = c_struct" "start = 0, type = func_void_none"
+mkdir nosdb && cp l.sym l.hex nosdb/
+(cd nosdb && "$vt" -p18F452 l.sym l.hex -ocod && gpvc -s l.cod) >gpvc_s.txt 2>&1 || { echo "FAIL: gpvc -s"; cat gpvc_s.txt; fail=1; }
+check_contains "gpvc symbols" gpvc_s.txt "_main = 4, type = func_void_none" "_add = e, type = func_void_none" \
+  "_head = 80, type = c_short" "start = 0, type = func_void_none"
 srec_cat l.hex -intel -o image.bin -binary
 n=$(stat -c %s image.bin)
 awk '/^[0-9a-f]+:  / { for (i = 2; i <= NF; i++) print substr($i, 3, 2) "\n" substr($i, 1, 2) }' gpvc.txt \
@@ -130,12 +136,13 @@ check "COD image equals the hex" "$(cat hex_bytes.txt)" "$(cat cod_bytes.txt)"
 # Line numbers of a.c in the CODE segment: gpvc lists them with their addresses.
 { cat l.sym; printf 'a.c\n7 4 0 CODE\n9 6 0 CODE\n12 8 0 CODE\n'; } >lines.sym
 expect_status "cod with lines" 0 "" "$vt" -p18F452 lines.sym l.hex -ocod lines.cod
-gpvc -a lines.cod >gpvc_lines.txt 2>&1 || { echo "FAIL: gpvc lines"; cat gpvc_lines.txt; fail=1; }
+gpvc -l lines.cod >gpvc_lines.txt 2>&1 || { echo "FAIL: gpvc lines"; cat gpvc_lines.txt; fail=1; }
 check "gpvc line table" "7 000004 80|8 000000 90|9 000006 80|10 000000 90|11 000000 90|12 000008 80" \
   "$(awk '$6 == "a.c" && $2 >= 7 { printf "%s %s %s|", $2, $3, $4 }' gpvc_lines.txt | sed 's/|$//')"
 "$vt" -d lines.cod >dump.txt 2>/dev/null
 check_contains "own dump" dump.txt "Compiler: MOR-VEL" "Code: 00h at block 2" "	_main          (func_void_none)       0004" \
-  "Block: 0x8-0x12" "	_i             (c_int)                0002" "	    9 80 0006 a.c"
+  "Block: 0x4-0x9" "Block: 0xE-0xE" "	_f             (float24)              000C" \
+  "	_head          (c_struct)             0080" "	_i             (c_int)                0002" "	    9 80 0006 a.c"
 
 # ELF with DWARF of the same program, read by readelf and llvm-dwarfdump.
 command -v llvm-dwarfdump >/dev/null && command -v readelf >/dev/null \
@@ -154,8 +161,8 @@ check_contains "dwarf verifies" verify.txt "No errors."
 llvm-dwarfdump --debug-info --debug-line lines.elf >dwarf.txt 2>/dev/null
 check_contains "dwarf" dwarf.txt 'DW_AT_producer	("Vantrel - MOR-VEL Software")' 'DW_AT_name	("prog.obj")' \
   'DW_AT_name	("_main")' 'DW_AT_low_pc	(0x0004)' 'DW_AT_name	("colour")' 'DW_AT_name	("node")' \
-  'DW_AT_type	(0x000000cc "node *")' 'DW_AT_type	(0x000001d0 "long int")' 'DW_AT_location	(DW_OP_addr 0x87)' \
-  'DW_AT_name	("_b")'
+  'DW_AT_type	(0x000000cf "node *")' 'DW_AT_type	(0x000001dc "long int")' 'DW_AT_location	(DW_OP_addr 0x87)' \
+  'DW_AT_name	("_b")' 'DW_AT_frame_base	(DW_OP_addr 0xa)' 'DW_AT_location	(DW_OP_addr 0xf)'
 check "line rows" "0x0004 7|0x0006 9|0x0008 12|0x0009 12 end" \
   "$(awk '/^0x0000000000/ { printf "0x%s %s%s|", substr($1, 15), $2, ($NF == "end_sequence" ? " end" : "") }' dwarf.txt | sed 's/|$//')"
 # Big-endian: EI_DATA 2, and the DWARF still verifies.

@@ -60,12 +60,17 @@ for row in ":" "--runtime=-clear:-R" "--runtime=+no_startup:-R" "--runtime=-clea
   got=$("$Q" -V --noexec --chip=18F452 $opts main.c 2>&1 | grep '^coriant' | grep -c -- ' -R ')
   check "-R with '$opts'" "$([ -n "$want" ] && echo 2 || echo 0)" "$got"
 done
+"$Q" -V --noexec --chip=18F452 main.c >"$dir/out_V.txt" 2>&1
 rm -f startup.as startup.obj
 
 # One C file: everything a user keeps is left; the object (with its debug
 # records), the preprocessed text, the intermediate code and the temporaries
 # are not.
 expect_status "compile" 0 "" "$Q" -Q --chip=18F452 main.c
+# The kept start-up module is assembled as a user's source (-v), and the
+# assembler writes nothing for it: no line of the build names it.
+check "start-up assembled with -v" "2" "$(grep -c '^asteron .* -v .*startup\.as$' "$dir/out_V.txt")"
+check "compile: no assembler lines" "" "$(grep -i 'asteron\|startup\.as\|pass [12]' "$dir/out.txt")"
 check "compile: files left" "fill_ram.as main.c main.cof main.hex main.hxl main.lst \
 main.sym startup.as startup.obj" "$(ls | tr '\n' ' ' | sed 's/ $//')"
 check "compile: temporaries removed" "" "$(ls "$TMPDIR")"
