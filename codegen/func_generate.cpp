@@ -16,6 +16,7 @@
 #include "xalloc.h"
 
 const md_table_set* cg_md = nullptr;
+static bool reaches_catch_all(const node* n);
 
 namespace {
 constexpr uint32_t ERRATUM_BANK15 = 0x20;   // the errata word's bit for bit variables in bank 15
@@ -300,6 +301,9 @@ bitset* label_locked(node* stmt, const bitset* locked) {
   match_locked = locked && !bs_is_empty(locked) ? locked : nullptr;
   int failed = xp_label(stmt, MD_GOAL_STMT, a);
   match_locked = nullptr;
+  // Only the catch-all takes it while registers are held: it does not fit
+  // (evicting a held variable lets the patterns that write code take it).
+  if (failed == 0 && locked && !bs_is_empty(locked) && reaches_catch_all(stmt)) failed = 1;
   if (failed == 0) {
     used = bs_copy(stmt->sets[NS_USED]);
     bs_intersect(used, reg_set(REG_ALLREG));
