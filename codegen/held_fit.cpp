@@ -12,8 +12,6 @@
 // marked before the blocks are built when the V letter lacks bit 0x02.
 #include "coriant.h"
 #include "regs.h"
-#include <cstdio>
-#include <cstdlib>
 
 void (*block_fit_check)(node* stmt) = nullptr;
 
@@ -59,7 +57,6 @@ bitset* fit_evicting(node* stmt, const held_var* held, int n, bool* evicted) {
     int i = pick_eviction(stmt, held, n, evicted);
     if (i < 0) return nullptr;
     evicted[i] = true;
-    if (getenv("QUIL18_TRACE_EVICT")) fprintf(stderr, "EVICT %s line %d op %d\n", held[i].var ? held[i].var->name : "?", stmt->line, stmt->op);
     if (held[i].var) held[i].var->flags &= ~SF_REG_RESIDENT;   // read and written in memory now
   }
   return nullptr;

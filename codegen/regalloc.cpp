@@ -436,14 +436,6 @@ int32_t marks_cost(fn_blocks* fb, alloc_candidate* c) {
   return cost;
 }
 
-// A statement that cannot keep the held register evicts it (a store before
-// it and a load after it), or its block leaves the candidate.
-bool leave_where_evicted() {
-  static int leave = -1;
-  if (leave < 0) leave = getenv("QUIL18_EVICT_LEAVES") != nullptr;
-  return leave != 0;
-}
-
 // The cost with every eviction's store and load.
 int32_t eviction_cost(const alloc_candidate* c, int32_t cost, int32_t evictions) {
   int32_t total = cost + 2 * small_size(c->var) * evictions;
@@ -451,7 +443,10 @@ int32_t eviction_cost(const alloc_candidate* c, int32_t cost, int32_t evictions)
 }
 
 // The blocks of c in which some statement cannot be labelled while r is
-// held leave c (the variable stays in memory there); true when none did.
+// held, not even by evicting a held variable (or a branch that would have
+// to), leave c (the variable stays in memory there); true when none did.
+// A statement that evicts c's variable keeps its block in c and adds a store
+// and a load to the cost (*evictions counts them).
 bool every_statement_fits(fn_blocks* fb, alloc_candidate* c, int r, int32_t* evictions) {
   bool all = true;
   *evictions = 0;
@@ -467,7 +462,6 @@ bool every_statement_fits(fn_blocks* fb, alloc_candidate* c, int r, int32_t* evi
     evict_count = 0;
     block_registers(fb, b, true);
     evict_watch = nullptr;
-    if (!fit_failed && evict_count && leave_where_evicted()) fit_failed = true;
     if (!fit_failed) *evictions += evict_count;
     s->reg = old;
     block_registers(fb, b, true);   // the statements labelled as they were
