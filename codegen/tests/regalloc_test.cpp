@@ -336,3 +336,48 @@ TEST_F(RegAlloc, LoopBlockWhoseOtherSuccessorsFindTheVariableDeadNeedsNoStore) {
   }
   EXPECT_EQ(loops, 1u);
 }
+
+TEST_F(RegAlloc, FitCheckBeforeBlocksFollowsTheVLettersBit2) {
+  static int checked;
+  checked = 0;
+  cg_symbol* x = var("x");
+  for (int i = 0; i < 3; i++) add(binary(OP_ASSIGN, id(x), leaf(i)));
+  block_fit_check = [](node*) { checked++; };
+  struct {
+    int32_t v;
+    int calls;
+  } cases[] = {{-1, 0}, {0x7f, 0}, {0x7d, 3}, {0x05, 3}, {0x02, 0}};
+  for (auto& c : cases) {
+    checked = 0;
+    ra_v_value = c.v;
+    build_blocks(fn->func);
+    EXPECT_EQ(checked, c.calls) << "V " << c.v;
+  }
+  block_fit_check = nullptr;
+}
+
+TEST_F(RegAlloc, CallPathMarksTheSideTakenAtEachNode) {
+  cg_symbol* x = var("x");
+  cg_symbol* g = var("g");
+  // x = 1 + (x + g()): the path runs right, right, to the call
+  node* call = binary(OP_CALL, id(g), nullptr);
+  node* inner = binary(OP_ADD, id(x), call);
+  node* sum = binary(OP_ADD, leaf(1), inner);
+  node* s = binary(OP_ASSIGN, id(x), sum);
+  mark_call_path(s);
+  EXPECT_TRUE(s->marks & NM_CALL_RIGHT);
+  EXPECT_TRUE(sum->marks & NM_CALL_RIGHT);
+  EXPECT_TRUE(inner->marks & NM_CALL_RIGHT);
+  EXPECT_FALSE(call->marks & (NM_CALL_LEFT | NM_CALL_RIGHT));
+  // with the left side evaluated first the path runs left
+  node* t = binary(OP_ADD, binary(OP_ADD, id(x), binary(OP_CALL, id(g), nullptr)), id(x));
+  t->marks |= NM_LEFT_FIRST;
+  mark_call_path(t);
+  EXPECT_TRUE(t->marks & NM_CALL_LEFT);
+  node* none = binary(OP_ADD, id(x), id(x));   // no call: no mark
+  mark_call_path(none);
+  EXPECT_FALSE(none->marks & (NM_CALL_LEFT | NM_CALL_RIGHT));
+  tree_free(s);
+  tree_free(t);
+  tree_free(none);
+}
