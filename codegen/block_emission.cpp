@@ -70,6 +70,10 @@ void release(cg_symbol* v) {
   if (v->reg_flags & RF_ALLOCATED) v->flags &= ~SF_REG_RESIDENT;
 }
 
+// A slot stores its variable at the block's exit unless the marks found
+// that its value only goes round to the block itself.
+bool stores_at_exit(const var_slot* s) { return (s->flags_b & SB_STORE) && !(s->flags_b & SB_NO_STORE); }
+
 bool is_jump(const node* s) {
   return s && (s->op == OP_CASE || s->op == OP_GOTO || s->op == OP_GOTO_END || s->op == OP_SWITCH);
 }
@@ -158,7 +162,7 @@ void before_statement(cg_block* b, uint32_t j, uint32_t k, uint32_t n_vars, bits
       bs_subtract(available, reg_set((int)s->reg));
     }
     bool leaves = vec_size(b->succ) > 1 || (vec_size(b->succ) == 1 && (uintptr_t)vec_get(b->succ, 0) != j + 1);
-    if (k == last && (uint32_t)s->last_ref == k && leaves && (s->flags_b & SB_STORE)) {
+    if (k == last && (uint32_t)s->last_ref == k && leaves && stores_at_exit(s)) {
       release(s->var);
       store(s->var, s->reg);
     }
@@ -171,7 +175,7 @@ void after_statement(cg_block* b, uint32_t k, uint32_t n_vars, bitset* available
     if (!s->reg || s->last_ref > (int32_t)k) continue;
     if (!(s->var->reg_flags & RF_IN_REG)) continue;
     release(s->var);
-    if (s->flags_b & SB_STORE) store(s->var, s->reg);
+    if (stores_at_exit(s)) store(s->var, s->reg);
     if (s->flags_b & (SB_STORE | SB_DEAD_EXIT)) bs_union(available, reg_set((int)s->reg));
   }
 }
@@ -183,7 +187,7 @@ void pass_through_stores(cg_block* b, uint32_t n_vars, bool now) {
   if (!now) return;
   for (uint32_t i = 0; i < n_vars; i++) {
     var_slot* s = &b->slots[i];
-    if (!s->reg || s->first_ref != -1 || !(s->flags_b & SB_STORE)) continue;
+    if (!s->reg || s->first_ref != -1 || !stores_at_exit(s)) continue;
     release(s->var);
     store(s->var, s->reg);
   }

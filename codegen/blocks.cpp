@@ -473,6 +473,7 @@ static void split_by_registers(fn_blocks* fb, node* s) {
 
 // One statement: its references, then where it falls among the blocks.
 static void place_statement(fn_blocks* fb, node* s) {
+  if (block_fit_check && !(ra_v_value & 0x02)) block_fit_check(s);
   fb->index = (int16_t)vec_size(fb->pending);
   tree_walk(WALK_RNL, fb, s, reference_visitor);
   split_by_registers(fb, s);

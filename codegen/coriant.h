@@ -380,6 +380,8 @@ enum : uint32_t {
   NM_LIVE = 0x2000,           // set on creation, cleared on free
   NM_EFFECT = 0x4000,         // subtree reads a volatile object or has an effect
   NM_LEFT_FIRST = 0x8000,     // code selection evaluates the left child first
+  NM_CALL_LEFT = 0x80,        // the path to the statement's first call runs through the left child
+  NM_CALL_RIGHT = 0x100,      // ... through the right child
 };
 
 // The six register/variable sets of a node.
@@ -1366,6 +1368,23 @@ bool slot_leaves_in_register(const var_slot* s);
 extern uint8_t held_pairs;
 uint32_t held_pair_line(const char* text, uint32_t length, char* out, uint32_t capacity);
 void held_pair_start(const cg_symbol* v, uint32_t reg);   // a pair's hold begins with a write, not a load
+// A variable held in a register while a statement is labelled (held_fit.cpp).
+struct held_var {
+  cg_symbol* var = nullptr;
+  uint32_t reg = 0;
+};
+// Labels stmt with the held variables' registers locked; when it cannot be,
+// evicts them one at a time (first one whose register the failed labelling
+// names among its conflicts within allreg, else one whose register the
+// statement needs; never for a branch) and labels again. The registers the
+// statement uses, or null when it does not fit even so; evicted[i] tells
+// which were evicted (their register-resident mark is cleared).
+bitset* fit_evicting(node* stmt, const held_var* held, int n, bool* evicted);
+void mark_call_path(node* t);                 // marks the path from t's root to its first call-like node
+// While set, build_blocks runs it on each statement before it places it,
+// unless the V letter has bit 0x02 (func_generate: the fit check and the
+// call path).
+extern void (*block_fit_check)(node* stmt);
 
 // ==== per-function code generation ==============================================================
 // Code selection's tables (set by main; null: bodies are written as their

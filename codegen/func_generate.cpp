@@ -16,6 +16,7 @@
 #include "xalloc.h"
 
 const md_table_set* cg_md = nullptr;
+static bool reaches_catch_all(const node* n);
 
 namespace {
 constexpr uint32_t ERRATUM_BANK15 = 0x20;   // the errata word's bit for bit variables in bank 15
@@ -242,36 +243,42 @@ bitset* statement_allowed() {
 
 // A variable whose register a statement cannot do without is evicted: it is
 // stored from its register before the statement, which reads and writes it
-// in memory, and loaded again after it.
+// in memory, and loaded again after it (fit_evicting chooses which).
+vec* evict_for(node* stmt, bitset* a) {
+  if (!stmt || stmt->op == OP_ASM || !emit_slots || !emit_n_slots) return nullptr;
+  held_var* held = static_cast<held_var*>(xalloc(emit_n_slots * sizeof(held_var)));
+  bool* out = static_cast<bool*>(xalloc(emit_n_slots));
+  int n = 0;
+  for (uint32_t i = 0; i < emit_n_slots; i++) {
+    const var_slot* s = &emit_slots[i];
+    if (!s->reg || !s->var || !(s->var->reg_flags & RF_ALLOCATED) || bs_intersects(a, reg_set((int)s->reg))) continue;
+    held[n++] = held_var{s->var, s->reg};
+  }
+  vec* evicted = nullptr;
+  bitset* used = n ? fit_evicting(stmt, held, n, out) : nullptr;
+  for (int i = 0; i < n; i++) {
+    if (!out[i]) continue;
+    if (!used) {   // nothing fits: everything stays held, the writer reports the statement
+      if (held[i].var->reg_flags & RF_IN_REG) held[i].var->flags |= SF_REG_RESIDENT;
+      continue;
+    }
+    if (!evicted) evicted = vec_new();
+    regvar_store(held[i].var, held[i].reg);
+    bs_union(a, reg_set((int)held[i].reg));
+    vec_push(evicted, held[i].var);
+    vec_push(evicted, (void*)(uintptr_t)held[i].reg);
+  }
+  if (used) bs_free(used);
+  free(held);
+  free(out);
+  return evicted;
+}
+
 void write_statement(node* stmt) {
   settle_arrivals();
   bitset* a = statement_allowed();
   const bitset* saved = xp.setup.allowed;
-  vec* evicted = nullptr;
-  bitset* locked_now = bs_copy(allowed);
-  bs_subtract(locked_now, a);
-  match_locked = bs_is_empty(locked_now) ? nullptr : locked_now;
-  bool fits = !stmt || stmt->op == OP_ASM || !match_locked || xp_label(stmt, MD_GOAL_STMT, a) == 0;
-  match_locked = nullptr;
-  bs_free(locked_now);
-  // A branch is never wrapped so: the value would come back on one path only
-  // (it stays 712, which the weighing, labelling the same way, never lets happen).
-  bool is_branch = stmt && (stmt->op == OP_CASE || stmt->op == OP_GOTO || stmt->op == OP_GOTO_END || stmt->op == OP_SWITCH);
-  if (!fits && emit_slots && !is_branch) {
-    // Those whose register the conflict names first, else every one held.
-    evicted = vec_new();
-    for (int pass = 0; pass < 2 && vec_size(evicted) == 0; pass++)
-      for (uint32_t i = 0; i < emit_n_slots; i++) {
-        const var_slot* s = &emit_slots[i];
-        cg_symbol* v = s->var;
-        if (!s->reg || !v || !(v->reg_flags & RF_ALLOCATED) || bs_intersects(a, reg_set((int)s->reg))) continue;
-        if (pass == 0 && (!reg_conflicts || !bs_intersects(reg_conflicts, reg_set((int)s->reg)))) continue;
-        regvar_store(v, s->reg);
-        bs_union(a, reg_set((int)s->reg));
-        v->flags &= ~SF_REG_RESIDENT;
-        vec_push(evicted, const_cast<var_slot*>(s));
-      }
-  }
+  vec* evicted = evict_for(stmt, a);
   bitset* held = bs_copy(allowed);
   bs_subtract(held, a);
   match_locked = bs_is_empty(held) ? nullptr : held;
@@ -283,10 +290,10 @@ void write_statement(node* stmt) {
   xp.setup.allowed = saved;
   match_locked = nullptr;
   bs_free(held);
-  for (uint32_t i = 0; i < vec_size(evicted); i++) {
-    const var_slot* s = static_cast<const var_slot*>(vec_get(evicted, i));
-    regvar_load(s->var, s->reg);
-    if (s->var->reg_flags & RF_IN_REG) s->var->flags |= SF_REG_RESIDENT;
+  for (uint32_t i = 0; i + 1 < vec_size(evicted); i += 2) {
+    cg_symbol* v = static_cast<cg_symbol*>(vec_get(evicted, i));
+    regvar_load(v, (uint32_t)(uintptr_t)vec_get(evicted, i + 1));
+    if (v->reg_flags & RF_IN_REG) v->flags |= SF_REG_RESIDENT;
   }
   if (evicted) vec_free(evicted);
   bs_free(a);
@@ -302,6 +309,9 @@ bitset* label_locked(node* stmt, const bitset* locked) {
   match_locked = locked && !bs_is_empty(locked) ? locked : nullptr;
   int failed = xp_label(stmt, MD_GOAL_STMT, a);
   match_locked = nullptr;
+  // Only the catch-all takes it while registers are held: it does not fit
+  // (evicting a held variable lets the patterns that write code take it).
+  if (failed == 0 && locked && !bs_is_empty(locked) && reaches_catch_all(stmt)) failed = 1;
   if (failed == 0) {
     used = bs_copy(stmt->sets[NS_USED]);
     bs_intersect(used, reg_set(REG_ALLREG));
@@ -368,13 +378,35 @@ void func_rewrite(cg_func* f) {
 }
 
 // A statement fits when code selection can label it within the registers
-// it may use. No variable is held in a register here yet, so there is
-// nothing to evict: a statement that does not fit is error 712.
+// it may use, the registers of the function's register-held variables
+// locked; when it cannot be, held variables are evicted as fit_evicting
+// says and it is labelled again. (Error 712 for a statement that fits in no
+// way is the statement writer's, once.)
 bool fit_statement(cg_func* f, node* stmt) {
-  (void)f;
   if (!stmt || stmt->op == OP_ASM) return true;
-  if (xp_label(stmt, MD_GOAL_STMT, allowed) == 0) return true;
-  return false;
+  cg_symbol* fn = f && f->sym ? f->sym : function_now;
+  held_var held[64];
+  bool evicted[64];
+  int n = 0;
+  for (vec* list : {fn ? fn->autos : nullptr, fn ? fn->params : nullptr})
+    for (uint32_t i = 0; i < vec_size(list) && n < 64; i++) {
+      cg_symbol* v = static_cast<cg_symbol*>(vec_get(list, i));
+      if ((v->flags & SF_REG_RESIDENT) && (v->reg_flags & RF_ALLOCATED) && v->reg) held[n++] = held_var{v, v->reg};
+    }
+  if (n == 0) return xp_label(stmt, MD_GOAL_STMT, allowed) == 0;
+  bitset* used = fit_evicting(stmt, held, n, evicted);
+  for (int i = 0; i < n; i++)   // the statement is written later, with the variables held again
+    if (evicted[i]) held[i].var->flags |= SF_REG_RESIDENT;
+  if (!used) return false;
+  bs_free(used);
+  return true;
+}
+
+// Before the blocks are built (the V letter without bit 0x02): each
+// statement is fitted and the path to its first call marked.
+static void check_before_split(node* stmt) {
+  fit_statement(nullptr, stmt);
+  mark_call_path(stmt);
 }
 
 // A labelled tree that reached the catch-all, whose template is a fatal
@@ -412,6 +444,8 @@ void func_generate(cg_symbol* f) {
   temp_need = 0;
   drop_swept_stores(f);
   expand_compound(f->func);
+  ra_v_value = opt.v_value;
+  block_fit_check = check_before_split;
   build_blocks(f->func);
   if (propagate_known_values(f, fits_anywhere)) expand_compound(f->func);
   if (!allocated) allocated = vec_new();
@@ -424,6 +458,7 @@ void func_generate(cg_symbol* f) {
       if (c->reg && vec_find(allocated, c->var) < 0) vec_push(allocated, c->var);
     }
   }
+  block_fit_check = nullptr;
   mark_block_references(f->func);
   block_writers saved = block_write;
   block_write.statement = write_statement;

@@ -20,6 +20,8 @@
 bitset* (*ra_label)(node* stmt, const bitset* locked) = nullptr;
 int32_t ra_v_value = -1;
 static bool fit_failed = false;   // block_registers met a statement that did not fit
+static cg_symbol* evict_watch = nullptr;   // block_registers counts the evictions of this variable
+static int32_t evict_count = 0;
 
 namespace {
 uint32_t number_at(vec* v, uint32_t i) { return (uint32_t)(uintptr_t)vec_get(v, i); }
@@ -283,6 +285,28 @@ void prioritise(fn_blocks* fb) {
   vec_sort(all, by_candidate_order);
 }
 
+// Once the marks settle: a block of c that neither loads v nor has it dead
+// at exit, with more than one successor, every one of which other than the
+// block itself has v dead on entry, needs no store at its exit (the value
+// only goes round to the block itself, in the register).
+void no_store_marks(fn_blocks* fb, alloc_candidate* c) {
+  uint32_t v = c->var_number;
+  for (uint32_t b = c->first_block; b <= c->last_block && b < block_count(fb); b++) {
+    if (!candidate_has_block(c, b)) continue;
+    var_slot* s = slot_at(fb, b, v);
+    if (!s || (s->flags_a & SA_LOAD) || dead_at_exit(s)) continue;
+    cg_block* k = block_at(fb, b);
+    if (vec_size(k->succ) < 2) continue;
+    bool others_dead = true;
+    for (uint32_t i = 0; i < vec_size(k->succ); i++) {
+      uint32_t n = number_at(k->succ, i);
+      if (n != b && !dead_on_entry(slot_at(fb, n, v))) others_dead = false;
+    }
+    if (!others_dead) continue;
+    s->flags_b = (uint8_t)((s->flags_b | SB_NO_STORE) & ~SB_STORE);
+  }
+}
+
 // The load and store marks over a candidate's blocks; false when blocks
 // whose net benefit is below 1 were dropped (the marks are then redone by
 // the caller after the registers are worked out again).
@@ -361,6 +385,8 @@ bool load_store_marks(fn_blocks* fb, alloc_candidate* c) {
       if (need) set_b(s, SB_STORE, 0);
     });
     if (changed) continue;
+    // 4. exits whose value only goes round to the block itself
+    no_store_marks(fb, c);
     // 5. net benefits; blocks below 1 leave
     bool dropped = false;
     each([&](uint32_t b, var_slot* s) {
@@ -411,10 +437,20 @@ int32_t marks_cost(fn_blocks* fb, alloc_candidate* c) {
   return cost;
 }
 
+// The cost with every eviction's store and load.
+int32_t eviction_cost(const alloc_candidate* c, int32_t cost, int32_t evictions) {
+  int32_t total = cost + 2 * small_size(c->var) * evictions;
+  return total > 32767 ? 32767 : total;
+}
+
 // The blocks of c in which some statement cannot be labelled while r is
-// held leave c (the variable stays in memory there); true when none did.
-bool every_statement_fits(fn_blocks* fb, alloc_candidate* c, int r) {
+// held, not even by evicting a held variable (or a branch that would have
+// to), leave c (the variable stays in memory there); true when none did.
+// A statement that evicts c's variable keeps its block in c and adds a store
+// and a load to the cost (*evictions counts them).
+bool every_statement_fits(fn_blocks* fb, alloc_candidate* c, int r, int32_t* evictions) {
   bool all = true;
+  *evictions = 0;
   for (uint32_t b = c->first_block; b <= c->last_block && b < block_count(fb); b++) {
     if (!candidate_has_block(c, b)) continue;
     var_slot* s = slot_at(fb, b, c->var_number);
@@ -423,7 +459,11 @@ bool every_statement_fits(fn_blocks* fb, alloc_candidate* c, int r) {
     uint32_t old = s->reg;
     s->reg = (uint32_t)r;
     fit_failed = false;
+    evict_watch = c->var;
+    evict_count = 0;
     block_registers(fb, b, true);
+    evict_watch = nullptr;
+    if (!fit_failed) *evictions += evict_count;
     s->reg = old;
     block_registers(fb, b, true);   // the statements labelled as they were
     bs_assign(block_at(fb, b)->live, live);
@@ -511,6 +551,18 @@ bool ra_no_register(const cg_symbol* f) {
   return reached != 1;
 }
 
+// A statement labelled with the held variables' registers locked, evicting
+// some when it cannot be (fit_evicting); each eviction of the watched
+// variable is counted (it costs a store before the statement and a load
+// after it).
+static bitset* label_held(node* stmt, const held_var* held, int n_held, bool* evicted) {
+  if (n_held == 0) return ra_label(stmt, nullptr);
+  bitset* used = fit_evicting(stmt, held, n_held, evicted);
+  for (int i = 0; i < n_held && used; i++)
+    if (evicted[i] && held[i].var == evict_watch) evict_count++;
+  return used;
+}
+
 // Labels every statement of the block with the registers its register-held
 // variables hold at that point locked; the block's live set becomes what
 // the statements use. True when it changed.
@@ -521,9 +573,12 @@ bool block_registers(fn_blocks* fb, uint32_t b, bool always) {
   bitset* running = bs_new();
   bitset* locked = bs_new();
   bool has_slots = k->slots && k->slots != fb->blank;
+  held_var* held = static_cast<held_var*>(xalloc((nv ? nv : 1) * sizeof(held_var)));
+  bool* evicted = static_cast<bool*>(xalloc(nv ? nv : 1));
   for (uint32_t i = 0; i < vec_size(k->stmts); i++) {
     block_stmt* st = static_cast<block_stmt*>(vec_get(k->stmts, i));
     bs_clear(locked);
+    int n_held = 0;
     for (uint32_t v = 0; v < nv && has_slots; v++) {
       var_slot* s = &k->slots[v];
       if (!s->reg) continue;
@@ -532,6 +587,7 @@ bool block_registers(fn_blocks* fb, uint32_t b, bool always) {
       bool at = s->first_ref < 0 || ((int32_t)i >= s->first_ref && (int32_t)i <= s->last_ref);
       s->var->flags &= ~SF_REG_RESIDENT;   // put back below
       if (from && to) bs_union(locked, reg_set((int)s->reg));
+      if (from && to) held[n_held++] = held_var{s->var, s->reg};
       if (from && to && at) {   // code selection reads it from its register
         s->var->flags |= SF_REG_RESIDENT;
         s->var->reg = (uint8_t)s->reg;
@@ -539,7 +595,7 @@ bool block_registers(fn_blocks* fb, uint32_t b, bool always) {
     }
     if (!st->tree) continue;
     if (always || !bs_is_empty(locked)) {
-      bitset* used = ra_label(st->tree, locked);
+      bitset* used = label_held(st->tree, held, n_held, evicted);
       if (used) {
         bs_assign(st->regs, used);
         bs_free(used);
@@ -556,6 +612,8 @@ bool block_registers(fn_blocks* fb, uint32_t b, bool always) {
   if (changed) bs_assign(k->live, running);
   bs_free(running);
   bs_free(locked);
+  free(held);
+  free(evicted);
   return changed;
 }
 
@@ -649,10 +707,16 @@ void settle_candidates(cg_symbol* f) {
       c->flags |= 0x02;
       continue;
     }
-    if (!every_statement_fits(fb, c, r)) {   // what is left is weighed again
+    int32_t evictions = 0;
+    if (!every_statement_fits(fb, c, r, &evictions)) {   // what is left is weighed again
       clear_marks(fb, c);
       c->flags |= 0x01;
       candidate_registers(c, reg_set(REG_ALLREG));
+      continue;
+    }
+    if (evictions && c->weight < eviction_cost(c, cost, evictions)) {
+      clear_marks(fb, c);
+      c->flags |= 0x02;
       continue;
     }
     accept(fb, c, r);

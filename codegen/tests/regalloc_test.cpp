@@ -220,3 +220,164 @@ TEST_F(RegAlloc, HoldingCosts) {
   EXPECT_EQ(reg_hold_cost(REG_TBLPTR), 0x7F);
   for (int r : {REG_FSR2L, REG_PRODL}) EXPECT_EQ(saved_costs[r], 0x7F);
 }
+
+namespace {
+// A statement that cannot be labelled while a register of its blocker set is
+// locked: the failed labelling names the blocked register among its
+// conflicts, or (need_only) only in the statement's needed set.
+std::map<const node*, const bitset*> blockers;
+bool need_only = false;
+
+bitset* blocking_label(node* s, const bitset* locked) {
+  auto it = blockers.find(s);
+  if (it != blockers.end() && locked && bs_intersects(locked, it->second)) {
+    if (!reg_conflicts) reg_conflicts = bs_new();
+    bs_clear(reg_conflicts);
+    if (!s->sets[NS_NEED]) s->sets[NS_NEED] = bs_new();
+    bs_assign(need_only ? s->sets[NS_NEED] : reg_conflicts, it->second);
+    return nullptr;
+  }
+  return fake_label(s, locked);
+}
+
+struct Eviction : RegAlloc {
+  void SetUp() override {
+    RegAlloc::SetUp();
+    blockers.clear();
+    need_only = false;
+    ra_label = blocking_label;
+  }
+  void block(node* s, int reg) {
+    bitset* b = bs_new();
+    bs_union(b, reg_set(reg));
+    blockers[s] = b;
+  }
+};
+}  // namespace
+
+TEST_F(Eviction, StatementNeedingAHeldRegisterEvictsOnlyItsVariable) {
+  cg_symbol* p = var("p", "*uc");
+  cg_symbol* q = var("q", "*uc");
+  held_var held[2] = {{p, REG_FSR0}, {q, REG_FSR1}};
+  bool evicted[2];
+  struct {
+    bool need;           // the register named only in the needed set
+    bool branch;
+    int blocked;         // 0: nothing blocked
+    bool fits, p_out, q_out;
+  } cases[] = {
+      {false, false, REG_FSR1, true, false, true},   // the conflict names fsr1: q leaves it
+      {true, false, REG_FSR0, true, true, false},    // the needed set names fsr0: p leaves it
+      {false, false, 0, true, false, false},         // fits as it is: nobody leaves
+      {false, true, REG_FSR0, false, false, false},  // a branch never evicts
+  };
+  for (auto& c : cases) {
+    need_only = c.need;
+    node* s = c.branch ? binary(OP_CASE, binary(OP_NE, id(p), id(q)), leaf(1, "i")) : binary(OP_ASSIGN, id(p), id(q));
+    if (c.blocked) block(s, c.blocked);
+    p->flags |= SF_REG_RESIDENT;
+    q->flags |= SF_REG_RESIDENT;
+    bitset* used = fit_evicting(s, held, 2, evicted);
+    EXPECT_EQ(used != nullptr, c.fits);
+    EXPECT_EQ(evicted[0], c.p_out);
+    EXPECT_EQ(evicted[1], c.q_out);
+    EXPECT_EQ((p->flags & SF_REG_RESIDENT) == 0, c.p_out);   // an evicted variable is read in memory
+    if (used) bs_free(used);
+    blockers.clear();
+    tree_free(s);
+  }
+}
+
+TEST_F(Eviction, BlockKeepsTheVariableAcrossAStatementThatEvictsIt) {
+  cheap_bytes();
+  cg_symbol* x = var("x");
+  cg_symbol* y = var("y");
+  // x = 1; L1: y = x + y; x = x + 1; w (needs x's register); if (y) goto L1
+  add(binary(OP_ASSIGN, id(x), leaf(1)));
+  label(1);
+  add(binary(OP_ASSIGN, id(y), binary(OP_ADD, id(x), id(y))));
+  add(binary(OP_ASSIGN, id(x), binary(OP_ADD, id(x), leaf(1))));
+  node* w = add(binary(OP_ASSIGN, id(y), binary(OP_ADD, id(y), leaf(3))));
+  branch(binary(OP_NE, id(y), leaf(0)), 1);
+  add(binary(OP_ASSIGN, id(y), id(x)));
+  bitset* every = bs_copy(reg_set(REG_ALLREG));   // whatever x holds, w needs it
+  blockers[w] = every;
+  allocate_registers(fn);
+  for (uint32_t b = 0; b < block_count(blocks()); b++) {
+    cg_block* k = block_at(blocks(), b);
+    if (k->is_removed) continue;
+    for (uint32_t i = 0; i < vec_size(k->stmts); i++)
+      if (static_cast<block_stmt*>(vec_get(k->stmts, i))->tree == w) EXPECT_NE(slot(b, x)->reg, 0u) << "block " << b;
+  }
+}
+
+TEST_F(RegAlloc, LoopBlockWhoseOtherSuccessorsFindTheVariableDeadNeedsNoStore) {
+  cheap_bytes();
+  cg_symbol* x = var("x");
+  cg_symbol* y = var("y");
+  // x = 1; L1: y = x + y; x = x + 1; if (y) goto L1; y = 5 (x dead after the loop)
+  add(binary(OP_ASSIGN, id(x), leaf(1)));
+  add(binary(OP_ASSIGN, id(y), leaf(0)));
+  label(1);
+  add(binary(OP_ASSIGN, id(y), binary(OP_ADD, id(x), id(y))));
+  add(binary(OP_ASSIGN, id(x), binary(OP_ADD, id(x), leaf(1))));
+  branch(binary(OP_NE, id(y), leaf(0)), 1);
+  add(binary(OP_ASSIGN, id(y), leaf(5)));
+  allocate_registers(fn);
+  uint32_t loops = 0;
+  for (uint32_t b = 0; b < block_count(blocks()); b++) {
+    cg_block* k = block_at(blocks(), b);
+    if (k->is_removed || vec_find(k->succ, (void*)(uintptr_t)b) < 0) continue;
+    loops++;
+    ASSERT_NE(slot(b, x)->reg, 0u);
+    EXPECT_TRUE(slot(b, x)->flags_b & SB_NO_STORE);
+    EXPECT_FALSE(slot(b, x)->flags_b & SB_STORE);
+    EXPECT_FALSE(slot(b, x)->flags_a & SA_LOAD);
+  }
+  EXPECT_EQ(loops, 1u);
+}
+
+TEST_F(RegAlloc, FitCheckBeforeBlocksFollowsTheVLettersBit2) {
+  static int checked;
+  checked = 0;
+  cg_symbol* x = var("x");
+  for (int i = 0; i < 3; i++) add(binary(OP_ASSIGN, id(x), leaf(i)));
+  block_fit_check = [](node*) { checked++; };
+  struct {
+    int32_t v;
+    int calls;
+  } cases[] = {{-1, 0}, {0x7f, 0}, {0x7d, 3}, {0x05, 3}, {0x02, 0}};
+  for (auto& c : cases) {
+    checked = 0;
+    ra_v_value = c.v;
+    build_blocks(fn->func);
+    EXPECT_EQ(checked, c.calls) << "V " << c.v;
+  }
+  block_fit_check = nullptr;
+}
+
+TEST_F(RegAlloc, CallPathMarksTheSideTakenAtEachNode) {
+  cg_symbol* x = var("x");
+  cg_symbol* g = var("g");
+  // x = 1 + (x + g()): the path runs right, right, to the call
+  node* call = binary(OP_CALL, id(g), nullptr);
+  node* inner = binary(OP_ADD, id(x), call);
+  node* sum = binary(OP_ADD, leaf(1), inner);
+  node* s = binary(OP_ASSIGN, id(x), sum);
+  mark_call_path(s);
+  EXPECT_TRUE(s->marks & NM_CALL_RIGHT);
+  EXPECT_TRUE(sum->marks & NM_CALL_RIGHT);
+  EXPECT_TRUE(inner->marks & NM_CALL_RIGHT);
+  EXPECT_FALSE(call->marks & (NM_CALL_LEFT | NM_CALL_RIGHT));
+  // with the left side evaluated first the path runs left
+  node* t = binary(OP_ADD, binary(OP_ADD, id(x), binary(OP_CALL, id(g), nullptr)), id(x));
+  t->marks |= NM_LEFT_FIRST;
+  mark_call_path(t);
+  EXPECT_TRUE(t->marks & NM_CALL_LEFT);
+  node* none = binary(OP_ADD, id(x), id(x));   // no call: no mark
+  mark_call_path(none);
+  EXPECT_FALSE(none->marks & (NM_CALL_LEFT | NM_CALL_RIGHT));
+  tree_free(s);
+  tree_free(t);
+  tree_free(none);
+}

@@ -58,6 +58,8 @@ fi
 
 # E2E_SPACE=1: code space preferred, as the driver prefers it by default (16x16 products call ___wmul).
 [ "${E2E_SPACE:-0}" = 1 ] && e2e_coriant_chip+=(-MSPACEOPT)
+# E2E_CORIANT_OPTS: further coriant options (words), such as an -O letter list.
+[ -n "${E2E_CORIANT_OPTS:-}" ] && e2e_coriant_chip+=($E2E_CORIANT_OPTS)
 
 # e2e_need <tool>...: exits with 77 (skipped) when an outside tool is missing.
 # The start of a kernel with two ROM tables of 30800 bytes, t1 and t2: more constant data than mediumconst
