@@ -447,7 +447,11 @@ static void layout_union(cg_struct* st) {
     cg_symbol* m = static_cast<cg_symbol*>(vec_get(st->members, i));
     m->member_offset = 0;
     m->bit_offset = 0;
-    uint32_t s = (m->flags & SF_BITFIELD) ? (m->bit_width > 8 ? (m->bit_width + 7u) / 8u : 1) : type_size(m->type);
+    if ((m->flags & SF_BITFIELD) && m->bit_width > 8) {
+      msg_report(MSG_BITFIELD_TOO_LARGE, (int)m->bit_width);
+      m->bit_width = 8;
+    }
+    uint32_t s = (m->flags & SF_BITFIELD) ? 1 : type_size(m->type);
     if (s > size) size = s;
   }
   st->size = size;
@@ -460,14 +464,12 @@ static void layout_structure(cg_struct* st) {
     uint32_t align = member_align(m, st->packing);
     offset = (offset + align - 1) / align * align;
     if (m->flags & SF_BITFIELD) {
-      // A field may be as wide as its storage type; one wider than a
-      // byte starts a byte and runs on into the following ones.
+      // A field lies within one byte: one wider than 8 bits is an error
+      // (laid out as 8 bits, so the layout goes on for further messages).
       uint32_t w = m->bit_width;
-      uint32_t unit = type_size(m->type);
-      uint32_t limit = 8 * (unit > 1 ? unit : 1);
-      if (w > limit) {
+      if (w > 8) {
         msg_report(MSG_BITFIELD_TOO_LARGE, (int)w);
-        w = m->bit_width = (uint8_t)limit;
+        w = m->bit_width = 8;
       }
       if ((bits && (w > 8 - bits || w == 0)) || bits == 8) {
         offset++;
