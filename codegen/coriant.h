@@ -646,6 +646,7 @@ void sort_data_classes();
 void drop_initialisers(vec* variables);   // from the initialised class to the uninitialised one
 void read_initialiser(input_source* src);
 void relayout_initialisers();   // after the pointer analysis: pointers sized by their classes
+void forget_sized_initialisers();   // the items kept as read for sizeof (reader reset)
 void read_string_literal(input_source* src);
 void reader_reset();                           // forget everything read (fuzzing)
 void read_pragmas(input_source* src);          // the sub-records of a [p record

@@ -199,6 +199,7 @@ vec* sym_all() {
 }
 
 void sym_reset() {
+  forget_sized_initialisers();   // they name symbols freed here
   for (cg_symbol*& head : sym_buckets) head = nullptr;
   if (string_labels) hash_clear(string_labels);
   vec* symbols = all_symbols;

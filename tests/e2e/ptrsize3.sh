@@ -6,8 +6,9 @@
 # large to keep as a file) counts elements by sizeof of the array over sizeof
 # of an element (global, initialised, local, member and mixed RAM/ROM arrays,
 # sizeof *pp), clears and copies arrays, records and single members with
-# memset and memcpy by sizeof (a guard byte beside each stays), and copies
-# and passes records of such pointers by value. It runs in gpsim on the
+# memset and memcpy by sizeof (a guard byte beside each stays), also by sizes
+# kept in initialised variables, and copies and passes records of such
+# pointers by value. It runs in gpsim on the
 # 18F4620 against its host build; no result is a size itself, which the
 # host's pointers do not share. With 2 bytes an element, a count came out 7
 # for 5 elements and a memset by sizeof left the third bytes standing.
@@ -26,6 +27,9 @@ struct box { const u8 *ptrs[3]; u8 guard; };
 struct box bx;
 u8 ram[8];
 const u8 *mtab[] = { ram + 1, t1 + 2, ram + 5, t2 + 9, t1 + 7 };
+u16 tbytes = sizeof tab;
+u16 sizes[] = { sizeof recs, sizeof recs[1].p, sizeof mtab / sizeof mtab[0] };
+const u8 count = sizeof itab / sizeof itab[0];
 u8 nz(const u8 *p, u16 n) { u8 c = 0; while (n--) c += *p++ != 0; return c; }
 u16 heads(const u8 **pp, u8 n) { u16 s = 0; while (n--) s += **pp++; return s; }
 u8 sumrec(struct rec r) { return r.a + r.b + *r.p + *r.q; }
@@ -76,6 +80,15 @@ void main(void) {
   memset(&r, 0, sizeof(struct rec));
   CHECK8(nz((const u8 *)&r, sizeof r));
   for (i = 0; i < 2; i++) CHECK8(sumrec(irec[i]));
+  for (i = 0; i < 5; i++) tab[i] = (i & 1 ? t1 : t2) + 300u * i;
+  memset(tab, 0, tbytes);
+  CHECK8(nz((const u8 *)tab, sizeof tab));
+  recs[1] = irec[1];
+  memset(&recs[1].p, 0, sizes[1]);
+  CHECK8(recs[1].p == 0); CHECK8(recs[1].b); CHECK8(*recs[1].q);
+  memset(recs, 0, sizes[0]);
+  CHECK8(nz((const u8 *)recs, sizeof recs));
+  CHECK8(sizes[2]); CHECK8(count);
   done();
 }
 KERNEL
