@@ -347,6 +347,7 @@ arith_kind type_arith(cg_type* t);                  // of the unqualified type; 
 bool type_is_function_pointer(cg_type* t);
 bool type_equal(cg_type* a, cg_type* b);
 void struct_layout(cg_type* t);
+void settle_wide_fields(cg_type* t);   // laid out again with member names (null: every one left)
 uint32_t qualifier_flag(char letter);               // 0 for a letter not in the table
 void type_text(char* out, uint32_t size, cg_type* t);   // text form for messages and dumps
 

@@ -460,6 +460,7 @@ void read_module(input_source* src) {
     while (rd.depth > 0) close_scope();
     finish_function();
   }
+  settle_wide_fields(nullptr);   // a structure whose member names never came
   decls_end_module();
   rd.module++;
   rd.in_library = false;

@@ -3,7 +3,8 @@
 # or a union, stops the code generator at the structure's layout with error
 # 741 naming its width, a failing exit status and no assembly file, whether
 # or not the program reaches the field. Fields of up to 8 bits go through,
-# each starting a new byte when the rest of the current one is too small.
+# each starting a new byte when the rest of the current one is too small, and
+# so does an unnamed field of any width, which only skips bits.
 source "$QUIL18_SOURCE/tests/testlib.sh"
 cor=$QUIL18_STAGE/bin/coriant
 parsel=$QUIL18_STAGE/bin/parsel
@@ -23,6 +24,7 @@ store into a 12-bit field|struct s { unsigned a : 5; unsigned b : 12; unsigned c
 field never used|struct s { unsigned a : 5; unsigned b : 12; unsigned c : 8; }|x.a = 3; r = x.c;|1|(741) bitfield too large (12 bits)
 9 bits in a union|union u { unsigned w : 9; unsigned char c; }|x.c = 1; r = x.c;|1|(741) bitfield too large (9 bits)
 16 bits|struct s { unsigned char k; unsigned w : 16; }|r = x.w;|1|(741) bitfield too large (16 bits)
+unnamed 12 bits|struct s { unsigned : 12; unsigned f : 4; }|x.f = 9; r = x.f;|0|
 fields within a byte|struct s { unsigned a : 5; unsigned b : 4; unsigned c : 8; }|x.a = 3; x.b = 9; x.c = 200; r = x.c + x.a + x.b;|0|
 CASES
 # The fields of the last case take three bytes: b does not fit beside a and starts the second at its

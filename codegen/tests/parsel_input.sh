@@ -30,16 +30,19 @@ check_contains "plain stack size" "$dir/stack.dump" $'\tGLOBAL __stack_size' $'\
 
 # Bit-fields lie within a byte: a field that does not fit in the rest of
 # one starts the next; a field wider than 8 bits (in a structure or a union)
-# is error 741, named with its width, and nothing is written.
+# is error 741, named with its width, and nothing is written. An unnamed
+# field holds nothing: its bits are skipped, however many.
 cat >"$dir/bits.c" <<'EOF'
 struct S { unsigned a : 3; unsigned b : 6; unsigned c : 4; unsigned d : 8; } s = {5, 0x3F, 3, 0xAB};
 union U { unsigned w : 7; char c; } u;
-int main(void) { s.b = 0x21; return s.b + s.d + u.w; }
+struct P { unsigned : 12; unsigned f : 4; } p;
+int main(void) { s.b = 0x21; p.f = 9; return s.b + s.d + u.w + p.f; }
 EOF
 through bits
 check_contains "bit-fields within bytes" "$dir/bits.dump" 'struct S1 S size 4' '  a offset 0 bits 0:3 ' \
   '  b offset 1 bits 0:6 ' '  c offset 2 bits 0:4 ' '  d offset 3 bits 0:8 ' 'union S2 U size 1' \
-  '(BITFIELD 0:6 (*U (+ (&U _s) 1)))' '(BITFIELD 0:8 (*U (+ (&U _s) 3)))'
+  '(BITFIELD 0:6 (*U (+ (&U _s) 1)))' '(BITFIELD 0:8 (*U (+ (&U _s) 3)))' 'struct S3 P size 2' \
+  '  f offset 1 bits 4:4 '
 check_contains "bit-field initialiser" "$dir/bits.dump" '  0+1 bits 0x5' '  1+1 bits 0x3f' '  3+1 bits 0xab'
 cat >"$dir/wide.pre" <<'EOF'
 struct S { unsigned a : 3; unsigned b : 9; unsigned c : 4; unsigned d : 16; } s = {5, 0x1FF, 3, 0xABCD};
