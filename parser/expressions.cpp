@@ -175,13 +175,14 @@ node* sizeof_operand() {
   }
   // A name this module defines is written as it is; anything else by its
   // type, so that no code of the operand (a call, an increment) reaches the
-  // code generator. So is an operand without effect whose type holds data
+  // code generator. So is an object without effect whose type holds data
   // pointers (tab[0], *pp, r->next, s.ptrs): a pointer's size is the one its
   // class gets in the code generator, which a pointer type written out
   // afresh does not have.
   bool is_name = e->op == T_IDENT && e->sym && (e->sym->flags & SF_DEFINED) && e->sym->kind != S_ENUMCONST &&
                  !type_is_function(&e->type);
-  if (is_name || (holds_data_pointer(&e->type) && plain_operand(e, 0))) {
+  bool is_lvalue = e->op == T_IDENT || e->op == T_DEREF || e->op == T_DOT;
+  if (is_name || (is_lvalue && holds_data_pointer(&e->type) && plain_operand(e, 0))) {
     node* s = node_unary(T_SIZEOF, e);
     s->type = st;
     node* c = node_binary(O_CONV, s, node_leaf_type(&st));
