@@ -55,6 +55,16 @@ check_contains "wide bit-fields, each" "$dir/err.txt" '(741) bitfield too large 
   '(741) bitfield too large (12 bits)'
 [ -e "$dir/wide.as" ] && { echo "FAIL wide bit-fields: output left"; fail=1; }
 
+# The operand of a sizeof is not evaluated: a pointer nothing gives a value
+# and an auto never set, named only there, draw no warning.
+cat >"$dir/szop.c" <<'EOF'
+struct n { struct n *next; const char *s; };
+const char **gp;
+int main(void) { const char **lp; struct n *np; return sizeof *lp + sizeof np->next + sizeof *gp + sizeof gp[1]; }
+EOF
+through szop
+if grep -q '(1230)\|(1257)' "$dir/szop.err"; then echo "FAIL sizeof operand: warning"; cat "$dir/szop.err"; fail=1; fi
+
 # A function declared without a prototype and defined with one.
 cat >"$dir/proto.c" <<'EOF'
 int f();
