@@ -298,11 +298,6 @@ static vec* read_items(input_source* src) {
       continue;
     }
     vec_push(pending_raw, raw);
-    if (vec_size(items) == 0 && e->op == OP_SEQ) {
-      if (rd.body) vec_push(rd.body->as_read, e);
-      else tree_free(e);
-      continue;
-    }
     vec_push(items, e);
   }
   expect_close(src);
