@@ -347,6 +347,7 @@ arith_kind type_arith(cg_type* t);                  // of the unqualified type; 
 bool type_is_function_pointer(cg_type* t);
 bool type_equal(cg_type* a, cg_type* b);
 void struct_layout(cg_type* t);
+void settle_wide_fields(cg_type* t);   // laid out again with member names (null: every one left)
 uint32_t qualifier_flag(char letter);               // 0 for a letter not in the table
 void type_text(char* out, uint32_t size, cg_type* t);   // text form for messages and dumps
 
@@ -648,6 +649,7 @@ void sort_data_classes();
 void drop_initialisers(vec* variables);   // from the initialised class to the uninitialised one
 void read_initialiser(input_source* src);
 void relayout_initialisers();   // after the pointer analysis: pointers sized by their classes
+void forget_sized_initialisers();   // the items kept as read for sizeof (reader reset)
 void read_string_literal(input_source* src);
 void reader_reset();                           // forget everything read (fuzzing)
 void read_pragmas(input_source* src);          // the sub-records of a [p record

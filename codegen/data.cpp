@@ -234,18 +234,70 @@ static void pad_to_size(cg_symbol* s, uint32_t used) {
   s->init_size = declared;
 }
 
+// Items holding a sizeof are kept as read too: a sizeof over pointers folds
+// to the sizes the front end assumed until the pointer analysis has sized
+// them, and is folded again then (relayout_initialisers): the variable,
+// the item's index among its items and the copy as read.
+namespace {
+struct sized_item {
+  cg_symbol* sym;
+  uint32_t index;
+  node* raw;
+};
+vec* sized_items = nullptr;   // sized_item*
+vec* pending_raw = nullptr;   // the items of the record being read: node* as read, or null
+
+bool holds_sizeof(const node* n, int depth) {
+  if (!n || depth > 200) return false;
+  if (n->op == OP_SIZEOF) return true;
+  return holds_sizeof(n->left, depth + 1) || holds_sizeof(n->right, depth + 1);
+}
+
+void keep_sized_items(cg_symbol* s) {
+  for (uint32_t i = 0; pending_raw && i < vec_size(pending_raw); i++) {
+    node* raw = static_cast<node*>(vec_get(pending_raw, i));
+    if (!raw) continue;
+    sized_item* k = xnew<sized_item>();
+    *k = sized_item{s, i, raw};
+    if (!sized_items) sized_items = vec_new();
+    vec_push(sized_items, k);
+  }
+  if (pending_raw) vec_clear(pending_raw);
+}
+
+void drop_pending_raw() {
+  for (uint32_t i = 0; pending_raw && i < vec_size(pending_raw); i++) tree_free(static_cast<node*>(vec_get(pending_raw, i)));
+  if (pending_raw) vec_clear(pending_raw);
+}
+}  // namespace
+
+void forget_sized_initialisers() {
+  drop_pending_raw();
+  for (uint32_t i = 0; sized_items && i < vec_size(sized_items); i++) {
+    sized_item* k = static_cast<sized_item*>(vec_get(sized_items, i));
+    tree_free(k->raw);
+    free(k);
+  }
+  if (sized_items) vec_clear(sized_items);
+}
+
 // The items of a [i record, up to its "]"; leading sequence nodes are statements.
 static vec* read_items(input_source* src) {
   vec* items = vec_new();
+  if (!pending_raw) pending_raw = vec_new();
+  drop_pending_raw();
   for (const char* t; (t = peek_token(src)) && strcmp(t, "]") != 0;) {
     node* e = read_expression(src);
     if (!e) break;
+    node* raw = holds_sizeof(e, 0) ? tree_copy(e) : nullptr;
     e = fold_tree(e);
     if (vec_size(items) == 0 && e->op == OP_SEQ) {
+      tree_free(raw);
       if (rd.body) vec_push(rd.body->as_read, e);
       else tree_free(e);
       continue;
     }
+    vec_push(pending_raw, raw);
     vec_push(items, e);
   }
   expect_close(src);
@@ -287,6 +339,7 @@ void read_initialiser(input_source* src) {
   }
   uint32_t used = 0;
   s->init_items = items;
+  keep_sized_items(s);
   s->init_layout = layout_initialiser(s, items, &used);
   complete_array(s, used);
   pad_to_size(s, used);
@@ -296,6 +349,13 @@ void read_initialiser(input_source* src) {
 // laid out again: a pointer element or member initialised with an address
 // takes its class's size (it was laid out with the declared class's).
 void relayout_initialisers() {
+  for (uint32_t i = 0; sized_items && i < vec_size(sized_items); i++) {
+    sized_item* k = static_cast<sized_item*>(vec_get(sized_items, i));
+    vec* items = k->sym->init_items;
+    if (!items || k->index >= vec_size(items)) continue;
+    tree_free(static_cast<node*>(vec_get(items, k->index)));
+    vec_set(items, fold_tree(tree_copy(k->raw)), k->index);
+  }
   vec* all = sym_all();
   for (uint32_t i = 0; i < vec_size(all); i++) {
     cg_symbol* s = static_cast<cg_symbol*>(vec_get(all, i));

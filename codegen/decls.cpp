@@ -435,6 +435,7 @@ void declare_struct(input_source* src, bool is_union) {
     msg_report(MSG_BAD_CODE);
     return;
   }
+  settle_wide_fields(nullptr);   // a structure read before without its names
   cg_symbol* tag = st->tag;
   tag->kind = 'D';
   set_asm_name(tag, xsprintf("S%u", tag->number));
@@ -592,6 +593,7 @@ static void name_struct(input_source* src, cg_symbol* tag, const char* c_name) {
     set_asm_name(m, xsprintf("%s$%s", tag->name, t));
   }
   if (!t) msg_report(MSG_BAD_CODE);   // the record ends with the input
+  settle_wide_fields(st);   // an unnamed field wider than a byte is padding, a named one an error
   find_alias(tag);
   if (!opt.sdb) return;
   sdb_position();

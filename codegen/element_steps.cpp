@@ -28,11 +28,27 @@ cg_type* element_pointer(cg_type* t) {
   return e;
 }
 
+// The element pointer type an address reaches: the address of a member
+// (s.ptrs, p->ptrs as read: "&U" over "." of the structure) reaches the
+// member's elements, or the member itself when it is a pointer; any other
+// operand those of its type.
+cg_type* address_element(node* n) {
+  if (n && n->op == OP_ADDR && n->left && n->left->op == OP_MEMBER && n->left->left && n->left->right) {
+    cg_symbol* m = find_member(n->left->left->type, n->left->right);
+    cg_type* t = m ? type_strip(m->type) : nullptr;
+    if (!t) return nullptr;
+    if (t->kind == TK_ARRAY) return element_pointer(t);
+    if (t->kind != TK_POINTER || type_is_function_pointer(t)) return nullptr;
+    return (t->flags & TF_CLASSED) || !pt_is_done() ? t : nullptr;
+  }
+  return n ? element_pointer(n->type) : nullptr;
+}
+
 // The element pointer type of an operand, looking through conversions (a
 // difference converts both pointers to an integer before subtracting).
-cg_type* operand_element(const node* n) {
+cg_type* operand_element(node* n) {
   for (int guard = 0; n && guard < 8; guard++, n = n->left) {
-    if (cg_type* e = element_pointer(n->type)) return e;
+    if (cg_type* e = address_element(n)) return e;
     if (n->op != OP_CONV) return nullptr;
   }
   return nullptr;
@@ -57,7 +73,7 @@ void retarget(node* n, cg_type* e, int depth) {
 node* visit(void*, node* n, bool, bool, bool) {
   if (!pt_is_done()) {
     if (n->op != OP_DIV) return n;
-    const node* d = n->left;
+    node* d = n->left;
     while (d && d->op == OP_CONV) d = d->left;
     if (d && d->op == OP_SUB && n->right && operand_element(d->left) && !fits_mediumconst()) {
       if (!three_bytes) three_bytes = type_array(base.uc, 3);
@@ -73,13 +89,13 @@ node* visit(void*, node* n, bool, bool, bool) {
     case OP_ASADD:
     case OP_ASSUB: {
       if (!n->right) break;
-      if (cg_type* e = element_pointer(n->left->type)) retarget(n->right, e, 0);
+      if (cg_type* e = address_element(n->left)) retarget(n->right, e, 0);
       else if (n->op == OP_ADD)
-        if (cg_type* e2 = element_pointer(n->right->type)) retarget(n->left, e2, 0);
+        if (cg_type* e2 = address_element(n->right)) retarget(n->left, e2, 0);
       break;
     }
     case OP_DIV: {   // (p - q) / sizeof *p
-      const node* d = n->left;
+      node* d = n->left;
       while (d && d->op == OP_CONV) d = d->left;
       if (!d || d->op != OP_SUB || !n->right) break;
       if (cg_type* e = operand_element(d->left)) retarget(n->right, e, 0);

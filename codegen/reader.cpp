@@ -460,6 +460,7 @@ void read_module(input_source* src) {
     while (rd.depth > 0) close_scope();
     finish_function();
   }
+  settle_wide_fields(nullptr);   // a structure whose member names never came
   decls_end_module();
   rd.module++;
   rd.in_library = false;
@@ -556,6 +557,7 @@ static void free_function(cg_func* f) {
 }
 
 void reader_reset() {
+  forget_sized_initialisers();
   for (uint32_t i = 0; rd.functions && i < vec_size(rd.functions); i++)
     free_function(static_cast<cg_func*>(vec_get(rd.functions, i)));
   if (rd.body && (!rd.functions || vec_find(rd.functions, rd.body) < 0)) free_function(rd.body);

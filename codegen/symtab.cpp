@@ -198,7 +198,13 @@ vec* sym_all() {
   return all_symbols;
 }
 
+// Structures laid out with a bit-field wider than a byte before their member
+// names came (cg_type*): see struct layout below.
+static vec* awaiting_names = nullptr;
+
 void sym_reset() {
+  forget_sized_initialisers();   // they name symbols freed here
+  if (awaiting_names) vec_clear(awaiting_names);
   for (cg_symbol*& head : sym_buckets) head = nullptr;
   if (string_labels) hash_clear(string_labels);
   vec* symbols = all_symbols;
@@ -441,13 +447,46 @@ static uint32_t member_align(cg_symbol* m, uint32_t packing) {
   return a < packing ? a : packing;
 }
 
+// A bit-field lies within one byte: a field wider than 8 bits is error 741
+// (and is laid out as 8 bits, so the layout goes on for further messages).
+// An unnamed one holds nothing (C's padding): its bits are skipped, whole
+// bytes included. The member names come in a record after the layout, so a
+// structure with such a field is laid out again with its names; until then
+// the field counts as 8 bits and gives no message (settle_wide_fields).
+static bool names_settled = false;      // lay out what still has no names as named
+static cg_type* laying_out = nullptr;   // the structure struct_layout works on
+
+enum wide_kind { FIELD_FITS, FIELD_PADDING, FIELD_AWAITING, FIELD_TOO_LARGE };
+
+static wide_kind wide_field(const cg_symbol* m) {
+  if (!(m->flags & SF_BITFIELD) || m->bit_width <= 8) return FIELD_FITS;
+  if (m->c_name && strcmp(m->c_name, ".") == 0) return FIELD_PADDING;
+  bool is_named = m->c_name && m->name && strcmp(m->c_name, m->name) != 0;   // until then its own "tag$index"
+  if (!is_named && !names_settled) return FIELD_AWAITING;
+  return FIELD_TOO_LARGE;
+}
+
+static void await_names() {
+  if (!awaiting_names) awaiting_names = vec_new();
+  if (laying_out && vec_find(awaiting_names, laying_out) < 0) vec_push(awaiting_names, laying_out);
+}
+
 static void layout_union(cg_struct* st) {
   uint32_t size = 0;
   for (uint32_t i = 0; i < vec_size(st->members); i++) {
     cg_symbol* m = static_cast<cg_symbol*>(vec_get(st->members, i));
     m->member_offset = 0;
     m->bit_offset = 0;
-    uint32_t s = (m->flags & SF_BITFIELD) ? (m->bit_width > 8 ? (m->bit_width + 7u) / 8u : 1) : type_size(m->type);
+    uint32_t s = (m->flags & SF_BITFIELD) ? 1 : type_size(m->type);
+    switch (wide_field(m)) {
+      case FIELD_PADDING: s = (m->bit_width + 7u) / 8u; break;
+      case FIELD_AWAITING: await_names(); break;
+      case FIELD_TOO_LARGE:
+        msg_report(MSG_BITFIELD_TOO_LARGE, (int)m->bit_width);
+        m->bit_width = 8;
+        break;
+      default: break;
+    }
     if (s > size) size = s;
   }
   st->size = size;
@@ -460,14 +499,24 @@ static void layout_structure(cg_struct* st) {
     uint32_t align = member_align(m, st->packing);
     offset = (offset + align - 1) / align * align;
     if (m->flags & SF_BITFIELD) {
-      // A field may be as wide as its storage type; one wider than a
-      // byte starts a byte and runs on into the following ones.
       uint32_t w = m->bit_width;
-      uint32_t unit = type_size(m->type);
-      uint32_t limit = 8 * (unit > 1 ? unit : 1);
-      if (w > limit) {
-        msg_report(MSG_BITFIELD_TOO_LARGE, (int)w);
-        w = m->bit_width = (uint8_t)limit;
+      switch (wide_field(m)) {
+        case FIELD_PADDING:   // skipped bits, never read or written
+          m->member_offset = offset;
+          m->bit_offset = (uint8_t)bits;
+          bits += w;
+          offset += bits / 8;
+          bits %= 8;
+          continue;
+        case FIELD_AWAITING:
+          await_names();
+          w = 8;
+          break;
+        case FIELD_TOO_LARGE:
+          msg_report(MSG_BITFIELD_TOO_LARGE, (int)w);
+          w = m->bit_width = 8;
+          break;
+        default: break;
       }
       if ((bits && (w > 8 - bits || w == 0)) || bits == 8) {
         offset++;
@@ -490,14 +539,31 @@ static void layout_structure(cg_struct* st) {
   st->size = offset + (bits ? 1 : 0);
 }
 
+// Structures laid out before their member names were read are laid out
+// again: t's once its names are in (t null: every one left, as named).
+void settle_wide_fields(cg_type* t) {
+  for (uint32_t i = awaiting_names ? vec_size(awaiting_names) : 0; i-- > 0;) {
+    cg_type* w = static_cast<cg_type*>(vec_get(awaiting_names, i));
+    if (t && w != t) continue;
+    vec_remove_at(awaiting_names, i);
+    names_settled = t == nullptr;
+    w->st->is_laid_out = false;
+    struct_layout(w);
+    names_settled = false;
+  }
+}
+
 void struct_layout(cg_type* t) {
   t = type_strip(t);
   if (!t || t->kind != TK_STRUCT || t->st->is_laid_out) return;
   t->st->is_laid_out = true;   // set first: a structure that holds itself ends here
+  cg_type* outer = laying_out;   // a member's structure is laid out inside
+  laying_out = t;
   if (t->st->is_union)
     layout_union(t->st);
   else
     layout_structure(t->st);
+  laying_out = outer;
 }
 
 // ---- equality ------------------------------------------------------------------

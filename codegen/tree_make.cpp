@@ -27,7 +27,10 @@ static void report_here(int number, const char* name) {
 }
 
 // Warnings of the whole-program lowering: given once, outside library code.
-static bool function_is_quiet() { return lc.func && (lc.func->sym->flags & SF_NO_WARNING); }
+// The operand of a sizeof is never evaluated: no warning about what it reads.
+static int sizeof_depth = 0;
+
+static bool function_is_quiet() { return sizeof_depth > 0 || (lc.func && (lc.func->sym->flags & SF_NO_WARNING)); }
 
 static bool is_parameter_of_owner(const cg_symbol* s) {
   return s->owner && s->owner->params && vec_find(s->owner->params, const_cast<cg_symbol*>(s)) >= 0;
@@ -565,7 +568,9 @@ node* tree_lower(const node* raw) {
   if (op_is_leaf(raw->op)) {
     n = lower_leaf(raw);
   } else {
+    if (raw->op == OP_SIZEOF) sizeof_depth++;
     node* l = tree_lower(raw->left);
+    if (raw->op == OP_SIZEOF) sizeof_depth--;
     node* r = op_is_binary(raw->op) ? tree_lower(raw->right) : nullptr;
     tree_file = raw->file;
     tree_line = raw->line;

@@ -118,6 +118,37 @@ bool type_name_follows() {
 node* postfix(node* e, bool under_amp);
 node* grouping();
 
+// A type that holds data pointers: a pointer (not to a function), or an
+// array of them.
+bool holds_data_pointer(const type_desc* t) {
+  type_desc cur = type_resolve(t);
+  for (int guard = 0; cur.deriv == D_ARRAY && guard < 64; guard++) {
+    type_remove_level(&cur);
+    cur = type_resolve(&cur);
+  }
+  if (!type_is_pointer(&cur)) return false;
+  type_desc e = type_element(&cur);
+  return !type_is_function(&e);
+}
+
+// An operand read without effect: names this module defines, constants,
+// members, indexes, addresses and dereferences, sums and products of them.
+// No call, store, step, string literal or branch, so that the code
+// generator, which only takes its type, makes nothing of it.
+bool plain_operand(const node* n, int depth) {
+  if (!n || depth > 64) return false;
+  switch (n->op) {
+    case T_IDENT:
+      return n->sym && (n->sym->flags & SF_DEFINED) && n->sym->kind != S_ENUMCONST && !type_is_function(&n->type);
+    case T_ICONST: case O_TYPE: case T_MEMBER: return true;
+    case O_CONV: case T_SIZEOF: case T_DEREF: case T_ADDR: case T_NEG: case T_UPLUS:
+      return plain_operand(n->left, depth + 1) && (!n->right || plain_operand(n->right, depth + 1));
+    case T_DOT: case T_PLUS: case T_MINUS: case T_STAR:
+      return plain_operand(n->left, depth + 1) && plain_operand(n->right, depth + 1);
+    default: return false;
+  }
+}
+
 node* sizeof_operand() {
   int t = lex_next();
   node* e = nullptr;
@@ -144,9 +175,14 @@ node* sizeof_operand() {
   }
   // A name this module defines is written as it is; anything else by its
   // type, so that no code of the operand (a call, an increment) reaches the
-  // code generator.
-  if (e->op == T_IDENT && e->sym && (e->sym->flags & SF_DEFINED) && e->sym->kind != S_ENUMCONST &&
-      !type_is_function(&e->type)) {
+  // code generator. So is an object without effect whose type holds data
+  // pointers (tab[0], *pp, r->next, s.ptrs): a pointer's size is the one its
+  // class gets in the code generator, which a pointer type written out
+  // afresh does not have.
+  bool is_name = e->op == T_IDENT && e->sym && (e->sym->flags & SF_DEFINED) && e->sym->kind != S_ENUMCONST &&
+                 !type_is_function(&e->type);
+  bool is_lvalue = e->op == T_IDENT || e->op == T_DEREF || e->op == T_DOT;
+  if (is_name || (is_lvalue && holds_data_pointer(&e->type) && plain_operand(e, 0))) {
     node* s = node_unary(T_SIZEOF, e);
     s->type = st;
     node* c = node_binary(O_CONV, s, node_leaf_type(&st));

@@ -106,7 +106,7 @@ bool eval(const node* n, int32_t* v, int depth) {
       *v = convert_value(a, &n->type);
       return true;
     case T_SIZEOF:
-      if (n->left && (n->left->op == O_TYPE || n->left->op == T_IDENT)) { *v = type_size(&n->left->type); return true; }
+      if (n->left) { *v = type_size(&n->left->type); return true; }   // a type, a name, an operand without effect
       return false;
     case T_ADDR:
       if (n->left && n->left->op == T_IDENT && n->left->sym && (n->left->sym->flags & SF_ADDRESS)) {

@@ -28,19 +28,42 @@ through stack
 check_contains "plain stack size" "$dir/stack.dump" $'\tGLOBAL __stack_size' $'\t__stack_size\tEQU 040h' \
   $'\tGLOBAL __USR_MODE' $'\t__USR_MODE\tEQU 080h'
 
-# A bit-field as wide as its 16-bit storage type starts a byte and runs
-# into the next; the field after it takes the free bits of that byte.
+# Bit-fields lie within a byte: a field that does not fit in the rest of
+# one starts the next; a field wider than 8 bits (in a structure or a union)
+# is error 741, named with its width, and nothing is written. An unnamed
+# field holds nothing: its bits are skipped, however many.
 cat >"$dir/bits.c" <<'EOF'
-struct S { unsigned a : 3; unsigned b : 9; unsigned c : 4; unsigned d : 16; } s = {5, 0x1FF, 3, 0xABCD};
-union U { unsigned w : 12; char c; } u;
-int main(void) { s.b = 0x101; return s.b + s.d + u.w; }
+struct S { unsigned a : 3; unsigned b : 6; unsigned c : 4; unsigned d : 8; } s = {5, 0x3F, 3, 0xAB};
+union U { unsigned w : 7; char c; } u;
+struct P { unsigned : 12; unsigned f : 4; } p;
+int main(void) { s.b = 0x21; p.f = 9; return s.b + s.d + u.w + p.f; }
 EOF
 through bits
-check_contains "wide bit-fields" "$dir/bits.dump" 'struct S1 S size 5' '  a offset 0 bits 0:3 ' \
-  '  b offset 1 bits 0:9 ' '  c offset 2 bits 1:4 ' '  d offset 3 bits 0:16 ' 'union S2 U size 2' \
-  '(BITFIELD 0:9 (*U (+ (&U _s) 1)))' '(BITFIELD 0:16 (*U (+ (&U _s) 3)))'
-check_contains "wide bit-field initialiser" "$dir/bits.dump" '  0+1 bits 0x5' '  1+2 bits 0x7ff' \
-  '  3+2 bits 0xabcd'
+check_contains "bit-fields within bytes" "$dir/bits.dump" 'struct S1 S size 4' '  a offset 0 bits 0:3 ' \
+  '  b offset 1 bits 0:6 ' '  c offset 2 bits 0:4 ' '  d offset 3 bits 0:8 ' 'union S2 U size 1' \
+  '(BITFIELD 0:6 (*U (+ (&U _s) 1)))' '(BITFIELD 0:8 (*U (+ (&U _s) 3)))' 'struct S3 P size 2' \
+  '  f offset 1 bits 4:4 '
+check_contains "bit-field initialiser" "$dir/bits.dump" '  0+1 bits 0x5' '  1+1 bits 0x3f' '  3+1 bits 0xab'
+cat >"$dir/wide.pre" <<'EOF'
+struct S { unsigned a : 3; unsigned b : 9; unsigned c : 4; unsigned d : 16; } s = {5, 0x1FF, 3, 0xABCD};
+union U { unsigned w : 12; char c; } u;
+int main(void) { return s.b + s.d + u.w; }
+EOF
+(cd "$dir" && $parsel wide.pre wide.parsel 2>/dev/null) || { echo "FAIL wide: parsel"; fail=1; }
+expect_status "wide bit-fields" 1 '(741) bitfield too large (9 bits)' $cor -A "$dir/wide.as" "$dir/wide.parsel"
+check_contains "wide bit-fields, each" "$dir/err.txt" '(741) bitfield too large (16 bits)' \
+  '(741) bitfield too large (12 bits)'
+[ -e "$dir/wide.as" ] && { echo "FAIL wide bit-fields: output left"; fail=1; }
+
+# The operand of a sizeof is not evaluated: a pointer nothing gives a value
+# and an auto never set, named only there, draw no warning.
+cat >"$dir/szop.c" <<'EOF'
+struct n { struct n *next; const char *s; };
+const char **gp;
+int main(void) { const char **lp; struct n *np; return sizeof *lp + sizeof np->next + sizeof *gp + sizeof gp[1]; }
+EOF
+through szop
+if grep -q '(1230)\|(1257)' "$dir/szop.err"; then echo "FAIL sizeof operand: warning"; cat "$dir/szop.err"; fail=1; fi
 
 # A function declared without a prototype and defined with one.
 cat >"$dir/proto.c" <<'EOF'
