@@ -1372,7 +1372,7 @@ bool step_into_access(tidy* t, int i) {
     int h = next_live(t, i);
     if (h >= t->n) return false;
     hi = &t->lines[h];
-    char high[16], high2[8];
+    char high[24], high2[24];
     snprintf(high, sizeof high, "fsr%dl+1", n);
     snprintf(high2, sizeof high2, "fsr%dh", n);
     if (hi->kind != LK_INSN || strcmp(hi->mnemonic, "incf") != 0 || hi->to_w ||
@@ -1392,7 +1392,7 @@ bool step_into_access(tidy* t, int i) {
     if (refs != 1 || follows_skip(t, k)) return false;
     bool allowed = false;
     for (const char* m : steps_right) allowed |= strcmp(x->mnemonic, m) == 0;
-    char indf[8];
+    char indf[24];
     snprintf(indf, sizeof indf, "indf%d", n);
     if (!allowed || (strcmp(x->key, indf) != 0 && !(x->row->kind == IK_MOVFF && strcmp(x->key2, indf) == 0)))
       return false;
@@ -1421,7 +1421,7 @@ bool clear_before_lfsr(tidy* t, int i) {
   line* l = &t->lines[i];
   if (l->kind != LK_INSN || strcmp(l->mnemonic, "clrf") != 0 || follows_skip(t, i)) return false;
   int n = key_pair(l->key);
-  char high[16], high2[8];
+  char high[24], high2[24];
   snprintf(high, sizeof high, "fsr%dl+1", n);
   snprintf(high2, sizeof high2, "fsr%dh", n);
   if (n < 0 || (strcmp(l->key, high) != 0 && strcmp(l->key, high2) != 0)) return false;

@@ -207,8 +207,9 @@ TEST_F(RegAlloc, StatementThatCannotKeepTheRegisterLeavesTheVariableInMemoryTher
     for (uint32_t i = 0; i < vec_size(k->succ); i++) {
       uint32_t n = (uint32_t)(uintptr_t)vec_get(k->succ, i);
       if (slot(n, x)->reg == 0 && !(slot(n, x)->flags_a & SA_DEAD_ENTRY) &&
-          (slot(b, x)->flags_a & (SA_WRITTEN | SA_CARRIED | SA_COND_WRITTEN)))
+          (slot(b, x)->flags_a & (SA_WRITTEN | SA_CARRIED | SA_COND_WRITTEN))) {
         EXPECT_TRUE(slot(b, x)->flags_b & SB_STORE) << "block " << b << " to " << n;
+      }
     }
   }
 }
@@ -307,7 +308,9 @@ TEST_F(Eviction, BlockKeepsTheVariableAcrossAStatementThatEvictsIt) {
     cg_block* k = block_at(blocks(), b);
     if (k->is_removed) continue;
     for (uint32_t i = 0; i < vec_size(k->stmts); i++)
-      if (static_cast<block_stmt*>(vec_get(k->stmts, i))->tree == w) EXPECT_NE(slot(b, x)->reg, 0u) << "block " << b;
+      if (static_cast<block_stmt*>(vec_get(k->stmts, i))->tree == w) {
+        EXPECT_NE(slot(b, x)->reg, 0u) << "block " << b;
+      }
   }
 }
 
