@@ -251,7 +251,9 @@ void parse_file_operands(tidy* t, line* l) {
   file_key(l->ops[0], l->key, sizeof l->key);
   l->cls = classify(t, l->key, &l->temp, &l->own);
   if (l->row->kind == IK_BIT || l->row->kind == IK_BIT_SKIP) {
-    l->bit = l->n_ops > 1 ? atoi(l->ops[1]) : -1;
+    // A bit given as an expression ((7)&7, a bit variable's (b)&7) is not known here: -1, any bit.
+    l->bit = -1;
+    if (l->n_ops > 1 && l->ops[1][0] >= '0' && l->ops[1][0] <= '7' && l->ops[1][1] == 0) l->bit = l->ops[1][0] - '0';
     for (int i = 2; i < l->n_ops; i++)
       if (strcmp(l->ops[i], "c") != 0 && strcmp(l->ops[i], "b") != 0) t->is_irregular = true;
     return;
@@ -763,7 +765,7 @@ bool store_held_copy(tidy* t, line* l, const w_state* w) {
 void rewrite_file_line(line* l) {
   char text[256];
   if (l->row->kind == IK_BIT || l->row->kind == IK_BIT_SKIP)
-    snprintf(text, sizeof text, "\t%s\t(%s),%d,c", l->mnemonic, l->key, l->bit);
+    snprintf(text, sizeof text, "\t%s\t(%s),%s,c", l->mnemonic, l->key, l->ops[1]);
   else if (l->row->kind == IK_MOVFF)
     snprintf(text, sizeof text, "\tmovff\t%s,%s", l->key, l->key2);
   else if (l->row->kind == IK_FILE_W || l->row->kind == IK_MEMORY)
