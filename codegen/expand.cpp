@@ -651,6 +651,7 @@ static bool copy_runs_down(const xp_frame* f, uint32_t from, uint32_t to, uint32
   uint32_t src = 0, dst = 0;
   int level = walk_level_number();
   if (!block_base(r->left->sym, level, &src) || !block_base(owner, level, &dst)) return false;
+  if (frame_psect(r->left->sym) != frame_psect(owner)) return false;   // psects of a cut stack never overlap
   dst += offset;
   return dst > src && dst - src < size;
 }

@@ -9,9 +9,14 @@
 // gives every auto of a function that is not reentrant one fixed place
 // already, its initialiser is still a store made on each entry, and only
 // overlaying with the blocks of functions never live together is given up
-// for that object. Functions an interrupt level reaches keep their autos
-// (each level has a copy of them), as do reentrant functions.
+// for that object. A function reached from an interrupt level alone has one
+// copy, and gives its autos up the same way; one reached from more than one
+// root (the main line and a level, or two levels) keeps them, each copy
+// having its own, as do reentrant functions.
+#include <cstdlib>
+
 #include "coriant.h"
+#include "xalloc.h"
 
 namespace {
 
@@ -55,21 +60,35 @@ void move_out(cg_symbol* f, cg_symbol* a) {
 
 }  // namespace
 
+// The roots a function is reached from: the main line and each interrupt
+// level (each of which has a copy of the function's autos).
+uint32_t reaching_roots(cg_symbol* f, vec* const* reached, uint32_t n) {
+  uint32_t roots = 0;
+  for (uint32_t i = 0; i < n; i++)
+    if (vec_find(reached[i], f) >= 0) roots++;
+  return roots;
+}
+
 void move_large_autos() {
-  vec* reached = vec_new();
+  // reached[0]: the main line; then one list per interrupt level.
+  uint32_t n = 1 + (pg.groups ? vec_size(pg.groups) : 0);
+  vec** reached = static_cast<vec**>(xalloc(n * sizeof(vec*)));
+  for (uint32_t i = 0; i < n; i++) reached[i] = vec_new();
+  if (pg.root) visit_from(pg.root, 1, true, mark_level_reached, reached[0]);
   for (uint32_t i = 0; pg.groups && i < vec_size(pg.groups); i++) {
     level_group* g = static_cast<level_group*>(vec_get(pg.groups, i));
     for (uint32_t k = 0; k < vec_size(g->members); k++)
-      visit_from(static_cast<cg_symbol*>(vec_get(g->members, k)), 1, true, mark_level_reached, reached);
+      visit_from(static_cast<cg_symbol*>(vec_get(g->members, k)), 1, true, mark_level_reached, reached[i + 1]);
   }
   for (uint32_t i = 0; i < vec_size(rd.functions); i++) {
     cg_symbol* f = static_cast<cg_func*>(vec_get(rd.functions, i))->sym;
-    if (!f || !(f->flags & SF_HAS_BODY) || (f->flags & SF_REENTRANT) || vec_find(reached, f) >= 0) continue;
+    if (!f || !(f->flags & SF_HAS_BODY) || (f->flags & SF_REENTRANT) || reaching_roots(f, reached, n) > 1) continue;
     for (int guard = 0; block_bound(f) > BANK_BYTES && guard < 10000; guard++) {
       cg_symbol* a = largest_movable(f);
       if (!a) break;
       move_out(f, a);
     }
   }
-  vec_free(reached);
+  for (uint32_t i = 0; i < n; i++) vec_free(reached[i]);
+  free(reached);
 }
