@@ -322,12 +322,13 @@ static uint32_t class_size(int c) {
 }
 
 static void write_summary() {
-  uint32_t strings = 0;
+  uint32_t strings = 0, stack = plc.param_size;
+  for (uint32_t k = 1; k < plc.stack_count; k++) stack += plc.stack_sizes[k];   // every psect of a cut stack
   for (uint32_t i = 0; i < vec_size(rd.literals); i++) strings += static_cast<string_literal*>(vec_get(rd.literals, i))->length;
   asm_printf(";Data sizes: Strings %lu, constant %lu, data %lu, bss %lu, persistent %lu stack %lu\n", (unsigned long)strings,
              (unsigned long)class_size(DC_CONST), (unsigned long)class_size(DC_INIT),
              (unsigned long)class_size(DC_BSS), (unsigned long)class_size(DC_PERSISTENT),
-             (unsigned long)plc.param_size);
+             (unsigned long)stack);
 }
 
 int program_generate() {

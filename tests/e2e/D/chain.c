@@ -5,7 +5,8 @@
  * array, passes bytes, words and longs down, takes a long back and then
  * checks that nothing below it wrote into its array. The high-priority
  * handler (timer 0) calls irq_work(), whose 300-byte auto is larger than a
- * bank, and stores into an array of its own while the chain runs. */
+ * bank, and its own copies of fill() and check(), laid out above the main
+ * line's blocks, while the chain runs. */
 #include "e2e.h"
 
 #ifndef NB
@@ -23,6 +24,7 @@ static volatile u16 ticks;
 static volatile u16 irq_sum;
 static volatile u8 irq_bad;
 static u8 spoiled[6];
+static u8 irq_arr[NB];
 
 /* Fills a with a pattern of the level and the seed; returns its sum. */
 static u16 fill(u8 *a, u8 level, u8 seed) {
@@ -98,6 +100,9 @@ static void interrupt high_isr(void) {
     INTCON = INTCON & 0xFB;
     ticks++;
     irq_sum = irq_work((u8)ticks);
+    /* the handler's own copies of fill() and check() */
+    irq_sum += fill(irq_arr, 6, (u8)ticks);
+    irq_bad += check(irq_arr, 6, (u8)ticks);
   }
 }
 #endif
