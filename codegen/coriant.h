@@ -286,6 +286,9 @@ struct cg_symbol {
   uint8_t arrival_reg = 0;           // parameter: the register it arrives in (0: memory)
   uint16_t reg_flags = 0;            // RF_*
   int32_t slot_number = 0;           // its slot in the function's variable table (0: none yet)
+  // An auto moved out of the stack from a function reached from several
+  // roots: the objects of the interrupt levels' copies (1-3), "i<n>" names.
+  cg_symbol* level_objects[4] = {};
   cg_symbol* next = nullptr;         // next symbol of its hash chain
 };
 
@@ -1214,6 +1217,7 @@ void size_autos(cg_symbol* f);               // offsets and auto size, silently
 int walk_level_number();                     // the interrupt level being written (0: the main line)
 void note_level_pointer_call(int level);      // a call through a pointer on that level goes through its map
 uint16_t copy_mask(const cg_symbol* f);      // the walk mask its copy is written under (1: the main line's)
+const cg_symbol* level_object(const cg_symbol* s);   // a moved auto's object on the walk level (else s)
 // A compiled stack cut into one psect per bank (stack_banks.cpp).
 void clear_stack_psects();                   // one psect again
 bool split_stack();                          // lays the stack out in several psects; false: left as one

@@ -351,7 +351,7 @@ void esc_run(int number, xp_element e, uint32_t p, uint32_t w) {
       const cg_symbol* s = element_symbol(e);
       // A pointer's argument block is the level's own on an interrupt level ("i<n>sp_p").
       const char* name = s && s->asm_name ? s->asm_name : "";
-      if (is_pointer_block(s)) name = level_symbol_name(s);
+      if (is_pointer_block(s) || (s && level_object(s) != s)) name = level_symbol_name(s);
       esc_select_bank(esc_bank(e), name);
       return;
     }

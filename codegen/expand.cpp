@@ -372,6 +372,14 @@ static void write_symbol_value(const xp_part& part) {
 
 // The argument block "sp_p" of a pointer called through (not an object at an absolute address, which
 // is named "sp_<address>" too).
+// The object that stands for s on the level being written: the level's own
+// copy of an auto moved out of the stack, else s.
+const cg_symbol* level_object(const cg_symbol* s) {
+  int level = walk_level_number();
+  if (s && level >= 1 && level <= 3 && s->level_objects[level]) return s->level_objects[level];
+  return s;
+}
+
 bool is_pointer_block(const cg_symbol* s) {
   const char* name = s ? (s->asm_name ? s->asm_name : s->name) : nullptr;
   return name && strncmp(name, "sp_", 3) == 0 && !(s->flags & SF_ABSOLUTE) && s->owner && !type_is_function(s->owner->type);
@@ -381,6 +389,7 @@ bool is_pointer_block(const cg_symbol* s) {
 // autos and parameters of a level copy, the functions it calls and their
 // parameter blocks (?f, ??f) carry the copy's "i<n>" name.
 const char* level_symbol_name(const cg_symbol* s) {
+  s = level_object(s);   // an auto moved out of the stack: the level's own object
   const char* name = s->asm_name ? s->asm_name : s->name;
   if (!name) return "";
   if (name[0] == '?') {

@@ -31,6 +31,7 @@ void put_line(void*, const char* text, uint32_t length) { asm_printf("%.*s", (in
 // Placement's bank of a static object; the block symbols ?f and ??f lie
 // in the compiled stack's bank.
 int placed_bank(const cg_symbol* s) {
+  s = level_object(s);
   const char* name = s->asm_name ? s->asm_name : s->name;
   if (name && name[0] == '?') return s->owner ? frame_bank_of(s->owner) : pred_env.param_bank;
   if (s->bank == BANK_UNPLACED) return -3;

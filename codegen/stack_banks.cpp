@@ -34,7 +34,7 @@ int current_level() { return walk_level_number() & 3; }
 
 bool is_pinned(const cg_symbol* f, const cg_graph* g) {
   if (g->kind & GK_POINTER) return true;
-  if (!(f->flags & SF_HAS_BODY) || (f->flags & (SF_FROM_ASM | SF_ADDRESS_TAKEN | SF_REENTRANT))) return true;
+  if (!(f->flags & SF_HAS_BODY) || (f->flags & (SF_FROM_ASM | SF_ADDRESS_TAKEN | SF_CALLED_PTR | SF_REENTRANT))) return true;
   for (uint32_t i = 0; pg.address_taken && i < vec_size(pg.address_taken); i++)
     if (vec_get(pg.address_taken, i) == f) return true;
   return false;
