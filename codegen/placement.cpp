@@ -49,6 +49,27 @@ bool find_space(const mem_class* c, uint32_t size, bool is_one_bank, uint32_t* o
   return false;
 }
 
+// The highest place in one 256-byte bank of a class's ranges with size free
+// bytes: what the psects of a stack cut by banks take, before the ordinary
+// objects, so that the low banks stay whole for objects that cross banks.
+bool find_space_high(const mem_class* c, uint32_t size, uint32_t* out) {
+  if (!c || size == 0) return false;
+  static uint8_t in_class[DATA_SPACE];
+  memset(in_class, 0, sizeof in_class);
+  for (const mem_range* r = c->defined; r; r = r->next)
+    for (uint64_t a = r->lo; a <= r->hi && a < DATA_SPACE; a++) in_class[a] = 1;
+  uint32_t run = 0;
+  for (uint32_t a = DATA_SPACE; a-- > 0;) {
+    if (!in_class[a] || used_bytes[a]) run = 0;
+    else if (++run == size) {
+      *out = a;
+      return true;
+    }
+    if ((a & 0xFF) == 0) run = 0;   // the bank below is another
+  }
+  return false;
+}
+
 const char* plural(uint32_t size) { return size > 1 ? "s" : ""; }
 
 void at(const cg_symbol* s) { at_symbol(s); }
@@ -190,7 +211,7 @@ bool place_frames_block(bool is_access_only) {
 
 // The psects of a compiled stack cut by banks, before the ordinary objects
 // (which may cross banks where a block may not): each takes a bank of its
-// own, the lowest with room. The first is the psect the linker lays out.
+// own, the highest with room. The first is the psect the linker lays out.
 bool place_stack_psects() {
   uint8_t saved[DATA_SPACE];
   memcpy(saved, used_bytes, sizeof saved);
@@ -200,7 +221,7 @@ bool place_stack_psects() {
   for (uint32_t k = 0; k < plc.stack_count && ok; k++) {
     uint32_t address = 0;
     for (;;) {
-      if (!find_space(chip.ram, plc.stack_sizes[k], true, &address)) {
+      if (!find_space_high(chip.ram, plc.stack_sizes[k], &address)) {
         ok = false;
         break;
       }
