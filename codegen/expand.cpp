@@ -370,8 +370,6 @@ static void write_symbol_value(const xp_part& part) {
   xp_write(level_symbol_name(s));
 }
 
-// The argument block "sp_p" of a pointer called through (not an object at an absolute address, which
-// is named "sp_<address>" too).
 // The object that stands for s on the level being written: the level's own
 // copy of an auto moved out of the stack, else s.
 const cg_symbol* level_object(const cg_symbol* s) {
@@ -380,6 +378,8 @@ const cg_symbol* level_object(const cg_symbol* s) {
   return s;
 }
 
+// The argument block "sp_p" of a pointer called through (not an object at an absolute address, which
+// is named "sp_<address>" too).
 bool is_pointer_block(const cg_symbol* s) {
   const char* name = s ? (s->asm_name ? s->asm_name : s->name) : nullptr;
   return name && strncmp(name, "sp_", 3) == 0 && !(s->flags & SF_ABSOLUTE) && s->owner && !type_is_function(s->owner->type);

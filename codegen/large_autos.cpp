@@ -84,7 +84,7 @@ void move_out(cg_symbol* f, cg_symbol* a, uint32_t copy_levels) {
 
 // The roots a function is reached from: the main line (bit 0) and each
 // interrupt level (bit n), each of which has a copy of the function's autos.
-uint32_t reaching_levels(cg_symbol* f, vec* const* reached, uint32_t n) {
+static uint32_t reaching_levels(cg_symbol* f, vec* const* reached, uint32_t n) {
   uint32_t levels = 0;
   if (vec_find(reached[0], f) >= 0) levels |= 1;
   for (uint32_t i = 1; i < n; i++)
@@ -94,7 +94,7 @@ uint32_t reaching_levels(cg_symbol* f, vec* const* reached, uint32_t n) {
 
 // A member of the level-3 group keeps its name there (code outside C
 // enters it by that name), so its copy would name the main line's objects.
-bool is_entered_from_outside(const cg_symbol* f) {
+static bool is_entered_from_outside(const cg_symbol* f) {
   for (uint32_t i = 0; pg.groups && i < vec_size(pg.groups); i++) {
     level_group* g = static_cast<level_group*>(vec_get(pg.groups, i));
     if (g->level == 3 && vec_find(g->members, const_cast<cg_symbol*>(f)) >= 0) return true;
