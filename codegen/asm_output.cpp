@@ -767,6 +767,7 @@ static void write_param_psect() {
     int n = plc.param_bank;
     fprintf(as.out, "\tPSECT\tparam%d,class=BANK%d,space=1\n\tGLOBAL\t__Lparam%d\n\tFNCONF\tparam%d,??,?\n", n, n, n, n);
   }
+  write_stack_psects(as.out);
 }
 
 static void write_param_bounds() {

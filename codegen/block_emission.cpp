@@ -34,13 +34,14 @@ void write_statement(node* s) {
 // name; the blocks lie in the parameter psect's bank.
 void access_slot(const char* op, cg_symbol* v, const char* dest) {
   const char* name = level_name(fb_now->func->sym, v->asm_name);
-  if (plc.param_bank == BANK_ACCESS || plc.param_bank == BANK_UNPLACED) {
+  int bank = frame_bank_of(fb_now->func->sym);
+  if (bank == BANK_ACCESS) {
     asm_printf("\t%s\t(%s)%s,c\n", op, name, dest);
     return;
   }
-  if (!kb_all_known(KB_BANK) || kb_known_value(KB_BANK) != (uint32_t)plc.param_bank) {
-    asm_printf("\tmovlb\t%d\n", plc.param_bank);
-    kb_set(KB_BANK, (uint32_t)plc.param_bank);
+  if (!kb_all_known(KB_BANK) || kb_known_value(KB_BANK) != (uint32_t)bank) {
+    asm_printf("\tmovlb\t%d\n", bank);
+    kb_set(KB_BANK, (uint32_t)bank);
   }
   asm_printf("\t%s\t(%s)&0ffh%s,b\n", op, name, dest);
 }

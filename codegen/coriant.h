@@ -286,6 +286,9 @@ struct cg_symbol {
   uint8_t arrival_reg = 0;           // parameter: the register it arrives in (0: memory)
   uint16_t reg_flags = 0;            // RF_*
   int32_t slot_number = 0;           // its slot in the function's variable table (0: none yet)
+  // An auto moved out of the stack from a function reached from several
+  // roots: the objects of the interrupt levels' copies (1-3), "i<n>" names.
+  cg_symbol* level_objects[4] = {};
   cg_symbol* next = nullptr;         // next symbol of its hash chain
 };
 
@@ -942,6 +945,10 @@ struct cg_graph {
   uint16_t kind = 0;               // GK_*
   uint32_t base = 0;               // offset of its block in the compiled stack
   uint32_t level_base[4] = {};     // the offset on each level it is reached from (0: the main line)
+  uint8_t psect = 0;               // the compiled-stack psect of its block (0: the linker's)
+  uint8_t level_psect[4] = {};     // the psect on each level it is reached from
+  uint32_t split_base[16] = {};    // while a cut stack is laid out: its offset in each psect
+  uint16_t stack_written_levels = 0;   // levels whose block symbols the cut stack's psects define
   vec* same_name = nullptr;        // other symbols of its assembler name (on the representative)
 };
 
@@ -1067,6 +1074,7 @@ struct pred_setup {
   uint32_t access_top = 0x5F;                         // top of access RAM (COMRAM)
   int param_bank = -1;                                // bank of the parameter blocks (-1 access RAM)
   int (*symbol_bank)(const cg_symbol* s) = nullptr;   // placement's bank of a static object; null: -3 unknown
+  int (*frame_bank)(const cg_symbol* f) = nullptr;    // bank of a function's block on the level written; null: param_bank
   bool has_bank15_erratum = false;                    // bit variables in bank 15 need care
   uint32_t tblptr_width = 2;                          // table-pointer bytes in use (1-3)
   bool is_tblptru_zero = false;                       // the upper table-pointer byte is known to be zero
@@ -1159,6 +1167,8 @@ void asm_module_end();
 // block and the compiled stack are placed as wholes. Bits and persistent
 // objects are left to the linker (bank 255, and -2 to be safe).
 
+constexpr uint32_t STACK_PSECTS_MAX = 16;   // one per bank at most
+
 struct placement_state {
   uint32_t param_size = 0;            // the compiled stack (set by the frame layout)
   int32_t param_bank = BANK_UNPLACED; // its bank
@@ -1170,6 +1180,12 @@ struct placement_state {
   bool is_first_pass = true;
   vec* absbss = nullptr;              // uninitialised objects in address order (numbered psects)
   vec* data = nullptr;                // the initialised-data block in address order
+  // A compiled stack whose call chains pass a bank is cut into several
+  // psects, one per bank (stack_banks.cpp): the first is the one the linker
+  // lays out (param_size, param_bank), the others are laid out here.
+  uint32_t stack_count = 1;           // psects of the compiled stack
+  uint32_t stack_sizes[STACK_PSECTS_MAX] = {};
+  int32_t stack_banks[STACK_PSECTS_MAX] = {};
 };
 extern placement_state plc;
 
@@ -1209,6 +1225,14 @@ void size_autos(cg_symbol* f);               // offsets and auto size, silently
 int walk_level_number();                     // the interrupt level being written (0: the main line)
 void note_level_pointer_call(int level);      // a call through a pointer on that level goes through its map
 uint16_t copy_mask(const cg_symbol* f);      // the walk mask its copy is written under (1: the main line's)
+const cg_symbol* level_object(const cg_symbol* s);   // a moved auto's object on the walk level (else s)
+// A compiled stack cut into one psect per bank (stack_banks.cpp).
+void clear_stack_psects();                   // one psect again
+bool split_stack();                          // lays the stack out in several psects; false: left as one
+uint32_t frame_psect(const cg_symbol* f);    // psect of f's block on the walk level (0: the linker's)
+int frame_bank_of(const cg_symbol* f);       // bank of f's block on the walk level
+uint32_t stack_layout_key();                 // changes whenever the cut does
+void write_stack_psects(FILE* out);          // the psects after the first, with their block symbols
 
 // ==== blocks =====================================================================================
 // A function's statements cut into blocks (straight runs that end at a

@@ -39,6 +39,24 @@ static int address_bank(uint32_t lo, uint32_t hi) {
   return (int)(lo / 256);
 }
 
+// The bank of the block of the function being written (its temporaries, its parameter block).
+static int own_frame_bank() {
+  return pred_env.frame_bank && xp.setup.func ? pred_env.frame_bank(xp.setup.func) : pred_env.param_bank;
+}
+
+// A call's result held in the block of the function called (`?f`): that
+// function's bank. A call through a pointer leaves it in the block of the
+// pointer's targets, which lie in the first psect of the stack.
+static int called_block_bank(const node* n) {
+  if (!pred_env.frame_bank || plc.stack_count <= 1) return pred_env.param_bank;
+  for (int depth = 0; n && depth < 16; depth++, n = n->left)
+    if (n->op == OP_CALL) {
+      const cg_symbol* f = n->left && n->left->op == OP_ID ? n->left->sym : nullptr;
+      return f && type_strip(f->type) && type_strip(f->type)->kind == TK_FUNCTION ? pred_env.frame_bank(f) : pred_env.param_bank;
+    }
+  return pred_env.param_bank;
+}
+
 static int absolute_bank(const cg_symbol* s) {
   uint32_t size = s->type ? type_size(s->type) : 1;
   if (s->type && type_arith(s->type) == AK_BIT) return address_bank(s->abs_addr / 8, s->abs_addr / 8);
@@ -47,7 +65,8 @@ static int absolute_bank(const cg_symbol* s) {
 
 static int symbol_bank(const cg_symbol* s) {
   if ((s->flags & SF_REG_RESIDENT) && s->reg) return -1;
-  if (s->storage == SC_PARAM || s->storage == SC_AUTO) return pred_env.param_bank;
+  if (s->storage == SC_PARAM || s->storage == SC_AUTO)
+    return pred_env.frame_bank && s->owner ? pred_env.frame_bank(s->owner) : pred_env.param_bank;
   if (s->flags & SF_ABSOLUTE) return absolute_bank(s);
   return pred_env.symbol_bank ? pred_env.symbol_bank(s) : -3;
 }
@@ -56,7 +75,8 @@ int esc_bank(xp_element e) {
   for (int depth = 0; e.n && depth < 1000; depth++) {
     int loc = record_of(e)->location;
     if (loc >= 1 && loc < REG_MEMORY && loc != REG_CSTACK) return -1;
-    if (loc == REG_CSTACK || loc >= REG_MEMORY) return pred_env.param_bank;
+    if (loc == REG_CSTACK) return called_block_bank(e.n);
+    if (loc >= REG_MEMORY) return own_frame_bank();
     if (e.n->op == OP_DEREF && e.n->left && e.n->left->op == OP_CONST) {   // *U of a constant address
       uint32_t lo = (uint32_t)e.n->left->value, size = xp_node_size(e.n);
       return address_bank(lo, lo + (size ? size - 1 : 0));
@@ -331,7 +351,7 @@ void esc_run(int number, xp_element e, uint32_t p, uint32_t w) {
       const cg_symbol* s = element_symbol(e);
       // A pointer's argument block is the level's own on an interrupt level ("i<n>sp_p").
       const char* name = s && s->asm_name ? s->asm_name : "";
-      if (is_pointer_block(s)) name = level_symbol_name(s);
+      if (is_pointer_block(s) || (s && level_object(s) != s)) name = level_symbol_name(s);
       esc_select_bank(esc_bank(e), name);
       return;
     }
@@ -339,7 +359,7 @@ void esc_run(int number, xp_element e, uint32_t p, uint32_t w) {
     case 3: {
       char name[256];
       snprintf(name, sizeof name, "?%s", function_name());
-      esc_select_bank(pred_env.param_bank, name);
+      esc_select_bank(own_frame_bank(), name);
       return;
     }
     case 4: xp_write(esc_bank(e) == -1 ? "&0ffh,c" : "&0ffh"); return;

@@ -370,6 +370,14 @@ static void write_symbol_value(const xp_part& part) {
   xp_write(level_symbol_name(s));
 }
 
+// The object that stands for s on the level being written: the level's own
+// copy of an auto moved out of the stack, else s.
+const cg_symbol* level_object(const cg_symbol* s) {
+  int level = walk_level_number();
+  if (s && level >= 1 && level <= 3 && s->level_objects[level]) return s->level_objects[level];
+  return s;
+}
+
 // The argument block "sp_p" of a pointer called through (not an object at an absolute address, which
 // is named "sp_<address>" too).
 bool is_pointer_block(const cg_symbol* s) {
@@ -381,6 +389,7 @@ bool is_pointer_block(const cg_symbol* s) {
 // autos and parameters of a level copy, the functions it calls and their
 // parameter blocks (?f, ??f) carry the copy's "i<n>" name.
 const char* level_symbol_name(const cg_symbol* s) {
+  s = level_object(s);   // an auto moved out of the stack: the level's own object
   const char* name = s->asm_name ? s->asm_name : s->name;
   if (!name) return "";
   if (name[0] == '?') {
@@ -651,6 +660,7 @@ static bool copy_runs_down(const xp_frame* f, uint32_t from, uint32_t to, uint32
   uint32_t src = 0, dst = 0;
   int level = walk_level_number();
   if (!block_base(r->left->sym, level, &src) || !block_base(owner, level, &dst)) return false;
+  if (frame_psect(r->left->sym) != frame_psect(owner)) return false;   // psects of a cut stack never overlap
   dst += offset;
   return dst > src && dst - src < size;
 }

@@ -37,8 +37,9 @@ void put_line(void*, const char* text, uint32_t length) {
 // Placement's bank of a static object; the block symbols ?f and ??f lie
 // in the compiled stack's bank.
 int placed_bank(const cg_symbol* s) {
+  s = level_object(s);
   const char* name = s->asm_name ? s->asm_name : s->name;
-  if (name && name[0] == '?') return pred_env.param_bank;
+  if (name && name[0] == '?') return s->owner ? frame_bank_of(s->owner) : pred_env.param_bank;
   if (s->bank == BANK_UNPLACED) return -3;
   return s->bank;
 }
@@ -49,6 +50,7 @@ void set_pred_env() {
   if (chip.comram_top) pred_env.access_top = chip.comram_top - 1;
   pred_env.param_bank = plc.param_bank == BANK_UNPLACED ? BANK_ACCESS : plc.param_bank;
   pred_env.symbol_bank = placed_bank;
+  pred_env.frame_bank = frame_bank_of;
   pred_env.has_bank15_erratum = (chip.errata & ERRATUM_BANK15) != 0;
 }
 

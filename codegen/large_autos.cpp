@@ -9,9 +9,14 @@
 // gives every auto of a function that is not reentrant one fixed place
 // already, its initialiser is still a store made on each entry, and only
 // overlaying with the blocks of functions never live together is given up
-// for that object. Functions an interrupt level reaches keep their autos
-// (each level has a copy of them), as do reentrant functions.
+// for that object. A function reached from more than one root (the main
+// line and interrupt levels) is written once per level, and each copy gets
+// an object of its own ("i<n>" in front of the name, as the copy names its
+// autos). Reentrant functions keep their autos.
+#include <cstdlib>
+
 #include "coriant.h"
+#include "xalloc.h"
 
 namespace {
 
@@ -45,31 +50,85 @@ cg_symbol* largest_movable(const cg_symbol* f) {
   return best;
 }
 
-void move_out(cg_symbol* f, cg_symbol* a) {
-  vec_remove_at(f->autos, (uint32_t)vec_find(f->autos, a));
-  a->storage = SC_STATIC;
-  a->frame_offset = 0;
+void add_object(cg_symbol* a) {
   vec_push(rd.classes[DC_BSS], a);
   rd.class_sizes[DC_BSS] += type_size(a->type);
 }
 
+// The auto becomes an object; a function that interrupt levels reach as
+// copies gets one more object per such level, named as the copy names its
+// autos ("i<n>" in front), which that copy's code reaches instead.
+void move_out(cg_symbol* f, cg_symbol* a, uint32_t copy_levels) {
+  vec_remove_at(f->autos, (uint32_t)vec_find(f->autos, a));
+  a->storage = SC_STATIC;
+  a->frame_offset = 0;
+  add_object(a);
+  for (int level = 1; level <= 3; level++) {
+    if (!(copy_levels & (1u << level))) continue;
+    char* name = xsprintf("i%d%s", level, a->asm_name);
+    cg_symbol* c = sym_new_unlinked(name);
+    free(name);
+    c->kind = a->kind;
+    c->type = a->type;
+    c->storage = SC_STATIC;
+    c->depth = 0;
+    c->owner = f;
+    c->use_count = a->use_count;
+    c->flags = SF_MADE | SF_OWN_NAME | SF_HIDDEN | SF_KEPT | SF_USED | (a->flags & SF_VOLATILE);
+    a->level_objects[level] = c;
+    add_object(c);
+  }
+}
+
 }  // namespace
 
+// The roots a function is reached from: the main line (bit 0) and each
+// interrupt level (bit n), each of which has a copy of the function's autos.
+static uint32_t reaching_levels(cg_symbol* f, vec* const* reached, uint32_t n) {
+  uint32_t levels = 0;
+  if (vec_find(reached[0], f) >= 0) levels |= 1;
+  for (uint32_t i = 1; i < n; i++)
+    if (vec_find(reached[i], f) >= 0) levels |= 1u << static_cast<level_group*>(vec_get(pg.groups, i - 1))->level;
+  return levels;
+}
+
+// A member of the level-3 group keeps its name there (code outside C
+// enters it by that name), so its copy would name the main line's objects.
+static bool is_entered_from_outside(const cg_symbol* f) {
+  for (uint32_t i = 0; pg.groups && i < vec_size(pg.groups); i++) {
+    level_group* g = static_cast<level_group*>(vec_get(pg.groups, i));
+    if (g->level == 3 && vec_find(g->members, const_cast<cg_symbol*>(f)) >= 0) return true;
+  }
+  return false;
+}
+
 void move_large_autos() {
-  vec* reached = vec_new();
+  // reached[0]: the main line; then one list per interrupt level.
+  uint32_t n = 1 + (pg.groups ? vec_size(pg.groups) : 0);
+  vec** reached = static_cast<vec**>(xalloc(n * sizeof(vec*)));
+  for (uint32_t i = 0; i < n; i++) reached[i] = vec_new();
+  if (pg.root) visit_from(pg.root, 1, true, mark_level_reached, reached[0]);
   for (uint32_t i = 0; pg.groups && i < vec_size(pg.groups); i++) {
     level_group* g = static_cast<level_group*>(vec_get(pg.groups, i));
     for (uint32_t k = 0; k < vec_size(g->members); k++)
-      visit_from(static_cast<cg_symbol*>(vec_get(g->members, k)), 1, true, mark_level_reached, reached);
+      visit_from(static_cast<cg_symbol*>(vec_get(g->members, k)), 1, true, mark_level_reached, reached[i + 1]);
   }
   for (uint32_t i = 0; i < vec_size(rd.functions); i++) {
     cg_symbol* f = static_cast<cg_func*>(vec_get(rd.functions, i))->sym;
-    if (!f || !(f->flags & SF_HAS_BODY) || (f->flags & SF_REENTRANT) || vec_find(reached, f) >= 0) continue;
+    if (!f || !(f->flags & SF_HAS_BODY) || (f->flags & SF_REENTRANT)) continue;
+    uint32_t levels = reaching_levels(f, reached, n);
+    // The copies written for interrupt levels: every level reaching f but the first (interrupt
+    // functions are entered on one level only and are never copies).
+    uint32_t copies = 0;
+    if (!(function_quals(f->type) & Q_INTERRUPT) && (levels & (levels - 1))) copies = levels & ~1u;
+    if (!(levels & 1) && copies) copies &= copies - 1;   // no main-line copy: the lowest level uses the object itself
+    if (copies && is_entered_from_outside(f)) continue;
     for (int guard = 0; block_bound(f) > BANK_BYTES && guard < 10000; guard++) {
       cg_symbol* a = largest_movable(f);
       if (!a) break;
-      move_out(f, a);
+      move_out(f, a, copies);
     }
   }
-  vec_free(reached);
+  for (uint32_t i = 0; i < n; i++) vec_free(reached[i]);
+  free(reached);
 }

@@ -49,6 +49,27 @@ bool find_space(const mem_class* c, uint32_t size, bool is_one_bank, uint32_t* o
   return false;
 }
 
+// The highest place in one 256-byte bank of a class's ranges with size free
+// bytes: what the psects of a stack cut by banks take, before the ordinary
+// objects, so that the low banks stay whole for objects that cross banks.
+bool find_space_high(const mem_class* c, uint32_t size, uint32_t* out) {
+  if (!c || size == 0) return false;
+  static uint8_t in_class[DATA_SPACE];
+  memset(in_class, 0, sizeof in_class);
+  for (const mem_range* r = c->defined; r; r = r->next)
+    for (uint64_t a = r->lo; a <= r->hi && a < DATA_SPACE; a++) in_class[a] = 1;
+  uint32_t run = 0;
+  for (uint32_t a = DATA_SPACE; a-- > 0;) {
+    if (!in_class[a] || used_bytes[a]) run = 0;
+    else if (++run == size) {
+      *out = a;
+      return true;
+    }
+    if ((a & 0xFF) == 0) run = 0;   // the bank below is another
+  }
+  return false;
+}
+
 const char* plural(uint32_t size) { return size > 1 ? "s" : ""; }
 
 void at(const cg_symbol* s) { at_symbol(s); }
@@ -188,6 +209,41 @@ bool place_frames_block(bool is_access_only) {
   return true;
 }
 
+// The psects of a compiled stack cut by banks, before the ordinary objects
+// (which may cross banks where a block may not): each takes a bank of its
+// own, the highest with room. The first is the psect the linker lays out.
+bool place_stack_psects() {
+  uint8_t saved[DATA_SPACE];
+  memcpy(saved, used_bytes, sizeof saved);
+  bool taken[DATA_SPACE >> 8] = {};
+  uint32_t addresses[STACK_PSECTS_MAX];
+  bool ok = true;
+  for (uint32_t k = 0; k < plc.stack_count && ok; k++) {
+    uint32_t address = 0;
+    for (;;) {
+      if (!find_space_high(chip.ram, plc.stack_sizes[k], &address)) {
+        ok = false;
+        break;
+      }
+      if (!taken[address >> 8]) break;
+      mark(address & ~0xFFu, 256);   // that bank holds a psect of the stack already
+    }
+    if (!ok) break;
+    taken[address >> 8] = true;
+    addresses[k] = address;
+    mark(address, plc.stack_sizes[k]);
+  }
+  memcpy(used_bytes, saved, sizeof saved);
+  if (!ok) return false;
+  for (uint32_t k = 0; k < plc.stack_count; k++) {
+    mark(addresses[k], plc.stack_sizes[k]);
+    plc.stack_banks[k] = (int32_t)(addresses[k] >> 8);
+  }
+  plc.param_bank = plc.stack_banks[0];
+  plc.param_address = addresses[0];
+  return true;
+}
+
 // The initialised-data block: its objects one after another.
 void place_data_block(vec* objects, vec* moved) {
   uint32_t size = 0;
@@ -304,7 +360,16 @@ vec* place_variables() {
         vec_push(near, s);
       } else vec_push(c == DC_INIT ? data : unplaced, s);
     }
-  bool is_placed = plc.param_size && !vec_size(pg.address_taken) && place_frames_block(true);
+  bool is_placed = false;
+  if (plc.stack_count > 1) {
+    if (!place_stack_psects()) {
+      uint32_t total = 0;
+      for (uint32_t k = 0; k < plc.stack_count; k++) total += plc.stack_sizes[k];
+      msg_report(MSG_NO_SPACE_FRAMES, (long)total, plural(total));
+    }
+    is_placed = true;
+  }
+  is_placed = is_placed || (plc.param_size && !vec_size(pg.address_taken) && place_frames_block(true));
   if (!is_placed && plc.param_size && pt_frames_access_needed) {
     msg_report(MSG_NO_SPACE_FRAMES, (long)plc.param_size, plural(plc.param_size));
     is_placed = true;

@@ -132,7 +132,8 @@ int address_bank(uint32_t lo, uint32_t hi) {
 
 int symbol_bank(const cg_symbol* s, N n) {
   if (s->flags & SF_REG_RESIDENT) return BANK_ACCESS;
-  if (s->storage == SC_PARAM || s->storage == SC_AUTO) return pred_env.param_bank;
+  if (s->storage == SC_PARAM || s->storage == SC_AUTO)
+    return pred_env.frame_bank && s->owner ? pred_env.frame_bank(s->owner) : pred_env.param_bank;
   if (s->flags & SF_ABSOLUTE) {
     uint32_t bytes = size(n) ? size(n) : 1;
     bool is_bit = klass(n) == AK_BIT;

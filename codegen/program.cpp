@@ -144,13 +144,20 @@ void place_frames() {
   }
   pg.walk_mask = 1;
   plc.param_size = stack;
+  // Blocks stacked along a call chain past a bank: one psect per bank.
+  clear_stack_psects();
+  if (stack > 256) split_stack();
 }
 
 // ---- emitting one function ------------------------------------------------------------------------
 
+// A block in a psect of the cut stack after the first is laid out here, not
+// by the linker: its sizes go out as a comment (the linker counts it as
+// empty, so its callers' FNCALL arcs still lead through it).
 static void write_fnsize(cg_symbol* f) {
   if (as.is_quiet || (f->flags & SF_REENTRANT)) return;
-  asm_printf("\tFNSIZE\t%s,%u,%u\n", print_name(f), frame_size(f), argument_size(f));
+  uint32_t p = frame_psect(f);
+  asm_printf("%s\tFNSIZE\t%s,%u,%u\n", p ? ";" : "", print_name(f), frame_size(f), argument_size(f));
 }
 
 // FNBREAK lines of a copy on an interrupt level. The linker walks a function
@@ -291,12 +298,13 @@ static void allocate() {
       msg_print("Looping around MACH_ALLOC\n");
       prog_exit(1);
     }
+    uint32_t key = stack_layout_key();
     walk_call_graph(size_visit, 2, false, nullptr);
     place_frames();
     vec* moved = place_variables();
     uint32_t n = vec_size(moved);
     vec_free(moved);
-    if (n == 0 || msg_failed()) return;
+    if ((n == 0 && key == stack_layout_key()) || msg_failed()) return;
   }
 }
 
@@ -314,12 +322,13 @@ static uint32_t class_size(int c) {
 }
 
 static void write_summary() {
-  uint32_t strings = 0;
+  uint32_t strings = 0, stack = plc.param_size;
+  for (uint32_t k = 1; k < plc.stack_count; k++) stack += plc.stack_sizes[k];   // every psect of a cut stack
   for (uint32_t i = 0; i < vec_size(rd.literals); i++) strings += static_cast<string_literal*>(vec_get(rd.literals, i))->length;
   asm_printf(";Data sizes: Strings %lu, constant %lu, data %lu, bss %lu, persistent %lu stack %lu\n", (unsigned long)strings,
              (unsigned long)class_size(DC_CONST), (unsigned long)class_size(DC_INIT),
              (unsigned long)class_size(DC_BSS), (unsigned long)class_size(DC_PERSISTENT),
-             (unsigned long)plc.param_size);
+             (unsigned long)stack);
 }
 
 int program_generate() {
