@@ -226,12 +226,11 @@ TEST(CodeTidy, Cases) {
 // (it was read as bit 0), and a carry set that way is not taken for bit 0 of the flags.
 TEST(CodeTidy, BitExpressionsKeepTheirText) {
   std::string out = tidied("\tmovf\t(f@n),c,w\n\tmovwf\t(??_f+2),c\n\tbsf\t(??_f+2),(7)&7,c\n"
-                           "\tmovf\t(??_f+2),c,w\n\tmovwf\t(f@n),c\n",
-                           true);
+                           "\tmovf\t(??_f+2),c,w\n\tmovwf\t(f@n),c\n");
   EXPECT_NE(out.find("(7)&7"), std::string::npos) << out;
   EXPECT_EQ(out.find(",0,c"), std::string::npos) << out;
-  EXPECT_NE(tidied("\tbsf\tstatus,(0)&7,c\n\taddwfc\t(f@a),c,w\n\tmovwf\t(f@b),c\n", true).find("addwfc"),
-            std::string::npos);
+  out = tidied("\tbsf\tstatus,(0)&7,c\n\taddwfc\t(f@a),c,w\n\tmovwf\t(f@b),c\n");
+  EXPECT_NE(out.find("addwfc"), std::string::npos) << out;
 }
 
 // Stores into the function's own autos that no path reads go, but not one a later trip round a loop
