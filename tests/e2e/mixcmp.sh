@@ -5,7 +5,7 @@
 # (written here, its tables too large to keep as a file) compares such
 # pointers, as variables and parameters, with the addresses of RAM objects
 # (&x, &ram[4], ram + i, loc + i, ram + 10 - s), with 2-byte RAM pointers
-# (variables and parameters), with table addresses (t1 + 5, &t2[i]) and with
+# (variables and parameters) and a pointer to a local array, with table addresses (t1 + 5, &t2[i]) and with
 # null, each order of operands, equality and order, as values and in
 # branches, for byte and word targets; it runs in gpsim on the 18F4620
 # against its host build.
@@ -33,7 +33,7 @@ k=$dir/mixcmp.c
        print "u8 upto(u8 *r, const u8 *p) { return r <= p; }"
        print "u8 at_x(const u8 *p) { if (p == &x) return 1; if (&y != p) return 2; return 3; }"
        print "void main(void) {"
-       print "  u8 i; u8 n; u8 loc[6]; const u8 *lp; i8 s;"
+       print "  u8 i; u8 n; u8 loc[6]; const u8 *lp; i8 s; u8 *ap;"
        print "  for (i = 0; i < 20; i++) ram[i] = i * 3 + 1;"
        print "  for (i = 0; i < 6; i++) { loc[i] = i + 100; rw[i] = 1000u * i + 7; }"
        print "  for (i = 2; i < 6; i++) {"
@@ -54,6 +54,7 @@ k=$dir/mixcmp.c
        print "  mp = &y; CHECK8(at_x(mp)); rp = &y; CHECK8(mp == rp); CHECK8(same(mp, rp)); CHECK8(same(mp, &x));"
        print "  s = -3; mp = ram + 7; CHECK8(mp == ram + 10 + s); CHECK8(mp < ram + 10 - s); CHECK8(mp == &ram[10 + s]);"
        print "  mp = 0; CHECK8(mp == &x); CHECK8(mp == rp); CHECK8(mp == t1);"
+       print "  ap = loc + 2; mp = loc + 2; CHECK8(mp == ap); CHECK8(ap != mp); CHECK8(mp < ap); ap++; CHECK8(mp < ap); CHECK8(mp == ap);"
        print "  done();"
        print "}"
      }'; } >"$k"
