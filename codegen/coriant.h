@@ -770,6 +770,7 @@ void widen_pointer_operands(node* s);   // a 1-byte const pointer compared with 
 // A computed RAM address converted to a RAM pointer class takes that class; stored into a 3-byte
 // mixed pointer it is a 2-byte RAM pointer converted (ram_address.cpp).
 void classify_ram_addresses(node* s);
+void compare_ram_with_data_24(node* s);   // a RAM operand compared with a 3-byte pointer: bit 23 set
 void move_large_autos();   // autos that would pass the compiled stack's bank become objects of their own
 // A store wider than a byte, or a compound assignment, into a far object:
 // byte stores through the object's address; the statements before the one

@@ -259,7 +259,7 @@ inline constexpr const char* md_mode_names[MD_MODE_COUNT] = {
 // Tests on a tree node that a pattern may require (predicates.cpp). Number 0
 // is no predicate; in a pattern word bit 15 negates the test.
 
-constexpr int MD_PRED_COUNT = 206;        // numbers 1-206
+constexpr int MD_PRED_COUNT = 208;        // numbers 1-208
 constexpr uint32_t MD_PRED_NEGATE = 0x8000;
 
 enum md_pred : int {
@@ -309,6 +309,7 @@ enum md_pred : int {
   PRED_LISRAM_PTR = 196, PRED_LISNEAR_PTR = 197, PRED_UNSWORD_TO_LONG = 198, PRED_UNSCONV = 199,
   PRED_SHLONG = 200, PRED_SAMESIZE = 201, PRED_PTR_TO_NONPTR = 202, PRED_TRIPTR_TO_NONPTR = 203,
   PRED_TRI_TO_WORD = 204, PRED_ISZERO = 205, PRED_BYTE_PRODUCT = 206,
+  PRED_LDATA_24_PTR = 207, PRED_RDATA_24_PTR = 208,
 
 };
 
@@ -340,6 +341,7 @@ inline constexpr const char* md_pred_names[MD_PRED_COUNT + 1] = {
     "UNSWORD_TO_TRI", "SIGNWORD_TO_TRI", "UNSBYTE_TO_TRI", "SIGNBYTE_TO_TRI", "NONPTR_TO_PTR",
     "UNSCONV_NOT_PTR", "VA_START", "ISWREG", "ACCESS_8_PTR", "LISRAM_PTR", "LISNEAR_PTR", "UNSWORD_TO_LONG",
     "UNSCONV", "SHLONG", "SAMESIZE", "PTR_TO_NONPTR", "TRIPTR_TO_NONPTR", "TRI_TO_WORD", "ISZERO", "BYTE_PRODUCT",
+    "LDATA_24_PTR", "RDATA_24_PTR",
 };
 
 // ---- the pattern record ----------------------------------------------------------------

@@ -75,6 +75,12 @@ bool to_ram(N n) { return is_ptr(n) && (ptr_word(n) & PC_RAM) && !(ptr_word(n) &
 bool to_code(N n) { return is_ptr(n) && (ptr_word(n) & PC_CONST) && !(ptr_word(n) & (PC_RAM | PC_UNKNOWN)); }
 bool to_mixed(N n) { return is_ptr(n) && (ptr_word(n) & PC_CONST) && (ptr_word(n) & (PC_RAM | PC_UNKNOWN)); }
 bool to_far(N n) { return is_ptr(n) && (ptr_word(n) & PC_FAR); }
+// A 3-byte pointer to program memory, or to RAM and program memory (bit 23
+// marking RAM); not far data, not a function.
+bool data_24_ptr(N n) {
+  return is_ptr(n) && ptr_size(n) == 3 && (ptr_word(n) & PC_CONST) && !(ptr_word(n) & (PC_FAR | PC_FUNCTION)) &&
+         !type_is_function_pointer(n->type);
+}
 // Autos and parameters (PC_UNKNOWN) lie in access RAM unless the compiled
 // stack may lie in a banked psect.
 // A pointer that never holds an object's address (null alone) is sized as an
@@ -541,6 +547,8 @@ constexpr pred_row pred_rows[] = {
     {PRED_TRI_TO_WORD, [](N n) { return conv_sizes(n, 3, 2); }},
     {PRED_ISZERO, [](N n) { return n && ((n->op == OP_FCONST && n->fvalue == 0.0) || (is_con(n) && con(n) == 0)); }},
     {PRED_BYTE_PRODUCT, byte_product},
+    {PRED_LDATA_24_PTR, [](N n) { return data_24_ptr(L(n)); }},
+    {PRED_RDATA_24_PTR, [](N n) { return data_24_ptr(R(n)); }},
 };
 
 constexpr bool rows_in_order() {

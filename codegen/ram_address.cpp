@@ -118,9 +118,93 @@ void store_into_mixed_24(node* n) {
   n->right = tree_make(OP_CONV, sum, type_node(n->left->type));
 }
 
+// A 3-byte pointer to program memory, or to RAM and program memory.
+bool is_data_24(cg_type* t) {
+  t = type_strip(t);
+  return t && t->kind == TK_POINTER && (t->flags & TF_CLASSED) && t->ptr_size == 3 && (t->ptr_word & PC_CONST) &&
+         !(t->ptr_word & (PC_FAR | PC_FUNCTION));
+}
+
+// An address the assembler computes: a named object's, plus or less
+// constants.
+bool is_constant_address(const node* n) {
+  for (int guard = 0; n && guard < 16; guard++) {
+    if (n->op == OP_ADDR) return n->left && n->left->op == OP_ID;
+    if ((n->op != OP_ADD && n->op != OP_SUB) || !n->right) return false;
+    const node* r = n->right;
+    while (r->op == OP_CONV && r->left) r = r->left;
+    if (r->op != OP_CONST) return false;
+    n = n->left;
+  }
+  return false;
+}
+
+// c op x is x op' c.
+int mirrored(int op) {
+  switch (op) {
+    case OP_LT: return OP_GT;
+    case OP_GT: return OP_LT;
+    case OP_LE: return OP_GE;
+    case OP_GE: return OP_LE;
+    default: return op;
+  }
+}
+
+// A 3-byte pointer compared with a computed RAM address, or with a pointer
+// to RAM of 1 or 2 bytes: the pointer goes to the left (mirroring the
+// comparison), and
+// the RAM operand is converted to the pointer's type, which sets bit 23
+// (m24_from_ram, m24_from_fsr), so a RAM address never equals a program-
+// memory address that shares its low bytes, and RAM addresses keep their
+// order. A computed program-memory address (t1 + i) takes the pointer's
+// type, its own value there. A constant address stays as it is: cc_eq_ram24,
+// cc_eq_rom24 and their kin compare with it, bit 23 set for RAM. Null and
+// other 3-byte pointers are compared as they are.
+void compare_with_data_24(node* n) {
+  if (!simp::is_comparison(n->op) || !n->left || !n->right) return;
+  bool left = is_data_24(n->left->type), right = is_data_24(n->right->type);
+  if (left == right) return;
+  node* other = left ? n->right : n->left;
+  while (other->op == OP_CONV && other->left && type_is_pointer(other->type)) other = other->left;
+  bool constant = other->op == OP_CONST || is_constant_address(other);
+  // A constant address on the left stays there in an order < or >= (the
+  // simplifier writes p > &x as &x < p; cc_lt_ram24_r and cc_lt_rom24_r).
+  if (right && !(constant && (n->op == OP_LT || n->op == OP_GE))) {
+    node* t = n->left;
+    n->left = n->right;
+    n->right = t;
+    n->op = mirrored(n->op);
+  }
+  if (constant) return;
+  cg_type* to = n->left->type;
+  node** at = &n->right;
+  node* inner = *at;
+  while (inner->op == OP_CONV && inner->left && type_is_pointer(inner->type)) inner = inner->left;
+  cg_type* it = type_strip(inner->type);
+  where w = unclassed_address(inner);
+  if (w == NOWHERE && !is_ram_class(it)) return;
+  // The operand without the conversions above it.
+  if (inner != *at) {
+    node* c = *at;
+    while (c->left != inner) c = c->left;
+    c->left = nullptr;
+    tree_free(*at);
+  }
+  if (w == IN_ROM) {
+    // Its own value in the pointer's type (r24 in md/ptr_const.md).
+    inner->type = to;
+    *at = inner;
+    return;
+  }
+  if (w == IN_RAM) inner->type = ram_pointer(to);
+  else if (it->ptr_size == 1) inner = tree_make(OP_CONV, inner, type_node(ram_pointer(to)));
+  *at = tree_make(OP_CONV, inner, type_node(to));
+}
+
 void lower(node* n) {
   if (!n || op_is_leaf(n->op)) return;
   store_into_mixed_24(n);
+  compare_with_data_24(n);
   drop_conversion(&n->left);
   lower(n->left);
   if (op_is_binary(n->op)) {
@@ -135,8 +219,20 @@ void lower(node* n) {
   }
 }
 
+void lower_comparisons(node* n) {
+  if (!n || op_is_leaf(n->op)) return;
+  compare_with_data_24(n);
+  lower_comparisons(n->left);
+  if (op_is_binary(n->op)) lower_comparisons(n->right);
+  for (uint32_t i = 0; i < vec_size(n->operands); i++) lower_comparisons(static_cast<node*>(vec_get(n->operands, i)));
+}
+
 }  // namespace
 
 void classify_ram_addresses(node* s) {
   if (sym_pointer_analysis_done) lower(s);
+}
+
+void compare_ram_with_data_24(node* s) {
+  if (sym_pointer_analysis_done) lower_comparisons(s);
 }

@@ -356,6 +356,7 @@ void rewrite_function(cg_func* f) {
   for (uint32_t i = 0; i < vec_size(f->stmts); i++) {
     node* s = static_cast<node*>(vec_get(f->stmts, i));
     if (s) tree_file = s->file, tree_line = s->line;   // statements made here carry the source line
+    compare_ram_with_data_24(s);   // before refitting, which would read the RAM operand into a 2-byte temporary
     vec* parts = vec_new();
     s = lower_far_store(lower_compound_target(s, list), parts);
     vec_push(parts, s);
