@@ -18,7 +18,9 @@
 //   than a variable or a constant (a->ch[a->l] tested in a branch) are read
 //   into temporaries;
 // - a place stepped inside an expression (*(x->p)++) is copied into a
-//   temporary, and stepped by a statement before.
+//   temporary, and stepped by a statement before;
+// - a call inside a store's target (c[i % 5] = *p, the remainder a routine's
+//   result indexing the element) is computed into a temporary first.
 // The statements before run in the order the steps make them; the operands
 // moved in front are those C leaves unordered against the rest (no step
 // reaches into a part that runs only on a condition).
@@ -227,6 +229,22 @@ bool value_step(node* s, vec* before) {
   return true;
 }
 
+// A call inside the address of a store's target (a routine's result as an
+// index, c[i % 5] = *p): the result computed into a temporary before, so the
+// value's code need not keep a pointer across the call.
+bool target_call(node* s, vec* before) {
+  if (!s || !op_is_binary(s->op) || !(op_flags(s->op) & OPF_EFFECT) || s->op == OP_CALL || !s->left) return false;
+  node* parent = nullptr;
+  node* call = find_node(s->left, s, &parent, [](node* n, node* up) {
+    return n->op == OP_CALL && up && !is_place(n, up) && n->type && type_size(n->type) > 0;
+  });
+  if (!call || !parent || parent == s) return false;
+  node* t = temp_of(call, call->type, before);
+  if (parent->left == call) parent->left = t;
+  else parent->right = t;
+  return true;
+}
+
 }  // namespace
 
 node* refit_step(node* s, vec* before) {
@@ -234,7 +252,7 @@ node* refit_step(node* s, vec* before) {
   if (node* jump = constant_switch(s)) return jump;
   if (truth_operands(s, before) || call_result_address(s, before) || inner_store(s, before) ||
       bitfield_read(s, before) || nested_read(s, before) || compared_operand(s, before) ||
-      value_step(s, before))
+      value_step(s, before) || target_call(s, before))
     return s;
   return nullptr;
 }

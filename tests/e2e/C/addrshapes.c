@@ -8,7 +8,8 @@
  * or less a byte index (tab + i, &tab[i + 1], tab + 5 - i, tab + 2 + s with
  * a signed s, an initialised const local array's address plus an index cast
  * to u8 *) in 1-byte const pointers, whose values are offsets from the small
- * constants (C/romindex.c has 2-byte ones). */
+ * constants (C/romindex.c has 2-byte ones); a byte read through a pointer
+ * parameter stored at an index the remainder routine computes (c[i % 5] = *p). */
 #include "e2e.h"
 
 #ifdef E2E_TARGET
@@ -51,6 +52,9 @@ static u8 romidx(u8 i, i8 s)
   return (u8)(r + first(tab + i) + first(&tab[5 - i]) * 3);
 }
 
+u8 sel[5];
+static void pick(const u8 *p, u8 i) { sel[i % 5] = *p; }
+
 static i16 far_apart(void) { return &rp[5] - &rp[0]; }
 
 void main(void)
@@ -92,5 +96,7 @@ void main(void)
     CHECK16(sum(ram + 2 * i, 4)); CHECK16(sum(&loc[i], 2));
     CHECK8(romidx(i, (i8)(1 - i)));
   }
+  for (i = 0; i < 8; i++) pick(&ram[i * 2 + 1], (u8)(i * 3));
+  for (i = 0; i < 5; i++) CHECK8(sel[i]);
   done();
 }
