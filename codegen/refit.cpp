@@ -20,7 +20,8 @@
 // - a place stepped inside an expression (*(x->p)++) is copied into a
 //   temporary, and stepped by a statement before;
 // - a call inside a store's target (c[i % 5] = *p, the remainder a routine's
-//   result indexing the element) is computed into a temporary first.
+//   result indexing the element) or inside its value (p = f() + i) is
+//   computed into a temporary first.
 // The statements before run in the order the steps make them; the operands
 // moved in front are those C leaves unordered against the rest (no step
 // reaches into a part that runs only on a condition).
@@ -230,14 +231,18 @@ bool value_step(node* s, vec* before) {
 }
 
 // A call inside the address of a store's target (a routine's result as an
-// index, c[i % 5] = *p): the result computed into a temporary before, so the
-// value's code need not keep a pointer across the call.
+// index, c[i % 5] = *p) or inside its value, not the whole value (a returned
+// 3-byte pointer plus an index, p = f() + i): the result computed into a
+// temporary before, so the code need not keep a pointer or a sum across the
+// call. Of the calls side by side only the last one is left by then.
 bool target_call(node* s, vec* before) {
   if (!s || !op_is_binary(s->op) || !(op_flags(s->op) & OPF_EFFECT) || s->op == OP_CALL || !s->left) return false;
   node* parent = nullptr;
-  node* call = find_node(s->left, s, &parent, [](node* n, node* up) {
+  auto is_call = [](node* n, node* up) {
     return n->op == OP_CALL && up && !is_place(n, up) && n->type && type_size(n->type) > 0;
-  });
+  };
+  node* call = find_node(s->left, s, &parent, is_call);
+  if (!call && op_is_binary(s->op)) call = find_node(s->right, s, &parent, is_call);
   if (!call || !parent || parent == s) return false;
   node* t = temp_of(call, call->type, before);
   if (parent->left == call) parent->left = t;
