@@ -11,7 +11,7 @@
 # (const u16 *)t1 + i), and takes differences of two constant addresses within arrays
 # of 3-byte pointers (&tab[3] - &tab[1]). A second kernel (the first fills the
 # program memory) steps such pointers by byte indexes of both signs (p += i,
-# p -= s) and by words (p += w, p -= sw), adds byte and word indexes to a
+# p -= s), by words (p += w, p -= sw) and by longs (p += l), adds byte and word indexes to a
 # pointer variable and to a call's pointer result (p = q + i, p = which(i) + i,
 # p = q + w) and stores t1 + i into an element (tab[i] = t1 + i). Both run in
 # gpsim on the 18F4620 against their host builds.
@@ -79,10 +79,14 @@ k=$dir/mixstep.c
        print "  sp = t2 + 40; sp += w; CHECK8(*sp); sp -= sw; CHECK8(*sp); lq = sp + w; CHECK8(*lq);"
        print "  lq = ram + 5; sp = lq + sw; CHECK8(*sp); lq += sw; CHECK8(*lq); lq -= w / 300u; CHECK8(*lq);"
        print "}"
+       print "void lsteps(u32 l, i32 sl) {"
+       print "  const u8 *sp;"
+       print "  sp = t2 + 40; sp += l; CHECK8(*sp); sp -= sl; CHECK8(*sp); sp = ram + 5; sp += sl; CHECK8(*sp);"
+       print "}"
        print "void main(void) {"
        print "  u8 i; i8 s;"
        print "  for (i = 0; i < 20; i++) ram[i] = i * 3 + 1;"
-       print "  for (i = 0; i < 4; i++) { s = (i8)(1 - i); steps(i, s); wsteps(300u * i, (i16)(s * 2)); }"
+       print "  for (i = 0; i < 4; i++) { s = (i8)(1 - i); steps(i, s); wsteps(300u * i, (i16)(s * 2)); lsteps(9000ul * i, (i32)s); }"
        print "  done();"
        print "}"
      }'; } >"$k"
