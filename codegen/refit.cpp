@@ -18,7 +18,13 @@
 //   than a variable or a constant (a->ch[a->l] tested in a branch) are read
 //   into temporaries;
 // - a place stepped inside an expression (*(x->p)++) is copied into a
-//   temporary, and stepped by a statement before.
+//   temporary, and stepped by a statement before;
+// - a call inside a store's target (c[i % 5] = *p, the remainder a routine's
+//   result indexing the element) or inside its value (p = f() + i) is
+//   computed into a temporary first;
+// - the value of a store through a computed address (ents[c].s = msg + i, a
+//   1-byte const pointer's sum stored into a member of an indexed record) is
+//   computed into a temporary first.
 // The statements before run in the order the steps make them; the operands
 // moved in front are those C leaves unordered against the rest (no step
 // reaches into a part that runs only on a condition).
@@ -227,6 +233,38 @@ bool value_step(node* s, vec* before) {
   return true;
 }
 
+// A call inside the address of a store's target (a routine's result as an
+// index, c[i % 5] = *p) or inside its value, not the whole value (a returned
+// 3-byte pointer plus an index, p = f() + i): the result computed into a
+// temporary before, so the code need not keep a pointer or a sum across the
+// call. Of the calls side by side only the last one is left by then.
+bool target_call(node* s, vec* before) {
+  if (!s || !op_is_binary(s->op) || !(op_flags(s->op) & OPF_EFFECT) || s->op == OP_CALL || !s->left) return false;
+  node* parent = nullptr;
+  auto is_call = [](node* n, node* up) {
+    return n->op == OP_CALL && up && !is_place(n, up) && n->type && type_size(n->type) > 0;
+  };
+  node* call = find_node(s->left, s, &parent, is_call);
+  if (!call && op_is_binary(s->op)) call = find_node(s->right, s, &parent, is_call);
+  if (!call || !parent || parent == s) return false;
+  node* t = temp_of(call, call->type, before);
+  if (parent->left == call) parent->left = t;
+  else parent->right = t;
+  return true;
+}
+
+// A value computed for a store through a computed address (ents[c].s =
+// msg + i: the element's address and the sum both want wreg): the value
+// computed into a temporary of its type before, the store then copies it.
+bool computed_target_value(node* s, vec* before) {
+  if (!s || s->op != OP_ASSIGN || !s->left || s->left->op != OP_DEREF || !s->right) return false;
+  node* v = s->right;
+  if (op_is_leaf(v->op) || v->op == OP_CALL || !v->type || type_size(v->type) == 0 || is_truth(v)) return false;
+  if (v->op == OP_DEREF) return false;   // a read through a pointer: nested_read's and the stores' own
+  s->right = temp_of(v, v->type, before);
+  return true;
+}
+
 }  // namespace
 
 node* refit_step(node* s, vec* before) {
@@ -234,7 +272,7 @@ node* refit_step(node* s, vec* before) {
   if (node* jump = constant_switch(s)) return jump;
   if (truth_operands(s, before) || call_result_address(s, before) || inner_store(s, before) ||
       bitfield_read(s, before) || nested_read(s, before) || compared_operand(s, before) ||
-      value_step(s, before))
+      value_step(s, before) || target_call(s, before) || computed_target_value(s, before))
     return s;
   return nullptr;
 }

@@ -9,8 +9,12 @@
 # addresses and table addresses plus or less an index (t1 + 70 + i,
 # t1 + 100 + s, t2 + 30000 - i, t1 + 30000 - w with words of both signs,
 # (const u16 *)t1 + i), and takes differences of two constant addresses within arrays
-# of 3-byte pointers (&tab[3] - &tab[1]); it runs in gpsim on the 18F4620
-# against its host build.
+# of 3-byte pointers (&tab[3] - &tab[1]). A second kernel (the first fills the
+# program memory) steps such pointers by byte indexes of both signs (p += i,
+# p -= s), by words (p += w, p -= sw) and by longs (p += l), adds byte and word indexes to a
+# pointer variable and to a call's pointer result (p = q + i, p = which(i) + i,
+# p = q + w) and stores t1 + i into an element (tab[i] = t1 + i). Both run in
+# gpsim on the 18F4620 against their host builds.
 source "$QUIL18_SOURCE/tests/testlib.sh"
 source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"
 e2e_need gpsim gcc srec_cat
@@ -59,4 +63,35 @@ e2e_quil18 mixaddr "$k" "$e2e_src/target_support.c" -L-pconst=0200h || { echo "F
 got=$(e2e_run mixaddr 200) || { echo "FAIL mixaddr: run"; echo "$got"; fail=1; }
 want=$(e2e_host "$k" 200) || { echo "FAIL mixaddr: host build"; exit 1; }
 check "mixaddr: results" "$want" "$got"
+
+k=$dir/mixstep.c
+{ e2e_rom_tables; awk 'BEGIN {
+       print "u8 ram[20]; const u8 *tab[5];"
+       print "const u8 *which(u8 k) { if (k & 1) return t2 + 40; return ram; }"
+       print "void steps(u8 i, i8 s) {"
+       print "  const u8 *sp, *lq;"
+       print "  sp = t1 + 50; sp += i; CHECK8(*sp); sp -= s; CHECK8(*sp); lq = ram + 3; lq += i; CHECK8(*lq); lq -= s; CHECK8(*lq);"
+       print "  sp = lq + i; CHECK8(*sp); lq = t2 + 7; sp = lq + s; CHECK8(*sp); sp = which(i) + i; CHECK8(*sp);"
+       print "  sp = which(i) + s; CHECK8(sp[1]); tab[i] = t1 + i; CHECK8(*tab[i]); tab[i] = t2 + 20 + s; CHECK8(*tab[i]);"
+       print "}"
+       print "void wsteps(u16 w, i16 sw) {"
+       print "  const u8 *sp, *lq;"
+       print "  sp = t2 + 40; sp += w; CHECK8(*sp); sp -= sw; CHECK8(*sp); lq = sp + w; CHECK8(*lq);"
+       print "  lq = ram + 5; sp = lq + sw; CHECK8(*sp); lq += sw; CHECK8(*lq); lq -= w / 300u; CHECK8(*lq);"
+       print "}"
+       print "void lsteps(u32 l, i32 sl) {"
+       print "  const u8 *sp;"
+       print "  sp = t2 + 40; sp += l; CHECK8(*sp); sp -= sl; CHECK8(*sp); sp = ram + 5; sp += sl; CHECK8(*sp);"
+       print "}"
+       print "void main(void) {"
+       print "  u8 i; i8 s;"
+       print "  for (i = 0; i < 20; i++) ram[i] = i * 3 + 1;"
+       print "  for (i = 0; i < 4; i++) { s = (i8)(1 - i); steps(i, s); wsteps(300u * i, (i16)(s * 2)); lsteps(9000ul * i, (i32)s); }"
+       print "  done();"
+       print "}"
+     }'; } >"$k"
+e2e_quil18 mixstep "$k" "$e2e_src/target_support.c" -L-pconst=0200h || { echo "FAIL mixstep: quil18"; exit 1; }
+got=$(e2e_run mixstep 200) || { echo "FAIL mixstep: run"; echo "$got"; fail=1; }
+want=$(e2e_host "$k" 200) || { echo "FAIL mixstep: host build"; exit 1; }
+check "mixstep: results" "$want" "$got"
 exit $fail

@@ -8,7 +8,10 @@
  * or less a byte index (tab + i, &tab[i + 1], tab + 5 - i, tab + 2 + s with
  * a signed s, an initialised const local array's address plus an index cast
  * to u8 *) in 1-byte const pointers, whose values are offsets from the small
- * constants (C/romindex.c has 2-byte ones). */
+ * constants (C/romindex.c has 2-byte ones); a byte read through a pointer
+ * parameter stored at an index the remainder routine computes (c[i % 5] = *p);
+ * a table's address plus an index stored into a member of an indexed record
+ * (ents[i].s = msg + i, and chosen between two tables with ?:). */
 #include "e2e.h"
 
 #ifdef E2E_TARGET
@@ -51,6 +54,12 @@ static u8 romidx(u8 i, i8 s)
   return (u8)(r + first(tab + i) + first(&tab[5 - i]) * 3);
 }
 
+u8 sel[5];
+struct ent { u8 n; const char *s; } ents[4];
+static const char msg[] = "hello world";
+static const char tbl[] = "abcdefgh";
+static void pick(const u8 *p, u8 i) { sel[i % 5] = *p; }
+
 static i16 far_apart(void) { return &rp[5] - &rp[0]; }
 
 void main(void)
@@ -91,6 +100,13 @@ void main(void)
     CHECK8(get(ram + i, 1)); CHECK8(get(&ram[i + 3], 2)); CHECK8(get(&loc[i], 1));
     CHECK16(sum(ram + 2 * i, 4)); CHECK16(sum(&loc[i], 2));
     CHECK8(romidx(i, (i8)(1 - i)));
+  }
+  for (i = 0; i < 8; i++) pick(&ram[i * 2 + 1], (u8)(i * 3));
+  for (i = 0; i < 5; i++) CHECK8(sel[i]);
+  for (i = 0, j = 0; i < 4; i++) {
+    j ^= 1;
+    ents[i].s = msg + i; CHECK8(*ents[i].s);
+    ents[i].s = j ? msg + 2 * i : tbl + i; CHECK8(ents[i].s[1]);
   }
   done();
 }
