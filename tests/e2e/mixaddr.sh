@@ -58,11 +58,7 @@ k=$dir/mixaddr.c
        print "}"
      }'; } >"$k"
 export E2E_CHIP=18F4620
-# The const psect is placed at 200h, as romfar.sh does: the linker finds no room by class for one this large.
-e2e_quil18 mixaddr "$k" "$e2e_src/target_support.c" -L-pconst=0200h || { echo "FAIL mixaddr: quil18"; exit 1; }
-got=$(e2e_run mixaddr 200) || { echo "FAIL mixaddr: run"; echo "$got"; fail=1; }
-want=$(e2e_host "$k" 200) || { echo "FAIL mixaddr: host build"; exit 1; }
-check "mixaddr: results" "$want" "$got"
+e2e_rom_kernel mixaddr "$k"
 
 k=$dir/mixstep.c
 { e2e_rom_tables; awk 'BEGIN {
@@ -90,8 +86,5 @@ k=$dir/mixstep.c
        print "  done();"
        print "}"
      }'; } >"$k"
-e2e_quil18 mixstep "$k" "$e2e_src/target_support.c" -L-pconst=0200h || { echo "FAIL mixstep: quil18"; exit 1; }
-got=$(e2e_run mixstep 200) || { echo "FAIL mixstep: run"; echo "$got"; fail=1; }
-want=$(e2e_host "$k" 200) || { echo "FAIL mixstep: host build"; exit 1; }
-check "mixstep: results" "$want" "$got"
+e2e_rom_kernel mixstep "$k"
 exit $fail

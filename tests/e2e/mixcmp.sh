@@ -12,15 +12,6 @@
 source "$QUIL18_SOURCE/tests/testlib.sh"
 source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"
 e2e_need gpsim gcc srec_cat
-# run_kernel <name>: $dir/<name>.c built by the driver, in gpsim against its host build. The const psect is
-# placed at 200h, as romfar.sh does: the linker finds no room by class for one this large.
-run_kernel() {
-  local k=$dir/$1.c got want
-  e2e_quil18 "$1" "$k" "$e2e_src/target_support.c" -L-pconst=0200h || { echo "FAIL $1: quil18"; fail=1; return; }
-  got=$(e2e_run "$1" 200) || { echo "FAIL $1: run"; echo "$got"; fail=1; }
-  want=$(e2e_host "$k" 200) || { echo "FAIL $1: host build"; fail=1; return; }
-  check "$1: results" "$want" "$got"
-}
 export E2E_CHIP=18F4620
 # Equality with RAM and ROM addresses, RAM pointers and null, as values and in branches.
 k=$dir/mixcmp.c
@@ -58,7 +49,7 @@ k=$dir/mixcmp.c
        print "  done();"
        print "}"
      }'; } >"$k"
-run_kernel mixcmp
+e2e_rom_kernel mixcmp "$dir/mixcmp.c"
 # Order within RAM arrays and tables, parameters, a local array, word targets.
 k=$dir/mixord.c
 { e2e_rom_tables; awk 'BEGIN {
@@ -94,5 +85,5 @@ k=$dir/mixord.c
        print "  done();"
        print "}"
      }'; } >"$k"
-run_kernel mixord
+e2e_rom_kernel mixord "$dir/mixord.c"
 exit $fail

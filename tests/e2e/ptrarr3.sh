@@ -49,9 +49,5 @@ k=$dir/ptrarr.c
        print "}"
      }'; } >"$k"
 export E2E_CHIP=18F4620
-# The const psect is placed at 200h, as romfar.sh does: the linker finds no room by class for one this large.
-e2e_quil18 ptrarr "$k" "$e2e_src/target_support.c" -L-pconst=0200h || { echo "FAIL ptrarr: quil18"; exit 1; }
-got=$(e2e_run ptrarr 200) || { echo "FAIL ptrarr: run"; echo "$got"; fail=1; }
-want=$(e2e_host "$k" 200) || { echo "FAIL ptrarr: host build"; exit 1; }
-check "ptrarr: results" "$want" "$got"
+e2e_rom_kernel ptrarr "$k"
 exit $fail

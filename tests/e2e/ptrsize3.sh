@@ -94,9 +94,5 @@ void main(void) {
 KERNEL
 } >"$k"
 export E2E_CHIP=18F4620
-# The const psect is placed at 200h, as romfar.sh does: the linker finds no room by class for one this large.
-e2e_quil18 ptrsize "$k" "$e2e_src/target_support.c" -L-pconst=0200h || { echo "FAIL ptrsize: quil18"; exit 1; }
-got=$(e2e_run ptrsize 200) || { echo "FAIL ptrsize: run"; echo "$got"; fail=1; }
-want=$(e2e_host "$k" 200) || { echo "FAIL ptrsize: host build"; exit 1; }
-check "ptrsize: results" "$want" "$got"
+e2e_rom_kernel ptrsize "$k"
 exit $fail

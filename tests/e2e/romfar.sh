@@ -30,11 +30,7 @@ k=$dir/romfar.c
      }'; } >"$k"
 # In gpsim, on the 18F4620.
 export E2E_CHIP=18F4620
-# The const psect is placed at 200h: the linker does not find room by class for one this large.
-e2e_quil18 romfar "$k" "$e2e_src/target_support.c" -L-pconst=0200h || { echo "FAIL romfar: quil18"; exit 1; }
-got=$(e2e_run romfar 200) || { echo "FAIL romfar: run"; echo "$got"; fail=1; }
-want=$(e2e_host "$k" 200) || { echo "FAIL romfar: host build"; exit 1; }
-check "romfar: results" "$want" "$got"
+e2e_rom_kernel romfar "$k"
 # Pointers that may point to RAM or to those tables are 3 bytes too, bit 23 marking a RAM address: reads,
 # stores (into ROM, on the target alone, they change nothing), steps, indexes, a RAM pointer converted,
 # such pointers initialised with RAM and ROM addresses.
@@ -66,10 +62,7 @@ km=$dir/mixfar.c
        print "  done();"
        print "}"
      }'; } >"$km"
-e2e_quil18 mixfar "$km" "$e2e_src/target_support.c" -L-pconst=0200h || { echo "FAIL mixfar: quil18"; exit 1; }
-got=$(e2e_run mixfar 200) || { echo "FAIL mixfar: run"; echo "$got"; fail=1; }
-want=$(e2e_host "$km" 200) || { echo "FAIL mixfar: host build"; exit 1; }
-check "mixfar: results" "$want" "$got"
+e2e_rom_kernel mixfar "$km"
 # The listing on the 18F8722: tables above 64 KiB, tblptru loaded by movff from RAM before table reads.
 export E2E_CHIP=18F8722
 mkdir -p "$dir/big" && dir0=$dir dir=$dir/big

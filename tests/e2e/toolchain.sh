@@ -76,6 +76,17 @@ e2e_rom_tables() {
        BEGIN { print "#include \"e2e.h\""; table("t1", 30800, 7); table("t2", 30800, 13) }'
 }
 
+# e2e_rom_kernel <name> <file>: a kernel holding e2e_rom_tables, built by the driver for $E2E_CHIP, run in
+# gpsim against its host build (up to 200 results). The const psect is placed at 200h: the linker finds no
+# room by class for one this large. Sets fail=1 on a failure.
+e2e_rom_kernel() {
+  local got want
+  e2e_quil18 "$1" "$2" "$e2e_src/target_support.c" -L-pconst=0200h || { echo "FAIL $1: quil18"; fail=1; return 1; }
+  got=$(e2e_run "$1" 200) || { echo "FAIL $1: run"; echo "$got"; fail=1; }
+  want=$(e2e_host "$2" 200) || { echo "FAIL $1: host build"; fail=1; return 1; }
+  check "$1: results" "$want" "$got"
+}
+
 e2e_need() {
   local t
   for t in "$@"; do
