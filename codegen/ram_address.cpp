@@ -139,17 +139,6 @@ bool is_constant_address(const node* n) {
   return false;
 }
 
-// c op x is x op' c.
-int mirrored(int op) {
-  switch (op) {
-    case OP_LT: return OP_GT;
-    case OP_GT: return OP_LT;
-    case OP_LE: return OP_GE;
-    case OP_GE: return OP_LE;
-    default: return op;
-  }
-}
-
 // A 3-byte pointer compared with a computed RAM address, or with a pointer
 // to RAM of 1 or 2 bytes: the pointer goes to the left (mirroring the
 // comparison), and

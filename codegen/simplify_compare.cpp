@@ -11,6 +11,17 @@
 #include "msg_numbers.h"
 #include "xalloc.h"
 
+// c op x is x op' c.
+int mirrored(int op) {
+  switch (op) {
+    case OP_LT: return OP_GT;
+    case OP_GT: return OP_LT;
+    case OP_LE: return OP_GE;
+    case OP_GE: return OP_LE;
+    default: return op;
+  }
+}
+
 namespace simp {
 
 // The operand of a widening conversion that keeps its value.
@@ -20,17 +31,6 @@ node* value_keeping_source(const node* c) {
   if (size_of(a) == 0 || size_of(a) >= size_of(c) || is_float(a)) return nullptr;
   if (cls(a) == AK_UNSIGNED || cls(a) == AK_BIT || (cls(a) == AK_SIGNED && cls(c) == AK_SIGNED)) return c->left;
   return nullptr;
-}
-
-// c op x is x op' c.
-static int mirrored(int op) {
-  switch (op) {
-    case OP_LT: return OP_GT;
-    case OP_GT: return OP_LT;
-    case OP_LE: return OP_GE;
-    case OP_GE: return OP_LE;
-    default: return op;
-  }
 }
 
 // A constant compared with a widened operand: decided when it lies outside
