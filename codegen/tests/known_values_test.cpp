@@ -14,16 +14,7 @@ namespace {
 struct KnownValues : ::testing::Test {
   cg_symbol* fn = nullptr;
   void SetUp() override {
-    sym_reset();
-    sym_install_base_types(false);
-    msg_reset_for_test();
-    fn = sym_find_or_make("_fn");
-    fn->func = xnew<cg_func>();
-    *fn->func = cg_func{};
-    fn->func->stmts = vec_new();
-    fn->func->sym = fn;
-    fn->autos = vec_new();
-    fn->params = vec_new();
+    fn = fresh_function();
   }
   void TearDown() override { blocks_free(fn->func); }
   cg_symbol* var(const char* name) {

@@ -31,16 +31,7 @@ struct RegAlloc : ::testing::Test {
   int32_t saved_v = 0;
   uint8_t saved_costs[REG_LAST + 1] = {};
   void SetUp() override {
-    sym_reset();
-    sym_install_base_types(false);
-    msg_reset_for_test();
-    fn = sym_find_or_make("_fn");
-    fn->func = xnew<cg_func>();
-    *fn->func = cg_func{};
-    fn->func->stmts = vec_new();
-    fn->func->sym = fn;
-    fn->autos = vec_new();
-    fn->params = vec_new();
+    fn = fresh_function();
     uses.clear();
     fragile.clear();
     ra_label = fake_label;

@@ -1,8 +1,11 @@
 // Small expression trees for the code generator's unit tests: a variable's
-// leaf and a binary node typed as its left operand.
+// leaf and a binary node typed as its left operand; an empty function "_fn"
+// in a fresh symbol table.
 #pragma once
 
 #include "coriant.h"
+#include "msg.h"
+#include "xalloc.h"
 
 inline node* id(cg_symbol* s) {
   node* n = node_new(OP_ID);
@@ -17,4 +20,20 @@ inline node* binary(int op, node* l, node* r) {
   n->right = r;
   n->type = l ? l->type : nullptr;
   return n;
+}
+
+// A fresh symbol table with the base types, no messages, and "_fn" with an
+// empty function record, no autos and no parameters.
+inline cg_symbol* fresh_function() {
+  sym_reset();
+  sym_install_base_types(false);
+  msg_reset_for_test();
+  cg_symbol* fn = sym_find_or_make("_fn");
+  fn->func = xnew<cg_func>();
+  *fn->func = cg_func{};
+  fn->func->stmts = vec_new();
+  fn->func->sym = fn;
+  fn->autos = vec_new();
+  fn->params = vec_new();
+  return fn;
 }

@@ -1,17 +1,6 @@
 /* __flmul.c - mul of two double values (the 32-bit format), on the
-   arguments' own bytes. */
-#include "fpcore.h"
-
-#define FP_RET(v) \
-	do { \
-		FPL(a) = (v); \
-		return a; \
-	} while (0)
-/* the last statement of the body */
-#define FP_LAST(v) \
-	FPL(a) = (v); \
-	return a
-#define FP_M __FL_BITS
+   arguments' own bytes (fpfl.h). */
+#include "fpfl.h"
 
 double __flmul(double a, double b)
 {

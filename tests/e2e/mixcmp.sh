@@ -13,16 +13,21 @@ source "$QUIL18_SOURCE/tests/testlib.sh"
 source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"
 e2e_need gpsim gcc srec_cat
 export E2E_CHIP=18F4620
+# The objects and comparing functions both kernels share.
+globals() {
+  cat <<'C'
+u8 ram[20]; u8 x, y; u16 rw[6];
+const u8 *mp; const u16 *wp; u8 *rp; u16 *rwp;
+u8 same(const u8 *p, u8 *r) { return p == r; }
+u8 differ(u8 *r, const u8 *p) { return r != p; }
+u8 below(const u8 *p, u8 *r) { return p < r; }
+u8 upto(u8 *r, const u8 *p) { return r <= p; }
+u8 at_x(const u8 *p) { if (p == &x) return 1; if (&y != p) return 2; return 3; }
+C
+}
 # Equality with RAM and ROM addresses, RAM pointers and null, as values and in branches.
 k=$dir/mixcmp.c
-{ e2e_rom_tables; awk 'BEGIN {
-       print "u8 ram[20]; u8 x, y; u16 rw[6];"
-       print "const u8 *mp; const u16 *wp; u8 *rp; u16 *rwp;"
-       print "u8 same(const u8 *p, u8 *r) { return p == r; }"
-       print "u8 differ(u8 *r, const u8 *p) { return r != p; }"
-       print "u8 below(const u8 *p, u8 *r) { return p < r; }"
-       print "u8 upto(u8 *r, const u8 *p) { return r <= p; }"
-       print "u8 at_x(const u8 *p) { if (p == &x) return 1; if (&y != p) return 2; return 3; }"
+{ e2e_rom_tables; globals; awk 'BEGIN {
        print "void main(void) {"
        print "  u8 i; u8 n; u8 loc[6]; const u8 *lp; i8 s; u8 *ap;"
        print "  for (i = 0; i < 20; i++) ram[i] = i * 3 + 1;"
@@ -52,14 +57,7 @@ k=$dir/mixcmp.c
 e2e_rom_kernel mixcmp "$dir/mixcmp.c"
 # Order within RAM arrays and tables, parameters, a local array, word targets.
 k=$dir/mixord.c
-{ e2e_rom_tables; awk 'BEGIN {
-       print "u8 ram[20]; u8 x, y; u16 rw[6];"
-       print "const u8 *mp; const u16 *wp; u8 *rp; u16 *rwp;"
-       print "u8 same(const u8 *p, u8 *r) { return p == r; }"
-       print "u8 differ(u8 *r, const u8 *p) { return r != p; }"
-       print "u8 below(const u8 *p, u8 *r) { return p < r; }"
-       print "u8 upto(u8 *r, const u8 *p) { return r <= p; }"
-       print "u8 at_x(const u8 *p) { if (p == &x) return 1; if (&y != p) return 2; return 3; }"
+{ e2e_rom_tables; globals; awk 'BEGIN {
        print "void main(void) {"
        print "  u8 i; u8 n; u8 loc[6]; const u8 *lp; i8 s;"
        print "  for (i = 0; i < 20; i++) ram[i] = i * 3 + 1;"
