@@ -279,7 +279,9 @@ static node* question_rules(node* n) {
 
 static node* deref_rule(node* n) {
   if (is_const(n->left)) return absolute_object(n);
-  if (n->left->op == OP_ADDR && n->left->left && type_equal(n->left->left->type, n->type)) return keep_left(keep_left(n));
+  node* x = n->left->op == OP_ADDR ? n->left->left : nullptr;
+  if (x && type_equal(x->type, n->type) && !(x->op == OP_ID && is_reached_by_address(x->sym)))
+    return keep_left(keep_left(n));
   return nullptr;
 }
 

@@ -543,10 +543,28 @@ node* tree_from_sequence(vec* nodes) {
 
 // ---- rebuilding a tree as read ----------------------------------------------------------------
 
+// A persistent scalar is placed by the linker, anywhere in RAM, so the code
+// cannot know its bank: it is read and written through its address, as an
+// object across banks is (an FSR reaches it wherever it lies).
+bool is_reached_by_address(const cg_symbol* s) {
+  if (!s || s->kind != 'F' || (s->flags & SF_ABSOLUTE) || !(type_quals(s->type) & Q_PERSISTENT)) return false;
+  if (s->storage != SC_EXTERN && s->storage != SC_STATIC) return false;
+  cg_type* t = type_strip(s->type);
+  return t && t->kind != TK_ARRAY && type_arith(s->type) != AK_BIT;
+}
+
+static node* through_address(node* id) {
+  node* d = node_new(OP_DEREF);
+  d->type = id->type;
+  d->left = tree_make(OP_ADDR, id, nullptr);
+  return d;
+}
+
 static node* lower_leaf(const node* raw) {
   switch (raw->op) {
     case OP_ID: {
       node* n = raw->sym ? id_node(raw->sym) : node_new(OP_ID);
+      if (sizeof_depth == 0 && is_reached_by_address(n->sym)) return through_address(n);
       return n;
     }
     case OP_TYPE: return type_node(raw->type);

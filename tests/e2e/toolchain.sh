@@ -21,7 +21,7 @@ e2e_src=$QUIL18_SOURCE/tests/e2e
 e2e_ram_banks=080h-0FFh,0100h-01FFh,0200h-02FFh,0300h-03FFh,0400h-04FFh,0500h-05FFh
 e2e_coriant_chip=(-PPIC18F452,1,0x7FFF,${E2E_ERRATA:-0},31,0 -PCOMRAM=0-07Fh "-PRAM=$e2e_ram_banks")
 e2e_link_classes=(-ACOMRAM=0-7Fh "-ARAM=$e2e_ram_banks" -ABIGRAM=080h-5FFh -ABANK0=080h-0FFh -ABANK1=0100h-01FFh
-                  -ABANK2=0200h-02FFh -ABANK3=0300h-03FFh -ABANK4=0400h-04FFh -ABANK5=0500h-05FFh
+                  -ABANK2=0200h-02FFh -ABANK3=0300h-03FFh -ABANK4=0400h-04FFh -ABANK5=0500h-05FFh -ANVRAM=0500h-05FFh
                   -ACODE=0-7FFFh -ASMALLCONST=0600h-7FFFh -AMEDIUMCONST=0600h-7FFFh
                   -preset_vec=0 -pintcode=08h -pintcodelo=018h -pinit,idata,const
                   -psmallconst=SMALLCONST -pmediumconst=MEDIUMCONST -Prparam=COMRAM
