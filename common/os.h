@@ -27,6 +27,9 @@ const char* os_basename(const char* path);
 char* os_dirname(const char* path);
 bool os_file_exists(const char* path);
 bool os_is_directory(const char* path);
+// Removes the file when it is a regular file (a stale output); a device such
+// as /dev/null, a pipe or a folder given as an output is left alone.
+void os_remove_output(const char* path);
 // True when the two names reach one file: the same file on disk when both
 // exist (links and "./" spellings included), else the same normalised name.
 bool os_same_file(const char* a, const char* b);

@@ -378,6 +378,11 @@ void os_exit(int status) {
   exit(status);
 }
 
+void os_remove_output(const char* path) {
+  struct stat st;
+  if (lstat(path, &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) unlink(path);
+}
+
 bool os_out_open(os_out_file* f, const char* path, bool binary) {
   (void)binary;
   *f = os_out_file();

@@ -73,7 +73,7 @@ std::string name_in_object_dir(const std::string& file, const std::string& exten
 void delete_file(const std::string& name) {
   if (dopt.nodel || name.empty()) return;
   if (dopt.verbose) printf("del %s\n", name.c_str());
-  remove(name.c_str());
+  os_remove_output(name.c_str());
 }
 
 namespace {

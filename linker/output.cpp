@@ -299,6 +299,6 @@ void outputs_abandon() {
     if (!o) continue;
     bool is_input = false;
     for (const input_rec& in : L.inputs) is_input = is_input || os_same_file(in.path, o);
-    if (!is_input) remove(o);
+    if (!is_input) os_remove_output(o);
   }
 }

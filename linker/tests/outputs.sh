@@ -30,6 +30,16 @@ place=(-Ptext=100h,data=300h -Uext_pulled)
 # ext is referenced but defined nowhere: -I turns the error into a warning.
 expect_status "undefined" 1 "(500) undefined symbols:" "$bin/bindle" "${place[@]}" -H+le.sym -ol.obj le.obj
 check "undefined: one line each" "$(printf '\text (le.obj)\n\text_pulled ()')" "$(tail -n 2 err.txt)"
+# A failed link removes a stale output of an earlier run, but never an
+# output that is no regular file: a pipe (or /dev/null) given as the output
+# or the symbol file stays what it is.
+# (The link stops before it opens either, so no reader is needed.)
+mkfifo out.fifo sym.fifo
+expect_status "undefined, outputs to pipes" 1 "(500) undefined symbols:" "$bin/bindle" "${place[@]}" -H+sym.fifo -oout.fifo le.obj
+check "pipes given as outputs stay pipes" "yes yes" "$([ -p out.fifo ] && echo yes) $([ -p sym.fifo ] && echo yes)"
+echo stale >stale.obj
+expect_status "undefined, a stale output" 1 "(500) undefined symbols:" "$bin/bindle" "${place[@]}" -ostale.obj le.obj
+check "a stale output goes" "" "$(ls stale.obj 2>/dev/null)"
 place+=(-I)
 expect_status "little-endian" 0 "(595) undefined symbols:" "$bin/bindle" "${place[@]}" -H+le.sym -C0 -ole.bin le.obj
 expect_status "big-endian" 0 "(595) undefined symbols:" "$bin/bindle" "${place[@]}" -H+be.sym -C0 -obe.bin be.obj
