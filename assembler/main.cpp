@@ -203,8 +203,8 @@ void check_outputs(const char* out) {
 
 // After a failure no output stays that a later step could take as good.
 void remove_outputs(const char* out) {
-  remove(out);
-  if (records_name) remove(records_name);
+  os_remove_output(out);
+  if (records_name) os_remove_output(records_name);
 }
 
 // The end of a run that main returns from.

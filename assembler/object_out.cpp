@@ -220,7 +220,7 @@ void object_write(const char* path) {
   if (!is_written) os_out_abandon(&f);
   else is_written = os_out_commit(&f);
   if (!is_written) {
-    if (records) remove(records);
+    if (records) os_remove_output(records);
     msg_report(MSG_WRITE_ERROR, path);
   }
   free(const_cast<char*>(records));

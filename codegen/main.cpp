@@ -119,7 +119,7 @@ void commit_outputs() {
     char* path = xstrdup(opt.sdb_out.path);
     opt.sdb = nullptr;
     if (!os_out_commit(&opt.sdb_out)) {
-      if (kept) remove(kept);
+      if (kept) os_remove_output(kept);
       msg_report(MSG_WRITE_ERROR, path);   // fatal
     }
     free(path);

@@ -254,7 +254,7 @@ bool run_link_stage(bool prelink, const std::string& startup_base) {
   } else {
     std::string as = startup_base + "as", obj = startup_base + "obj";
     if (prelink && !(dopt.runtime & 0x10)) os_register_temp(as.c_str()), os_register_temp(obj.c_str());
-    if (prelink) remove(drv.sym_file.c_str());
+    if (prelink) os_remove_output(drv.sym_file.c_str());
     write_startup(as, prelink);
     if (!run_assemble(as, startup_base, obj, (dopt.runtime & 0x10) != 0)) msg_exit(1);
     memory_placement_options(&c, prelink ? nullptr : &FINAL_FACTS);

@@ -66,6 +66,10 @@ echo stale >"$dir/fail.rlf"
 printf '\tbogus\n' >"$dir/fail.as"
 expect_status "listing records after failure" 1 "(1400)" "$asteron" -l"$dir/fail.lst" -o"$dir/fail.obj" "$dir/fail.as"
 [ ! -e "$dir/fail.rlf" ] || { echo "FAIL listing records left behind"; fail=1; }
+# ... but an output that is no regular file (a pipe, /dev/null) stays.
+mkfifo "$dir/fail.fifo"
+expect_status "a pipe as the object" 1 "(1400)" "$asteron" -o"$dir/fail.fifo" "$dir/fail.as"
+[ -p "$dir/fail.fifo" ] || { echo "FAIL a pipe given as the object was removed"; fail=1; }
 printf '\tpsect text,class=CODE\n\tnop\n' >"$dir/good.as"
 expect_status "object not writable" 1 "(378)" "$asteron" -l"$dir/good.lst" -o"$dir/nodir/good.obj" "$dir/good.as"
 [ ! -e "$dir/good.rlf" ] || { echo "FAIL listing records left beside a missing object"; fail=1; }
