@@ -80,12 +80,12 @@ struct section_info {
 };
 
 struct writer {
-  bool mc = false;
+  const coff_flavour* fl = &coff_generic_flavour;
   const char* path = "";
   const coff_target* target = nullptr;
   uint32_t data_unit = 1, segment_unit = 1;      // mcoff: ROM and RAM units
   uint32_t rom_width = 0, ram_width = 8, processor_id = 0;
-  uint32_t basic_shift = 4, derived_bits = 2, word_mask = 0xFFFF, pointer_size = 4;
+  uint32_t word_mask = 0xFFFF, pointer_size = 4;
   uint32_t float_size = 4;
   std::vector<entry> entries;
   uint32_t count = 0;
@@ -113,7 +113,7 @@ std::string u_name(writer* w) { return ".u" + std::to_string(w->u_counter++); }
 
 std::string shown_name(const writer* w, const char* name) {
   if (!name) return "";
-  if (w->mc && run.strip_underscore && name[0] == '_') return name + 1;
+  if (w->fl->strip_underscore && run.strip_underscore && name[0] == '_') return name + 1;
   return name;
 }
 
@@ -165,31 +165,31 @@ bool is_class_segment(const writer* w, uint32_t segment) {
 uint32_t section_of(const writer* w, uint32_t value, uint32_t segment) {
   if (is_class_segment(w, segment)) {
     uint32_t k = data_section_at(w, static_cast<uint64_t>(value) * w->data_unit);
-    return k ? k : segment + (w->mc ? 1 : 0);
+    return k ? k : segment + (w->fl->abs_section ? 1 : 0);
   }
   uint32_t s = model_segment_at(value, segment, w->segment_unit);
   if (s == 0 || s >= w->class_before.size()) return 0;
-  return s - w->class_before[s] + (w->mc ? 1 : 0);
+  return s - w->class_before[s] + (w->fl->abs_section ? 1 : 0);
 }
 
 // ---- type words -------------------------------------------------------------------------
 
-uint32_t mc_basic_size(uint32_t basic) {
-  static const uint8_t sizes[19] = {0, 0, 1, 2, 2, 4, 3, 4, 0, 0, 0, 0, 1, 2, 2, 4, 8, 3, 3};
-  return basic < 19 ? sizes[basic] : 0;
+// The basic-size table of the writer: the form's own, else the target's.
+char basic_sizes(const writer* w) { return w->fl->basic_sizes ? w->fl->basic_sizes : w->target->sizes; }
+
+// An integer of 1 to 4 bytes by the form's codes; a code 0xFF is int where
+// the target's int has 2 bytes, else short.
+uint32_t integer_word(const writer* w, const uint8_t* codes, uint32_t size, uint32_t int_code) {
+  if (size == 0 || size > 4) return 0;
+  if (codes[size] != 0xFF) return codes[size];
+  return coff_basic_table(basic_sizes(w), int_code) == 2 ? int_code : int_code - 1;
 }
 
 uint32_t basic_word(const writer* w, const type_elem& e) {
   switch (e.value) {
     case BC_VOID: return 1;
-    case BC_SIGNED:
-      if (w->mc) return e.size == 1 ? 2 : e.size == 2 ? 4 : e.size == 3 ? 17 : e.size == 4 ? 5 : 0;
-      if (e.size == 2) return coff_basic_table(w->target->sizes, 4) == 2 ? 4 : 3;   // int where int has 2 bytes
-      return e.size == 1 ? 2 : e.size == 4 ? 5 : 0;
-    case BC_UNSIGNED:
-      if (w->mc) return e.size == 1 ? 12 : e.size == 2 ? 14 : e.size == 3 ? 18 : e.size == 4 ? 15 : 0;
-      if (e.size == 2) return coff_basic_table(w->target->sizes, 14) == 2 ? 14 : 13;
-      return e.size == 1 ? 12 : e.size == 4 ? 15 : 0;
+    case BC_SIGNED: return integer_word(w, w->fl->signed_codes, e.size, 4);
+    case BC_UNSIGNED: return integer_word(w, w->fl->unsigned_codes, e.size, 14);
     case BC_FLOAT: return e.size == w->float_size ? 6 : 7;
     default: return 0;
   }
@@ -197,18 +197,18 @@ uint32_t basic_word(const writer* w, const type_elem& e) {
 
 // Bytes of one element of the given word (the outermost derivation decides).
 uint32_t element_size(const writer* w, const type_info& t) {
-  uint32_t basic_mask = (1u << w->basic_shift) - 1;
-  uint32_t outer = (t.word >> w->basic_shift) & ((1u << w->derived_bits) - 1);
-  if (outer == 1) return w->mc ? 2 : w->pointer_size;
+  uint32_t basic_mask = (1u << w->fl->basic_shift) - 1;
+  uint32_t outer = (t.word >> w->fl->basic_shift) & ((1u << w->fl->derived_bits) - 1);
+  if (outer == 1) return w->pointer_size;
   if (outer == 0 && t.has_aux) return t.aux.size;
   uint32_t basic = t.word & basic_mask;
-  return w->mc ? mc_basic_size(basic) : coff_basic_table(w->target->sizes, basic);
+  return coff_basic_table(basic_sizes(w), basic);
 }
 
 void derive(writer* w, type_info* t, uint32_t code) {
-  uint32_t basic_mask = (1u << w->basic_shift) - 1;
-  uint32_t derived = t->word >> w->basic_shift;
-  t->word = ((((derived << w->derived_bits) | code) << w->basic_shift) | (t->word & basic_mask)) & w->word_mask;
+  uint32_t basic_mask = (1u << w->fl->basic_shift) - 1;
+  uint32_t derived = t->word >> w->fl->basic_shift;
+  t->word = ((((derived << w->fl->derived_bits) | code) << w->fl->basic_shift) | (t->word & basic_mask)) & w->word_mask;
 }
 
 type_info type_word(writer* w, const type_chain* chain) {
@@ -225,7 +225,7 @@ type_info type_word(writer* w, const type_chain* chain) {
         const scope_node* n = e.node;
         bool typed = n && n->enum_class == 1;
         uint32_t size = n ? n->enum_size : 0;
-        t.word = !typed ? 2 : size == 1 ? (w->mc ? 4 : 3) : 5;
+        t.word = !typed ? 2 : size == 1 ? w->fl->one_byte_enum : 5;
         t.aux.size = static_cast<uint16_t>(size);
         break;
       }
@@ -277,7 +277,7 @@ entry typed(writer* w, entry e, const type_chain* chain) {
 }
 
 void write_one_tag(writer* w, const scope_node* s, std::vector<const scope_node*>* queue) {
-  int32_t debug_section = w->mc ? 0 : N_DEBUG;
+  int32_t debug_section = w->fl->debug_section;
   aux_entry ta;
   ta.size = static_cast<uint16_t>(s->struct_size);
   ta.has_end = true;
@@ -334,7 +334,7 @@ bool lookup_value(const std::string& name, const scope_node* v, uint32_t* value)
 
 // A function's address under the "entry_" rule (ROM width 12 only).
 uint32_t entry_address(const writer* w, const scope_node* v, uint32_t value) {
-  if (!w->mc || w->rom_width != 12 || !v || !type_is_function(v->type)) return value;
+  if (w->rom_width != 12 || !v || !type_is_function(v->type)) return value;
   uint32_t found = 0;
   return lookup_value(std::string("entry_") + v->name, v, &found) ? found : value;
 }
@@ -343,7 +343,7 @@ uint32_t entry_address(const writer* w, const scope_node* v, uint32_t value) {
 void write_global(writer* w, scope_node* v, scope_node* scope) {
   locate_result where;
   if (!locate(v, scope, &where)) return;
-  if (w->mc && v->type && v->type->count == 1 && type_is_bit(v->type)) {
+  if (w->fl->bit_groups && v->type && v->type->count == 1 && type_is_bit(v->type)) {
     std::string name = shown_name(w, v->name);
     auto it = w->bits.find(where.value);
     if (it == w->bits.end()) w->bits.emplace(where.value, name);
@@ -353,10 +353,12 @@ void write_global(writer* w, scope_node* v, scope_node* scope) {
   }
   write_tags(w, v->type);
   uint32_t value = entry_address(w, v, where.value);
-  uint8_t cls = v->kind == SK_STATIC ? C_STAT : (v->size != 0 || (w->mc && type_is_function(v->type))) ? C_EXT : C_EXTDEF;
+  uint8_t cls = v->kind == SK_STATIC                                              ? C_STAT
+                : (v->size != 0 || (w->fl->function_at_body && type_is_function(v->type))) ? C_EXT
+                                                                                         : C_EXTDEF;
   entry e = typed(w, make(shown_name(w, v->name), value, static_cast<int32_t>(section_of(w, value, where.segment)), 0, cls),
                   v->type);
-  if (w->mc && e.has_aux && (e.type >> w->basic_shift & 7) == 3 && e.aux.size == 0) {
+  if (w->fl->sized_arrays_only && e.has_aux && (e.type >> w->fl->basic_shift & 7) == 3 && e.aux.size == 0) {
     if (!w->tag_refs.empty() && w->tag_refs.back().first == w->entries.size()) w->tag_refs.pop_back();
     return;
   }
@@ -370,10 +372,10 @@ void write_local(writer* w, scope_node* v, scope_node* scope) {
   locate_result where;
   if (!locate(v, scope, &where)) return;
   write_tags(w, v->type);
-  uint8_t cls = v->kind == SK_REG ? C_REG : w->mc ? C_STAT : v->kind == SK_PARAM ? C_ARG : C_AUTO;
-  int32_t section = w->mc ? static_cast<int32_t>(section_of(w, where.value, where.segment)) : N_ABS;
+  uint8_t cls = v->kind == SK_REG ? C_REG : w->fl->locals_static ? C_STAT : v->kind == SK_PARAM ? C_ARG : C_AUTO;
+  int32_t section = w->fl->locals_static ? static_cast<int32_t>(section_of(w, where.value, where.segment)) : N_ABS;
   entry e = typed(w, make(shown_name(w, v->name), where.value, section, 0, cls), v->type);
-  if (w->mc && (e.type & 31) == 7 && v->type && v->type->count && w->float_size != 4 && v->size == w->float_size)
+  if (w->fl->float_by_size && (e.type & 31) == 7 && v->type && v->type->count && w->float_size != 4 && v->size == w->float_size)
     e.type = (e.type & ~31u) | 6;
   add(w, e);
 }
@@ -397,7 +399,7 @@ uint32_t function_end(const writer* w, const function_info& f) {
 void walk(writer* w, scope_node* scope, std::vector<size_t>* blocks);
 
 void write_file_marker(writer* w, scope_node* n) {
-  if (w->mc && w->last_file >= 0) {
+  if (w->fl->eof_entries && w->last_file >= 0) {
     if (static_cast<size_t>(w->last_file) + 1 == w->entries.size()) {
       if (w->last_file_model && w->file_index[w->last_file_model] == w->entries.back().index)
         w->file_index.erase(w->last_file_model);
@@ -408,7 +410,7 @@ void write_file_marker(writer* w, scope_node* n) {
     }
   }
   std::string name = n->name ? n->name : "";
-  if (w->mc || w->target->magic == 0x3612) {
+  if (w->fl->dos_paths || w->target->magic == 0x3612) {
     char* s = path_subst(name.c_str());
     name = s;
     free(s);
@@ -434,7 +436,7 @@ void write_function(writer* w, scope_node* body, scope_node* scope) {
   bool located = body->function && locate(body->function, scope, &where);
   if (located) f.address = entry_address(w, body->function, where.value);
   int32_t section = located ? static_cast<int32_t>(section_of(w, where.value, where.segment)) : 0;
-  if (w->mc && body->function) {
+  if (w->fl->function_at_body && body->function) {
     write_global(w, body->function, scope);
     mark_written(w, body->function->name);
   }
@@ -442,13 +444,13 @@ void write_function(writer* w, scope_node* body, scope_node* scope) {
     f.symbol = w->node_index[body->function];
     f.has_symbol = true;
   }
-  int32_t debug_section = w->mc ? section : N_DEBUG;
+  int32_t debug_section = w->fl->body_block ? section : N_DEBUG;
   aux_entry bf_aux = line_aux(body->first_line);
   bf_aux.has_end = true;
   size_t bf = add(w, with_aux(make(".bf", f.address, section, 0, C_FCN), bf_aux));
   w->bf_entries.push_back(bf);
   std::vector<size_t> blocks;
-  if (w->mc) {
+  if (w->fl->body_block) {
     for (scope_node* c : body->children)
       if (c->kind == SK_PARAM) write_local(w, c, body);
     aux_entry ba = line_aux(body->first_line);
@@ -474,7 +476,7 @@ void write_function(writer* w, scope_node* body, scope_node* scope) {
 void write_block(writer* w, scope_node* b, std::vector<size_t>* blocks) {
   uint32_t address = 0;
   int32_t section = N_DEBUG;
-  if (w->mc) {
+  if (w->fl->body_block) {   // a block at its function's address and section
     section = 0;
     for (scope_node* p = b->parent; p; p = p->parent)
       if (p->kind == SK_FUNC) {
@@ -492,7 +494,7 @@ void write_block(writer* w, scope_node* b, std::vector<size_t>* blocks) {
   std::vector<size_t> inner;
   walk(w, b, &inner);
   size_t eb = add(w, with_aux(make(".eb", address, section, 0, C_BLOCK), line_aux(b->last_line)));
-  if (w->mc) {
+  if (w->fl->ends_past_close) {
     w->entries[bb].aux.end = w->entries[eb].index + 1;
   } else {
     w->entries[bb].aux.end = w->entries[eb].index;
@@ -502,8 +504,8 @@ void write_block(writer* w, scope_node* b, std::vector<size_t>* blocks) {
 }
 
 void walk(writer* w, scope_node* scope, std::vector<size_t>* blocks) {
-  std::unordered_set<const scope_node*> bodies;   // functions written at their bodies (mcoff)
-  if (w->mc)
+  std::unordered_set<const scope_node*> bodies;   // functions written at their bodies
+  if (w->fl->function_at_body)
     for (scope_node* c : scope->children)
       if (c->kind == SK_FUNC && c->function) bodies.insert(c->function);
   for (scope_node* c : scope->children) {
@@ -515,7 +517,7 @@ void walk(writer* w, scope_node* scope, std::vector<size_t>* blocks) {
       case SK_AUTO:
       case SK_REG: write_local(w, c, scope); break;
       case SK_PARAM:
-        if (!w->mc) write_local(w, c, scope);
+        if (!w->fl->body_block) write_local(w, c, scope);   // else written at the function's .bf
         break;
       case SK_BLOCK: write_block(w, c, blocks); break;
       case SK_FUNC: write_function(w, c, scope); break;
@@ -523,7 +525,7 @@ void walk(writer* w, scope_node* scope, std::vector<size_t>* blocks) {
       default: break;
     }
   }
-  if (!w->mc)   // each block's end index is the next block's ".bb"
+  if (!w->fl->ends_past_close)   // each block's end index is the next block's ".bb"
     for (size_t k = 0; k + 1 < blocks->size(); k++)
       w->entries[(*blocks)[k]].aux.end = w->entries[(*blocks)[k + 1]].index;
 }
@@ -576,8 +578,8 @@ bool in_class(const char* cls, uint32_t address) {
 }
 
 bool left_out(const writer* w, uint32_t address) {
-  if (w->mc) return w->rom_width == 12 && in_class("jmp_tab", address);
-  if (w->target->magic != 0x3612) return false;
+  if (w->rom_width == 12 && in_class("jmp_tab", address)) return true;
+  if (!w->target || w->target->magic != 0x3612) return false;
   for (const char* c : {"idata", "nearidata", "yidata", "nearyidata", "ctext"})
     if (in_class(c, address)) return true;
   return false;
@@ -592,7 +594,7 @@ void gather_lines(writer* w, function_info* f) {
                                                       [](const model_line* l, uint32_t v) { return l->number < v; }) - lines);
   for (uint32_t k = lo; k < n && lines[k]->number <= f->last; k++)
     if (is_class_segment(w, lines[k]->segment) && !left_out(w, lines[k]->start)) f->lines.push_back(lines[k]);
-  if (!w->mc && w->target->magic == 0x3612) {
+  if (w->target && w->target->magic == 0x3612) {
     auto by_line = [](const model_line* a, const model_line* b) {
       return a->number != b->number ? a->number < b->number : a->start < b->start;
     };
@@ -622,20 +624,15 @@ void put_entry(writer* w, uint8_t* p, const entry& e) {
   coff_name_field(&w->strings, p, e.name);
   put_u32(p + 8, e.value);
   put_u16(p + 12, static_cast<uint32_t>(e.section) & 0xFFFF);
-  if (w->mc) {
-    put_u32(p + 14, e.type);
-    p[18] = e.cls;
-    p[19] = e.has_aux ? 1 : 0;
-  } else {
-    put_u16(p + 14, e.type);
-    p[16] = e.cls;
-    p[17] = e.has_aux ? 1 : 0;
-  }
+  if (w->fl->type_bytes == 4) put_u32(p + 14, e.type);
+  else put_u16(p + 14, e.type);
+  p[w->fl->class_at] = e.cls;
+  p[w->fl->class_at + 1] = e.has_aux ? 1 : 0;
 }
 
 void put_aux(writer* w, uint8_t* p, const aux_entry& a) {
   if (a.is_file) {
-    if (w->mc) put_u32(p, w->strings.add(a.file));
+    if (w->fl->file_name_offset) put_u32(p, w->strings.add(a.file));
     else coff_name_field(&w->strings, p, a.file);
     return;
   }
@@ -650,7 +647,7 @@ void put_aux(writer* w, uint8_t* p, const aux_entry& a) {
 void choose_target(writer* w) {
   if (run.classes.empty()) msg_report(599);
   const char* first = run.processor_tokens.empty() ? nullptr : run.processor_tokens[0].c_str();
-  if (w->mc) {
+  if (w->fl->magic) {   // a form of its own: the processor id and the PIC family's widths
     if (!*run.processor || (first && (!*first || strspn(first, "0123456789abcdefABCDEF") != strlen(first))))
       msg_report(600);
     w->processor_id = first ? static_cast<uint32_t>(strtoul(first, nullptr, 16)) : 0;
@@ -669,10 +666,6 @@ void choose_target(writer* w) {
     }
     w->ram_width = 8;
     w->segment_unit = 1;
-    w->basic_shift = 5;
-    w->derived_bits = 3;
-    w->word_mask = 0xFFFFFFFF;
-    w->pointer_size = 2;
     byte_order = 0;
     w->target = nullptr;
   } else {
@@ -687,8 +680,9 @@ void choose_target(writer* w) {
     byte_order = w->target->big_endian;
     w->data_unit = w->target->data_unit;
     w->segment_unit = w->target->segment_unit;
-    w->pointer_size = w->target->pointer_size;
   }
+  w->word_mask = w->fl->type_bytes == 4 ? 0xFFFFFFFF : 0xFFFF;
+  w->pointer_size = w->fl->pointer_size ? w->fl->pointer_size : w->target->pointer_size;
   if (current_machine)
     for (const basic_type_row* r = current_machine->basic_types; r && r->name; r++)
       if (!strcmp(r->name, "f")) w->float_size = r->size;
@@ -698,16 +692,10 @@ void choose_target(writer* w) {
 
 coff_type coff_type_word(const type_chain* chain, bool microchip, int target) {
   writer w;
-  w.mc = microchip;
-  if (microchip) {
-    w.basic_shift = 5;
-    w.derived_bits = 3;
-    w.word_mask = 0xFFFFFFFF;
-    w.pointer_size = 2;
-  } else {
-    w.target = &coff_targets[target > 0 && target < COFF_TARGET_COUNT ? target : 11];
-    w.pointer_size = w.target->pointer_size;
-  }
+  w.fl = microchip ? &coff_pic_flavour : &coff_generic_flavour;
+  if (!microchip) w.target = &coff_targets[target > 0 && target < COFF_TARGET_COUNT ? target : 11];
+  w.word_mask = w.fl->type_bytes == 4 ? 0xFFFFFFFF : 0xFFFF;
+  w.pointer_size = w.fl->pointer_size ? w.fl->pointer_size : w.target->pointer_size;
   type_info t = type_word(&w, chain);
   coff_type r;
   r.word = t.word;
@@ -717,9 +705,9 @@ coff_type coff_type_word(const type_chain* chain, bool microchip, int target) {
   return r;
 }
 
-bool coff_write_flavour(FILE* out, const char* path, bool microchip) {
+bool coff_write_flavour(FILE* out, const char* path, const coff_flavour& fl) {
   writer w;
-  w.mc = microchip;
+  w.fl = &fl;
   w.path = path;
   choose_target(&w);
   const uint32_t n_segments = vec_size(model.segments);
@@ -732,7 +720,7 @@ bool coff_write_flavour(FILE* out, const char* path, bool microchip) {
     w.class_before[k] = w.class_before[k - 1] + w.class_segment[k];
   }
   // Sections: ["ABS"], the segments that are no classes, the data blocks.
-  if (w.mc) {
+  if (fl.abs_section) {
     section_info abs;
     abs.name = "ABS";
     abs.flags = 0x1000;
@@ -745,7 +733,7 @@ bool coff_write_flavour(FILE* out, const char* path, bool microchip) {
     section_info si;
     uint32_t earlier = seen[s->name]++;
     si.name = earlier ? std::string(s->name) + "." + std::to_string(earlier) : std::string(s->name);
-    if (!w.mc && si.name.size() > 8) si.name.resize(8);
+    if (!fl.long_section_names && si.name.size() > 8) si.name.resize(8);
     si.paddr = s->start / w.segment_unit;
     si.size = s->length;
     si.flags = 0x80;
@@ -777,20 +765,18 @@ bool coff_write_flavour(FILE* out, const char* path, bool microchip) {
         std::vector<size_t> blocks;
         walk(&w, m, &blocks);
       }
-  if (w.mc) {
-    write_bit_groups(&w);
-    if (w.any_file) add(&w, make(".eof", 0, N_DEBUG, 0, C_EOF));
-  }
+  write_bit_groups(&w);   // none unless the form groups them
+  if (fl.eof_entries && w.any_file) add(&w, make(".eof", 0, N_DEBUG, 0, C_EOF));
   for (uint32_t f = 1; f <= vec_size(model.files); f++) {
     model_file* file = model_file_at(f);
     for (uint32_t i = 0; i < file->n_symbols; i++) {
       const model_symbol* s = file->symbols[i];
       if ((s->flags & MS_LOCAL) || w.written.count(s)) continue;
-      add(&w, make(shown_name(&w, s->name), s->value, w.mc ? 0 : N_ABS, 0, C_LABEL));
+      add(&w, make(shown_name(&w, s->name), s->value, fl.label_section, 0, C_LABEL));
     }
   }
   std::vector<const model_file*> as_files;
-  if (w.mc)
+  if (fl.eof_entries)
     for (uint32_t f = 1; f <= vec_size(model.files); f++) {
       model_file* file = model_file_at(f);
       size_t n = strlen(file->name);
@@ -807,7 +793,7 @@ bool coff_write_flavour(FILE* out, const char* path, bool microchip) {
       as_files.push_back(file);
     }
   // End indexes of ".bf" (generic: the next ".bf") and tag indexes.
-  if (!w.mc)
+  if (!fl.ends_past_close)
     for (size_t k = 0; k + 1 < w.bf_entries.size(); k++)
       w.entries[w.bf_entries[k]].aux.end = w.entries[w.bf_entries[k + 1]].index;
   for (const auto& [pos, tag] : w.tag_refs) {
@@ -818,10 +804,11 @@ bool coff_write_flavour(FILE* out, const char* path, bool microchip) {
 
   // Layout: headers, raw data, line entries, symbols, strings.
   bytes_out o;
-  const uint32_t opt_size = w.mc ? 18 : 0;
-  const uint32_t sym_size = w.mc ? 20 : 18;
+  const uint32_t opt_size = fl.optional_size;
+  const uint32_t sym_size = fl.symbol_size;
   const uint32_t nsec = static_cast<uint32_t>(w.sections.size());
-  size_t offset = w.mc ? 38 + 40 * static_cast<size_t>(nsec) : 20 + 40 * static_cast<size_t>(n_segments) + 40 * static_cast<size_t>(nsec);
+  size_t offset = 20 + opt_size + 40 * static_cast<size_t>(nsec) +
+                  (fl.segment_headers_reserved ? 40 * static_cast<size_t>(n_segments) : 0);
   o.at(0, offset);
   for (section_info& s : w.sections) {
     if (!s.block) continue;
@@ -829,7 +816,7 @@ bool coff_write_flavour(FILE* out, const char* path, bool microchip) {
     if (s.block->length) memcpy(o.at(offset, s.block->length), s.block->bytes, s.block->length);
     offset += s.block->length;
   }
-  const uint32_t line_size = w.mc ? 16 : w.target->line_size;
+  const uint32_t line_size = fl.line_size ? fl.line_size : w.target->line_size;
   const uint32_t step = current_machine && current_machine->line_step ? current_machine->line_step : 1;
   const uint32_t span = current_machine && current_machine->function_span ? current_machine->function_span : 1;
   std::vector<std::vector<const function_info*>> section_functions(w.sections.size() + 1);
@@ -848,7 +835,7 @@ bool coff_write_flavour(FILE* out, const char* path, bool microchip) {
     auto line_entry = [&](uint32_t source, uint32_t line, uint32_t address, uint32_t function) {
       if (n >= 0xFFFF) return;
       uint8_t* p = o.at(offset, line_size);
-      if (w.mc) {
+      if (fl.line_source) {
         put_u32(p, source);
         put_u16(p + 4, line);
         put_u32(p + 6, address);
@@ -864,7 +851,7 @@ bool coff_write_flavour(FILE* out, const char* path, bool microchip) {
     };
     for (const function_info* fp : section_functions[number]) {
       const function_info& f = *fp;
-      if (!w.mc) {
+      if (!fl.line_source) {   // the function's symbol index, then its lines
         if (!f.has_symbol) continue;
         line_entry(0, 0, f.symbol, 0);
         for (const model_line* l : f.lines) line_entry(0, l->number, l->start, 0);
@@ -897,7 +884,7 @@ bool coff_write_flavour(FILE* out, const char* path, bool microchip) {
   std::vector<std::array<uint8_t, 8>> names(w.sections.size());
   for (size_t k = 0; k < w.sections.size(); k++) {
     names[k].fill(0);
-    if (w.mc) coff_name_field(&w.strings, names[k].data(), w.sections[k].name);
+    if (fl.long_section_names) coff_name_field(&w.strings, names[k].data(), w.sections[k].name);
     else memcpy(names[k].data(), w.sections[k].name.data(), std::min<size_t>(8, w.sections[k].name.size()));
   }
   uint32_t table_size = static_cast<uint32_t>(4 + w.strings.bytes.size());
@@ -905,7 +892,7 @@ bool coff_write_flavour(FILE* out, const char* path, bool microchip) {
   if (!w.strings.bytes.empty()) memcpy(o.at(offset + 4, w.strings.bytes.size()), w.strings.bytes.data(), w.strings.bytes.size());
   // The headers.
   uint8_t* h = o.at(0, 20);
-  uint16_t magic = w.mc ? 0x4012 : w.target->magic;
+  uint16_t magic = fl.magic ? fl.magic : w.target->magic;
   h[0] = static_cast<uint8_t>(magic >> 8);
   h[1] = static_cast<uint8_t>(magic);
   put_u16(h + 2, nsec);
@@ -913,9 +900,9 @@ bool coff_write_flavour(FILE* out, const char* path, bool microchip) {
   put_u32(h + 8, symptr);
   put_u32(h + 12, w.count);
   put_u16(h + 16, opt_size);
-  put_u16(h + 18, w.mc ? 2 : (w.target->header_flags | 3));
-  if (w.mc) {
-    uint8_t* p = o.at(20, 18);
+  put_u16(h + 18, fl.header_flags ? fl.header_flags : (w.target->header_flags | 3));
+  if (opt_size) {
+    uint8_t* p = o.at(20, opt_size);
     put_u16(p, 0x5678);                // the optional header magic debuggers look for
     put_u32(p + 2, 96302);
     put_u32(p + 6, w.processor_id);
@@ -927,7 +914,7 @@ bool coff_write_flavour(FILE* out, const char* path, bool microchip) {
     uint8_t* p = o.at(20 + opt_size + 40 * k, 40);
     memcpy(p, names[k].data(), 8);
     put_u32(p + 8, s.paddr);
-    put_u32(p + 12, w.mc ? s.paddr : 0);
+    put_u32(p + 12, fl.virtual_is_physical ? s.paddr : 0);
     put_u32(p + 16, s.size);
     put_u32(p + 20, s.scnptr);
     put_u32(p + 28, s.lnnoptr);
