@@ -31,12 +31,12 @@ struct coff_flavour {
   uint16_t magic;                      // the file's magic; 0: the target's (a form with its own has no target)
   uint16_t header_flags;               // file header flags written; 0: the target's, with "Stripped" and "Executable"
   uint32_t optional_size;              // bytes of the processor's optional header (ROM and RAM widths), 0: none
-  bool little_endian;                  // always little-endian (else the target's byte order)
-  bool segment_headers_reserved;       // the writer leaves room for one section header per segment
+  bool is_little_endian;               // always little-endian (else the target's byte order)
+  bool has_segment_header_room;        // the writer leaves room for one section header per segment
   // Sections.
-  bool abs_section;                    // section 1 is "ABS": the segments' sections count from 2
-  bool long_section_names;             // longer names go to the string table (else cut to 8 characters)
-  bool virtual_is_physical;            // the virtual address equals the physical one (else 0)
+  bool has_abs_section;                // section 1 is "ABS": the segments' sections count from 2
+  bool has_long_section_names;         // longer names go to the string table (else cut to 8 characters)
+  bool is_virtual_physical;            // the virtual address equals the physical one (else 0)
   int top_section_flag;                // the highest section flag bit the dump names
   // Symbols and type words.
   uint32_t symbol_size;                // bytes of a symbol or auxiliary entry
@@ -49,27 +49,27 @@ struct coff_flavour {
   uint8_t signed_codes[5];             // the basic type of a signed integer of 1..4 bytes; 0xFF: short or int by the target
   uint8_t unsigned_codes[5];           // the same for unsigned integers
   uint8_t one_byte_enum;               // the basic type of a typed 1-byte enum
-  bool class_unsigned;                 // the dump reads the class byte unsigned (-1 is 255)
+  bool is_class_unsigned;              // the dump reads the class byte unsigned (-1 is 255)
   int last_high_class;                 // classes 100 to this one have names in the dump
-  bool own_list_classes;               // classes 107-109 (end of file, list toggle, section) are the form's own
-  bool dump_symbol_sections;           // the dump gives each symbol's section number
-  bool strip_underscore;               // -m strips a leading '_' of the names written
+  bool has_own_list_classes;           // classes 107-109 (end of file, list toggle, section) are the form's own
+  bool has_dumped_sections;            // the dump gives each symbol's section number
+  bool is_underscore_stripped;         // -m strips a leading '_' of the names written
   int16_t debug_section;               // section of tags, members and other debug entries
   int16_t label_section;               // section of the model's symbols not described by the scope tree
-  bool file_name_offset;               // a ".file" auxiliary entry holds the name's string-table offset and the
+  bool has_file_name_offset;           // a ".file" auxiliary entry holds the name's string-table offset and the
                                        // including line (else the name)
-  bool dos_paths;                      // file names with path substitution and '\' (else the target decides)
-  bool bit_groups;                     // bit variables are grouped into tags, one per byte
-  bool sized_arrays_only;              // an array of unknown size gets no entry
-  bool locals_static;                  // locals are static symbols in their sections (else autos and arguments)
-  bool float_by_size;                  // a local of the machine's float size is a float (else by the basic type)
-  bool function_at_body;               // a function's symbol is written at its body, with C_EXT
-  bool body_block;                     // .bf, the parameters, a .bb-.eb around the body, .ef at the last byte
-  bool ends_past_close;                // a .bb's or .bf's end index is past its .eb or .ef (else the next one's)
-  bool eof_entries;                    // ".eof" after each file, and the assembler files' ".file" entries
+  bool has_dos_paths;                  // file names with path substitution and '\' (else the target decides)
+  bool has_bit_groups;                 // bit variables are grouped into tags, one per byte
+  bool has_sized_arrays_only;          // an array of unknown size gets no entry
+  bool has_static_locals;              // locals are static symbols in their sections (else autos and arguments)
+  bool has_float_by_size;              // a local of the machine's float size is a float (else by the basic type)
+  bool has_function_at_body;           // a function's symbol is written at its body, with C_EXT
+  bool has_body_block;                 // .bf, the parameters, a .bb-.eb around the body, .ef at the last byte
+  bool has_ends_past_close;            // a .bb's or .bf's end index is past its .eb or .ef (else the next one's)
+  bool has_eof_entries;                // ".eof" after each file, and the assembler files' ".file" entries
   // Line entries.
   uint32_t line_size;                  // bytes of a line entry; 0: the target's
-  bool line_source;                    // source index, line (2 bytes), address, flags, function index (else address, line)
+  bool has_line_source;                // source index, line (2 bytes), address, flags, function index (else address, line)
 };
 extern const coff_flavour coff_generic_flavour, coff_pic_flavour;
 

@@ -113,7 +113,7 @@ std::string u_name(writer* w) { return ".u" + std::to_string(w->u_counter++); }
 
 std::string shown_name(const writer* w, const char* name) {
   if (!name) return "";
-  if (w->fl->strip_underscore && run.strip_underscore && name[0] == '_') return name + 1;
+  if (w->fl->is_underscore_stripped && run.strip_underscore && name[0] == '_') return name + 1;
   return name;
 }
 
@@ -165,11 +165,11 @@ bool is_class_segment(const writer* w, uint32_t segment) {
 uint32_t section_of(const writer* w, uint32_t value, uint32_t segment) {
   if (is_class_segment(w, segment)) {
     uint32_t k = data_section_at(w, static_cast<uint64_t>(value) * w->data_unit);
-    return k ? k : segment + (w->fl->abs_section ? 1 : 0);
+    return k ? k : segment + (w->fl->has_abs_section ? 1 : 0);
   }
   uint32_t s = model_segment_at(value, segment, w->segment_unit);
   if (s == 0 || s >= w->class_before.size()) return 0;
-  return s - w->class_before[s] + (w->fl->abs_section ? 1 : 0);
+  return s - w->class_before[s] + (w->fl->has_abs_section ? 1 : 0);
 }
 
 // ---- type words -------------------------------------------------------------------------
@@ -343,7 +343,7 @@ uint32_t entry_address(const writer* w, const scope_node* v, uint32_t value) {
 void write_global(writer* w, scope_node* v, scope_node* scope) {
   locate_result where;
   if (!locate(v, scope, &where)) return;
-  if (w->fl->bit_groups && v->type && v->type->count == 1 && type_is_bit(v->type)) {
+  if (w->fl->has_bit_groups && v->type && v->type->count == 1 && type_is_bit(v->type)) {
     std::string name = shown_name(w, v->name);
     auto it = w->bits.find(where.value);
     if (it == w->bits.end()) w->bits.emplace(where.value, name);
@@ -354,11 +354,11 @@ void write_global(writer* w, scope_node* v, scope_node* scope) {
   write_tags(w, v->type);
   uint32_t value = entry_address(w, v, where.value);
   uint8_t cls = v->kind == SK_STATIC                                              ? C_STAT
-                : (v->size != 0 || (w->fl->function_at_body && type_is_function(v->type))) ? C_EXT
+                : (v->size != 0 || (w->fl->has_function_at_body && type_is_function(v->type))) ? C_EXT
                                                                                          : C_EXTDEF;
   entry e = typed(w, make(shown_name(w, v->name), value, static_cast<int32_t>(section_of(w, value, where.segment)), 0, cls),
                   v->type);
-  if (w->fl->sized_arrays_only && e.has_aux && (e.type >> w->fl->basic_shift & 7) == 3 && e.aux.size == 0) {
+  if (w->fl->has_sized_arrays_only && e.has_aux && (e.type >> w->fl->basic_shift & 7) == 3 && e.aux.size == 0) {
     if (!w->tag_refs.empty() && w->tag_refs.back().first == w->entries.size()) w->tag_refs.pop_back();
     return;
   }
@@ -372,10 +372,10 @@ void write_local(writer* w, scope_node* v, scope_node* scope) {
   locate_result where;
   if (!locate(v, scope, &where)) return;
   write_tags(w, v->type);
-  uint8_t cls = v->kind == SK_REG ? C_REG : w->fl->locals_static ? C_STAT : v->kind == SK_PARAM ? C_ARG : C_AUTO;
-  int32_t section = w->fl->locals_static ? static_cast<int32_t>(section_of(w, where.value, where.segment)) : N_ABS;
+  uint8_t cls = v->kind == SK_REG ? C_REG : w->fl->has_static_locals ? C_STAT : v->kind == SK_PARAM ? C_ARG : C_AUTO;
+  int32_t section = w->fl->has_static_locals ? static_cast<int32_t>(section_of(w, where.value, where.segment)) : N_ABS;
   entry e = typed(w, make(shown_name(w, v->name), where.value, section, 0, cls), v->type);
-  if (w->fl->float_by_size && (e.type & 31) == 7 && v->type && v->type->count && w->float_size != 4 && v->size == w->float_size)
+  if (w->fl->has_float_by_size && (e.type & 31) == 7 && v->type && v->type->count && w->float_size != 4 && v->size == w->float_size)
     e.type = (e.type & ~31u) | 6;
   add(w, e);
 }
@@ -399,7 +399,7 @@ uint32_t function_end(const writer* w, const function_info& f) {
 void walk(writer* w, scope_node* scope, std::vector<size_t>* blocks);
 
 void write_file_marker(writer* w, scope_node* n) {
-  if (w->fl->eof_entries && w->last_file >= 0) {
+  if (w->fl->has_eof_entries && w->last_file >= 0) {
     if (static_cast<size_t>(w->last_file) + 1 == w->entries.size()) {
       if (w->last_file_model && w->file_index[w->last_file_model] == w->entries.back().index)
         w->file_index.erase(w->last_file_model);
@@ -410,7 +410,7 @@ void write_file_marker(writer* w, scope_node* n) {
     }
   }
   std::string name = n->name ? n->name : "";
-  if (w->fl->dos_paths || w->target->magic == 0x3612) {
+  if (w->fl->has_dos_paths || w->target->magic == 0x3612) {
     char* s = path_subst(name.c_str());
     name = s;
     free(s);
@@ -436,7 +436,7 @@ void write_function(writer* w, scope_node* body, scope_node* scope) {
   bool located = body->function && locate(body->function, scope, &where);
   if (located) f.address = entry_address(w, body->function, where.value);
   int32_t section = located ? static_cast<int32_t>(section_of(w, where.value, where.segment)) : 0;
-  if (w->fl->function_at_body && body->function) {
+  if (w->fl->has_function_at_body && body->function) {
     write_global(w, body->function, scope);
     mark_written(w, body->function->name);
   }
@@ -444,13 +444,13 @@ void write_function(writer* w, scope_node* body, scope_node* scope) {
     f.symbol = w->node_index[body->function];
     f.has_symbol = true;
   }
-  int32_t debug_section = w->fl->body_block ? section : N_DEBUG;
+  int32_t debug_section = w->fl->has_body_block ? section : N_DEBUG;
   aux_entry bf_aux = line_aux(body->first_line);
   bf_aux.has_end = true;
   size_t bf = add(w, with_aux(make(".bf", f.address, section, 0, C_FCN), bf_aux));
   w->bf_entries.push_back(bf);
   std::vector<size_t> blocks;
-  if (w->fl->body_block) {
+  if (w->fl->has_body_block) {
     for (scope_node* c : body->children)
       if (c->kind == SK_PARAM) write_local(w, c, body);
     aux_entry ba = line_aux(body->first_line);
@@ -476,7 +476,7 @@ void write_function(writer* w, scope_node* body, scope_node* scope) {
 void write_block(writer* w, scope_node* b, std::vector<size_t>* blocks) {
   uint32_t address = 0;
   int32_t section = N_DEBUG;
-  if (w->fl->body_block) {   // a block at its function's address and section
+  if (w->fl->has_body_block) {   // a block at its function's address and section
     section = 0;
     for (scope_node* p = b->parent; p; p = p->parent)
       if (p->kind == SK_FUNC) {
@@ -494,7 +494,7 @@ void write_block(writer* w, scope_node* b, std::vector<size_t>* blocks) {
   std::vector<size_t> inner;
   walk(w, b, &inner);
   size_t eb = add(w, with_aux(make(".eb", address, section, 0, C_BLOCK), line_aux(b->last_line)));
-  if (w->fl->ends_past_close) {
+  if (w->fl->has_ends_past_close) {
     w->entries[bb].aux.end = w->entries[eb].index + 1;
   } else {
     w->entries[bb].aux.end = w->entries[eb].index;
@@ -505,7 +505,7 @@ void write_block(writer* w, scope_node* b, std::vector<size_t>* blocks) {
 
 void walk(writer* w, scope_node* scope, std::vector<size_t>* blocks) {
   std::unordered_set<const scope_node*> bodies;   // functions written at their bodies
-  if (w->fl->function_at_body)
+  if (w->fl->has_function_at_body)
     for (scope_node* c : scope->children)
       if (c->kind == SK_FUNC && c->function) bodies.insert(c->function);
   for (scope_node* c : scope->children) {
@@ -517,7 +517,7 @@ void walk(writer* w, scope_node* scope, std::vector<size_t>* blocks) {
       case SK_AUTO:
       case SK_REG: write_local(w, c, scope); break;
       case SK_PARAM:
-        if (!w->fl->body_block) write_local(w, c, scope);   // else written at the function's .bf
+        if (!w->fl->has_body_block) write_local(w, c, scope);   // else written at the function's .bf
         break;
       case SK_BLOCK: write_block(w, c, blocks); break;
       case SK_FUNC: write_function(w, c, scope); break;
@@ -525,7 +525,7 @@ void walk(writer* w, scope_node* scope, std::vector<size_t>* blocks) {
       default: break;
     }
   }
-  if (!w->fl->ends_past_close)   // each block's end index is the next block's ".bb"
+  if (!w->fl->has_ends_past_close)   // each block's end index is the next block's ".bb"
     for (size_t k = 0; k + 1 < blocks->size(); k++)
       w->entries[(*blocks)[k]].aux.end = w->entries[(*blocks)[k + 1]].index;
 }
@@ -632,7 +632,7 @@ void put_entry(writer* w, uint8_t* p, const entry& e) {
 
 void put_aux(writer* w, uint8_t* p, const aux_entry& a) {
   if (a.is_file) {
-    if (w->fl->file_name_offset) put_u32(p, w->strings.add(a.file));
+    if (w->fl->has_file_name_offset) put_u32(p, w->strings.add(a.file));
     else coff_name_field(&w->strings, p, a.file);
     return;
   }
@@ -720,7 +720,7 @@ bool coff_write_flavour(FILE* out, const char* path, const coff_flavour& fl) {
     w.class_before[k] = w.class_before[k - 1] + w.class_segment[k];
   }
   // Sections: ["ABS"], the segments that are no classes, the data blocks.
-  if (fl.abs_section) {
+  if (fl.has_abs_section) {
     section_info abs;
     abs.name = "ABS";
     abs.flags = 0x1000;
@@ -733,7 +733,7 @@ bool coff_write_flavour(FILE* out, const char* path, const coff_flavour& fl) {
     section_info si;
     uint32_t earlier = seen[s->name]++;
     si.name = earlier ? std::string(s->name) + "." + std::to_string(earlier) : std::string(s->name);
-    if (!fl.long_section_names && si.name.size() > 8) si.name.resize(8);
+    if (!fl.has_long_section_names && si.name.size() > 8) si.name.resize(8);
     si.paddr = s->start / w.segment_unit;
     si.size = s->length;
     si.flags = 0x80;
@@ -766,7 +766,7 @@ bool coff_write_flavour(FILE* out, const char* path, const coff_flavour& fl) {
         walk(&w, m, &blocks);
       }
   write_bit_groups(&w);   // none unless the form groups them
-  if (fl.eof_entries && w.any_file) add(&w, make(".eof", 0, N_DEBUG, 0, C_EOF));
+  if (fl.has_eof_entries && w.any_file) add(&w, make(".eof", 0, N_DEBUG, 0, C_EOF));
   for (uint32_t f = 1; f <= vec_size(model.files); f++) {
     model_file* file = model_file_at(f);
     for (uint32_t i = 0; i < file->n_symbols; i++) {
@@ -776,7 +776,7 @@ bool coff_write_flavour(FILE* out, const char* path, const coff_flavour& fl) {
     }
   }
   std::vector<const model_file*> as_files;
-  if (fl.eof_entries)
+  if (fl.has_eof_entries)
     for (uint32_t f = 1; f <= vec_size(model.files); f++) {
       model_file* file = model_file_at(f);
       size_t n = strlen(file->name);
@@ -793,7 +793,7 @@ bool coff_write_flavour(FILE* out, const char* path, const coff_flavour& fl) {
       as_files.push_back(file);
     }
   // End indexes of ".bf" (generic: the next ".bf") and tag indexes.
-  if (!fl.ends_past_close)
+  if (!fl.has_ends_past_close)
     for (size_t k = 0; k + 1 < w.bf_entries.size(); k++)
       w.entries[w.bf_entries[k]].aux.end = w.entries[w.bf_entries[k + 1]].index;
   for (const auto& [pos, tag] : w.tag_refs) {
@@ -808,7 +808,7 @@ bool coff_write_flavour(FILE* out, const char* path, const coff_flavour& fl) {
   const uint32_t sym_size = fl.symbol_size;
   const uint32_t nsec = static_cast<uint32_t>(w.sections.size());
   size_t offset = 20 + opt_size + 40 * static_cast<size_t>(nsec) +
-                  (fl.segment_headers_reserved ? 40 * static_cast<size_t>(n_segments) : 0);
+                  (fl.has_segment_header_room ? 40 * static_cast<size_t>(n_segments) : 0);
   o.at(0, offset);
   for (section_info& s : w.sections) {
     if (!s.block) continue;
@@ -835,7 +835,7 @@ bool coff_write_flavour(FILE* out, const char* path, const coff_flavour& fl) {
     auto line_entry = [&](uint32_t source, uint32_t line, uint32_t address, uint32_t function) {
       if (n >= 0xFFFF) return;
       uint8_t* p = o.at(offset, line_size);
-      if (fl.line_source) {
+      if (fl.has_line_source) {
         put_u32(p, source);
         put_u16(p + 4, line);
         put_u32(p + 6, address);
@@ -851,7 +851,7 @@ bool coff_write_flavour(FILE* out, const char* path, const coff_flavour& fl) {
     };
     for (const function_info* fp : section_functions[number]) {
       const function_info& f = *fp;
-      if (!fl.line_source) {   // the function's symbol index, then its lines
+      if (!fl.has_line_source) {   // the function's symbol index, then its lines
         if (!f.has_symbol) continue;
         line_entry(0, 0, f.symbol, 0);
         for (const model_line* l : f.lines) line_entry(0, l->number, l->start, 0);
@@ -884,7 +884,7 @@ bool coff_write_flavour(FILE* out, const char* path, const coff_flavour& fl) {
   std::vector<std::array<uint8_t, 8>> names(w.sections.size());
   for (size_t k = 0; k < w.sections.size(); k++) {
     names[k].fill(0);
-    if (fl.long_section_names) coff_name_field(&w.strings, names[k].data(), w.sections[k].name);
+    if (fl.has_long_section_names) coff_name_field(&w.strings, names[k].data(), w.sections[k].name);
     else memcpy(names[k].data(), w.sections[k].name.data(), std::min<size_t>(8, w.sections[k].name.size()));
   }
   uint32_t table_size = static_cast<uint32_t>(4 + w.strings.bytes.size());
@@ -914,7 +914,7 @@ bool coff_write_flavour(FILE* out, const char* path, const coff_flavour& fl) {
     uint8_t* p = o.at(20 + opt_size + 40 * k, 40);
     memcpy(p, names[k].data(), 8);
     put_u32(p + 8, s.paddr);
-    put_u32(p + 12, fl.virtual_is_physical ? s.paddr : 0);
+    put_u32(p + 12, fl.is_virtual_physical ? s.paddr : 0);
     put_u32(p + 16, s.size);
     put_u32(p + 20, s.scnptr);
     put_u32(p + 28, s.lnnoptr);

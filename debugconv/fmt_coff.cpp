@@ -34,28 +34,28 @@ int icoff_target_number = 0;
 
 // The two forms side by side (the field comments are in coff.h).
 const coff_flavour coff_generic_flavour = {
-    .magic = 0, .header_flags = 0, .optional_size = 0, .little_endian = false, .segment_headers_reserved = true,
-    .abs_section = false, .long_section_names = false, .virtual_is_physical = false, .top_section_flag = 7,
+    .magic = 0, .header_flags = 0, .optional_size = 0, .is_little_endian = false, .has_segment_header_room = true,
+    .has_abs_section = false, .has_long_section_names = false, .is_virtual_physical = false, .top_section_flag = 7,
     .symbol_size = 18, .class_at = 16, .type_bytes = 2, .basic_shift = 4, .derived_bits = 2, .basic_names = 16,
     .pointer_size = 0, .basic_sizes = 0, .signed_codes = {0, 2, 0xFF, 0, 5}, .unsigned_codes = {0, 12, 0xFF, 0, 15},
-    .one_byte_enum = 3, .class_unsigned = false, .last_high_class = 106, .own_list_classes = false,
-    .dump_symbol_sections = true, .strip_underscore = false, .debug_section = -2, .label_section = -1,
-    .file_name_offset = false, .dos_paths = false, .bit_groups = false, .sized_arrays_only = false,
-    .locals_static = false, .float_by_size = false, .function_at_body = false, .body_block = false,
-    .ends_past_close = false, .eof_entries = false,
-    .line_size = 0, .line_source = false,
+    .one_byte_enum = 3, .is_class_unsigned = false, .last_high_class = 106, .has_own_list_classes = false,
+    .has_dumped_sections = true, .is_underscore_stripped = false, .debug_section = -2, .label_section = -1,
+    .has_file_name_offset = false, .has_dos_paths = false, .has_bit_groups = false, .has_sized_arrays_only = false,
+    .has_static_locals = false, .has_float_by_size = false, .has_function_at_body = false, .has_body_block = false,
+    .has_ends_past_close = false, .has_eof_entries = false,
+    .line_size = 0, .has_line_source = false,
 };
 const coff_flavour coff_pic_flavour = {
-    .magic = 0x4012, .header_flags = 2, .optional_size = 18, .little_endian = true, .segment_headers_reserved = false,
-    .abs_section = true, .long_section_names = true, .virtual_is_physical = true, .top_section_flag = 16,
+    .magic = 0x4012, .header_flags = 2, .optional_size = 18, .is_little_endian = true, .has_segment_header_room = false,
+    .has_abs_section = true, .has_long_section_names = true, .is_virtual_physical = true, .top_section_flag = 16,
     .symbol_size = 20, .class_at = 18, .type_bytes = 4, .basic_shift = 5, .derived_bits = 3, .basic_names = 19,
     .pointer_size = 2, .basic_sizes = 'P', .signed_codes = {0, 2, 4, 17, 5}, .unsigned_codes = {0, 12, 14, 18, 15},
-    .one_byte_enum = 4, .class_unsigned = true, .last_high_class = 109, .own_list_classes = true,
-    .dump_symbol_sections = false, .strip_underscore = true, .debug_section = 0, .label_section = 0,
-    .file_name_offset = true, .dos_paths = true, .bit_groups = true, .sized_arrays_only = true,
-    .locals_static = true, .float_by_size = true, .function_at_body = true, .body_block = true,
-    .ends_past_close = true, .eof_entries = true,
-    .line_size = 16, .line_source = true,
+    .one_byte_enum = 4, .is_class_unsigned = true, .last_high_class = 109, .has_own_list_classes = true,
+    .has_dumped_sections = false, .is_underscore_stripped = true, .debug_section = 0, .label_section = 0,
+    .has_file_name_offset = true, .has_dos_paths = true, .has_bit_groups = true, .has_sized_arrays_only = true,
+    .has_static_locals = true, .has_float_by_size = true, .has_function_at_body = true, .has_body_block = true,
+    .has_ends_past_close = true, .has_eof_entries = true,
+    .line_size = 16, .has_line_source = true,
 };
 
 uint32_t coff_basic_table(char sizes, uint32_t basic) {
@@ -161,7 +161,7 @@ struct line_fields {
   uint32_t line, address, source;
 };
 line_fields line_entry(const flavour& fl, const uint8_t* l, uint32_t size) {
-  if (fl.line_source) return {get_u16(l + 4), get_u32(l + 6), get_u32(l)};
+  if (fl.has_line_source) return {get_u16(l + 4), get_u32(l + 6), get_u32(l)};
   return {size == 6 ? get_u16(l + 4) : get_u32(l + 4), get_u32(l), 0};
 }
 
@@ -206,7 +206,7 @@ bool open_file(src_file* in, const flavour& fl, coff_file* f, bool string_table_
     return false;
   }
   f->magic = static_cast<uint16_t>(h[0] << 8 | h[1]);
-  if (fl.little_endian) {
+  if (fl.is_little_endian) {
     byte_order = 0;
   } else {
     int t = target_for(f->magic);
@@ -236,7 +236,7 @@ bool open_file(src_file* in, const flavour& fl, coff_file* f, bool string_table_
 
 // The name of an auxiliary file entry.
 std::string aux_file_name(const flavour& fl, const coff_file& f, const uint8_t* aux) {
-  if (fl.file_name_offset) {
+  if (fl.has_file_name_offset) {
     uint8_t field[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     put_u32(field + 4, get_u32(aux));
     return coff_field_name(field, f.strings, f.strings_size);
@@ -323,7 +323,7 @@ bool read_flavour(src_file* in, const flavour& fl) {
       case 100: case 101: case 102:
         break;
       case 107: case 108: case 109:
-        if (fl.own_list_classes) break;
+        if (fl.has_own_list_classes) break;
         [[fallthrough]];
       default: msg_report(633, cls); break;
     }
@@ -340,7 +340,7 @@ bool read_flavour(src_file* in, const flavour& fl) {
       // The file of a line: its source index where the form has one, and
       // the file entry a line 0 names (its address field is a symbol index).
       line_fields e = line_entry(fl, l, line_size);
-      if (fl.line_source) {
+      if (fl.has_line_source) {
         auto it = file_entries.find(e.source);
         if (it != file_entries.end()) current = it->second;
       }
@@ -391,10 +391,7 @@ std::string section_name(const coff_file& f, int section) {
   return s ? coff_field_name(s, f.strings, f.strings_size) : "(abs)";
 }
 
-bool dump_flavour(src_file* in, FILE* out, const flavour& fl) {
-  coff_file f;
-  if (!open_file(in, fl, &f, false)) return false;
-  int t = fl.magic ? 0 : target_for(f.magic);
+void dump_file_header(FILE* out, const coff_file& f, int t) {
   fprintf(out, "COFF header:\n\tMagic:\t\t0x%X", f.magic);
   if (t) fprintf(out, " (%s)", coff_targets[t].name);
   time_t stamp = f.stamp;
@@ -406,40 +403,56 @@ bool dump_flavour(src_file* in, FILE* out, const flavour& fl) {
   for (int b = 0; b < 13; b++)
     if (f.flags & (1u << b)) fprintf(out, " %s", coff_header_flag_names[b]);
   fputs("\n\n", out);
-  if (fl.optional_size) {
-    if (f.opt == fl.optional_size) {
-      const uint8_t* o = f.v.at(20, fl.optional_size);
-      if (!o) {
-        msg_report(MSG_SHORT_READ, "optional header");
-        return false;
-      }
-      uint16_t magic = get_u16(o);
-      fprintf(out, "Optional header:\n\tMagic:\t\t0x%X", magic);
-      if (magic >= 5000 && magic <= 5999) fputs(" (MOR-VEL Software)", out);
-      fprintf(out, "\n\tVersion:\t%ld\n\tProcessor:\t0x%lX\n\tROM width:\t%lu\n\tRAM width:\t%lu\n",
-              static_cast<long>(get_u32(o + 2)), static_cast<unsigned long>(get_u32(o + 6)),
-              static_cast<unsigned long>(get_u32(o + 10)), static_cast<unsigned long>(get_u32(o + 14)));
-      if (get_u32(o + 2) != 96302) msg_report(638, 96302);
-    } else {
-      msg_report(1036, "optional", fl.optional_size);
-    }
-  } else if (f.opt && (f.magic == 0x3412 || f.magic == 0x3612)) {
-    if (f.opt == 28) {
-      const uint8_t* o = f.v.at(20, 28);
-      if (!o) {
-        msg_report(MSG_SHORT_READ, "AOUT optional header");
-        return false;
-      }
-      fprintf(out, "AOUT optional header:\n\tMagic:\t\t0x%X", get_u16(o));
-      fprintf(out, "\n\tVersion:\t0x%X\n\tText size:\t0x%lX\n\tInit. data:\t0x%lX\n\tUninit. data:\t0x%lX\n\tEntry point:\t0x%lX\n"
-                   "\tText base:\t0x%lX\n\tData base:\t0x%lX\n",
-              get_u16(o + 2), static_cast<unsigned long>(get_u32(o + 4)), static_cast<unsigned long>(get_u32(o + 8)),
-              static_cast<unsigned long>(get_u32(o + 12)), static_cast<unsigned long>(get_u32(o + 16)),
-              static_cast<unsigned long>(get_u32(o + 20)), static_cast<unsigned long>(get_u32(o + 24)));
-    } else {
-      msg_report(1036, "AOUT", 28);
-    }
+}
+
+// The processor's optional header of the form; false when the file is cut in it.
+bool dump_processor_header(FILE* out, const coff_file& f, const flavour& fl) {
+  if (f.opt != fl.optional_size) {
+    msg_report(1036, "optional", fl.optional_size);
+    return true;
   }
+  const uint8_t* o = f.v.at(20, fl.optional_size);
+  if (!o) {
+    msg_report(MSG_SHORT_READ, "optional header");
+    return false;
+  }
+  uint16_t magic = get_u16(o);
+  fprintf(out, "Optional header:\n\tMagic:\t\t0x%X", magic);
+  if (magic >= 5000 && magic <= 5999) fputs(" (MOR-VEL Software)", out);
+  fprintf(out, "\n\tVersion:\t%ld\n\tProcessor:\t0x%lX\n\tROM width:\t%lu\n\tRAM width:\t%lu\n",
+          static_cast<long>(get_u32(o + 2)), static_cast<unsigned long>(get_u32(o + 6)),
+          static_cast<unsigned long>(get_u32(o + 10)), static_cast<unsigned long>(get_u32(o + 14)));
+  if (get_u32(o + 2) != 96302) msg_report(638, 96302);
+  return true;
+}
+
+// The a.out optional header a generic PIC file may carry; false when the file is cut in it.
+bool dump_aout_header(FILE* out, const coff_file& f) {
+  if (f.opt != 28) {
+    msg_report(1036, "AOUT", 28);
+    return true;
+  }
+  const uint8_t* o = f.v.at(20, 28);
+  if (!o) {
+    msg_report(MSG_SHORT_READ, "AOUT optional header");
+    return false;
+  }
+  fprintf(out, "AOUT optional header:\n\tMagic:\t\t0x%X", get_u16(o));
+  fprintf(out, "\n\tVersion:\t0x%X\n\tText size:\t0x%lX\n\tInit. data:\t0x%lX\n\tUninit. data:\t0x%lX\n\tEntry point:\t0x%lX\n"
+               "\tText base:\t0x%lX\n\tData base:\t0x%lX\n",
+          get_u16(o + 2), static_cast<unsigned long>(get_u32(o + 4)), static_cast<unsigned long>(get_u32(o + 8)),
+          static_cast<unsigned long>(get_u32(o + 12)), static_cast<unsigned long>(get_u32(o + 16)),
+          static_cast<unsigned long>(get_u32(o + 20)), static_cast<unsigned long>(get_u32(o + 24)));
+  return true;
+}
+
+bool dump_optional_header(FILE* out, const coff_file& f, const flavour& fl) {
+  if (fl.optional_size) return dump_processor_header(out, f, fl);
+  if (f.opt && (f.magic == 0x3412 || f.magic == 0x3612)) return dump_aout_header(out, f);
+  return true;
+}
+
+bool dump_sections(FILE* out, const coff_file& f, const flavour& fl) {
   static const char* const section_flags[17] = {
       "dummy", "noload", "group", "padding", "group end", "text", "data", "bss", "romdata", "0x200", "0x400",
       "0x800", "absolute", "shared", "overlaid", "access bank", "activation record"};
@@ -468,103 +481,161 @@ bool dump_flavour(src_file* in, FILE* out, const flavour& fl) {
     }
     fputc('\n', out);
   }
+  return true;
+}
+
+void dump_strings(FILE* out, const coff_file& f) {
   fprintf(out, "\nString table: %ld bytes, file offset 0x%lX\n", static_cast<long>(f.strings_size),
           static_cast<unsigned long>(f.strings_at));
-  if (run.verbose >= 2)
-    for (size_t at = 4; at < f.strings_size;) {
-      const void* end = memchr(f.strings + at, 0, f.strings_size - at);
-      size_t n = end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - (f.strings + at)) : f.strings_size - at;
-      fprintf(out, "%5d:\t%.*s\n", static_cast<int>(at), static_cast<int>(n), f.strings + at);
-      at += n + 1;
-    }
-  if (run.verbose < 1) return true;
+  if (run.verbose < 2) return;
+  for (size_t at = 4; at < f.strings_size;) {
+    const void* end = memchr(f.strings + at, 0, f.strings_size - at);
+    size_t n = end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - (f.strings + at)) : f.strings_size - at;
+    fprintf(out, "%5d:\t%.*s\n", static_cast<int>(at), static_cast<int>(n), f.strings + at);
+    at += n + 1;
+  }
+}
+
+// One symbol entry as the dump reads it.
+struct dumped_symbol {
+  uint32_t index = 0;
+  int cls = 0;
+  uint32_t n_aux = 0, type = 0, value = 0;
+  int16_t section = 0;
+  std::string name;
+  const uint8_t* aux = nullptr;
+};
+
+// The bytes of one element and of the whole, from the auxiliary entry or the type word.
+void symbol_sizes(const dumped_symbol& d, const flavour& fl, int t, uint32_t* size, uint32_t* element) {
+  uint32_t basic = d.type & ((1u << fl.basic_shift) - 1), outer = (d.type >> fl.basic_shift) & ((1u << fl.derived_bits) - 1);
+  uint32_t pointer = fl.pointer_size ? fl.pointer_size : coff_targets[t].pointer_size;
+  *size = d.aux ? get_u16(d.aux + 6) : outer == 1 ? pointer : coff_basic_table(t ? coff_targets[t].sizes : 'A', basic);
+  *element = 1;
+  if (outer == 3 && d.aux) {
+    uint32_t inner = coff_basic_table(t ? coff_targets[t].sizes : 'A', basic);
+    *element = inner ? *size / inner : 1;
+  }
+}
+
+// What follows a symbol's class: its name and what its class gives.
+void dump_symbol_body(FILE* out, const coff_file& f, const flavour& fl, const dumped_symbol& d) {
+  const char* name = d.name.c_str();
+  unsigned long value = d.value;
+  const uint8_t* aux = d.aux;
+  switch (d.cls) {
+    case 1: case 4: case 8: case 9: case 11: case 13: case 16: case 17: case 19:
+      fprintf(out, "%s = %lX: ", name, value);
+      type_text(out, fl, d.type, aux);
+      break;
+    case 2: case 3: case 6: case 127:
+      fprintf(out, "%s = %lX: %s ", name, value, section_name(f, d.section).c_str());
+      type_text(out, fl, d.type, aux);
+      break;
+    case 10: case 12: case 15: case 102:
+      fputs(name, out);
+      if (aux) fprintf(out, ": tag %lu, size %u, index %lu", static_cast<unsigned long>(get_u32(aux)), get_u16(aux + 6),
+                       static_cast<unsigned long>(get_u32(aux + 12)));
+      break;
+    case 18:
+      fprintf(out, "%s = %lX", name, value);
+      if (aux) fprintf(out, ": size %u", get_u16(aux + 6));
+      break;
+    case 100: case 101:
+      fprintf(out, "%s = %lX: %s", name, value, section_name(f, d.section).c_str());
+      if (aux) fprintf(out, ": line %u, index %lu", get_u16(aux + 4), static_cast<unsigned long>(get_u32(aux + 12)));
+      break;
+    case 103:
+      if (fl.has_file_name_offset) fprintf(out, "%s [%u]", aux ? aux_file_name(fl, f, aux).c_str() : name, aux ? get_u16(aux + 4) : 0);
+      else fputs(aux ? aux_file_name(fl, f, aux).c_str() : name, out);
+      break;
+    case 108:
+      if (fl.has_own_list_classes) fprintf(out, "%s: %lX", d.name == ".list" ? "ON" : d.name == ".nolist" ? "OFF" : name, value);
+      else fputs(name, out);
+      break;
+    case 109:
+      if (!fl.has_own_list_classes) {
+        fputs(name, out);
+        break;
+      }
+      fprintf(out, "%s = %lX", name, value);
+      if (aux) fprintf(out, ": size %lX, relocs %d, lines %d", static_cast<unsigned long>(get_u32(aux)), get_u16(aux + 4),
+                       get_u16(aux + 6));
+      break;
+    default: fputs(name, out); break;
+  }
+  fputc('\n', out);
+}
+
+void dump_symbol(FILE* out, const coff_file& f, const flavour& fl, int t, const dumped_symbol& d) {
+  uint32_t size = 0, element = 1;
+  symbol_sizes(d, fl, t, &size, &element);
+  const char* text = coff_class_name(d.cls, fl.last_high_class);
+  char unknown[32];
+  if (!text) {
+    snprintf(unknown, sizeof unknown, "??Unknown (%u)", static_cast<unsigned>(d.cls & 0xFF));
+    text = unknown;
+  }
+  if (!fl.has_dumped_sections) fprintf(out, "%5u:\t%24.24s %u %lu[%lu]\t", d.index, text, d.n_aux, static_cast<unsigned long>(size), static_cast<unsigned long>(element));
+  else fprintf(out, "%5u: (%ld)\t%24.24s %u %lu[%lu]\t", d.index, static_cast<long>(d.section), text, d.n_aux,
+               static_cast<unsigned long>(size), static_cast<unsigned long>(element));
+  dump_symbol_body(out, f, fl, d);
+}
+
+// Symbol k and its auxiliary entry; false after the message when the file does not hold them.
+bool read_dumped_symbol(const coff_file& f, const flavour& fl, uint32_t k, dumped_symbol* d) {
+  const uint8_t* e = f.v.at(f.symptr + static_cast<uint64_t>(fl.symbol_size) * k, fl.symbol_size);
+  if (!e) {
+    msg_report(MSG_SHORT_READ, "COFF symbol table");
+    return false;
+  }
+  d->index = k;
+  d->cls = fl.is_class_unsigned ? e[fl.class_at] : static_cast<int8_t>(e[fl.class_at]);
+  d->n_aux = e[fl.class_at + 1];
+  if (static_cast<uint64_t>(k) + 1 + d->n_aux > f.nsyms) {
+    msg_report(1039);
+    return false;
+  }
+  d->aux = d->n_aux ? f.v.at(f.symptr + static_cast<uint64_t>(fl.symbol_size) * (k + 1), fl.symbol_size) : nullptr;
+  if (d->n_aux && !d->aux) {
+    msg_report(MSG_SHORT_READ, "COFF symbol table");
+    return false;
+  }
+  d->type = fl.type_bytes == 4 ? get_u32(e + 14) : get_u16(e + 14);
+  d->section = static_cast<int16_t>(get_u16(e + 12));
+  d->value = get_u32(e + 8);
+  d->name = coff_field_name(e, f.strings, f.strings_size);
+  return true;
+}
+
+bool dump_symbols(FILE* out, const coff_file& f, const flavour& fl, int t) {
   fputs("Symbol table:\n", out);
   for (uint32_t k = 0; k < f.nsyms;) {
-    const uint8_t* e = f.v.at(f.symptr + static_cast<uint64_t>(fl.symbol_size) * k, fl.symbol_size);
-    if (!e) {
-      msg_report(MSG_SHORT_READ, "COFF symbol table");
-      return false;
-    }
-    int cls = fl.class_unsigned ? e[fl.class_at] : static_cast<int8_t>(e[fl.class_at]);
-    uint32_t n_aux = e[fl.class_at + 1];
-    if (static_cast<uint64_t>(k) + 1 + n_aux > f.nsyms) {
-      msg_report(1039);
-      return false;
-    }
-    const uint8_t* aux = n_aux ? f.v.at(f.symptr + static_cast<uint64_t>(fl.symbol_size) * (k + 1), fl.symbol_size) : nullptr;
-    if (n_aux && !aux) {
-      msg_report(MSG_SHORT_READ, "COFF symbol table");
-      return false;
-    }
-    uint32_t type = fl.type_bytes == 4 ? get_u32(e + 14) : get_u16(e + 14);
-    int16_t section = static_cast<int16_t>(get_u16(e + 12));
-    uint32_t value = get_u32(e + 8);
-    std::string name = coff_field_name(e, f.strings, f.strings_size);
-    uint32_t basic = type & ((1u << fl.basic_shift) - 1), outer = (type >> fl.basic_shift) & ((1u << fl.derived_bits) - 1);
-    uint32_t pointer = fl.pointer_size ? fl.pointer_size : coff_targets[t].pointer_size;
-    uint32_t size = aux ? get_u16(aux + 6) : outer == 1 ? pointer : coff_basic_table(t ? coff_targets[t].sizes : 'A', basic);
-    uint32_t element = 1;
-    if (outer == 3 && aux) {
-      uint32_t inner = coff_basic_table(t ? coff_targets[t].sizes : 'A', basic);
-      element = inner ? size / inner : 1;
-    }
-    const char* text = coff_class_name(cls, fl.last_high_class);
-    char unknown[32];
-    if (!text) {
-      snprintf(unknown, sizeof unknown, "??Unknown (%u)", static_cast<unsigned>(cls & 0xFF));
-      text = unknown;
-    }
-    if (!fl.dump_symbol_sections) fprintf(out, "%5u:\t%24.24s %u %lu[%lu]\t", k, text, n_aux, static_cast<unsigned long>(size), static_cast<unsigned long>(element));
-    else fprintf(out, "%5u: (%ld)\t%24.24s %u %lu[%lu]\t", k, static_cast<long>(section), text, n_aux,
-                 static_cast<unsigned long>(size), static_cast<unsigned long>(element));
-    switch (cls) {
-      case 1: case 4: case 8: case 9: case 11: case 13: case 16: case 17: case 19:
-        fprintf(out, "%s = %lX: ", name.c_str(), static_cast<unsigned long>(value));
-        type_text(out, fl, type, aux);
-        break;
-      case 2: case 3: case 6: case 127:
-        fprintf(out, "%s = %lX: %s ", name.c_str(), static_cast<unsigned long>(value), section_name(f, section).c_str());
-        type_text(out, fl, type, aux);
-        break;
-      case 10: case 12: case 15: case 102:
-        fputs(name.c_str(), out);
-        if (aux) fprintf(out, ": tag %lu, size %u, index %lu", static_cast<unsigned long>(get_u32(aux)), get_u16(aux + 6),
-                         static_cast<unsigned long>(get_u32(aux + 12)));
-        break;
-      case 18:
-        fprintf(out, "%s = %lX", name.c_str(), static_cast<unsigned long>(value));
-        if (aux) fprintf(out, ": size %u", get_u16(aux + 6));
-        break;
-      case 100: case 101:
-        fprintf(out, "%s = %lX: %s", name.c_str(), static_cast<unsigned long>(value), section_name(f, section).c_str());
-        if (aux) fprintf(out, ": line %u, index %lu", get_u16(aux + 4), static_cast<unsigned long>(get_u32(aux + 12)));
-        break;
-      case 103:
-        if (fl.file_name_offset) fprintf(out, "%s [%u]", aux ? aux_file_name(fl, f, aux).c_str() : name.c_str(), aux ? get_u16(aux + 4) : 0);
-        else fputs(aux ? aux_file_name(fl, f, aux).c_str() : name.c_str(), out);
-        break;
-      case 108:
-        if (fl.own_list_classes) {
-          fprintf(out, "%s: %lX", name == ".list" ? "ON" : name == ".nolist" ? "OFF" : name.c_str(),
-                  static_cast<unsigned long>(value));
-          break;
-        }
-        fputs(name.c_str(), out);
-        break;
-      case 109:
-        if (fl.own_list_classes) {
-          fprintf(out, "%s = %lX", name.c_str(), static_cast<unsigned long>(value));
-          if (aux) fprintf(out, ": size %lX, relocs %d, lines %d", static_cast<unsigned long>(get_u32(aux)), get_u16(aux + 4),
-                           get_u16(aux + 6));
-          break;
-        }
-        fputs(name.c_str(), out);
-        break;
-      default: fputs(name.c_str(), out); break;
-    }
-    fputc('\n', out);
-    k += 1 + n_aux;
+    dumped_symbol d;
+    if (!read_dumped_symbol(f, fl, k, &d)) return false;
+    dump_symbol(out, f, fl, t, d);
+    k += 1 + d.n_aux;
   }
+  return true;
+}
+
+void dump_line(FILE* out, const coff_file& f, const flavour& fl, const uint8_t* l, uint32_t line_size) {
+  line_fields le = line_entry(fl, l, line_size);
+  if (!le.line) {
+    uint32_t index = fl.has_line_source ? le.source : le.address;
+    const uint8_t* e = index < f.nsyms ? f.v.at(f.symptr + static_cast<uint64_t>(fl.symbol_size) * index, fl.symbol_size) : nullptr;
+    fprintf(out, "Symbol: %s (%lu)\n", e ? coff_field_name(e, f.strings, f.strings_size).c_str() : "??",
+            static_cast<unsigned long>(index));
+  } else if (fl.has_line_source) {
+    fprintf(out, "%5.5ld:\tsrcndx: %lu, paddr: 0x%lX, flags 0x%X, fcnndx: %lu\n", static_cast<long>(le.line),
+            static_cast<unsigned long>(le.source), static_cast<unsigned long>(le.address), get_u16(l + 10),
+            static_cast<unsigned long>(get_u32(l + 12)));
+  } else {
+    fprintf(out, "%5.5ld:\t%lX\n", static_cast<long>(le.line), static_cast<unsigned long>(le.address));
+  }
+}
+
+bool dump_lines(FILE* out, const coff_file& f, const flavour& fl) {
   const uint32_t line_size = line_size_of(fl);
   for (uint32_t i = 0; i < f.nsec; i++) {
     const uint8_t* s = section_header(f, i);
@@ -575,25 +646,22 @@ bool dump_flavour(src_file* in, FILE* out, const flavour& fl) {
     for (uint32_t j = 0; j < count; j++) {
       const uint8_t* l = line_at(f, at, line_size, j);
       if (!l) return false;
-      line_fields le = line_entry(fl, l, line_size);
-      uint32_t line = le.line, address = le.address;
-      if (!line) {
-        uint32_t index = fl.line_source ? le.source : address;
-        const uint8_t* e = index < f.nsyms ? f.v.at(f.symptr + static_cast<uint64_t>(fl.symbol_size) * index, fl.symbol_size) : nullptr;
-        fprintf(out, "Symbol: %s (%lu)\n", e ? coff_field_name(e, f.strings, f.strings_size).c_str() : "??",
-                static_cast<unsigned long>(index));
-      } else if (fl.line_source) {
-        fprintf(out, "%5.5ld:\tsrcndx: %lu, paddr: 0x%lX, flags 0x%X, fcnndx: %lu\n", static_cast<long>(line),
-                static_cast<unsigned long>(get_u32(l)), static_cast<unsigned long>(address), get_u16(l + 10),
-                static_cast<unsigned long>(get_u32(l + 12)));
-      } else {
-        fprintf(out, "%5.5ld:\t%lX\n", static_cast<long>(line), static_cast<unsigned long>(address));
-      }
+      dump_line(out, f, fl, l, line_size);
     }
   }
   return true;
 }
 
+bool dump_flavour(src_file* in, FILE* out, const flavour& fl) {
+  coff_file f;
+  if (!open_file(in, fl, &f, false)) return false;
+  int t = fl.magic ? 0 : target_for(f.magic);
+  dump_file_header(out, f, t);
+  if (!dump_optional_header(out, f, fl) || !dump_sections(out, f, fl)) return false;
+  dump_strings(out, f);
+  if (run.verbose < 1) return true;
+  return dump_symbols(out, f, fl, t) && dump_lines(out, f, fl);
+}
 
 }  // namespace
 
