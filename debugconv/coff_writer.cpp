@@ -705,213 +705,261 @@ coff_type coff_type_word(const type_chain* chain, bool microchip, int target) {
   return r;
 }
 
-bool coff_write_flavour(FILE* out, const char* path, const coff_flavour& fl) {
-  writer w;
-  w.fl = &fl;
-  w.path = path;
-  choose_target(&w);
+namespace {
+
+// Which segments are classes (given by -N) and how many are at or before each.
+void mark_class_segments(writer* w) {
   const uint32_t n_segments = vec_size(model.segments);
-  w.class_segment.assign(n_segments + 1, 0);
-  w.class_before.assign(n_segments + 1, 0);
+  w->class_segment.assign(n_segments + 1, 0);
+  w->class_before.assign(n_segments + 1, 0);
   for (uint32_t k = 1; k <= n_segments; k++) {
     const char* name = model_segment_get(k)->name;
     for (const std::string& c : run.classes)
-      if (c == name) w.class_segment[k] = 1;
-    w.class_before[k] = w.class_before[k - 1] + w.class_segment[k];
+      if (c == name) w->class_segment[k] = 1;
+    w->class_before[k] = w->class_before[k - 1] + w->class_segment[k];
   }
-  // Sections: ["ABS"], the segments that are no classes, the data blocks.
-  if (fl.has_abs_section) {
+}
+
+// Sections: ["ABS"], the segments that are no classes, the data blocks;
+// false after the message when there are more than the header can count.
+bool make_sections(writer* w) {
+  if (w->fl->has_abs_section) {
     section_info abs;
     abs.name = "ABS";
     abs.flags = 0x1000;
-    w.sections.push_back(abs);
+    w->sections.push_back(abs);
   }
   std::unordered_map<std::string, uint32_t> seen;
-  for (uint32_t k = 1; k <= n_segments; k++) {
-    if (w.class_segment[k]) continue;
+  for (uint32_t k = 1; k <= vec_size(model.segments); k++) {
+    if (w->class_segment[k]) continue;
     const model_segment* s = model_segment_get(k);
     section_info si;
     uint32_t earlier = seen[s->name]++;
     si.name = earlier ? std::string(s->name) + "." + std::to_string(earlier) : std::string(s->name);
-    if (!fl.has_long_section_names && si.name.size() > 8) si.name.resize(8);
-    si.paddr = s->start / w.segment_unit;
+    if (!w->fl->has_long_section_names && si.name.size() > 8) si.name.resize(8);
+    si.paddr = s->start / w->segment_unit;
     si.size = s->length;
     si.flags = 0x80;
-    w.sections.push_back(si);
+    w->sections.push_back(si);
   }
-  w.first_data_section = static_cast<uint32_t>(w.sections.size() + 1);
+  w->first_data_section = static_cast<uint32_t>(w->sections.size() + 1);
   for (uint32_t k = 0; k < vec_size(model.data); k++) {
     const model_data* d = static_cast<const model_data*>(vec_get(model.data, k));
     section_info si;
     si.name = "_text" + std::to_string(k);
-    si.paddr = d->address / w.data_unit;
+    si.paddr = d->address / w->data_unit;
     si.size = d->length;
     si.flags = 0x20;
     si.block = d;
-    w.sections.push_back(si);
+    w->sections.push_back(si);
   }
-  for (uint32_t k = 0; k < w.sections.size(); k++)
-    if (w.sections[k].block) w.by_address.push_back(k + 1);
-  std::stable_sort(w.by_address.begin(), w.by_address.end(),
-                   [&](uint32_t a, uint32_t b) { return w.sections[a - 1].block->address < w.sections[b - 1].block->address; });
-  if (w.sections.size() > 0xFFFF) {
-    msg_report(MSG_WRITE_ERROR, path);
-    return false;
-  }
-  // The symbol table.
-  if (scope_root)
-    for (scope_node* m : scope_root->children)
-      if (m->kind == SK_MODULE) {
-        std::vector<size_t> blocks;
-        walk(&w, m, &blocks);
-      }
-  write_bit_groups(&w);   // none unless the form groups them
-  if (fl.has_eof_entries && w.any_file) add(&w, make(".eof", 0, N_DEBUG, 0, C_EOF));
+  for (uint32_t k = 0; k < w->sections.size(); k++)
+    if (w->sections[k].block) w->by_address.push_back(k + 1);
+  std::stable_sort(w->by_address.begin(), w->by_address.end(), [w](uint32_t a, uint32_t b) {
+    return w->sections[a - 1].block->address < w->sections[b - 1].block->address;
+  });
+  if (w->sections.size() <= 0xFFFF) return true;
+  msg_report(MSG_WRITE_ERROR, w->path);
+  return false;
+}
+
+// The model's symbols that the scope walk did not describe, as labels.
+void write_labels(writer* w) {
   for (uint32_t f = 1; f <= vec_size(model.files); f++) {
     model_file* file = model_file_at(f);
     for (uint32_t i = 0; i < file->n_symbols; i++) {
       const model_symbol* s = file->symbols[i];
-      if ((s->flags & MS_LOCAL) || w.written.count(s)) continue;
-      add(&w, make(shown_name(&w, s->name), s->value, fl.label_section, 0, C_LABEL));
+      if ((s->flags & MS_LOCAL) || w->written.count(s)) continue;
+      add(w, make(shown_name(w, s->name), s->value, w->fl->label_section, 0, C_LABEL));
     }
   }
-  std::vector<const model_file*> as_files;
-  if (fl.has_eof_entries)
-    for (uint32_t f = 1; f <= vec_size(model.files); f++) {
-      model_file* file = model_file_at(f);
-      size_t n = strlen(file->name);
-      if (!file->n_lines || n < 3 || strcasecmp(file->name + n - 3, ".as") != 0) continue;
-      aux_entry a;
-      a.is_file = true;
-      char* s = path_subst(file->name);
-      a.file = s;
-      free(s);
-      std::replace(a.file.begin(), a.file.end(), '/', '\\');
-      size_t k = add(&w, with_aux(make(".file", 0, N_DEBUG, 0, C_FILE), a));
-      w.file_index[file] = w.entries[k].index;
-      add(&w, make(".eof", 0, N_DEBUG, 0, C_EOF));
-      as_files.push_back(file);
-    }
-  // End indexes of ".bf" (generic: the next ".bf") and tag indexes.
-  if (!fl.has_ends_past_close)
-    for (size_t k = 0; k + 1 < w.bf_entries.size(); k++)
-      w.entries[w.bf_entries[k]].aux.end = w.entries[w.bf_entries[k + 1]].index;
-  for (const auto& [pos, tag] : w.tag_refs) {
-    auto it = w.tags.find(tag);
-    if (pos < w.entries.size() && it != w.tags.end()) w.entries[pos].aux.tag = it->second;
-  }
-  for (function_info& f : w.functions) gather_lines(&w, &f);
+}
 
-  // Layout: headers, raw data, line entries, symbols, strings.
-  bytes_out o;
-  const uint32_t opt_size = fl.optional_size;
-  const uint32_t sym_size = fl.symbol_size;
-  const uint32_t nsec = static_cast<uint32_t>(w.sections.size());
-  size_t offset = 20 + opt_size + 40 * static_cast<size_t>(nsec) +
-                  (fl.has_segment_header_room ? 40 * static_cast<size_t>(n_segments) : 0);
-  o.at(0, offset);
-  for (section_info& s : w.sections) {
+// A ".file" and ".eof" for each assembler source with lines; the files, in order.
+std::vector<const model_file*> write_assembler_files(writer* w) {
+  std::vector<const model_file*> as_files;
+  for (uint32_t f = 1; f <= vec_size(model.files); f++) {
+    model_file* file = model_file_at(f);
+    size_t n = strlen(file->name);
+    if (!file->n_lines || n < 3 || strcasecmp(file->name + n - 3, ".as") != 0) continue;
+    aux_entry a;
+    a.is_file = true;
+    char* s = path_subst(file->name);
+    a.file = s;
+    free(s);
+    std::replace(a.file.begin(), a.file.end(), '/', '\\');
+    size_t k = add(w, with_aux(make(".file", 0, N_DEBUG, 0, C_FILE), a));
+    w->file_index[file] = w->entries[k].index;
+    add(w, make(".eof", 0, N_DEBUG, 0, C_EOF));
+    as_files.push_back(file);
+  }
+  return as_files;
+}
+
+// The symbol table: the scope walk, bit groups, labels, assembler files; then
+// the end and tag indexes and each function's lines. Returns the assembler files.
+std::vector<const model_file*> write_symbol_table(writer* w) {
+  if (scope_root)
+    for (scope_node* m : scope_root->children)
+      if (m->kind == SK_MODULE) {
+        std::vector<size_t> blocks;
+        walk(w, m, &blocks);
+      }
+  write_bit_groups(w);   // none unless the form groups them
+  if (w->fl->has_eof_entries && w->any_file) add(w, make(".eof", 0, N_DEBUG, 0, C_EOF));
+  write_labels(w);
+  std::vector<const model_file*> as_files;
+  if (w->fl->has_eof_entries) as_files = write_assembler_files(w);
+  if (!w->fl->has_ends_past_close)   // a ".bf" ends at the next ".bf"
+    for (size_t k = 0; k + 1 < w->bf_entries.size(); k++)
+      w->entries[w->bf_entries[k]].aux.end = w->entries[w->bf_entries[k + 1]].index;
+  for (const auto& [pos, tag] : w->tag_refs) {
+    auto it = w->tags.find(tag);
+    if (pos < w->entries.size() && it != w->tags.end()) w->entries[pos].aux.tag = it->second;
+  }
+  for (function_info& f : w->functions) gather_lines(w, &f);
+  return as_files;
+}
+
+// The raw data of the data sections after the headers; the offset past it.
+size_t place_raw_data(writer* w, bytes_out* o) {
+  const uint32_t nsec = static_cast<uint32_t>(w->sections.size());
+  size_t offset = 20 + w->fl->optional_size + 40 * static_cast<size_t>(nsec) +
+                  (w->fl->has_segment_header_room ? 40 * static_cast<size_t>(vec_size(model.segments)) : 0);
+  o->at(0, offset);
+  for (section_info& s : w->sections) {
     if (!s.block) continue;
     s.scnptr = static_cast<uint32_t>(offset);
-    if (s.block->length) memcpy(o.at(offset, s.block->length), s.block->bytes, s.block->length);
+    if (s.block->length) memcpy(o->at(offset, s.block->length), s.block->bytes, s.block->length);
     offset += s.block->length;
   }
-  const uint32_t line_size = fl.line_size ? fl.line_size : w.target->line_size;
+  return offset;
+}
+
+// One section's line entries, at most 65535.
+struct line_writer {
+  writer* w;
+  bytes_out* o;
+  size_t* offset;
+  uint32_t size;
+  uint32_t n = 0;
+  void put(uint32_t source, uint32_t line, uint32_t address, uint32_t function) {
+    if (n >= 0xFFFF) return;
+    uint8_t* p = o->at(*offset, size);
+    if (w->fl->has_line_source) {
+      put_u32(p, source);
+      put_u16(p + 4, line);
+      put_u32(p + 6, address);
+      put_u16(p + 10, 0);
+      put_u32(p + 12, function);
+    } else {
+      put_u32(p, address);
+      if (size == 6) put_u16(p + 4, line);
+      else put_u32(p + 4, line);
+    }
+    *offset += size;
+    n++;
+  }
+};
+
+// A function's lines: the generic form's function entry and one entry a line,
+// or the PIC form's entry for every address of every line.
+void put_function_lines(writer* w, line_writer* lw, const function_info& f) {
+  if (!w->fl->has_line_source) {
+    if (!f.has_symbol) return;
+    lw->put(0, 0, f.symbol, 0);
+    for (const model_line* l : f.lines) lw->put(0, l->number, l->start, 0);
+    return;
+  }
   const uint32_t step = current_machine && current_machine->line_step ? current_machine->line_step : 1;
   const uint32_t span = current_machine && current_machine->function_span ? current_machine->function_span : 1;
-  std::vector<std::vector<const function_info*>> section_functions(w.sections.size() + 1);
-  for (const function_info& f : w.functions)
-    if (uint32_t k = data_section_at(&w, static_cast<uint64_t>(f.address) * w.data_unit)) section_functions[k].push_back(&f);
-  std::vector<std::vector<std::pair<const model_file*, const model_line*>>> section_lines(w.sections.size() + 1);
+  model_file* file = f.file ? model_find_file(f.file) : nullptr;
+  uint32_t source = file && w->file_index.count(file) ? w->file_index[file] : 0;
+  for (size_t k = 0; k < f.lines.size(); k++) {
+    const model_line* l = f.lines[k];
+    uint64_t last = k + 1 == f.lines.size() ? static_cast<uint64_t>(l->start) + span - 1 : l->end;
+    for (uint64_t a = l->start; a <= last && lw->n < 0xFFFF; a += step) lw->put(source, l->number, static_cast<uint32_t>(a), f.symbol);
+  }
+}
+
+// The line entries of every data section: its functions' lines, then the
+// lines of the assembler files that fall in it.
+void place_line_entries(writer* w, bytes_out* o, size_t* offset, const std::vector<const model_file*>& as_files) {
+  const uint32_t line_size = w->fl->line_size ? w->fl->line_size : w->target->line_size;
+  const uint32_t step = current_machine && current_machine->line_step ? current_machine->line_step : 1;
+  std::vector<std::vector<const function_info*>> section_functions(w->sections.size() + 1);
+  for (const function_info& f : w->functions)
+    if (uint32_t k = data_section_at(w, static_cast<uint64_t>(f.address) * w->data_unit)) section_functions[k].push_back(&f);
+  std::vector<std::vector<std::pair<const model_file*, const model_line*>>> section_lines(w->sections.size() + 1);
   for (const model_file* file : as_files)
     for (uint32_t k = 0; k < file->n_lines; k++)
-      if (uint32_t at = file->lines[k]->start ? data_section_at(&w, file->lines[k]->start) : 0)
+      if (uint32_t at = file->lines[k]->start ? data_section_at(w, file->lines[k]->start) : 0)
         section_lines[at].emplace_back(file, file->lines[k]);
-  for (size_t number = 1; number <= w.sections.size(); number++) {
-    section_info& s = w.sections[number - 1];
+  for (size_t number = 1; number <= w->sections.size(); number++) {
+    section_info& s = w->sections[number - 1];
     if (!s.block) continue;
-    s.lnnoptr = static_cast<uint32_t>(offset);
-    uint32_t n = 0;
-    auto line_entry = [&](uint32_t source, uint32_t line, uint32_t address, uint32_t function) {
-      if (n >= 0xFFFF) return;
-      uint8_t* p = o.at(offset, line_size);
-      if (fl.has_line_source) {
-        put_u32(p, source);
-        put_u16(p + 4, line);
-        put_u32(p + 6, address);
-        put_u16(p + 10, 0);
-        put_u32(p + 12, function);
-      } else {
-        put_u32(p, address);
-        if (line_size == 6) put_u16(p + 4, line);
-        else put_u32(p + 4, line);
-      }
-      offset += line_size;
-      n++;
-    };
-    for (const function_info* fp : section_functions[number]) {
-      const function_info& f = *fp;
-      if (!fl.has_line_source) {   // the function's symbol index, then its lines
-        if (!f.has_symbol) continue;
-        line_entry(0, 0, f.symbol, 0);
-        for (const model_line* l : f.lines) line_entry(0, l->number, l->start, 0);
-        continue;
-      }
-      model_file* file = f.file ? model_find_file(f.file) : nullptr;
-      uint32_t source = file && w.file_index.count(file) ? w.file_index[file] : 0;
-      for (size_t k = 0; k < f.lines.size(); k++) {
-        const model_line* l = f.lines[k];
-        uint64_t last = k + 1 == f.lines.size() ? static_cast<uint64_t>(l->start) + span - 1 : l->end;
-        for (uint64_t a = l->start; a <= last && n < 0xFFFF; a += step) line_entry(source, l->number, static_cast<uint32_t>(a), f.symbol);
-      }
-    }
+    s.lnnoptr = static_cast<uint32_t>(*offset);
+    line_writer lw{w, o, offset, line_size};
+    for (const function_info* f : section_functions[number]) put_function_lines(w, &lw, *f);
     for (const auto& [file, l] : section_lines[number])
-      for (uint64_t a = l->start; a <= std::max(l->start, l->end) && n < 0xFFFF; a += step)
-        line_entry(w.file_index[file], l->number, static_cast<uint32_t>(a), 0);
-    s.nlnno = n;
-    if (!n) s.lnnoptr = 0;
+      for (uint64_t a = l->start; a <= std::max(l->start, l->end) && lw.n < 0xFFFF; a += step)
+        lw.put(w->file_index[file], l->number, static_cast<uint32_t>(a), 0);
+    s.nlnno = lw.n;
+    if (!lw.n) s.lnnoptr = 0;
   }
-  const uint32_t symptr = static_cast<uint32_t>(offset);
-  for (const entry& e : w.entries) {
-    put_entry(&w, o.at(offset, sym_size), e);
-    offset += sym_size;
+}
+
+void place_symbols(writer* w, bytes_out* o, size_t* offset) {
+  const uint32_t size = w->fl->symbol_size;
+  for (const entry& e : w->entries) {
+    put_entry(w, o->at(*offset, size), e);
+    *offset += size;
     if (e.has_aux) {
-      put_aux(&w, o.at(offset, sym_size), e.aux);
-      offset += sym_size;
+      put_aux(w, o->at(*offset, size), e.aux);
+      *offset += size;
     }
   }
-  // Section names (mcoff: the name field rule) before the string table is final.
-  std::vector<std::array<uint8_t, 8>> names(w.sections.size());
-  for (size_t k = 0; k < w.sections.size(); k++) {
+}
+
+// The section name fields (long names go to the string table, so before it
+// is final), then the string table at offset.
+std::vector<std::array<uint8_t, 8>> place_strings(writer* w, bytes_out* o, size_t offset) {
+  std::vector<std::array<uint8_t, 8>> names(w->sections.size());
+  for (size_t k = 0; k < w->sections.size(); k++) {
     names[k].fill(0);
-    if (fl.has_long_section_names) coff_name_field(&w.strings, names[k].data(), w.sections[k].name);
-    else memcpy(names[k].data(), w.sections[k].name.data(), std::min<size_t>(8, w.sections[k].name.size()));
+    if (w->fl->has_long_section_names) coff_name_field(&w->strings, names[k].data(), w->sections[k].name);
+    else memcpy(names[k].data(), w->sections[k].name.data(), std::min<size_t>(8, w->sections[k].name.size()));
   }
-  uint32_t table_size = static_cast<uint32_t>(4 + w.strings.bytes.size());
-  put_u32(o.at(offset, 4), table_size);
-  if (!w.strings.bytes.empty()) memcpy(o.at(offset + 4, w.strings.bytes.size()), w.strings.bytes.data(), w.strings.bytes.size());
-  // The headers.
-  uint8_t* h = o.at(0, 20);
-  uint16_t magic = fl.magic ? fl.magic : w.target->magic;
+  uint32_t table_size = static_cast<uint32_t>(4 + w->strings.bytes.size());
+  put_u32(o->at(offset, 4), table_size);
+  if (!w->strings.bytes.empty()) memcpy(o->at(offset + 4, w->strings.bytes.size()), w->strings.bytes.data(), w->strings.bytes.size());
+  return names;
+}
+
+// The file header, the processor's optional header and the section headers.
+void place_headers(writer* w, bytes_out* o, uint32_t symptr, const std::vector<std::array<uint8_t, 8>>& names) {
+  const coff_flavour& fl = *w->fl;
+  uint8_t* h = o->at(0, 20);
+  uint16_t magic = fl.magic ? fl.magic : w->target->magic;
   h[0] = static_cast<uint8_t>(magic >> 8);
   h[1] = static_cast<uint8_t>(magic);
-  put_u16(h + 2, nsec);
+  put_u16(h + 2, static_cast<uint32_t>(w->sections.size()));
   put_u32(h + 4, coff_time_stamp());
   put_u32(h + 8, symptr);
-  put_u32(h + 12, w.count);
-  put_u16(h + 16, opt_size);
-  put_u16(h + 18, fl.header_flags ? fl.header_flags : (w.target->header_flags | 3));
-  if (opt_size) {
-    uint8_t* p = o.at(20, opt_size);
+  put_u32(h + 12, w->count);
+  put_u16(h + 16, fl.optional_size);
+  put_u16(h + 18, fl.header_flags ? fl.header_flags : (w->target->header_flags | 3));
+  if (fl.optional_size) {
+    uint8_t* p = o->at(20, fl.optional_size);
     put_u16(p, 0x5678);                // the optional header magic debuggers look for
     put_u32(p + 2, 96302);
-    put_u32(p + 6, w.processor_id);
-    put_u32(p + 10, w.rom_width);
-    put_u32(p + 14, w.ram_width);
+    put_u32(p + 6, w->processor_id);
+    put_u32(p + 10, w->rom_width);
+    put_u32(p + 14, w->ram_width);
   }
-  for (size_t k = 0; k < w.sections.size(); k++) {
-    const section_info& s = w.sections[k];
-    uint8_t* p = o.at(20 + opt_size + 40 * k, 40);
+  for (size_t k = 0; k < w->sections.size(); k++) {
+    const section_info& s = w->sections[k];
+    uint8_t* p = o->at(20 + fl.optional_size + 40 * k, 40);
     memcpy(p, names[k].data(), 8);
     put_u32(p + 8, s.paddr);
     put_u32(p + 12, fl.is_virtual_physical ? s.paddr : 0);
@@ -921,6 +969,26 @@ bool coff_write_flavour(FILE* out, const char* path, const coff_flavour& fl) {
     put_u16(p + 34, s.nlnno);
     put_u32(p + 36, s.flags);
   }
+}
+
+}  // namespace
+
+// The whole file in memory: headers, raw data, line entries, symbols, strings.
+bool coff_write_flavour(FILE* out, const char* path, const coff_flavour& fl) {
+  writer w;
+  w.fl = &fl;
+  w.path = path;
+  choose_target(&w);                                      // the target and its units
+  mark_class_segments(&w);
+  if (!make_sections(&w)) return false;
+  std::vector<const model_file*> as_files = write_symbol_table(&w);
+  bytes_out o;
+  size_t offset = place_raw_data(&w, &o);
+  place_line_entries(&w, &o, &offset, as_files);
+  const uint32_t symptr = static_cast<uint32_t>(offset);
+  place_symbols(&w, &o, &offset);
+  std::vector<std::array<uint8_t, 8>> names = place_strings(&w, &o, offset);
+  place_headers(&w, &o, symptr, names);
   if (fwrite(o.b.data(), 1, o.size(), out) != o.size()) msg_report(MSG_WRITE_ERROR, path);
   return true;
 }
