@@ -249,31 +249,37 @@ std::string aux_file_name(const flavour& fl, const coff_file& f, const uint8_t* 
   return coff_field_name(aux, f.strings, f.strings_size);
 }
 
-bool read_flavour(src_file* in, const flavour& fl) {
-  coff_file f;
-  if (!open_file(in, fl, &f, false)) return false;
-  // Units: from the processor's optional header (every section in ROM
-  // units), else from the target (sections without data in segment units).
-  uint32_t unit = 1, segment_unit = 1;
-  if (fl.optional_size) {
-    if (f.opt == fl.optional_size) {
-      const uint8_t* o = f.v.at(20, fl.optional_size);
-      if (!o) {
-        msg_report(MSG_SHORT_READ, "Microchip optional header");
-        return false;
-      }
-      uint32_t rom = get_u32(o + 10), ram = get_u32(o + 14);
-      if (!rom || !ram) msg_report(639);
-      unit = rom ? (rom + 7) / 8 : 1;
-    } else {
-      msg_report(1043);
-    }
-    segment_unit = unit;
-  } else {
+// Units: from the processor's optional header (every section in ROM units),
+// else from the target (sections without data in segment units). False
+// when the file is cut in the header.
+bool read_units(const coff_file& f, const flavour& fl, uint32_t* unit, uint32_t* segment_unit) {
+  *unit = 1, *segment_unit = 1;
+  if (!fl.optional_size) {
     int t = target_for(f.magic);
-    unit = coff_targets[t].data_unit;
-    segment_unit = coff_targets[t].segment_unit;
+    *unit = coff_targets[t].data_unit;
+    *segment_unit = coff_targets[t].segment_unit;
+    return true;
   }
+  if (f.opt == fl.optional_size) {
+    const uint8_t* o = f.v.at(20, fl.optional_size);
+    if (!o) {
+      msg_report(MSG_SHORT_READ, "Microchip optional header");
+      return false;
+    }
+    uint32_t rom = get_u32(o + 10), ram = get_u32(o + 14);
+    if (!rom || !ram) msg_report(639);
+    *unit = rom ? (rom + 7) / 8 : 1;
+  } else {
+    msg_report(1043);
+  }
+  *segment_unit = *unit;
+  return true;
+}
+
+// Each section as a segment, its raw data as data blocks.
+bool read_sections(const coff_file& f, const flavour& fl) {
+  uint32_t unit = 1, segment_unit = 1;
+  if (!read_units(f, fl, &unit, &segment_unit)) return false;
   for (uint32_t i = 0; i < f.nsec; i++) {
     const uint8_t* s = section_header(f, i);
     if (!s) {
@@ -286,7 +292,7 @@ bool read_flavour(src_file* in, const flavour& fl) {
     uint32_t address = get_u32(s + 8) * (no_data ? segment_unit : unit);
     uint32_t size = get_u32(s + 16), raw = get_u32(s + 20);
     model_add_segment(name.c_str(), address, size, address, i);
-    if ((get_u32(s + 36) & 0x80) || !size) continue;
+    if (no_data || !size) continue;
     const uint8_t* data = f.v.at(raw, size);
     if (!data) {
       msg_report(MSG_SHORT_READ, "COFF data");
@@ -295,8 +301,12 @@ bool read_flavour(src_file* in, const flavour& fl) {
     for (uint32_t done = 0; done < size; done += PIECE)
       model_add_data(address + done, std::min(PIECE, size - done), data + done, i + 1);
   }
-  std::unordered_map<uint32_t, uint32_t> file_entries;   // symbol index -> model file
-  const uint32_t own = model_add_file(in->path);          // symbols and lines before any file entry
+  return true;
+}
+
+// The symbols of the classes that name addresses, in the file of the last
+// ".file" entry (own before any); file_entries maps each entry's index to its file.
+bool read_symbols(const coff_file& f, const flavour& fl, uint32_t own, std::unordered_map<uint32_t, uint32_t>* file_entries) {
   uint32_t current = own;
   for (uint32_t k = 0; k < f.nsyms; k++) {
     const uint8_t* e = f.v.at(f.symptr + static_cast<uint64_t>(fl.symbol_size) * k, fl.symbol_size);
@@ -316,7 +326,7 @@ bool read_flavour(src_file* in, const flavour& fl) {
         const uint8_t* aux = n_aux ? f.v.at(f.symptr + static_cast<uint64_t>(fl.symbol_size) * (k + 1), fl.symbol_size) : nullptr;
         std::string file = aux ? aux_file_name(fl, f, aux) : name;
         current = model_add_file(file.empty() ? name.c_str() : file.c_str());
-        file_entries.emplace(k, current);
+        file_entries->emplace(k, current);
         break;
       }
       case 0: case 1: case 4: case 8: case 9: case 10: case 11: case 12: case 13: case 15: case 16: case 17: case 18: case 19:
@@ -329,21 +339,24 @@ bool read_flavour(src_file* in, const flavour& fl) {
     }
     k += n_aux;
   }
+  return true;
+}
+
+// Each section's line entries. The file of a line: its source index where
+// the form has one, and the file entry a line 0 names (its address field is
+// a symbol index); own at the start of each section.
+bool read_lines(const coff_file& f, const flavour& fl, uint32_t own, const std::unordered_map<uint32_t, uint32_t>& file_entries) {
   const uint32_t line_size = line_size_of(fl);
   for (uint32_t i = 0; i < f.nsec; i++) {
     const uint8_t* s = section_header(f, i);
     uint32_t at = get_u32(s + 28), count = get_u16(s + 34);
-    current = own;
+    uint32_t current = own;
     for (uint32_t j = 0; j < count; j++) {
       const uint8_t* l = line_at(f, at, line_size, j);
       if (!l) return false;
-      // The file of a line: its source index where the form has one, and
-      // the file entry a line 0 names (its address field is a symbol index).
       line_fields e = line_entry(fl, l, line_size);
-      if (fl.has_line_source) {
-        auto it = file_entries.find(e.source);
-        if (it != file_entries.end()) current = it->second;
-      }
+      auto by_source = fl.has_line_source ? file_entries.find(e.source) : file_entries.end();
+      if (by_source != file_entries.end()) current = by_source->second;
       if (e.line) {
         model_add_line(e.line, e.address, 0, current, 0);
       } else {
@@ -353,6 +366,14 @@ bool read_flavour(src_file* in, const flavour& fl) {
     }
   }
   return true;
+}
+
+bool read_flavour(src_file* in, const flavour& fl) {
+  coff_file f;
+  if (!open_file(in, fl, &f, false) || !read_sections(f, fl)) return false;
+  std::unordered_map<uint32_t, uint32_t> file_entries;   // symbol index -> model file
+  const uint32_t own = model_add_file(in->path);          // symbols and lines before any file entry
+  return read_symbols(f, fl, own, &file_entries) && read_lines(f, fl, own, file_entries);
 }
 
 // ---- the dump --------------------------------------------------------------------------
