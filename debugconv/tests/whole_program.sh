@@ -37,25 +37,51 @@ EOF
 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "$QUIL18_STAGE/bin/quil18" --chip=18F452 \
   --output=elf,cod --outdir=. --objdir=. prog.c >build.txt 2>&1 || { echo "FAIL: quil18"; cat build.txt; exit 1; }
 
-# ---- ELF sections against the hex file
-readelf -SW prog.elf 2>/dev/null | awk '/\] / { sub(/^.*\] /, ""); if ($2 == "PROGBITS" && $7 ~ /A/) print $1, $3, $5 }' \
-  >sections.txt
-check "sections with data" "yes" "$([ "$(wc -l <sections.txt)" -ge 10 ] && echo yes)"
-while read -r name addr size; do
-  a=$((16#$addr)) e=$((16#$addr + 16#$size))
-  want=$(srec_cat prog.hex -intel -crop "$a" "$e" -fill 0x00 "$a" "$e" -offset "-$a" -o - -binary | od -An -v -tx1 | tr -d ' \n')
-  got=$(readelf -x "$name" prog.elf 2>/dev/null | awk '/^  0x/ { s = substr($0, 14, 36); gsub(/ /, "", s); printf "%s", s }')
-  check "section $name at $addr" "$want" "$got"
-done <sections.txt
-# The case that lost bytes: hex records that run across a section's start or end.
-check "records across section bounds" "yes" "$(awk "$awk_hex"'
-  FNR == NR { lo[++n] = hex($2); hi[n] = hex($2) + hex($3); next }
-  /^:/ { len = hex(substr($0, 2, 2)); type = substr($0, 8, 2)
-    if (type == "04") base = hex(substr($0, 10, 4)) * 65536
-    if (type != "00") next
-    at = base + hex(substr($0, 4, 4))
-    for (i = 1; i <= n; i++) if ((at < lo[i] && at + len > lo[i]) || (at < hi[i] && at + len > hi[i])) crossing++ }
-  END { print (crossing >= 2) ? "yes" : "no: " crossing + 0 }' sections.txt prog.hex)"
+# ---- ELF sections against the hex file, for this program and for one of
+# two C files on another chip.
+sections_match_hex() {   # <program>
+  readelf -SW "$1.elf" 2>/dev/null | awk '/\] / { sub(/^.*\] /, ""); if ($2 == "PROGBITS" && $7 ~ /A/) print $1, $3, $5 }' \
+    >"$1.sections"
+  check "$1: sections with data" "yes" "$([ "$(wc -l <"$1.sections")" -ge 4 ] && echo yes)"
+  local name addr size a e want got
+  while read -r name addr size; do
+    a=$((16#$addr)) e=$((16#$addr + 16#$size))
+    want=$(srec_cat "$1.hex" -intel -crop "$a" "$e" -fill 0x00 "$a" "$e" -offset "-$a" -o - -binary | od -An -v -tx1 | tr -d ' \n')
+    got=$(readelf -x "$name" "$1.elf" 2>/dev/null | awk '/^  0x/ { s = substr($0, 14, 36); gsub(/ /, "", s); printf "%s", s }')
+    check "$1: section $name at $addr" "$want" "$got"
+  done <"$1.sections"
+  # The case that lost bytes: hex records that run across a section's start or end.
+  check "$1: records across section bounds" "yes" "$(awk "$awk_hex"'
+    FNR == NR { lo[++n] = hex($2); hi[n] = hex($2) + hex($3); next }
+    /^:/ { len = hex(substr($0, 2, 2)); type = substr($0, 8, 2)
+      if (type == "04") base = hex(substr($0, 10, 4)) * 65536
+      if (type != "00") next
+      at = base + hex(substr($0, 4, 4))
+      for (i = 1; i <= n; i++) if ((at < lo[i] && at + len > lo[i]) || (at < hi[i] && at + len > hi[i])) crossing++ }
+    END { print (crossing >= 2) ? "yes" : "no: " crossing + 0 }' "$1.sections" "$1.hex")"
+}
+sections_match_hex prog
+cat >two_a.c <<'EOF'
+extern const char *pick(unsigned char n);
+extern unsigned int total(const char *s);
+unsigned int sum;
+void main(void) {
+  unsigned char n;
+  for (n = 0; n < 3; n++) sum += total(pick(n));
+}
+EOF
+cat >two_b.c <<'EOF'
+static const char *const words[] = {"alpha", "beta and gamma", "a longer third string constant"};
+const char *pick(unsigned char n) { return words[n % 3]; }
+unsigned int total(const char *s) {
+  unsigned int t = 0;
+  while (*s) t += (unsigned char)*s++;
+  return t;
+}
+EOF
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "$QUIL18_STAGE/bin/quil18" --chip=18F4520 \
+  --output=elf --outdir=. --objdir=. two_a.c two_b.c >build_two.txt 2>&1 || { echo "FAIL: quil18 two files"; cat build_two.txt; fail=1; }
+sections_match_hex two_a
 
 # ---- DWARF names: "<tag> <name>" of the compile units, subprograms and variables
 llvm-dwarfdump --debug-info prog.elf 2>/dev/null | awk '
@@ -64,6 +90,8 @@ llvm-dwarfdump --debug-info prog.elf 2>/dev/null | awk '
   /DW_AT_name/ && tag ~ /^(compile_unit|subprogram|variable|formal_parameter)$/ {
     n = $0; sub(/.*\("/, "", n); sub(/"\).*/, "", n)
     if (tag == "compile_unit") print tag, n, lang; else print tag, n }' >names.txt
+llvm-dwarfdump --verify prog.elf >verify.txt 2>&1
+check_contains "DWARF verified" verify.txt "No errors."
 check "C compile unit" "compile_unit prog.c (DW_LANG_C89)" "$(grep '^compile_unit .*C89' names.txt | grep 'prog')"
 check "no C compile unit named after an object" "" "$(grep '^compile_unit .*\.obj (DW_LANG_C89)' names.txt)"
 check_contains "C names" names.txt "subprogram main" "subprogram show" "subprogram add" "subprogram twice" \
