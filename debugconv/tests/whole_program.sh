@@ -115,6 +115,7 @@ cat >run.stc <<EOF
 load $dir/prog.cod
 p18f452.CONFIG2H = 0xfc
 break e show
+break c 2000000
 run
 list
 counter
