@@ -63,8 +63,8 @@ EOF
 # An output that can't be written names its file: one in a folder where no
 # file can be made (/proc, even for root) when it is opened, one whose bytes
 # don't reach the device (a link to /dev/full) when it is committed.
-expect_status "folder can't be written" 1 '(378) can'"'"'t create output file "/proc/q18-vantrel/out.txt"' \
-  "$vt" a.hex -otitxt /proc/q18-vantrel/out.txt
+expect_status "folder can't be written" 1 '(378) can'"'"'t create output file "/proc/vantrel-out.txt"' \
+  "$vt" a.hex -otitxt /proc/vantrel-out.txt
 ln -s /dev/full full.txt
 expect_status "output can't be written" 1 '(413) write error on "full.txt"' "$vt" a.hex -otitxt full.txt
 check "no output beside the link" "" "$(ls full.txt.* 2>/dev/null)"
