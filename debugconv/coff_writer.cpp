@@ -426,6 +426,36 @@ void write_file_marker(writer* w, scope_node* n) {
   if (w->last_file_model) w->file_index[w->last_file_model] = w->entries[k].index;
 }
 
+// The PIC form's body: the parameters, a .bb-.eb around the body's
+// entries, and .ef at the function's last byte (the byte before __end_of).
+void write_body_block(writer* w, const function_info& f, size_t bf, int32_t section) {
+  scope_node* body = f.body;
+  for (scope_node* c : body->children)
+    if (c->kind == SK_PARAM) write_local(w, c, body);
+  aux_entry ba = line_aux(body->first_line);
+  ba.has_end = true;
+  size_t bb = add(w, with_aux(make(".bb", f.address, section, 0, C_BLOCK), ba));
+  std::vector<size_t> blocks;
+  walk(w, body, &blocks);
+  size_t eb = add(w, with_aux(make(".eb", f.address, section, 0, C_BLOCK), line_aux(f.last)));
+  w->entries[bb].aux.end = w->entries[eb].index + 1;
+  uint32_t end = f.address, end_of = 0;
+  if (body->function && lookup_value(std::string("__end_of") + body->function->name, body->function, &end_of))
+    end = end_of - 1;
+  size_t ef = add(w, with_aux(make(".ef", end, section, 0, C_FCN), line_aux(f.last)));
+  w->entries[bf].aux.end = w->entries[ef].index + 1;
+}
+
+// The generic form's body: its entries (after the frame pointer on PIC30
+// and PIC24) and .ef past its last line; the last block ends at .ef.
+void write_plain_body(writer* w, const function_info& f, int32_t section) {
+  if (w->target->magic == 0x3612) add(w, make("___FP", 15, N_ABS, 4, C_REG));
+  std::vector<size_t> blocks;
+  walk(w, f.body, &blocks);
+  size_t ef = add(w, with_aux(make(".ef", function_end(w, f), section, 0, C_FCN), line_aux(f.last)));
+  if (!blocks.empty()) w->entries[blocks.back()].aux.end = w->entries[ef].index;
+}
+
 void write_function(writer* w, scope_node* body, scope_node* scope) {
   function_info f;
   f.body = body;
@@ -444,32 +474,12 @@ void write_function(writer* w, scope_node* body, scope_node* scope) {
     f.symbol = w->node_index[body->function];
     f.has_symbol = true;
   }
-  int32_t debug_section = w->fl->has_body_block ? section : N_DEBUG;
   aux_entry bf_aux = line_aux(body->first_line);
   bf_aux.has_end = true;
   size_t bf = add(w, with_aux(make(".bf", f.address, section, 0, C_FCN), bf_aux));
   w->bf_entries.push_back(bf);
-  std::vector<size_t> blocks;
-  if (w->fl->has_body_block) {
-    for (scope_node* c : body->children)
-      if (c->kind == SK_PARAM) write_local(w, c, body);
-    aux_entry ba = line_aux(body->first_line);
-    ba.has_end = true;
-    size_t bb = add(w, with_aux(make(".bb", f.address, debug_section, 0, C_BLOCK), ba));
-    walk(w, body, &blocks);
-    size_t eb = add(w, with_aux(make(".eb", f.address, debug_section, 0, C_BLOCK), line_aux(f.last)));
-    w->entries[bb].aux.end = w->entries[eb].index + 1;
-    uint32_t end = f.address, end_of = 0;
-    if (body->function && lookup_value(std::string("__end_of") + body->function->name, body->function, &end_of))
-      end = end_of - 1;
-    size_t ef = add(w, with_aux(make(".ef", end, section, 0, C_FCN), line_aux(f.last)));
-    w->entries[bf].aux.end = w->entries[ef].index + 1;
-  } else {
-    if (w->target->magic == 0x3612) add(w, make("___FP", 15, N_ABS, 4, C_REG));
-    walk(w, body, &blocks);
-    size_t ef = add(w, with_aux(make(".ef", function_end(w, f), section, 0, C_FCN), line_aux(f.last)));
-    if (!blocks.empty()) w->entries[blocks.back()].aux.end = w->entries[ef].index;
-  }
+  if (w->fl->has_body_block) write_body_block(w, f, bf, section);
+  else write_plain_body(w, f, section);
   w->functions.push_back(std::move(f));
 }
 
@@ -643,44 +653,54 @@ void put_aux(writer* w, uint8_t* p, const aux_entry& a) {
   if (a.has_end) put_u32(p + 12, a.end);
 }
 
+// The PIC form: the processor id (the first -p token, in hex) and the ROM
+// width of the family (the second token), else of the processor's name.
+void choose_pic_processor(writer* w, const char* first) {
+  static const struct { const char* family; uint32_t rom_width; } families[] = {
+      {"PIC12", 12}, {"PIC14", 14}, {"PIC16", 16}, {"PIC18", 8}};
+  if (!*run.processor || (first && (!*first || strspn(first, "0123456789abcdefABCDEF") != strlen(first))))
+    msg_report(600);
+  w->processor_id = first ? static_cast<uint32_t>(strtoul(first, nullptr, 16)) : 0;
+  const char* family = run.processor_tokens.size() > 1 ? run.processor_tokens[1].c_str() : nullptr;
+  if (family && strncmp(family, "PIC", 3) == 0 && strlen(family) > 4) {
+    bool known = false;
+    for (const auto& f : families)
+      if (!strcmp(family, f.family)) w->rom_width = f.rom_width, known = true;
+    if (!known) msg_report(600);
+    w->data_unit = w->rom_width == 8 ? 1 : 2;
+  } else {
+    bool pic18 = run.processor[0] && run.processor[1] == '8';
+    w->rom_width = pic18 ? 8 : 0;
+    w->data_unit = pic18 ? 1 : 2;
+  }
+  w->ram_width = 8;
+  w->segment_unit = 1;
+  byte_order = 0;
+  w->target = nullptr;
+}
+
+// The generic form: the target row named by the first -p token (else the
+// processor name), kept for the run, with its byte order and units.
+void choose_generic_target(writer* w, const char* first) {
+  if (coff_target_number == 0) {
+    const char* arch = first ? first : run.processor;
+    if (!*arch) msg_report(600);
+    for (int k = 1; k < COFF_TARGET_COUNT && !coff_target_number; k++)
+      if (strstr_nocase(coff_targets[k].name, arch)) coff_target_number = k;
+    if (!coff_target_number) msg_report(601, arch);
+  }
+  w->target = &coff_targets[coff_target_number];
+  byte_order = w->target->big_endian;
+  w->data_unit = w->target->data_unit;
+  w->segment_unit = w->target->segment_unit;
+}
+
 // The target and its units, or a fatal message.
 void choose_target(writer* w) {
   if (run.classes.empty()) msg_report(599);
   const char* first = run.processor_tokens.empty() ? nullptr : run.processor_tokens[0].c_str();
-  if (w->fl->magic) {   // a form of its own: the processor id and the PIC family's widths
-    if (!*run.processor || (first && (!*first || strspn(first, "0123456789abcdefABCDEF") != strlen(first))))
-      msg_report(600);
-    w->processor_id = first ? static_cast<uint32_t>(strtoul(first, nullptr, 16)) : 0;
-    const char* family = run.processor_tokens.size() > 1 ? run.processor_tokens[1].c_str() : nullptr;
-    if (family && strncmp(family, "PIC", 3) == 0 && strlen(family) > 4) {
-      if (!strcmp(family, "PIC12")) w->rom_width = 12;
-      else if (!strcmp(family, "PIC14")) w->rom_width = 14;
-      else if (!strcmp(family, "PIC16")) w->rom_width = 16;
-      else if (!strcmp(family, "PIC18")) w->rom_width = 8;
-      else msg_report(600);
-      w->data_unit = w->rom_width == 8 ? 1 : 2;
-    } else {
-      bool pic18 = run.processor[0] && run.processor[1] == '8';
-      w->rom_width = pic18 ? 8 : 0;
-      w->data_unit = pic18 ? 1 : 2;
-    }
-    w->ram_width = 8;
-    w->segment_unit = 1;
-    byte_order = 0;
-    w->target = nullptr;
-  } else {
-    if (coff_target_number == 0) {
-      const char* arch = first ? first : run.processor;
-      if (!*arch) msg_report(600);
-      for (int k = 1; k < COFF_TARGET_COUNT && !coff_target_number; k++)
-        if (strstr_nocase(coff_targets[k].name, arch)) coff_target_number = k;
-      if (!coff_target_number) msg_report(601, arch);
-    }
-    w->target = &coff_targets[coff_target_number];
-    byte_order = w->target->big_endian;
-    w->data_unit = w->target->data_unit;
-    w->segment_unit = w->target->segment_unit;
-  }
+  if (w->fl->magic) choose_pic_processor(w, first);   // a form of its own has no target row
+  else choose_generic_target(w, first);
   w->word_mask = w->fl->type_bytes == 4 ? 0xFFFFFFFF : 0xFFFF;
   w->pointer_size = w->fl->pointer_size ? w->fl->pointer_size : w->target->pointer_size;
   if (current_machine)
