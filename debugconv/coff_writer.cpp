@@ -80,12 +80,12 @@ struct section_info {
 };
 
 struct writer {
-  bool mc = false;
+  const coff_flavour* fl = &coff_generic_flavour;
   const char* path = "";
   const coff_target* target = nullptr;
   uint32_t data_unit = 1, segment_unit = 1;      // mcoff: ROM and RAM units
   uint32_t rom_width = 0, ram_width = 8, processor_id = 0;
-  uint32_t basic_shift = 4, derived_bits = 2, word_mask = 0xFFFF, pointer_size = 4;
+  uint32_t word_mask = 0xFFFF, pointer_size = 4;
   uint32_t float_size = 4;
   std::vector<entry> entries;
   uint32_t count = 0;
@@ -113,7 +113,7 @@ std::string u_name(writer* w) { return ".u" + std::to_string(w->u_counter++); }
 
 std::string shown_name(const writer* w, const char* name) {
   if (!name) return "";
-  if (w->mc && run.strip_underscore && name[0] == '_') return name + 1;
+  if (w->fl->is_underscore_stripped && run.strip_underscore && name[0] == '_') return name + 1;
   return name;
 }
 
@@ -165,31 +165,31 @@ bool is_class_segment(const writer* w, uint32_t segment) {
 uint32_t section_of(const writer* w, uint32_t value, uint32_t segment) {
   if (is_class_segment(w, segment)) {
     uint32_t k = data_section_at(w, static_cast<uint64_t>(value) * w->data_unit);
-    return k ? k : segment + (w->mc ? 1 : 0);
+    return k ? k : segment + (w->fl->has_abs_section ? 1 : 0);
   }
   uint32_t s = model_segment_at(value, segment, w->segment_unit);
   if (s == 0 || s >= w->class_before.size()) return 0;
-  return s - w->class_before[s] + (w->mc ? 1 : 0);
+  return s - w->class_before[s] + (w->fl->has_abs_section ? 1 : 0);
 }
 
 // ---- type words -------------------------------------------------------------------------
 
-uint32_t mc_basic_size(uint32_t basic) {
-  static const uint8_t sizes[19] = {0, 0, 1, 2, 2, 4, 3, 4, 0, 0, 0, 0, 1, 2, 2, 4, 8, 3, 3};
-  return basic < 19 ? sizes[basic] : 0;
+// The basic-size table of the writer: the form's own, else the target's.
+char basic_sizes(const writer* w) { return w->fl->basic_sizes ? w->fl->basic_sizes : w->target->sizes; }
+
+// An integer of 1 to 4 bytes by the form's codes; a code 0xFF is int where
+// the target's int has 2 bytes, else short.
+uint32_t integer_word(const writer* w, const uint8_t* codes, uint32_t size, uint32_t int_code) {
+  if (size == 0 || size > 4) return 0;
+  if (codes[size] != 0xFF) return codes[size];
+  return coff_basic_table(basic_sizes(w), int_code) == 2 ? int_code : int_code - 1;
 }
 
 uint32_t basic_word(const writer* w, const type_elem& e) {
   switch (e.value) {
     case BC_VOID: return 1;
-    case BC_SIGNED:
-      if (w->mc) return e.size == 1 ? 2 : e.size == 2 ? 4 : e.size == 3 ? 17 : e.size == 4 ? 5 : 0;
-      if (e.size == 2) return coff_basic_table(w->target->sizes, 4) == 2 ? 4 : 3;   // int where int has 2 bytes
-      return e.size == 1 ? 2 : e.size == 4 ? 5 : 0;
-    case BC_UNSIGNED:
-      if (w->mc) return e.size == 1 ? 12 : e.size == 2 ? 14 : e.size == 3 ? 18 : e.size == 4 ? 15 : 0;
-      if (e.size == 2) return coff_basic_table(w->target->sizes, 14) == 2 ? 14 : 13;
-      return e.size == 1 ? 12 : e.size == 4 ? 15 : 0;
+    case BC_SIGNED: return integer_word(w, w->fl->signed_codes, e.size, 4);
+    case BC_UNSIGNED: return integer_word(w, w->fl->unsigned_codes, e.size, 14);
     case BC_FLOAT: return e.size == w->float_size ? 6 : 7;
     default: return 0;
   }
@@ -197,18 +197,18 @@ uint32_t basic_word(const writer* w, const type_elem& e) {
 
 // Bytes of one element of the given word (the outermost derivation decides).
 uint32_t element_size(const writer* w, const type_info& t) {
-  uint32_t basic_mask = (1u << w->basic_shift) - 1;
-  uint32_t outer = (t.word >> w->basic_shift) & ((1u << w->derived_bits) - 1);
-  if (outer == 1) return w->mc ? 2 : w->pointer_size;
+  uint32_t basic_mask = (1u << w->fl->basic_shift) - 1;
+  uint32_t outer = (t.word >> w->fl->basic_shift) & ((1u << w->fl->derived_bits) - 1);
+  if (outer == 1) return w->pointer_size;
   if (outer == 0 && t.has_aux) return t.aux.size;
   uint32_t basic = t.word & basic_mask;
-  return w->mc ? mc_basic_size(basic) : coff_basic_table(w->target->sizes, basic);
+  return coff_basic_table(basic_sizes(w), basic);
 }
 
 void derive(writer* w, type_info* t, uint32_t code) {
-  uint32_t basic_mask = (1u << w->basic_shift) - 1;
-  uint32_t derived = t->word >> w->basic_shift;
-  t->word = ((((derived << w->derived_bits) | code) << w->basic_shift) | (t->word & basic_mask)) & w->word_mask;
+  uint32_t basic_mask = (1u << w->fl->basic_shift) - 1;
+  uint32_t derived = t->word >> w->fl->basic_shift;
+  t->word = ((((derived << w->fl->derived_bits) | code) << w->fl->basic_shift) | (t->word & basic_mask)) & w->word_mask;
 }
 
 type_info type_word(writer* w, const type_chain* chain) {
@@ -225,7 +225,7 @@ type_info type_word(writer* w, const type_chain* chain) {
         const scope_node* n = e.node;
         bool typed = n && n->enum_class == 1;
         uint32_t size = n ? n->enum_size : 0;
-        t.word = !typed ? 2 : size == 1 ? (w->mc ? 4 : 3) : 5;
+        t.word = !typed ? 2 : size == 1 ? w->fl->one_byte_enum : 5;
         t.aux.size = static_cast<uint16_t>(size);
         break;
       }
@@ -277,7 +277,7 @@ entry typed(writer* w, entry e, const type_chain* chain) {
 }
 
 void write_one_tag(writer* w, const scope_node* s, std::vector<const scope_node*>* queue) {
-  int32_t debug_section = w->mc ? 0 : N_DEBUG;
+  int32_t debug_section = w->fl->debug_section;
   aux_entry ta;
   ta.size = static_cast<uint16_t>(s->struct_size);
   ta.has_end = true;
@@ -334,7 +334,7 @@ bool lookup_value(const std::string& name, const scope_node* v, uint32_t* value)
 
 // A function's address under the "entry_" rule (ROM width 12 only).
 uint32_t entry_address(const writer* w, const scope_node* v, uint32_t value) {
-  if (!w->mc || w->rom_width != 12 || !v || !type_is_function(v->type)) return value;
+  if (w->rom_width != 12 || !v || !type_is_function(v->type)) return value;
   uint32_t found = 0;
   return lookup_value(std::string("entry_") + v->name, v, &found) ? found : value;
 }
@@ -343,7 +343,7 @@ uint32_t entry_address(const writer* w, const scope_node* v, uint32_t value) {
 void write_global(writer* w, scope_node* v, scope_node* scope) {
   locate_result where;
   if (!locate(v, scope, &where)) return;
-  if (w->mc && v->type && v->type->count == 1 && type_is_bit(v->type)) {
+  if (w->fl->has_bit_groups && v->type && v->type->count == 1 && type_is_bit(v->type)) {
     std::string name = shown_name(w, v->name);
     auto it = w->bits.find(where.value);
     if (it == w->bits.end()) w->bits.emplace(where.value, name);
@@ -353,10 +353,12 @@ void write_global(writer* w, scope_node* v, scope_node* scope) {
   }
   write_tags(w, v->type);
   uint32_t value = entry_address(w, v, where.value);
-  uint8_t cls = v->kind == SK_STATIC ? C_STAT : (v->size != 0 || (w->mc && type_is_function(v->type))) ? C_EXT : C_EXTDEF;
+  uint8_t cls = v->kind == SK_STATIC                                              ? C_STAT
+                : (v->size != 0 || (w->fl->has_function_at_body && type_is_function(v->type))) ? C_EXT
+                                                                                         : C_EXTDEF;
   entry e = typed(w, make(shown_name(w, v->name), value, static_cast<int32_t>(section_of(w, value, where.segment)), 0, cls),
                   v->type);
-  if (w->mc && e.has_aux && (e.type >> w->basic_shift & 7) == 3 && e.aux.size == 0) {
+  if (w->fl->has_sized_arrays_only && e.has_aux && (e.type >> w->fl->basic_shift & 7) == 3 && e.aux.size == 0) {
     if (!w->tag_refs.empty() && w->tag_refs.back().first == w->entries.size()) w->tag_refs.pop_back();
     return;
   }
@@ -370,10 +372,10 @@ void write_local(writer* w, scope_node* v, scope_node* scope) {
   locate_result where;
   if (!locate(v, scope, &where)) return;
   write_tags(w, v->type);
-  uint8_t cls = v->kind == SK_REG ? C_REG : w->mc ? C_STAT : v->kind == SK_PARAM ? C_ARG : C_AUTO;
-  int32_t section = w->mc ? static_cast<int32_t>(section_of(w, where.value, where.segment)) : N_ABS;
+  uint8_t cls = v->kind == SK_REG ? C_REG : w->fl->has_static_locals ? C_STAT : v->kind == SK_PARAM ? C_ARG : C_AUTO;
+  int32_t section = w->fl->has_static_locals ? static_cast<int32_t>(section_of(w, where.value, where.segment)) : N_ABS;
   entry e = typed(w, make(shown_name(w, v->name), where.value, section, 0, cls), v->type);
-  if (w->mc && (e.type & 31) == 7 && v->type && v->type->count && w->float_size != 4 && v->size == w->float_size)
+  if (w->fl->has_float_by_size && (e.type & 31) == 7 && v->type && v->type->count && w->float_size != 4 && v->size == w->float_size)
     e.type = (e.type & ~31u) | 6;
   add(w, e);
 }
@@ -397,7 +399,7 @@ uint32_t function_end(const writer* w, const function_info& f) {
 void walk(writer* w, scope_node* scope, std::vector<size_t>* blocks);
 
 void write_file_marker(writer* w, scope_node* n) {
-  if (w->mc && w->last_file >= 0) {
+  if (w->fl->has_eof_entries && w->last_file >= 0) {
     if (static_cast<size_t>(w->last_file) + 1 == w->entries.size()) {
       if (w->last_file_model && w->file_index[w->last_file_model] == w->entries.back().index)
         w->file_index.erase(w->last_file_model);
@@ -408,7 +410,7 @@ void write_file_marker(writer* w, scope_node* n) {
     }
   }
   std::string name = n->name ? n->name : "";
-  if (w->mc || w->target->magic == 0x3612) {
+  if (w->fl->has_dos_paths || w->target->magic == 0x3612) {
     char* s = path_subst(name.c_str());
     name = s;
     free(s);
@@ -424,6 +426,36 @@ void write_file_marker(writer* w, scope_node* n) {
   if (w->last_file_model) w->file_index[w->last_file_model] = w->entries[k].index;
 }
 
+// The PIC form's body: the parameters, a .bb-.eb around the body's
+// entries, and .ef at the function's last byte (the byte before __end_of).
+void write_body_block(writer* w, const function_info& f, size_t bf, int32_t section) {
+  scope_node* body = f.body;
+  for (scope_node* c : body->children)
+    if (c->kind == SK_PARAM) write_local(w, c, body);
+  aux_entry ba = line_aux(body->first_line);
+  ba.has_end = true;
+  size_t bb = add(w, with_aux(make(".bb", f.address, section, 0, C_BLOCK), ba));
+  std::vector<size_t> blocks;
+  walk(w, body, &blocks);
+  size_t eb = add(w, with_aux(make(".eb", f.address, section, 0, C_BLOCK), line_aux(f.last)));
+  w->entries[bb].aux.end = w->entries[eb].index + 1;
+  uint32_t end = f.address, end_of = 0;
+  if (body->function && lookup_value(std::string("__end_of") + body->function->name, body->function, &end_of))
+    end = end_of - 1;
+  size_t ef = add(w, with_aux(make(".ef", end, section, 0, C_FCN), line_aux(f.last)));
+  w->entries[bf].aux.end = w->entries[ef].index + 1;
+}
+
+// The generic form's body: its entries (after the frame pointer on PIC30
+// and PIC24) and .ef past its last line; the last block ends at .ef.
+void write_plain_body(writer* w, const function_info& f, int32_t section) {
+  if (w->target->magic == 0x3612) add(w, make("___FP", 15, N_ABS, 4, C_REG));
+  std::vector<size_t> blocks;
+  walk(w, f.body, &blocks);
+  size_t ef = add(w, with_aux(make(".ef", function_end(w, f), section, 0, C_FCN), line_aux(f.last)));
+  if (!blocks.empty()) w->entries[blocks.back()].aux.end = w->entries[ef].index;
+}
+
 void write_function(writer* w, scope_node* body, scope_node* scope) {
   function_info f;
   f.body = body;
@@ -434,7 +466,7 @@ void write_function(writer* w, scope_node* body, scope_node* scope) {
   bool located = body->function && locate(body->function, scope, &where);
   if (located) f.address = entry_address(w, body->function, where.value);
   int32_t section = located ? static_cast<int32_t>(section_of(w, where.value, where.segment)) : 0;
-  if (w->mc && body->function) {
+  if (w->fl->has_function_at_body && body->function) {
     write_global(w, body->function, scope);
     mark_written(w, body->function->name);
   }
@@ -442,39 +474,19 @@ void write_function(writer* w, scope_node* body, scope_node* scope) {
     f.symbol = w->node_index[body->function];
     f.has_symbol = true;
   }
-  int32_t debug_section = w->mc ? section : N_DEBUG;
   aux_entry bf_aux = line_aux(body->first_line);
   bf_aux.has_end = true;
   size_t bf = add(w, with_aux(make(".bf", f.address, section, 0, C_FCN), bf_aux));
   w->bf_entries.push_back(bf);
-  std::vector<size_t> blocks;
-  if (w->mc) {
-    for (scope_node* c : body->children)
-      if (c->kind == SK_PARAM) write_local(w, c, body);
-    aux_entry ba = line_aux(body->first_line);
-    ba.has_end = true;
-    size_t bb = add(w, with_aux(make(".bb", f.address, debug_section, 0, C_BLOCK), ba));
-    walk(w, body, &blocks);
-    size_t eb = add(w, with_aux(make(".eb", f.address, debug_section, 0, C_BLOCK), line_aux(f.last)));
-    w->entries[bb].aux.end = w->entries[eb].index + 1;
-    uint32_t end = f.address, end_of = 0;
-    if (body->function && lookup_value(std::string("__end_of") + body->function->name, body->function, &end_of))
-      end = end_of - 1;
-    size_t ef = add(w, with_aux(make(".ef", end, section, 0, C_FCN), line_aux(f.last)));
-    w->entries[bf].aux.end = w->entries[ef].index + 1;
-  } else {
-    if (w->target->magic == 0x3612) add(w, make("___FP", 15, N_ABS, 4, C_REG));
-    walk(w, body, &blocks);
-    size_t ef = add(w, with_aux(make(".ef", function_end(w, f), section, 0, C_FCN), line_aux(f.last)));
-    if (!blocks.empty()) w->entries[blocks.back()].aux.end = w->entries[ef].index;
-  }
+  if (w->fl->has_body_block) write_body_block(w, f, bf, section);
+  else write_plain_body(w, f, section);
   w->functions.push_back(std::move(f));
 }
 
 void write_block(writer* w, scope_node* b, std::vector<size_t>* blocks) {
   uint32_t address = 0;
   int32_t section = N_DEBUG;
-  if (w->mc) {
+  if (w->fl->has_body_block) {   // a block at its function's address and section
     section = 0;
     for (scope_node* p = b->parent; p; p = p->parent)
       if (p->kind == SK_FUNC) {
@@ -492,7 +504,7 @@ void write_block(writer* w, scope_node* b, std::vector<size_t>* blocks) {
   std::vector<size_t> inner;
   walk(w, b, &inner);
   size_t eb = add(w, with_aux(make(".eb", address, section, 0, C_BLOCK), line_aux(b->last_line)));
-  if (w->mc) {
+  if (w->fl->has_ends_past_close) {
     w->entries[bb].aux.end = w->entries[eb].index + 1;
   } else {
     w->entries[bb].aux.end = w->entries[eb].index;
@@ -502,8 +514,8 @@ void write_block(writer* w, scope_node* b, std::vector<size_t>* blocks) {
 }
 
 void walk(writer* w, scope_node* scope, std::vector<size_t>* blocks) {
-  std::unordered_set<const scope_node*> bodies;   // functions written at their bodies (mcoff)
-  if (w->mc)
+  std::unordered_set<const scope_node*> bodies;   // functions written at their bodies
+  if (w->fl->has_function_at_body)
     for (scope_node* c : scope->children)
       if (c->kind == SK_FUNC && c->function) bodies.insert(c->function);
   for (scope_node* c : scope->children) {
@@ -515,7 +527,7 @@ void walk(writer* w, scope_node* scope, std::vector<size_t>* blocks) {
       case SK_AUTO:
       case SK_REG: write_local(w, c, scope); break;
       case SK_PARAM:
-        if (!w->mc) write_local(w, c, scope);
+        if (!w->fl->has_body_block) write_local(w, c, scope);   // else written at the function's .bf
         break;
       case SK_BLOCK: write_block(w, c, blocks); break;
       case SK_FUNC: write_function(w, c, scope); break;
@@ -523,7 +535,7 @@ void walk(writer* w, scope_node* scope, std::vector<size_t>* blocks) {
       default: break;
     }
   }
-  if (!w->mc)   // each block's end index is the next block's ".bb"
+  if (!w->fl->has_ends_past_close)   // each block's end index is the next block's ".bb"
     for (size_t k = 0; k + 1 < blocks->size(); k++)
       w->entries[(*blocks)[k]].aux.end = w->entries[(*blocks)[k + 1]].index;
 }
@@ -576,8 +588,8 @@ bool in_class(const char* cls, uint32_t address) {
 }
 
 bool left_out(const writer* w, uint32_t address) {
-  if (w->mc) return w->rom_width == 12 && in_class("jmp_tab", address);
-  if (w->target->magic != 0x3612) return false;
+  if (w->rom_width == 12 && in_class("jmp_tab", address)) return true;
+  if (!w->target || w->target->magic != 0x3612) return false;
   for (const char* c : {"idata", "nearidata", "yidata", "nearyidata", "ctext"})
     if (in_class(c, address)) return true;
   return false;
@@ -592,7 +604,7 @@ void gather_lines(writer* w, function_info* f) {
                                                       [](const model_line* l, uint32_t v) { return l->number < v; }) - lines);
   for (uint32_t k = lo; k < n && lines[k]->number <= f->last; k++)
     if (is_class_segment(w, lines[k]->segment) && !left_out(w, lines[k]->start)) f->lines.push_back(lines[k]);
-  if (!w->mc && w->target->magic == 0x3612) {
+  if (w->target && w->target->magic == 0x3612) {
     auto by_line = [](const model_line* a, const model_line* b) {
       return a->number != b->number ? a->number < b->number : a->start < b->start;
     };
@@ -622,20 +634,15 @@ void put_entry(writer* w, uint8_t* p, const entry& e) {
   coff_name_field(&w->strings, p, e.name);
   put_u32(p + 8, e.value);
   put_u16(p + 12, static_cast<uint32_t>(e.section) & 0xFFFF);
-  if (w->mc) {
-    put_u32(p + 14, e.type);
-    p[18] = e.cls;
-    p[19] = e.has_aux ? 1 : 0;
-  } else {
-    put_u16(p + 14, e.type);
-    p[16] = e.cls;
-    p[17] = e.has_aux ? 1 : 0;
-  }
+  if (w->fl->type_bytes == 4) put_u32(p + 14, e.type);
+  else put_u16(p + 14, e.type);
+  p[w->fl->class_at] = e.cls;
+  p[w->fl->class_at + 1] = e.has_aux ? 1 : 0;
 }
 
 void put_aux(writer* w, uint8_t* p, const aux_entry& a) {
   if (a.is_file) {
-    if (w->mc) put_u32(p, w->strings.add(a.file));
+    if (w->fl->has_file_name_offset) put_u32(p, w->strings.add(a.file));
     else coff_name_field(&w->strings, p, a.file);
     return;
   }
@@ -646,49 +653,56 @@ void put_aux(writer* w, uint8_t* p, const aux_entry& a) {
   if (a.has_end) put_u32(p + 12, a.end);
 }
 
+// The PIC form: the processor id (the first -p token, in hex) and the ROM
+// width of the family (the second token), else of the processor's name.
+void choose_pic_processor(writer* w, const char* first) {
+  static const struct { const char* family; uint32_t rom_width; } families[] = {
+      {"PIC12", 12}, {"PIC14", 14}, {"PIC16", 16}, {"PIC18", 8}};
+  if (!*run.processor || (first && (!*first || strspn(first, "0123456789abcdefABCDEF") != strlen(first))))
+    msg_report(600);
+  w->processor_id = first ? static_cast<uint32_t>(strtoul(first, nullptr, 16)) : 0;
+  const char* family = run.processor_tokens.size() > 1 ? run.processor_tokens[1].c_str() : nullptr;
+  if (family && strncmp(family, "PIC", 3) == 0 && strlen(family) > 4) {
+    bool known = false;
+    for (const auto& f : families)
+      if (!strcmp(family, f.family)) w->rom_width = f.rom_width, known = true;
+    if (!known) msg_report(600);
+    w->data_unit = w->rom_width == 8 ? 1 : 2;
+  } else {
+    bool pic18 = run.processor[0] && run.processor[1] == '8';
+    w->rom_width = pic18 ? 8 : 0;
+    w->data_unit = pic18 ? 1 : 2;
+  }
+  w->ram_width = 8;
+  w->segment_unit = 1;
+  byte_order = 0;
+  w->target = nullptr;
+}
+
+// The generic form: the target row named by the first -p token (else the
+// processor name), kept for the run, with its byte order and units.
+void choose_generic_target(writer* w, const char* first) {
+  if (coff_target_number == 0) {
+    const char* arch = first ? first : run.processor;
+    if (!*arch) msg_report(600);
+    for (int k = 1; k < COFF_TARGET_COUNT && !coff_target_number; k++)
+      if (strstr_nocase(coff_targets[k].name, arch)) coff_target_number = k;
+    if (!coff_target_number) msg_report(601, arch);
+  }
+  w->target = &coff_targets[coff_target_number];
+  byte_order = w->target->big_endian;
+  w->data_unit = w->target->data_unit;
+  w->segment_unit = w->target->segment_unit;
+}
+
 // The target and its units, or a fatal message.
 void choose_target(writer* w) {
   if (run.classes.empty()) msg_report(599);
   const char* first = run.processor_tokens.empty() ? nullptr : run.processor_tokens[0].c_str();
-  if (w->mc) {
-    if (!*run.processor || (first && (!*first || strspn(first, "0123456789abcdefABCDEF") != strlen(first))))
-      msg_report(600);
-    w->processor_id = first ? static_cast<uint32_t>(strtoul(first, nullptr, 16)) : 0;
-    const char* family = run.processor_tokens.size() > 1 ? run.processor_tokens[1].c_str() : nullptr;
-    if (family && strncmp(family, "PIC", 3) == 0 && strlen(family) > 4) {
-      if (!strcmp(family, "PIC12")) w->rom_width = 12;
-      else if (!strcmp(family, "PIC14")) w->rom_width = 14;
-      else if (!strcmp(family, "PIC16")) w->rom_width = 16;
-      else if (!strcmp(family, "PIC18")) w->rom_width = 8;
-      else msg_report(600);
-      w->data_unit = w->rom_width == 8 ? 1 : 2;
-    } else {
-      bool pic18 = run.processor[0] && run.processor[1] == '8';
-      w->rom_width = pic18 ? 8 : 0;
-      w->data_unit = pic18 ? 1 : 2;
-    }
-    w->ram_width = 8;
-    w->segment_unit = 1;
-    w->basic_shift = 5;
-    w->derived_bits = 3;
-    w->word_mask = 0xFFFFFFFF;
-    w->pointer_size = 2;
-    byte_order = 0;
-    w->target = nullptr;
-  } else {
-    if (coff_target_number == 0) {
-      const char* arch = first ? first : run.processor;
-      if (!*arch) msg_report(600);
-      for (int k = 1; k < COFF_TARGET_COUNT && !coff_target_number; k++)
-        if (strstr_nocase(coff_targets[k].name, arch)) coff_target_number = k;
-      if (!coff_target_number) msg_report(601, arch);
-    }
-    w->target = &coff_targets[coff_target_number];
-    byte_order = w->target->big_endian;
-    w->data_unit = w->target->data_unit;
-    w->segment_unit = w->target->segment_unit;
-    w->pointer_size = w->target->pointer_size;
-  }
+  if (w->fl->magic) choose_pic_processor(w, first);   // a form of its own has no target row
+  else choose_generic_target(w, first);
+  w->word_mask = w->fl->type_bytes == 4 ? 0xFFFFFFFF : 0xFFFF;
+  w->pointer_size = w->fl->pointer_size ? w->fl->pointer_size : w->target->pointer_size;
   if (current_machine)
     for (const basic_type_row* r = current_machine->basic_types; r && r->name; r++)
       if (!strcmp(r->name, "f")) w->float_size = r->size;
@@ -698,16 +712,10 @@ void choose_target(writer* w) {
 
 coff_type coff_type_word(const type_chain* chain, bool microchip, int target) {
   writer w;
-  w.mc = microchip;
-  if (microchip) {
-    w.basic_shift = 5;
-    w.derived_bits = 3;
-    w.word_mask = 0xFFFFFFFF;
-    w.pointer_size = 2;
-  } else {
-    w.target = &coff_targets[target > 0 && target < COFF_TARGET_COUNT ? target : 11];
-    w.pointer_size = w.target->pointer_size;
-  }
+  w.fl = microchip ? &coff_pic_flavour : &coff_generic_flavour;
+  if (!microchip) w.target = &coff_targets[target > 0 && target < COFF_TARGET_COUNT ? target : 11];
+  w.word_mask = w.fl->type_bytes == 4 ? 0xFFFFFFFF : 0xFFFF;
+  w.pointer_size = w.fl->pointer_size ? w.fl->pointer_size : w.target->pointer_size;
   type_info t = type_word(&w, chain);
   coff_type r;
   r.word = t.word;
@@ -717,223 +725,290 @@ coff_type coff_type_word(const type_chain* chain, bool microchip, int target) {
   return r;
 }
 
-bool coff_write_flavour(FILE* out, const char* path, bool microchip) {
-  writer w;
-  w.mc = microchip;
-  w.path = path;
-  choose_target(&w);
+namespace {
+
+// Which segments are classes (given by -N) and how many are at or before each.
+void mark_class_segments(writer* w) {
   const uint32_t n_segments = vec_size(model.segments);
-  w.class_segment.assign(n_segments + 1, 0);
-  w.class_before.assign(n_segments + 1, 0);
+  w->class_segment.assign(n_segments + 1, 0);
+  w->class_before.assign(n_segments + 1, 0);
   for (uint32_t k = 1; k <= n_segments; k++) {
     const char* name = model_segment_get(k)->name;
     for (const std::string& c : run.classes)
-      if (c == name) w.class_segment[k] = 1;
-    w.class_before[k] = w.class_before[k - 1] + w.class_segment[k];
+      if (c == name) w->class_segment[k] = 1;
+    w->class_before[k] = w->class_before[k - 1] + w->class_segment[k];
   }
-  // Sections: ["ABS"], the segments that are no classes, the data blocks.
-  if (w.mc) {
+}
+
+// Sections: ["ABS"], the segments that are no classes, the data blocks;
+// false after the message when there are more than the header can count.
+bool make_sections(writer* w) {
+  if (w->fl->has_abs_section) {
     section_info abs;
     abs.name = "ABS";
     abs.flags = 0x1000;
-    w.sections.push_back(abs);
+    w->sections.push_back(abs);
   }
   std::unordered_map<std::string, uint32_t> seen;
-  for (uint32_t k = 1; k <= n_segments; k++) {
-    if (w.class_segment[k]) continue;
+  for (uint32_t k = 1; k <= vec_size(model.segments); k++) {
+    if (w->class_segment[k]) continue;
     const model_segment* s = model_segment_get(k);
     section_info si;
     uint32_t earlier = seen[s->name]++;
     si.name = earlier ? std::string(s->name) + "." + std::to_string(earlier) : std::string(s->name);
-    if (!w.mc && si.name.size() > 8) si.name.resize(8);
-    si.paddr = s->start / w.segment_unit;
+    if (!w->fl->has_long_section_names && si.name.size() > 8) si.name.resize(8);
+    si.paddr = s->start / w->segment_unit;
     si.size = s->length;
     si.flags = 0x80;
-    w.sections.push_back(si);
+    w->sections.push_back(si);
   }
-  w.first_data_section = static_cast<uint32_t>(w.sections.size() + 1);
+  w->first_data_section = static_cast<uint32_t>(w->sections.size() + 1);
   for (uint32_t k = 0; k < vec_size(model.data); k++) {
     const model_data* d = static_cast<const model_data*>(vec_get(model.data, k));
     section_info si;
     si.name = "_text" + std::to_string(k);
-    si.paddr = d->address / w.data_unit;
+    si.paddr = d->address / w->data_unit;
     si.size = d->length;
     si.flags = 0x20;
     si.block = d;
-    w.sections.push_back(si);
+    w->sections.push_back(si);
   }
-  for (uint32_t k = 0; k < w.sections.size(); k++)
-    if (w.sections[k].block) w.by_address.push_back(k + 1);
-  std::stable_sort(w.by_address.begin(), w.by_address.end(),
-                   [&](uint32_t a, uint32_t b) { return w.sections[a - 1].block->address < w.sections[b - 1].block->address; });
-  if (w.sections.size() > 0xFFFF) {
-    msg_report(MSG_WRITE_ERROR, path);
-    return false;
-  }
-  // The symbol table.
-  if (scope_root)
-    for (scope_node* m : scope_root->children)
-      if (m->kind == SK_MODULE) {
-        std::vector<size_t> blocks;
-        walk(&w, m, &blocks);
-      }
-  if (w.mc) {
-    write_bit_groups(&w);
-    if (w.any_file) add(&w, make(".eof", 0, N_DEBUG, 0, C_EOF));
-  }
+  for (uint32_t k = 0; k < w->sections.size(); k++)
+    if (w->sections[k].block) w->by_address.push_back(k + 1);
+  std::stable_sort(w->by_address.begin(), w->by_address.end(), [w](uint32_t a, uint32_t b) {
+    return w->sections[a - 1].block->address < w->sections[b - 1].block->address;
+  });
+  if (w->sections.size() <= 0xFFFF) return true;
+  msg_report(MSG_WRITE_ERROR, w->path);
+  return false;
+}
+
+// The model's symbols that the scope walk did not describe, as labels.
+void write_labels(writer* w) {
   for (uint32_t f = 1; f <= vec_size(model.files); f++) {
     model_file* file = model_file_at(f);
     for (uint32_t i = 0; i < file->n_symbols; i++) {
       const model_symbol* s = file->symbols[i];
-      if ((s->flags & MS_LOCAL) || w.written.count(s)) continue;
-      add(&w, make(shown_name(&w, s->name), s->value, w.mc ? 0 : N_ABS, 0, C_LABEL));
+      if ((s->flags & MS_LOCAL) || w->written.count(s)) continue;
+      add(w, make(shown_name(w, s->name), s->value, w->fl->label_section, 0, C_LABEL));
     }
   }
-  std::vector<const model_file*> as_files;
-  if (w.mc)
-    for (uint32_t f = 1; f <= vec_size(model.files); f++) {
-      model_file* file = model_file_at(f);
-      size_t n = strlen(file->name);
-      if (!file->n_lines || n < 3 || strcasecmp(file->name + n - 3, ".as") != 0) continue;
-      aux_entry a;
-      a.is_file = true;
-      char* s = path_subst(file->name);
-      a.file = s;
-      free(s);
-      std::replace(a.file.begin(), a.file.end(), '/', '\\');
-      size_t k = add(&w, with_aux(make(".file", 0, N_DEBUG, 0, C_FILE), a));
-      w.file_index[file] = w.entries[k].index;
-      add(&w, make(".eof", 0, N_DEBUG, 0, C_EOF));
-      as_files.push_back(file);
-    }
-  // End indexes of ".bf" (generic: the next ".bf") and tag indexes.
-  if (!w.mc)
-    for (size_t k = 0; k + 1 < w.bf_entries.size(); k++)
-      w.entries[w.bf_entries[k]].aux.end = w.entries[w.bf_entries[k + 1]].index;
-  for (const auto& [pos, tag] : w.tag_refs) {
-    auto it = w.tags.find(tag);
-    if (pos < w.entries.size() && it != w.tags.end()) w.entries[pos].aux.tag = it->second;
-  }
-  for (function_info& f : w.functions) gather_lines(&w, &f);
+}
 
-  // Layout: headers, raw data, line entries, symbols, strings.
-  bytes_out o;
-  const uint32_t opt_size = w.mc ? 18 : 0;
-  const uint32_t sym_size = w.mc ? 20 : 18;
-  const uint32_t nsec = static_cast<uint32_t>(w.sections.size());
-  size_t offset = w.mc ? 38 + 40 * static_cast<size_t>(nsec) : 20 + 40 * static_cast<size_t>(n_segments) + 40 * static_cast<size_t>(nsec);
-  o.at(0, offset);
-  for (section_info& s : w.sections) {
+// A ".file" and ".eof" for each assembler source with lines; the files, in order.
+std::vector<const model_file*> write_assembler_files(writer* w) {
+  std::vector<const model_file*> as_files;
+  for (uint32_t f = 1; f <= vec_size(model.files); f++) {
+    model_file* file = model_file_at(f);
+    size_t n = strlen(file->name);
+    if (!file->n_lines || n < 3 || strcasecmp(file->name + n - 3, ".as") != 0) continue;
+    aux_entry a;
+    a.is_file = true;
+    char* s = path_subst(file->name);
+    a.file = s;
+    free(s);
+    std::replace(a.file.begin(), a.file.end(), '/', '\\');
+    size_t k = add(w, with_aux(make(".file", 0, N_DEBUG, 0, C_FILE), a));
+    w->file_index[file] = w->entries[k].index;
+    add(w, make(".eof", 0, N_DEBUG, 0, C_EOF));
+    as_files.push_back(file);
+  }
+  return as_files;
+}
+
+// The symbol table: the scope walk, bit groups, labels, assembler files; then
+// the end and tag indexes and each function's lines. Returns the assembler files.
+std::vector<const model_file*> write_symbol_table(writer* w) {
+  if (scope_root)
+    for (scope_node* m : scope_root->children)
+      if (m->kind == SK_MODULE) {
+        std::vector<size_t> blocks;
+        walk(w, m, &blocks);
+      }
+  write_bit_groups(w);   // none unless the form groups them
+  if (w->fl->has_eof_entries && w->any_file) add(w, make(".eof", 0, N_DEBUG, 0, C_EOF));
+  write_labels(w);
+  std::vector<const model_file*> as_files;
+  if (w->fl->has_eof_entries) as_files = write_assembler_files(w);
+  if (!w->fl->has_ends_past_close)   // a ".bf" ends at the next ".bf"
+    for (size_t k = 0; k + 1 < w->bf_entries.size(); k++)
+      w->entries[w->bf_entries[k]].aux.end = w->entries[w->bf_entries[k + 1]].index;
+  for (const auto& [pos, tag] : w->tag_refs) {
+    auto it = w->tags.find(tag);
+    if (pos < w->entries.size() && it != w->tags.end()) w->entries[pos].aux.tag = it->second;
+  }
+  for (function_info& f : w->functions) gather_lines(w, &f);
+  return as_files;
+}
+
+// The raw data of the data sections after the headers; the offset past it.
+size_t place_raw_data(writer* w, bytes_out* o) {
+  const uint32_t nsec = static_cast<uint32_t>(w->sections.size());
+  size_t offset = 20 + w->fl->optional_size + 40 * static_cast<size_t>(nsec) +
+                  (w->fl->has_segment_header_room ? 40 * static_cast<size_t>(vec_size(model.segments)) : 0);
+  o->at(0, offset);
+  for (section_info& s : w->sections) {
     if (!s.block) continue;
     s.scnptr = static_cast<uint32_t>(offset);
-    if (s.block->length) memcpy(o.at(offset, s.block->length), s.block->bytes, s.block->length);
+    if (s.block->length) memcpy(o->at(offset, s.block->length), s.block->bytes, s.block->length);
     offset += s.block->length;
   }
-  const uint32_t line_size = w.mc ? 16 : w.target->line_size;
+  return offset;
+}
+
+// One section's line entries, at most 65535.
+struct line_writer {
+  writer* w;
+  bytes_out* o;
+  size_t* offset;
+  uint32_t size;
+  uint32_t n = 0;
+  void put(uint32_t source, uint32_t line, uint32_t address, uint32_t function) {
+    if (n >= 0xFFFF) return;
+    uint8_t* p = o->at(*offset, size);
+    if (w->fl->has_line_source) {
+      put_u32(p, source);
+      put_u16(p + 4, line);
+      put_u32(p + 6, address);
+      put_u16(p + 10, 0);
+      put_u32(p + 12, function);
+    } else {
+      put_u32(p, address);
+      if (size == 6) put_u16(p + 4, line);
+      else put_u32(p + 4, line);
+    }
+    *offset += size;
+    n++;
+  }
+};
+
+// A function's lines: the generic form's function entry and one entry a line,
+// or the PIC form's entry for every address of every line.
+void put_function_lines(writer* w, line_writer* lw, const function_info& f) {
+  if (!w->fl->has_line_source) {
+    if (!f.has_symbol) return;
+    lw->put(0, 0, f.symbol, 0);
+    for (const model_line* l : f.lines) lw->put(0, l->number, l->start, 0);
+    return;
+  }
   const uint32_t step = current_machine && current_machine->line_step ? current_machine->line_step : 1;
   const uint32_t span = current_machine && current_machine->function_span ? current_machine->function_span : 1;
-  std::vector<std::vector<const function_info*>> section_functions(w.sections.size() + 1);
-  for (const function_info& f : w.functions)
-    if (uint32_t k = data_section_at(&w, static_cast<uint64_t>(f.address) * w.data_unit)) section_functions[k].push_back(&f);
-  std::vector<std::vector<std::pair<const model_file*, const model_line*>>> section_lines(w.sections.size() + 1);
+  model_file* file = f.file ? model_find_file(f.file) : nullptr;
+  uint32_t source = file && w->file_index.count(file) ? w->file_index[file] : 0;
+  for (size_t k = 0; k < f.lines.size(); k++) {
+    const model_line* l = f.lines[k];
+    uint64_t last = k + 1 == f.lines.size() ? static_cast<uint64_t>(l->start) + span - 1 : l->end;
+    for (uint64_t a = l->start; a <= last && lw->n < 0xFFFF; a += step) lw->put(source, l->number, static_cast<uint32_t>(a), f.symbol);
+  }
+}
+
+// The line entries of every data section: its functions' lines, then the
+// lines of the assembler files that fall in it.
+void place_line_entries(writer* w, bytes_out* o, size_t* offset, const std::vector<const model_file*>& as_files) {
+  const uint32_t line_size = w->fl->line_size ? w->fl->line_size : w->target->line_size;
+  const uint32_t step = current_machine && current_machine->line_step ? current_machine->line_step : 1;
+  std::vector<std::vector<const function_info*>> section_functions(w->sections.size() + 1);
+  for (const function_info& f : w->functions)
+    if (uint32_t k = data_section_at(w, static_cast<uint64_t>(f.address) * w->data_unit)) section_functions[k].push_back(&f);
+  std::vector<std::vector<std::pair<const model_file*, const model_line*>>> section_lines(w->sections.size() + 1);
   for (const model_file* file : as_files)
     for (uint32_t k = 0; k < file->n_lines; k++)
-      if (uint32_t at = file->lines[k]->start ? data_section_at(&w, file->lines[k]->start) : 0)
+      if (uint32_t at = file->lines[k]->start ? data_section_at(w, file->lines[k]->start) : 0)
         section_lines[at].emplace_back(file, file->lines[k]);
-  for (size_t number = 1; number <= w.sections.size(); number++) {
-    section_info& s = w.sections[number - 1];
+  for (size_t number = 1; number <= w->sections.size(); number++) {
+    section_info& s = w->sections[number - 1];
     if (!s.block) continue;
-    s.lnnoptr = static_cast<uint32_t>(offset);
-    uint32_t n = 0;
-    auto line_entry = [&](uint32_t source, uint32_t line, uint32_t address, uint32_t function) {
-      if (n >= 0xFFFF) return;
-      uint8_t* p = o.at(offset, line_size);
-      if (w.mc) {
-        put_u32(p, source);
-        put_u16(p + 4, line);
-        put_u32(p + 6, address);
-        put_u16(p + 10, 0);
-        put_u32(p + 12, function);
-      } else {
-        put_u32(p, address);
-        if (line_size == 6) put_u16(p + 4, line);
-        else put_u32(p + 4, line);
-      }
-      offset += line_size;
-      n++;
-    };
-    for (const function_info* fp : section_functions[number]) {
-      const function_info& f = *fp;
-      if (!w.mc) {
-        if (!f.has_symbol) continue;
-        line_entry(0, 0, f.symbol, 0);
-        for (const model_line* l : f.lines) line_entry(0, l->number, l->start, 0);
-        continue;
-      }
-      model_file* file = f.file ? model_find_file(f.file) : nullptr;
-      uint32_t source = file && w.file_index.count(file) ? w.file_index[file] : 0;
-      for (size_t k = 0; k < f.lines.size(); k++) {
-        const model_line* l = f.lines[k];
-        uint64_t last = k + 1 == f.lines.size() ? static_cast<uint64_t>(l->start) + span - 1 : l->end;
-        for (uint64_t a = l->start; a <= last && n < 0xFFFF; a += step) line_entry(source, l->number, static_cast<uint32_t>(a), f.symbol);
-      }
-    }
+    s.lnnoptr = static_cast<uint32_t>(*offset);
+    line_writer lw{w, o, offset, line_size};
+    for (const function_info* f : section_functions[number]) put_function_lines(w, &lw, *f);
     for (const auto& [file, l] : section_lines[number])
-      for (uint64_t a = l->start; a <= std::max(l->start, l->end) && n < 0xFFFF; a += step)
-        line_entry(w.file_index[file], l->number, static_cast<uint32_t>(a), 0);
-    s.nlnno = n;
-    if (!n) s.lnnoptr = 0;
+      for (uint64_t a = l->start; a <= std::max(l->start, l->end) && lw.n < 0xFFFF; a += step)
+        lw.put(w->file_index[file], l->number, static_cast<uint32_t>(a), 0);
+    s.nlnno = lw.n;
+    if (!lw.n) s.lnnoptr = 0;
   }
-  const uint32_t symptr = static_cast<uint32_t>(offset);
-  for (const entry& e : w.entries) {
-    put_entry(&w, o.at(offset, sym_size), e);
-    offset += sym_size;
+}
+
+void place_symbols(writer* w, bytes_out* o, size_t* offset) {
+  const uint32_t size = w->fl->symbol_size;
+  for (const entry& e : w->entries) {
+    put_entry(w, o->at(*offset, size), e);
+    *offset += size;
     if (e.has_aux) {
-      put_aux(&w, o.at(offset, sym_size), e.aux);
-      offset += sym_size;
+      put_aux(w, o->at(*offset, size), e.aux);
+      *offset += size;
     }
   }
-  // Section names (mcoff: the name field rule) before the string table is final.
-  std::vector<std::array<uint8_t, 8>> names(w.sections.size());
-  for (size_t k = 0; k < w.sections.size(); k++) {
+}
+
+// The section name fields (long names go to the string table, so before it
+// is final), then the string table at offset.
+std::vector<std::array<uint8_t, 8>> place_strings(writer* w, bytes_out* o, size_t offset) {
+  std::vector<std::array<uint8_t, 8>> names(w->sections.size());
+  for (size_t k = 0; k < w->sections.size(); k++) {
     names[k].fill(0);
-    if (w.mc) coff_name_field(&w.strings, names[k].data(), w.sections[k].name);
-    else memcpy(names[k].data(), w.sections[k].name.data(), std::min<size_t>(8, w.sections[k].name.size()));
+    if (w->fl->has_long_section_names) coff_name_field(&w->strings, names[k].data(), w->sections[k].name);
+    else memcpy(names[k].data(), w->sections[k].name.data(), std::min<size_t>(8, w->sections[k].name.size()));
   }
-  uint32_t table_size = static_cast<uint32_t>(4 + w.strings.bytes.size());
-  put_u32(o.at(offset, 4), table_size);
-  if (!w.strings.bytes.empty()) memcpy(o.at(offset + 4, w.strings.bytes.size()), w.strings.bytes.data(), w.strings.bytes.size());
-  // The headers.
-  uint8_t* h = o.at(0, 20);
-  uint16_t magic = w.mc ? 0x4012 : w.target->magic;
+  uint32_t table_size = static_cast<uint32_t>(4 + w->strings.bytes.size());
+  put_u32(o->at(offset, 4), table_size);
+  if (!w->strings.bytes.empty()) memcpy(o->at(offset + 4, w->strings.bytes.size()), w->strings.bytes.data(), w->strings.bytes.size());
+  return names;
+}
+
+// The file header, the processor's optional header and the section headers.
+void place_headers(writer* w, bytes_out* o, uint32_t symptr, const std::vector<std::array<uint8_t, 8>>& names) {
+  const coff_flavour& fl = *w->fl;
+  uint8_t* h = o->at(0, 20);
+  uint16_t magic = fl.magic ? fl.magic : w->target->magic;
   h[0] = static_cast<uint8_t>(magic >> 8);
   h[1] = static_cast<uint8_t>(magic);
-  put_u16(h + 2, nsec);
+  put_u16(h + 2, static_cast<uint32_t>(w->sections.size()));
   put_u32(h + 4, coff_time_stamp());
   put_u32(h + 8, symptr);
-  put_u32(h + 12, w.count);
-  put_u16(h + 16, opt_size);
-  put_u16(h + 18, w.mc ? 2 : (w.target->header_flags | 3));
-  if (w.mc) {
-    uint8_t* p = o.at(20, 18);
+  put_u32(h + 12, w->count);
+  put_u16(h + 16, fl.optional_size);
+  put_u16(h + 18, fl.header_flags ? fl.header_flags : (w->target->header_flags | 3));
+  if (fl.optional_size) {
+    uint8_t* p = o->at(20, fl.optional_size);
     put_u16(p, 0x5678);                // the optional header magic debuggers look for
     put_u32(p + 2, 96302);
-    put_u32(p + 6, w.processor_id);
-    put_u32(p + 10, w.rom_width);
-    put_u32(p + 14, w.ram_width);
+    put_u32(p + 6, w->processor_id);
+    put_u32(p + 10, w->rom_width);
+    put_u32(p + 14, w->ram_width);
   }
-  for (size_t k = 0; k < w.sections.size(); k++) {
-    const section_info& s = w.sections[k];
-    uint8_t* p = o.at(20 + opt_size + 40 * k, 40);
+  for (size_t k = 0; k < w->sections.size(); k++) {
+    const section_info& s = w->sections[k];
+    uint8_t* p = o->at(20 + fl.optional_size + 40 * k, 40);
     memcpy(p, names[k].data(), 8);
     put_u32(p + 8, s.paddr);
-    put_u32(p + 12, w.mc ? s.paddr : 0);
+    put_u32(p + 12, fl.is_virtual_physical ? s.paddr : 0);
     put_u32(p + 16, s.size);
     put_u32(p + 20, s.scnptr);
     put_u32(p + 28, s.lnnoptr);
     put_u16(p + 34, s.nlnno);
     put_u32(p + 36, s.flags);
   }
+}
+
+}  // namespace
+
+// The whole file in memory: headers, raw data, line entries, symbols, strings.
+bool coff_write_flavour(FILE* out, const char* path, const coff_flavour& fl) {
+  writer w;
+  w.fl = &fl;
+  w.path = path;
+  choose_target(&w);                                      // the target and its units
+  mark_class_segments(&w);
+  if (!make_sections(&w)) return false;
+  std::vector<const model_file*> as_files = write_symbol_table(&w);
+  bytes_out o;
+  size_t offset = place_raw_data(&w, &o);
+  place_line_entries(&w, &o, &offset, as_files);
+  const uint32_t symptr = static_cast<uint32_t>(offset);
+  place_symbols(&w, &o, &offset);
+  std::vector<std::array<uint8_t, 8>> names = place_strings(&w, &o, offset);
+  place_headers(&w, &o, symptr, names);
   if (fwrite(o.b.data(), 1, o.size(), out) != o.size()) msg_report(MSG_WRITE_ERROR, path);
   return true;
 }

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string>
 #include <tuple>
 
 #include "msg.h"
 #include "msg_numbers.h"
+#include "os.h"
 #include "vantrel.h"
 
 namespace {
@@ -337,6 +339,12 @@ int64_t type_of(generator* g, const type_chain* c) { return c && c->count ? type
 
 void scope_dies(generator* g, scope_node* scope);
 
+// The C name of a variable or function: the code generator writes the
+// assembler's name, which -m strips of its leading '_' ("_main" is main).
+const char* c_name(const char* name) {
+  return run.strip_underscore && name[0] == '_' && name[1] ? name + 1 : name;
+}
+
 void emit_variable(generator* g, scope_node* v, uint32_t location, bool in_slot = false) {
   if (type_is_function(v->type)) return;
   int64_t t = type_of(g, v->type);
@@ -351,7 +359,7 @@ void emit_variable(generator* g, scope_node* v, uint32_t location, bool in_slot 
   if (external) s.attributes.push_back({AT_external, FORM_flag});
   s.attributes.push_back({AT_location, FORM_block1});
   uleb(&g->info, abbreviation(g, s));
-  str(&g->info, v->name);
+  str(&g->info, c_name(v->name));
   u8(&g->info, g->current_file);
   u16(&g->info, v->line);
   u32(&g->info, static_cast<uint32_t>(t));
@@ -451,7 +459,7 @@ void emit_function(generator* g, scope_node* body) {
   size_t code_at = g->info.size(), code_width = uleb_size(std::max(with_children, without_children));
   g->info.resize(code_at + code_width);
   uleb_wide(&g->info, code_at, with_children, code_width);
-  str(&g->info, f->name);
+  str(&g->info, c_name(f->name));
   if (ret > 0) u32(&g->info, static_cast<uint32_t>(ret));
   u8(&g->info, f->kind == SK_EXTERN ? 1 : 0);
   uleb(&g->info, g->current_file);
@@ -659,6 +667,33 @@ void line_program(generator* g) {
 
 // ---- units --------------------------------------------------------------------------------
 
+// The name of a path without its folders and its extension.
+std::string stem(const char* path) {
+  const char* base = path;
+  for (const char* p = path; *p; p++)
+    if (*p == '/' || *p == '\\' || *p == ':') base = p + 1;
+  const char* dot = strrchr(base, '.');
+  return std::string(base, dot ? static_cast<size_t>(dot - base) : strlen(base));
+}
+
+// The source file that a module was compiled from: the first file the SDB
+// file names whose stem is the module's ("prog.c" for "prog.obj"); the
+// module's own name when it names none (a module without an SDB file).
+const char* source_of(const scope_node* scope, const std::string& module_stem) {
+  for (const scope_node* c : scope->children) {
+    if (c->kind == SK_FILENAME && os_stricmp(stem(c->name).c_str(), module_stem.c_str()) == 0) return c->name;
+    if (scope_is_container(c))
+      if (const char* found = source_of(c, module_stem)) return found;
+  }
+  return nullptr;
+}
+
+const char* unit_name(const scope_node* module) {
+  if (module->kind != SK_MODULE) return module->name;
+  const char* source = source_of(module, stem(module->name));
+  return source ? source : module->name;
+}
+
 void compile_unit(generator* g, scope_node* module) {
   g->low = 0xFFFFFFFF, g->high = 0;
   g->types.clear();
@@ -677,7 +712,7 @@ void compile_unit(generator* g, scope_node* module) {
   u32(&g->info, static_cast<uint32_t>(g->line.size()));
   str(&g->info, "Vantrel - MOR-VEL Software");
   u16(&g->info, module->kind == SK_NO_SDB ? 0x8001 : 1);
-  str(&g->info, module->name);
+  str(&g->info, unit_name(module));
   size_t pcs = g->info.size();
   address(g, &g->info, 0);
   address(g, &g->info, 0);

@@ -239,6 +239,26 @@ uint32_t file_index(cod_writer* w, const char* name) {
 
 // ---- the directory and the image -----------------------------------------------------
 
+}  // namespace
+
+// The processor as gputils writes it and gpsim looks it up: lower case,
+// without a "PIC" or "P" in front of the digits ("18F452", "PIC18F452" and
+// "p18f452" are all "18f452").
+std::string cod_processor_name(const char* processor) {
+  std::string name;
+  for (const char* p = processor; *p; p++) name += static_cast<char>(tolower(static_cast<unsigned char>(*p)));
+  for (const char* prefix : {"pic", "p"}) {
+    size_t n = strlen(prefix);
+    if (name.compare(0, n, prefix) == 0 && name.size() > n && isdigit(static_cast<unsigned char>(name[n]))) {
+      name.erase(0, n);
+      break;
+    }
+  }
+  return name;
+}
+
+namespace {
+
 // The date and time of writing; SOURCE_DATE_EPOCH, when set, stands for now.
 void fill_directory(cod_writer* w) {
   put_pstring(w->dir + D_SOURCE, w->path, 64);
@@ -257,7 +277,7 @@ void fill_directory(cod_writer* w) {
   put_pstring(w->dir + D_COMPILER, "MOR-VEL", 12);
   put_pstring(w->dir + D_NOTICE, NOTICE, 64);
   put16(w->dir + D_CODTYP, 1);
-  put_pstring(w->dir + D_PROCESSOR, run.processor, 9);
+  put_pstring(w->dir + D_PROCESSOR, cod_processor_name(run.processor).c_str(), 9);
 }
 
 void write_memory_map(cod_writer* w) {

@@ -32,10 +32,39 @@ const coff_target coff_targets[COFF_TARGET_COUNT] = {
 int coff_target_number = 0;
 int icoff_target_number = 0;
 
+// The two forms side by side (the field comments are in coff.h).
+const coff_flavour coff_generic_flavour = {
+    .magic = 0, .header_flags = 0, .optional_size = 0, .is_little_endian = false, .has_segment_header_room = true,
+    .has_abs_section = false, .has_long_section_names = false, .is_virtual_physical = false, .top_section_flag = 7,
+    .symbol_size = 18, .class_at = 16, .type_bytes = 2, .basic_shift = 4, .derived_bits = 2, .basic_names = 16,
+    .pointer_size = 0, .basic_sizes = 0, .signed_codes = {0, 2, 0xFF, 0, 5}, .unsigned_codes = {0, 12, 0xFF, 0, 15},
+    .one_byte_enum = 3, .is_class_unsigned = false, .last_high_class = 106, .has_own_list_classes = false,
+    .has_dumped_sections = true, .is_underscore_stripped = false, .debug_section = -2, .label_section = -1,
+    .has_file_name_offset = false, .has_dos_paths = false, .has_bit_groups = false, .has_sized_arrays_only = false,
+    .has_static_locals = false, .has_float_by_size = false, .has_function_at_body = false, .has_body_block = false,
+    .has_ends_past_close = false, .has_eof_entries = false,
+    .line_size = 0, .has_line_source = false,
+};
+const coff_flavour coff_pic_flavour = {
+    .magic = 0x4012, .header_flags = 2, .optional_size = 18, .is_little_endian = true, .has_segment_header_room = false,
+    .has_abs_section = true, .has_long_section_names = true, .is_virtual_physical = true, .top_section_flag = 16,
+    .symbol_size = 20, .class_at = 18, .type_bytes = 4, .basic_shift = 5, .derived_bits = 3, .basic_names = 19,
+    .pointer_size = 2, .basic_sizes = 'P', .signed_codes = {0, 2, 4, 17, 5}, .unsigned_codes = {0, 12, 14, 18, 15},
+    .one_byte_enum = 4, .is_class_unsigned = true, .last_high_class = 109, .has_own_list_classes = true,
+    .has_dumped_sections = false, .is_underscore_stripped = true, .debug_section = 0, .label_section = 0,
+    .has_file_name_offset = true, .has_dos_paths = true, .has_bit_groups = true, .has_sized_arrays_only = true,
+    .has_static_locals = true, .has_float_by_size = true, .has_function_at_body = true, .has_body_block = true,
+    .has_ends_past_close = true, .has_eof_entries = true,
+    .line_size = 16, .has_line_source = true,
+};
+
 uint32_t coff_basic_table(char sizes, uint32_t basic) {
   static const uint8_t a[16] = {0, 0, 1, 2, 2, 4, 3, 4, 0, 0, 0, 0, 1, 2, 2, 4};
   static const uint8_t b[16] = {0, 0, 1, 2, 4, 4, 4, 8, 0, 0, 0, 0, 1, 2, 4, 4};
   static const uint8_t c[16] = {0, 0, 1, 2, 2, 4, 4, 4, 0, 0, 0, 0, 1, 2, 2, 4};
+  static const uint8_t p[19] = {0, 0, 1, 2, 2, 4, 3, 4, 0, 0, 0, 0, 1, 2, 2, 4, 8, 3, 3};   // the PIC COFF's, with
+                                                                                            // long double and the 3-byte integers
+  if (sizes == 'P') return basic < 19 ? p[basic] : 0;
   if (basic > 15) return 0;
   return sizes == 'B' ? b[basic] : sizes == 'C' ? c[basic] : a[basic];
 }
@@ -77,7 +106,7 @@ const char* const coff_header_flag_names[13] = {
     "Stripped", "Executable", "No lines", "No locals", "0x10", "0x20", "0x40", "16 bit little endian",
     "32 bit little endian", "32 bit big endian", "0x400", "0x800", "New style syms"};
 
-const char* coff_class_name(int cls, bool microchip) {
+const char* coff_class_name(int cls, int last_high) {
   static const char* const low[21] = {
       "null class", "automatic variable", "external symbol", "static", "register variable", "external definition",
       "label", "undefined label", "member of structure", "function argument", "structure tag", "member of union",
@@ -88,9 +117,21 @@ const char* coff_class_name(int cls, bool microchip) {
       "duplicate tag", "ext symbol in dmert public lib", "end of file", "absolute listing toggle", "section"};
   if (cls == -1 || cls == 255) return "physical end of function";
   if (cls >= 0 && cls <= 20) return low[cls];
-  if (cls >= 100 && cls <= (microchip ? 109 : 106)) return high[cls - 100];
+  if (cls >= 100 && cls <= last_high && cls <= 109) return high[cls - 100];
   if (cls == 127) return "weak symbol (GNU)";
   return nullptr;
+}
+
+coff_header coff_read_header(const uint8_t* h) {
+  coff_header r;
+  r.magic = static_cast<uint16_t>(h[0] << 8 | h[1]);
+  r.nsec = get_u16(h + 2);
+  r.stamp = get_u32(h + 4);
+  r.symptr = get_u32(h + 8);
+  r.nsyms = get_u32(h + 12);
+  r.opt = get_u16(h + 16);
+  r.flags = get_u16(h + 18);
+  return r;
 }
 
 uint32_t coff_time_stamp() {
@@ -103,23 +144,46 @@ namespace {
 
 constexpr uint32_t PIECE = 0x4000;
 
-// What both forms of the file differ in.
-struct flavour {
-  bool mc;
-  uint32_t symbol_size;                // 18 or 20
-  uint32_t class_at;                   // storage class offset in a symbol
-  uint32_t line_size;                  // 6, 8 or 16
+using flavour = coff_flavour;
+
+int target_of(uint16_t magic);
+
+// The target of a generic file: the one chosen, else the one of its magic.
+int target_for(uint16_t magic) { return coff_target_number ? coff_target_number : target_of(magic); }
+
+// Bytes of a line entry (a generic file's are its target's, PIC18 unless chosen).
+uint32_t line_size_of(const flavour& fl) {
+  return fl.line_size ? fl.line_size : coff_targets[coff_target_number ? coff_target_number : 11].line_size;
+}
+
+// A line entry: its line number, address and source index (0 when the form has none).
+struct line_fields {
+  uint32_t line, address, source;
 };
+line_fields line_entry(const flavour& fl, const uint8_t* l, uint32_t size) {
+  if (fl.has_line_source) return {get_u16(l + 4), get_u32(l + 6), get_u32(l)};
+  return {size == 6 ? get_u16(l + 4) : get_u32(l + 4), get_u32(l), 0};
+}
 
 // The parts of the header both the reader and the dump take.
-struct coff_file {
+struct coff_file : coff_header {
   coff_view v;
-  uint16_t magic = 0, nsec = 0, opt = 0, flags = 0;
-  uint32_t stamp = 0, symptr = 0, nsyms = 0;
   const uint8_t* strings = nullptr;    // from its length field
   size_t strings_size = 0;
   uint64_t strings_at = 0;
 };
+
+// The header of section i (from 0), or none when the file does not hold it.
+const uint8_t* section_header(const coff_file& f, uint32_t i) {
+  return f.v.at(20 + static_cast<uint64_t>(f.opt) + 40ull * i, 40);
+}
+
+// Entry j of a section's line entries at offset at, or none after the message.
+const uint8_t* line_at(const coff_file& f, uint32_t at, uint32_t size, uint32_t j) {
+  const uint8_t* l = f.v.at(at + static_cast<uint64_t>(size) * j, size);
+  if (!l) msg_report(MSG_SHORT_READ, "COFF line number");
+  return l;
+}
 
 bool header_ok(const uint8_t* h, uint16_t* magic) {
   *magic = static_cast<uint16_t>(h[0] << 8 | h[1]);
@@ -142,18 +206,13 @@ bool open_file(src_file* in, const flavour& fl, coff_file* f, bool string_table_
     return false;
   }
   f->magic = static_cast<uint16_t>(h[0] << 8 | h[1]);
-  if (fl.mc) {
+  if (fl.is_little_endian) {
     byte_order = 0;
   } else {
-    int t = coff_target_number ? coff_target_number : target_of(f->magic);
+    int t = target_for(f->magic);
     if (t) byte_order = coff_targets[t].big_endian;
   }
-  f->nsec = get_u16(h + 2);
-  f->stamp = get_u32(h + 4);
-  f->symptr = get_u32(h + 8);
-  f->nsyms = get_u32(h + 12);
-  f->opt = get_u16(h + 16);
-  f->flags = get_u16(h + 18);
+  static_cast<coff_header&>(*f) = coff_read_header(h);   // in the byte order just chosen
   f->strings_at = f->symptr + static_cast<uint64_t>(fl.symbol_size) * f->nsyms;
   if (f->strings_at == f->v.size && !string_table_needed) return true;   // no string table at all
   const uint8_t* len = f->v.at(f->strings_at, 4);
@@ -177,7 +236,7 @@ bool open_file(src_file* in, const flavour& fl, coff_file* f, bool string_table_
 
 // The name of an auxiliary file entry.
 std::string aux_file_name(const flavour& fl, const coff_file& f, const uint8_t* aux) {
-  if (fl.mc) {
+  if (fl.has_file_name_offset) {
     uint8_t field[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     put_u32(field + 4, get_u32(aux));
     return coff_field_name(field, f.strings, f.strings_size);
@@ -190,30 +249,39 @@ std::string aux_file_name(const flavour& fl, const coff_file& f, const uint8_t* 
   return coff_field_name(aux, f.strings, f.strings_size);
 }
 
-bool read_flavour(src_file* in, const flavour& fl) {
-  coff_file f;
-  if (!open_file(in, fl, &f, false)) return false;
-  uint32_t unit = 1, segment_unit = 1;
-  if (fl.mc) {
-    if (f.opt == 18) {
-      const uint8_t* o = f.v.at(20, 18);
-      if (!o) {
-        msg_report(MSG_SHORT_READ, "Microchip optional header");
-        return false;
-      }
-      uint32_t rom = get_u32(o + 10), ram = get_u32(o + 14);
-      if (!rom || !ram) msg_report(639);
-      unit = rom ? (rom + 7) / 8 : 1;
-    } else {
-      msg_report(1043);
-    }
-  } else {
-    int t = coff_target_number ? coff_target_number : target_of(f.magic);
-    unit = coff_targets[t].data_unit;
-    segment_unit = coff_targets[t].segment_unit;
+// Units: from the processor's optional header (every section in ROM units),
+// else from the target (sections without data in segment units). False
+// when the file is cut in the header.
+bool read_units(const coff_file& f, const flavour& fl, uint32_t* unit, uint32_t* segment_unit) {
+  *unit = 1, *segment_unit = 1;
+  if (!fl.optional_size) {
+    int t = target_for(f.magic);
+    *unit = coff_targets[t].data_unit;
+    *segment_unit = coff_targets[t].segment_unit;
+    return true;
   }
+  if (f.opt == fl.optional_size) {
+    const uint8_t* o = f.v.at(20, fl.optional_size);
+    if (!o) {
+      msg_report(MSG_SHORT_READ, "Microchip optional header");
+      return false;
+    }
+    uint32_t rom = get_u32(o + 10), ram = get_u32(o + 14);
+    if (!rom || !ram) msg_report(639);
+    *unit = rom ? (rom + 7) / 8 : 1;
+  } else {
+    msg_report(1043);
+  }
+  *segment_unit = *unit;
+  return true;
+}
+
+// Each section as a segment, its raw data as data blocks.
+bool read_sections(const coff_file& f, const flavour& fl) {
+  uint32_t unit = 1, segment_unit = 1;
+  if (!read_units(f, fl, &unit, &segment_unit)) return false;
   for (uint32_t i = 0; i < f.nsec; i++) {
-    const uint8_t* s = f.v.at(20 + static_cast<uint64_t>(f.opt) + 40ull * i, 40);
+    const uint8_t* s = section_header(f, i);
     if (!s) {
       msg_report(MSG_SHORT_READ, "COFF section header");
       return false;
@@ -221,10 +289,10 @@ bool read_flavour(src_file* in, const flavour& fl) {
     std::string name = coff_field_name(s, f.strings, f.strings_size);
     // A section without data stands for a segment: its address counts in segment units.
     bool no_data = (get_u32(s + 36) & 0x80) != 0;
-    uint32_t address = get_u32(s + 8) * (no_data && !fl.mc ? segment_unit : unit);
+    uint32_t address = get_u32(s + 8) * (no_data ? segment_unit : unit);
     uint32_t size = get_u32(s + 16), raw = get_u32(s + 20);
     model_add_segment(name.c_str(), address, size, address, i);
-    if ((get_u32(s + 36) & 0x80) || !size) continue;
+    if (no_data || !size) continue;
     const uint8_t* data = f.v.at(raw, size);
     if (!data) {
       msg_report(MSG_SHORT_READ, "COFF data");
@@ -233,8 +301,12 @@ bool read_flavour(src_file* in, const flavour& fl) {
     for (uint32_t done = 0; done < size; done += PIECE)
       model_add_data(address + done, std::min(PIECE, size - done), data + done, i + 1);
   }
-  std::unordered_map<uint32_t, uint32_t> file_entries;   // symbol index -> model file
-  const uint32_t own = model_add_file(in->path);          // symbols and lines before any file entry
+  return true;
+}
+
+// The symbols of the classes that name addresses, in the file of the last
+// ".file" entry (own before any); file_entries maps each entry's index to its file.
+bool read_symbols(const coff_file& f, const flavour& fl, uint32_t own, std::unordered_map<uint32_t, uint32_t>* file_entries) {
   uint32_t current = own;
   for (uint32_t k = 0; k < f.nsyms; k++) {
     const uint8_t* e = f.v.at(f.symptr + static_cast<uint64_t>(fl.symbol_size) * k, fl.symbol_size);
@@ -254,49 +326,54 @@ bool read_flavour(src_file* in, const flavour& fl) {
         const uint8_t* aux = n_aux ? f.v.at(f.symptr + static_cast<uint64_t>(fl.symbol_size) * (k + 1), fl.symbol_size) : nullptr;
         std::string file = aux ? aux_file_name(fl, f, aux) : name;
         current = model_add_file(file.empty() ? name.c_str() : file.c_str());
-        file_entries.emplace(k, current);
+        file_entries->emplace(k, current);
         break;
       }
       case 0: case 1: case 4: case 8: case 9: case 10: case 11: case 12: case 13: case 15: case 16: case 17: case 18: case 19:
       case 100: case 101: case 102:
         break;
       case 107: case 108: case 109:
-        if (fl.mc) break;
+        if (fl.has_own_list_classes) break;
         [[fallthrough]];
       default: msg_report(633, cls); break;
     }
     k += n_aux;
   }
+  return true;
+}
+
+// Each section's line entries. The file of a line: its source index where
+// the form has one, and the file entry a line 0 names (its address field is
+// a symbol index); own at the start of each section.
+bool read_lines(const coff_file& f, const flavour& fl, uint32_t own, const std::unordered_map<uint32_t, uint32_t>& file_entries) {
+  const uint32_t line_size = line_size_of(fl);
   for (uint32_t i = 0; i < f.nsec; i++) {
-    const uint8_t* s = f.v.at(20 + static_cast<uint64_t>(f.opt) + 40ull * i, 40);
+    const uint8_t* s = section_header(f, i);
     uint32_t at = get_u32(s + 28), count = get_u16(s + 34);
-    current = own;
+    uint32_t current = own;
     for (uint32_t j = 0; j < count; j++) {
-      const uint8_t* l = f.v.at(at + static_cast<uint64_t>(fl.line_size) * j, fl.line_size);
-      if (!l) {
-        msg_report(MSG_SHORT_READ, "COFF line number");
-        return false;
-      }
-      uint32_t address, line, source = 0;
-      if (fl.mc) {
-        source = get_u32(l);
-        line = get_u16(l + 4);
-        address = get_u32(l + 6);
-        auto it = file_entries.find(source);
-        if (it != file_entries.end()) current = it->second;
+      const uint8_t* l = line_at(f, at, line_size, j);
+      if (!l) return false;
+      line_fields e = line_entry(fl, l, line_size);
+      auto by_source = fl.has_line_source ? file_entries.find(e.source) : file_entries.end();
+      if (by_source != file_entries.end()) current = by_source->second;
+      if (e.line) {
+        model_add_line(e.line, e.address, 0, current, 0);
       } else {
-        address = get_u32(l);
-        line = fl.line_size == 6 ? get_u16(l + 4) : get_u32(l + 4);
-      }
-      if (line) {
-        model_add_line(line, address, 0, current, 0);
-      } else {
-        auto it = file_entries.find(address);
+        auto it = file_entries.find(e.address);
         if (it != file_entries.end()) current = it->second;
       }
     }
   }
   return true;
+}
+
+bool read_flavour(src_file* in, const flavour& fl) {
+  coff_file f;
+  if (!open_file(in, fl, &f, false) || !read_sections(f, fl)) return false;
+  std::unordered_map<uint32_t, uint32_t> file_entries;   // symbol index -> model file
+  const uint32_t own = model_add_file(in->path);          // symbols and lines before any file entry
+  return read_symbols(f, fl, own, &file_entries) && read_lines(f, fl, own, file_entries);
 }
 
 // ---- the dump --------------------------------------------------------------------------
@@ -306,7 +383,7 @@ const char* const basic_names[19] = {"null",  "void", "char",  "short", "int",  
                                      "uint",  "ulong", "lngdbl", "slong", "uslong"};
 
 void type_text(FILE* out, const flavour& fl, uint32_t type, const uint8_t* aux) {
-  uint32_t shift = fl.mc ? 5 : 4, bits = fl.mc ? 3 : 2, width = fl.mc ? 32 : 16;
+  uint32_t shift = fl.basic_shift, bits = fl.derived_bits, width = 8 * fl.type_bytes;
   uint32_t basic = type & ((1u << shift) - 1);
   uint32_t dim = 0;
   for (uint32_t at = shift; at + bits <= width; at += bits) {
@@ -324,21 +401,18 @@ void type_text(FILE* out, const flavour& fl, uint32_t type, const uint8_t* aux) 
       else fputs("[] of ", out);
     }
   }
-  if (basic < (fl.mc ? 19u : 16u)) fputs(basic_names[basic], out);
+  if (basic < fl.basic_names) fputs(basic_names[basic], out);
   else fprintf(out, "type 0x%lX", static_cast<unsigned long>(type));
   if ((basic == 8 || basic == 9 || basic == 10) && aux) fprintf(out, " [%lu]", static_cast<unsigned long>(get_u32(aux)));
 }
 
 std::string section_name(const coff_file& f, int section) {
   if (section < 1 || section > f.nsec) return "(abs)";
-  const uint8_t* s = f.v.at(20 + static_cast<uint64_t>(f.opt) + 40ull * (section - 1), 40);
+  const uint8_t* s = section_header(f, static_cast<uint32_t>(section - 1));
   return s ? coff_field_name(s, f.strings, f.strings_size) : "(abs)";
 }
 
-bool dump_flavour(src_file* in, FILE* out, const flavour& fl) {
-  coff_file f;
-  if (!open_file(in, fl, &f, false)) return false;
-  int t = fl.mc ? 0 : coff_target_number ? coff_target_number : target_of(f.magic);
+void dump_file_header(FILE* out, const coff_file& f, int t) {
   fprintf(out, "COFF header:\n\tMagic:\t\t0x%X", f.magic);
   if (t) fprintf(out, " (%s)", coff_targets[t].name);
   time_t stamp = f.stamp;
@@ -350,45 +424,61 @@ bool dump_flavour(src_file* in, FILE* out, const flavour& fl) {
   for (int b = 0; b < 13; b++)
     if (f.flags & (1u << b)) fprintf(out, " %s", coff_header_flag_names[b]);
   fputs("\n\n", out);
-  if (fl.mc) {
-    if (f.opt == 18) {
-      const uint8_t* o = f.v.at(20, 18);
-      if (!o) {
-        msg_report(MSG_SHORT_READ, "optional header");
-        return false;
-      }
-      uint16_t magic = get_u16(o);
-      fprintf(out, "Optional header:\n\tMagic:\t\t0x%X", magic);
-      if (magic >= 5000 && magic <= 5999) fputs(" (MOR-VEL Software)", out);
-      fprintf(out, "\n\tVersion:\t%ld\n\tProcessor:\t0x%lX\n\tROM width:\t%lu\n\tRAM width:\t%lu\n",
-              static_cast<long>(get_u32(o + 2)), static_cast<unsigned long>(get_u32(o + 6)),
-              static_cast<unsigned long>(get_u32(o + 10)), static_cast<unsigned long>(get_u32(o + 14)));
-      if (get_u32(o + 2) != 96302) msg_report(638, 96302);
-    } else {
-      msg_report(1036, "optional", 18);
-    }
-  } else if (f.opt && (f.magic == 0x3412 || f.magic == 0x3612)) {
-    if (f.opt == 28) {
-      const uint8_t* o = f.v.at(20, 28);
-      if (!o) {
-        msg_report(MSG_SHORT_READ, "AOUT optional header");
-        return false;
-      }
-      fprintf(out, "AOUT optional header:\n\tMagic:\t\t0x%X", get_u16(o));
-      fprintf(out, "\n\tVersion:\t0x%X\n\tText size:\t0x%lX\n\tInit. data:\t0x%lX\n\tUninit. data:\t0x%lX\n\tEntry point:\t0x%lX\n"
-                   "\tText base:\t0x%lX\n\tData base:\t0x%lX\n",
-              get_u16(o + 2), static_cast<unsigned long>(get_u32(o + 4)), static_cast<unsigned long>(get_u32(o + 8)),
-              static_cast<unsigned long>(get_u32(o + 12)), static_cast<unsigned long>(get_u32(o + 16)),
-              static_cast<unsigned long>(get_u32(o + 20)), static_cast<unsigned long>(get_u32(o + 24)));
-    } else {
-      msg_report(1036, "AOUT", 28);
-    }
+}
+
+// The processor's optional header of the form; false when the file is cut in it.
+bool dump_processor_header(FILE* out, const coff_file& f, const flavour& fl) {
+  if (f.opt != fl.optional_size) {
+    msg_report(1036, "optional", fl.optional_size);
+    return true;
   }
+  const uint8_t* o = f.v.at(20, fl.optional_size);
+  if (!o) {
+    msg_report(MSG_SHORT_READ, "optional header");
+    return false;
+  }
+  uint16_t magic = get_u16(o);
+  fprintf(out, "Optional header:\n\tMagic:\t\t0x%X", magic);
+  if (magic >= 5000 && magic <= 5999) fputs(" (MOR-VEL Software)", out);
+  fprintf(out, "\n\tVersion:\t%ld\n\tProcessor:\t0x%lX\n\tROM width:\t%lu\n\tRAM width:\t%lu\n",
+          static_cast<long>(get_u32(o + 2)), static_cast<unsigned long>(get_u32(o + 6)),
+          static_cast<unsigned long>(get_u32(o + 10)), static_cast<unsigned long>(get_u32(o + 14)));
+  if (get_u32(o + 2) != 96302) msg_report(638, 96302);
+  return true;
+}
+
+// The a.out optional header a generic PIC file may carry; false when the file is cut in it.
+bool dump_aout_header(FILE* out, const coff_file& f) {
+  if (f.opt != 28) {
+    msg_report(1036, "AOUT", 28);
+    return true;
+  }
+  const uint8_t* o = f.v.at(20, 28);
+  if (!o) {
+    msg_report(MSG_SHORT_READ, "AOUT optional header");
+    return false;
+  }
+  fprintf(out, "AOUT optional header:\n\tMagic:\t\t0x%X", get_u16(o));
+  fprintf(out, "\n\tVersion:\t0x%X\n\tText size:\t0x%lX\n\tInit. data:\t0x%lX\n\tUninit. data:\t0x%lX\n\tEntry point:\t0x%lX\n"
+               "\tText base:\t0x%lX\n\tData base:\t0x%lX\n",
+          get_u16(o + 2), static_cast<unsigned long>(get_u32(o + 4)), static_cast<unsigned long>(get_u32(o + 8)),
+          static_cast<unsigned long>(get_u32(o + 12)), static_cast<unsigned long>(get_u32(o + 16)),
+          static_cast<unsigned long>(get_u32(o + 20)), static_cast<unsigned long>(get_u32(o + 24)));
+  return true;
+}
+
+bool dump_optional_header(FILE* out, const coff_file& f, const flavour& fl) {
+  if (fl.optional_size) return dump_processor_header(out, f, fl);
+  if (f.opt && (f.magic == 0x3412 || f.magic == 0x3612)) return dump_aout_header(out, f);
+  return true;
+}
+
+bool dump_sections(FILE* out, const coff_file& f, const flavour& fl) {
   static const char* const section_flags[17] = {
       "dummy", "noload", "group", "padding", "group end", "text", "data", "bss", "romdata", "0x200", "0x400",
       "0x800", "absolute", "shared", "overlaid", "access bank", "activation record"};
   for (uint32_t i = 0; i < f.nsec; i++) {
-    const uint8_t* s = f.v.at(20 + static_cast<uint64_t>(f.opt) + 40ull * i, 40);
+    const uint8_t* s = section_header(f, i);
     if (!s) {
       msg_report(MSG_SHORT_READ, "COFF section header");
       return false;
@@ -403,7 +493,7 @@ bool dump_flavour(src_file* in, FILE* out, const flavour& fl) {
             get_u16(s + 32), static_cast<unsigned long>(flags));
     if (run.verbose >= 2) {
       const char* sep = " ( ";
-      for (int b = fl.mc ? 16 : 7; b >= 1; b--)
+      for (int b = fl.top_section_flag; b >= 1; b--)
         if (flags & (1u << b)) {
           fprintf(out, "%s%s", sep, section_flags[b]);
           sep = ", ";
@@ -412,138 +502,187 @@ bool dump_flavour(src_file* in, FILE* out, const flavour& fl) {
     }
     fputc('\n', out);
   }
+  return true;
+}
+
+void dump_strings(FILE* out, const coff_file& f) {
   fprintf(out, "\nString table: %ld bytes, file offset 0x%lX\n", static_cast<long>(f.strings_size),
           static_cast<unsigned long>(f.strings_at));
-  if (run.verbose >= 2)
-    for (size_t at = 4; at < f.strings_size;) {
-      const void* end = memchr(f.strings + at, 0, f.strings_size - at);
-      size_t n = end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - (f.strings + at)) : f.strings_size - at;
-      fprintf(out, "%5d:\t%.*s\n", static_cast<int>(at), static_cast<int>(n), f.strings + at);
-      at += n + 1;
-    }
-  if (run.verbose < 1) return true;
+  if (run.verbose < 2) return;
+  for (size_t at = 4; at < f.strings_size;) {
+    const void* end = memchr(f.strings + at, 0, f.strings_size - at);
+    size_t n = end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - (f.strings + at)) : f.strings_size - at;
+    fprintf(out, "%5d:\t%.*s\n", static_cast<int>(at), static_cast<int>(n), f.strings + at);
+    at += n + 1;
+  }
+}
+
+// One symbol entry as the dump reads it.
+struct dumped_symbol {
+  uint32_t index = 0;
+  int cls = 0;
+  uint32_t n_aux = 0, type = 0, value = 0;
+  int16_t section = 0;
+  std::string name;
+  const uint8_t* aux = nullptr;
+};
+
+// The bytes of one element and of the whole, from the auxiliary entry or the type word.
+void symbol_sizes(const dumped_symbol& d, const flavour& fl, int t, uint32_t* size, uint32_t* element) {
+  uint32_t basic = d.type & ((1u << fl.basic_shift) - 1), outer = (d.type >> fl.basic_shift) & ((1u << fl.derived_bits) - 1);
+  uint32_t pointer = fl.pointer_size ? fl.pointer_size : coff_targets[t].pointer_size;
+  *size = d.aux ? get_u16(d.aux + 6) : outer == 1 ? pointer : coff_basic_table(t ? coff_targets[t].sizes : 'A', basic);
+  *element = 1;
+  if (outer == 3 && d.aux) {
+    uint32_t inner = coff_basic_table(t ? coff_targets[t].sizes : 'A', basic);
+    *element = inner ? *size / inner : 1;
+  }
+}
+
+// What follows a symbol's class: its name and what its class gives.
+void dump_symbol_body(FILE* out, const coff_file& f, const flavour& fl, const dumped_symbol& d) {
+  const char* name = d.name.c_str();
+  unsigned long value = d.value;
+  const uint8_t* aux = d.aux;
+  switch (d.cls) {
+    case 1: case 4: case 8: case 9: case 11: case 13: case 16: case 17: case 19:
+      fprintf(out, "%s = %lX: ", name, value);
+      type_text(out, fl, d.type, aux);
+      break;
+    case 2: case 3: case 6: case 127:
+      fprintf(out, "%s = %lX: %s ", name, value, section_name(f, d.section).c_str());
+      type_text(out, fl, d.type, aux);
+      break;
+    case 10: case 12: case 15: case 102:
+      fputs(name, out);
+      if (aux) fprintf(out, ": tag %lu, size %u, index %lu", static_cast<unsigned long>(get_u32(aux)), get_u16(aux + 6),
+                       static_cast<unsigned long>(get_u32(aux + 12)));
+      break;
+    case 18:
+      fprintf(out, "%s = %lX", name, value);
+      if (aux) fprintf(out, ": size %u", get_u16(aux + 6));
+      break;
+    case 100: case 101:
+      fprintf(out, "%s = %lX: %s", name, value, section_name(f, d.section).c_str());
+      if (aux) fprintf(out, ": line %u, index %lu", get_u16(aux + 4), static_cast<unsigned long>(get_u32(aux + 12)));
+      break;
+    case 103:
+      if (fl.has_file_name_offset) fprintf(out, "%s [%u]", aux ? aux_file_name(fl, f, aux).c_str() : name, aux ? get_u16(aux + 4) : 0);
+      else fputs(aux ? aux_file_name(fl, f, aux).c_str() : name, out);
+      break;
+    case 108:
+      if (fl.has_own_list_classes) fprintf(out, "%s: %lX", d.name == ".list" ? "ON" : d.name == ".nolist" ? "OFF" : name, value);
+      else fputs(name, out);
+      break;
+    case 109:
+      if (!fl.has_own_list_classes) {
+        fputs(name, out);
+        break;
+      }
+      fprintf(out, "%s = %lX", name, value);
+      if (aux) fprintf(out, ": size %lX, relocs %d, lines %d", static_cast<unsigned long>(get_u32(aux)), get_u16(aux + 4),
+                       get_u16(aux + 6));
+      break;
+    default: fputs(name, out); break;
+  }
+  fputc('\n', out);
+}
+
+void dump_symbol(FILE* out, const coff_file& f, const flavour& fl, int t, const dumped_symbol& d) {
+  uint32_t size = 0, element = 1;
+  symbol_sizes(d, fl, t, &size, &element);
+  const char* text = coff_class_name(d.cls, fl.last_high_class);
+  char unknown[32];
+  if (!text) {
+    snprintf(unknown, sizeof unknown, "??Unknown (%u)", static_cast<unsigned>(d.cls & 0xFF));
+    text = unknown;
+  }
+  if (!fl.has_dumped_sections) fprintf(out, "%5u:\t%24.24s %u %lu[%lu]\t", d.index, text, d.n_aux, static_cast<unsigned long>(size), static_cast<unsigned long>(element));
+  else fprintf(out, "%5u: (%ld)\t%24.24s %u %lu[%lu]\t", d.index, static_cast<long>(d.section), text, d.n_aux,
+               static_cast<unsigned long>(size), static_cast<unsigned long>(element));
+  dump_symbol_body(out, f, fl, d);
+}
+
+// Symbol k and its auxiliary entry; false after the message when the file does not hold them.
+bool read_dumped_symbol(const coff_file& f, const flavour& fl, uint32_t k, dumped_symbol* d) {
+  const uint8_t* e = f.v.at(f.symptr + static_cast<uint64_t>(fl.symbol_size) * k, fl.symbol_size);
+  if (!e) {
+    msg_report(MSG_SHORT_READ, "COFF symbol table");
+    return false;
+  }
+  d->index = k;
+  d->cls = fl.is_class_unsigned ? e[fl.class_at] : static_cast<int8_t>(e[fl.class_at]);
+  d->n_aux = e[fl.class_at + 1];
+  if (static_cast<uint64_t>(k) + 1 + d->n_aux > f.nsyms) {
+    msg_report(1039);
+    return false;
+  }
+  d->aux = d->n_aux ? f.v.at(f.symptr + static_cast<uint64_t>(fl.symbol_size) * (k + 1), fl.symbol_size) : nullptr;
+  if (d->n_aux && !d->aux) {
+    msg_report(MSG_SHORT_READ, "COFF symbol table");
+    return false;
+  }
+  d->type = fl.type_bytes == 4 ? get_u32(e + 14) : get_u16(e + 14);
+  d->section = static_cast<int16_t>(get_u16(e + 12));
+  d->value = get_u32(e + 8);
+  d->name = coff_field_name(e, f.strings, f.strings_size);
+  return true;
+}
+
+bool dump_symbols(FILE* out, const coff_file& f, const flavour& fl, int t) {
   fputs("Symbol table:\n", out);
   for (uint32_t k = 0; k < f.nsyms;) {
-    const uint8_t* e = f.v.at(f.symptr + static_cast<uint64_t>(fl.symbol_size) * k, fl.symbol_size);
-    if (!e) {
-      msg_report(MSG_SHORT_READ, "COFF symbol table");
-      return false;
-    }
-    int cls = fl.mc ? e[fl.class_at] : static_cast<int8_t>(e[fl.class_at]);
-    uint32_t n_aux = e[fl.class_at + 1];
-    if (static_cast<uint64_t>(k) + 1 + n_aux > f.nsyms) {
-      msg_report(1039);
-      return false;
-    }
-    const uint8_t* aux = n_aux ? f.v.at(f.symptr + static_cast<uint64_t>(fl.symbol_size) * (k + 1), fl.symbol_size) : nullptr;
-    if (n_aux && !aux) {
-      msg_report(MSG_SHORT_READ, "COFF symbol table");
-      return false;
-    }
-    uint32_t type = fl.mc ? get_u32(e + 14) : get_u16(e + 14);
-    int16_t section = static_cast<int16_t>(get_u16(e + 12));
-    uint32_t value = get_u32(e + 8);
-    std::string name = coff_field_name(e, f.strings, f.strings_size);
-    uint32_t basic = type & (fl.mc ? 31 : 15), outer = (type >> (fl.mc ? 5 : 4)) & (fl.mc ? 7 : 3);
-    uint32_t size = aux ? get_u16(aux + 6) : outer == 1 ? (fl.mc ? 2 : coff_targets[t].pointer_size) : coff_basic_table(t ? coff_targets[t].sizes : 'A', basic);
-    uint32_t element = 1;
-    if (outer == 3 && aux) {
-      uint32_t inner = coff_basic_table(t ? coff_targets[t].sizes : 'A', basic);
-      element = inner ? size / inner : 1;
-    }
-    const char* text = coff_class_name(cls, fl.mc);
-    char unknown[32];
-    if (!text) {
-      snprintf(unknown, sizeof unknown, "??Unknown (%u)", static_cast<unsigned>(cls & 0xFF));
-      text = unknown;
-    }
-    if (fl.mc) fprintf(out, "%5u:\t%24.24s %u %lu[%lu]\t", k, text, n_aux, static_cast<unsigned long>(size), static_cast<unsigned long>(element));
-    else fprintf(out, "%5u: (%ld)\t%24.24s %u %lu[%lu]\t", k, static_cast<long>(section), text, n_aux,
-                 static_cast<unsigned long>(size), static_cast<unsigned long>(element));
-    switch (cls) {
-      case 1: case 4: case 8: case 9: case 11: case 13: case 16: case 17: case 19:
-        fprintf(out, "%s = %lX: ", name.c_str(), static_cast<unsigned long>(value));
-        type_text(out, fl, type, aux);
-        break;
-      case 2: case 3: case 6: case 127:
-        fprintf(out, "%s = %lX: %s ", name.c_str(), static_cast<unsigned long>(value), section_name(f, section).c_str());
-        type_text(out, fl, type, aux);
-        break;
-      case 10: case 12: case 15: case 102:
-        fputs(name.c_str(), out);
-        if (aux) fprintf(out, ": tag %lu, size %u, index %lu", static_cast<unsigned long>(get_u32(aux)), get_u16(aux + 6),
-                         static_cast<unsigned long>(get_u32(aux + 12)));
-        break;
-      case 18:
-        fprintf(out, "%s = %lX", name.c_str(), static_cast<unsigned long>(value));
-        if (aux) fprintf(out, ": size %u", get_u16(aux + 6));
-        break;
-      case 100: case 101:
-        fprintf(out, "%s = %lX: %s", name.c_str(), static_cast<unsigned long>(value), section_name(f, section).c_str());
-        if (aux) fprintf(out, ": line %u, index %lu", get_u16(aux + 4), static_cast<unsigned long>(get_u32(aux + 12)));
-        break;
-      case 103:
-        if (fl.mc) fprintf(out, "%s [%u]", aux ? aux_file_name(fl, f, aux).c_str() : name.c_str(), aux ? get_u16(aux + 4) : 0);
-        else fputs(aux ? aux_file_name(fl, f, aux).c_str() : name.c_str(), out);
-        break;
-      case 108:
-        if (fl.mc) {
-          fprintf(out, "%s: %lX", name == ".list" ? "ON" : name == ".nolist" ? "OFF" : name.c_str(),
-                  static_cast<unsigned long>(value));
-          break;
-        }
-        fputs(name.c_str(), out);
-        break;
-      case 109:
-        if (fl.mc) {
-          fprintf(out, "%s = %lX", name.c_str(), static_cast<unsigned long>(value));
-          if (aux) fprintf(out, ": size %lX, relocs %d, lines %d", static_cast<unsigned long>(get_u32(aux)), get_u16(aux + 4),
-                           get_u16(aux + 6));
-          break;
-        }
-        fputs(name.c_str(), out);
-        break;
-      default: fputs(name.c_str(), out); break;
-    }
-    fputc('\n', out);
-    k += 1 + n_aux;
+    dumped_symbol d;
+    if (!read_dumped_symbol(f, fl, k, &d)) return false;
+    dump_symbol(out, f, fl, t, d);
+    k += 1 + d.n_aux;
   }
+  return true;
+}
+
+void dump_line(FILE* out, const coff_file& f, const flavour& fl, const uint8_t* l, uint32_t line_size) {
+  line_fields le = line_entry(fl, l, line_size);
+  if (!le.line) {
+    uint32_t index = fl.has_line_source ? le.source : le.address;
+    const uint8_t* e = index < f.nsyms ? f.v.at(f.symptr + static_cast<uint64_t>(fl.symbol_size) * index, fl.symbol_size) : nullptr;
+    fprintf(out, "Symbol: %s (%lu)\n", e ? coff_field_name(e, f.strings, f.strings_size).c_str() : "??",
+            static_cast<unsigned long>(index));
+  } else if (fl.has_line_source) {
+    fprintf(out, "%5.5ld:\tsrcndx: %lu, paddr: 0x%lX, flags 0x%X, fcnndx: %lu\n", static_cast<long>(le.line),
+            static_cast<unsigned long>(le.source), static_cast<unsigned long>(le.address), get_u16(l + 10),
+            static_cast<unsigned long>(get_u32(l + 12)));
+  } else {
+    fprintf(out, "%5.5ld:\t%lX\n", static_cast<long>(le.line), static_cast<unsigned long>(le.address));
+  }
+}
+
+bool dump_lines(FILE* out, const coff_file& f, const flavour& fl) {
+  const uint32_t line_size = line_size_of(fl);
   for (uint32_t i = 0; i < f.nsec; i++) {
-    const uint8_t* s = f.v.at(20 + static_cast<uint64_t>(f.opt) + 40ull * i, 40);
+    const uint8_t* s = section_header(f, i);
     uint32_t at = get_u32(s + 28), count = get_u16(s + 34);
     if (!count) continue;
     fprintf(out, "Section %u line numbers: %lu, file offset 0x%lX\n", i, static_cast<unsigned long>(count),
             static_cast<unsigned long>(at));
     for (uint32_t j = 0; j < count; j++) {
-      const uint8_t* l = f.v.at(at + static_cast<uint64_t>(fl.line_size) * j, fl.line_size);
-      if (!l) {
-        msg_report(MSG_SHORT_READ, "COFF line number");
-        return false;
-      }
-      uint32_t line = fl.mc ? get_u16(l + 4) : fl.line_size == 6 ? get_u16(l + 4) : get_u32(l + 4);
-      uint32_t address = fl.mc ? get_u32(l + 6) : get_u32(l);
-      if (!line) {
-        uint32_t index = fl.mc ? get_u32(l) : address;
-        const uint8_t* e = index < f.nsyms ? f.v.at(f.symptr + static_cast<uint64_t>(fl.symbol_size) * index, fl.symbol_size) : nullptr;
-        fprintf(out, "Symbol: %s (%lu)\n", e ? coff_field_name(e, f.strings, f.strings_size).c_str() : "??",
-                static_cast<unsigned long>(index));
-      } else if (fl.mc) {
-        fprintf(out, "%5.5ld:\tsrcndx: %lu, paddr: 0x%lX, flags 0x%X, fcnndx: %lu\n", static_cast<long>(line),
-                static_cast<unsigned long>(get_u32(l)), static_cast<unsigned long>(address), get_u16(l + 10),
-                static_cast<unsigned long>(get_u32(l + 12)));
-      } else {
-        fprintf(out, "%5.5ld:\t%lX\n", static_cast<long>(line), static_cast<unsigned long>(address));
-      }
+      const uint8_t* l = line_at(f, at, line_size, j);
+      if (!l) return false;
+      dump_line(out, f, fl, l, line_size);
     }
   }
   return true;
 }
 
-flavour generic_flavour() {
-  int t = coff_target_number ? coff_target_number : 11;
-  return {false, 18, 16, coff_targets[t].line_size};
+bool dump_flavour(src_file* in, FILE* out, const flavour& fl) {
+  coff_file f;
+  if (!open_file(in, fl, &f, false)) return false;
+  int t = fl.magic ? 0 : target_for(f.magic);
+  dump_file_header(out, f, t);
+  if (!dump_optional_header(out, f, fl) || !dump_sections(out, f, fl)) return false;
+  dump_strings(out, f);
+  if (run.verbose < 1) return true;
+  return dump_symbols(out, f, fl, t) && dump_lines(out, f, fl);
 }
-const flavour MICROCHIP = {true, 20, 18, 16};
 
 }  // namespace
 
@@ -563,12 +702,12 @@ bool coff_check(src_file* in) {
 
 bool coff_read(src_file* in) {
   if (!coff_target_number && in->size >= 2) coff_target_number = target_of(static_cast<uint16_t>(in->data[0] << 8 | in->data[1]));
-  return read_flavour(in, generic_flavour());
+  return read_flavour(in, coff_generic_flavour);
 }
-bool coff_write(FILE* out, const char* path) { return coff_write_flavour(out, path, false); }
+bool coff_write(FILE* out, const char* path) { return coff_write_flavour(out, path, coff_generic_flavour); }
 bool coff_dump(src_file* in, FILE* out) {
   if (!coff_target_number && in->size >= 2) coff_target_number = target_of(static_cast<uint16_t>(in->data[0] << 8 | in->data[1]));
-  return dump_flavour(in, out, generic_flavour());
+  return dump_flavour(in, out, coff_generic_flavour);
 }
 
 bool mcoff_check(src_file* in) {
@@ -577,6 +716,6 @@ bool mcoff_check(src_file* in) {
   uint16_t magic;
   return header_ok(in->data, &magic);
 }
-bool mcoff_read(src_file* in) { return read_flavour(in, MICROCHIP); }
-bool mcoff_write(FILE* out, const char* path) { return coff_write_flavour(out, path, true); }
-bool mcoff_dump(src_file* in, FILE* out) { return dump_flavour(in, out, MICROCHIP); }
+bool mcoff_read(src_file* in) { return read_flavour(in, coff_pic_flavour); }
+bool mcoff_write(FILE* out, const char* path) { return coff_write_flavour(out, path, coff_pic_flavour); }
+bool mcoff_dump(src_file* in, FILE* out) { return dump_flavour(in, out, coff_pic_flavour); }

@@ -183,7 +183,10 @@ void write_segments(elf_image* im, const std::unordered_map<std::string, scope_n
       memcpy(im->bytes.data() + at, b->bytes, b->length);
       top = std::max<uint64_t>(top, static_cast<uint64_t>(b->address) + b->length);
     }
+    // A section with data holds its whole length in the file (zero where no
+    // block lies), so that its size never reaches into the next section.
     uint32_t written = static_cast<uint32_t>(top - seg->load);
+    if (written && written < seg->length) written = seg->length;
     im->bytes.resize(offset + written, 0);
     uint16_t index = static_cast<uint16_t>(im->n_sections);
     section_header(im, seg->name, written ? SHT_PROGBITS : SHT_NOBITS, im->ext->section_flags(space, written),

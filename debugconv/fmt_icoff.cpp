@@ -21,10 +21,8 @@ constexpr uint16_t MAGIC = 0x0181;
 constexpr uint32_t PIECE = 0x4000;
 constexpr uint32_t MAX_FILES = 8192;
 
-struct icoff_file {
+struct icoff_file : coff_header {
   coff_view v;
-  uint16_t nsec = 0, opt = 0, flags = 0;
-  uint32_t stamp = 0, symptr = 0, nsyms = 0;
   const uint8_t* strings = nullptr;
   size_t strings_size = 0;
 };
@@ -37,12 +35,7 @@ bool open_file(src_file* in, icoff_file* f) {
     msg_report(MSG_SHORT_READ, "COFF header");
     return false;
   }
-  f->nsec = get_u16(h + 2);
-  f->stamp = get_u32(h + 4);
-  f->symptr = get_u32(h + 8);
-  f->nsyms = get_u32(h + 12);
-  f->opt = get_u16(h + 16);
-  f->flags = get_u16(h + 18);
+  static_cast<coff_header&>(*f) = coff_read_header(h);
   uint64_t at = f->symptr + 18ull * f->nsyms;
   if (at > f->v.size) {
     msg_report(MSG_SHORT_READ, "COFF string table");

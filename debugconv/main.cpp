@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "msg.h"
 #include "msg_numbers.h"
@@ -117,10 +118,18 @@ void write_outputs() {
   if (run.n_outputs > 1) verbose_log("Wrote %d output files", run.n_outputs);
 }
 
-// The outputs are renamed into place only after a run without failure.
+// The outputs are renamed into place only after a run without failure. An
+// output whose bytes did not all reach the file is a write error, one that
+// can't be renamed into place can't be created; both name the output (the
+// commit forgets the name, failed or not), both end the run, and the
+// outputs not yet committed are removed.
 void commit_outputs() {
-  for (int k = 0; k < n_open_outputs; k++)
-    if (!os_out_commit(&outputs[k])) msg_report(MSG_CANT_CREATE, "output", outputs[k].path);
+  for (int k = 0; k < n_open_outputs; k++) {
+    std::string name = outputs[k].path;
+    FILE* stream = outputs[k].stream;
+    if (!stream || fflush(stream) != 0 || ferror(stream)) msg_report(MSG_WRITE_ERROR, name.c_str());
+    if (!os_out_commit(&outputs[k])) msg_report(MSG_CANT_CREATE, "output", name.c_str());
+  }
   n_open_outputs = 0;
 }
 

@@ -7,6 +7,7 @@
 // the owning vector, 0 meaning none. Nothing is ever freed.
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "msg.h"
 #include "msg_numbers.h"
@@ -290,6 +291,67 @@ bool line_number_order(const model_line* a, const model_line* b) {
   return a->end < b->end;
 }
 
+// The segment bounds (load address and end of every segment with a
+// length), in order, and for each stretch between two bounds the first
+// segment that holds it (0: none).
+struct segment_stretches {
+  std::vector<uint64_t> bounds;
+  std::vector<uint32_t> owner;   // owner[i] holds bounds[i] .. bounds[i + 1] - 1
+};
+
+segment_stretches stretches_of_segments() {
+  segment_stretches st;
+  std::vector<std::pair<uint64_t, int64_t>> events;   // (address, +index opens / -index closes)
+  for (uint32_t k = 1; k <= vec_size(model.segments); k++) {
+    const model_segment* s = model_segment_get(k);
+    if (!s->length) continue;
+    events.push_back({s->load, k});
+    events.push_back({static_cast<uint64_t>(s->load) + s->length, -static_cast<int64_t>(k)});
+  }
+  std::sort(events.begin(), events.end());
+  std::set<uint32_t> open;
+  for (size_t i = 0; i < events.size();) {
+    uint64_t at = events[i].first;
+    for (; i < events.size() && events[i].first == at; i++) {
+      if (events[i].second > 0) open.insert(static_cast<uint32_t>(events[i].second));
+      else open.erase(static_cast<uint32_t>(-events[i].second));
+    }
+    st.bounds.push_back(at);
+    st.owner.push_back(open.empty() ? 0 : *open.begin());
+  }
+  return st;
+}
+
+// Cuts each block at the segment bounds that lie inside it; the block keeps
+// its first piece, the others are new blocks.
+void split_at_segments(const std::vector<model_data*>& blocks) {
+  segment_stretches st = stretches_of_segments();
+  for (model_data* d : blocks) {
+    uint64_t start = d->address, end = start + d->length;
+    auto next = std::upper_bound(st.bounds.begin(), st.bounds.end(), start);
+    if (next == st.bounds.end() || *next >= end) continue;   // no bound inside: no segment holds any of it
+    uint8_t* bytes = d->bytes;
+    uint64_t at = start;
+    while (at < end) {
+      auto bound = std::upper_bound(st.bounds.begin(), st.bounds.end(), at);
+      uint64_t piece_end = bound == st.bounds.end() ? end : std::min<uint64_t>(*bound, end);
+      uint32_t owner = bound == st.bounds.begin() ? 0 : st.owner[static_cast<size_t>(bound - st.bounds.begin()) - 1];
+      uint32_t length = static_cast<uint32_t>(piece_end - at);
+      const uint8_t* from = bytes + (at - start);
+      if (at == start) {
+        d->bytes = static_cast<uint8_t*>(xalloc(length));
+        memcpy(d->bytes, from, length);
+        d->length = length;
+        d->segment = owner;
+      } else {
+        model_add_data(static_cast<uint32_t>(at), length, from, owner);
+      }
+      at = piece_end;
+    }
+    free(bytes);
+  }
+}
+
 bool data_block_order(const model_data* a, const model_data* b) {
   if (a->segment != b->segment) return a->segment < b->segment;
   return a->address < b->address;
@@ -356,8 +418,12 @@ void fill_file_arrays() {
   }
 }
 
-// Step 3: a block not yet placed goes to the first segment whose load range holds it.
+// Step 3: a block not yet placed goes to the first segment whose load range
+// holds it. A block that no segment holds whole (a hex record running from
+// the end of one psect into the next) is cut at the segment bounds inside
+// it, and each piece goes to the first segment that holds the piece.
 void place_data_blocks() {
+  std::vector<model_data*> unplaced;
   for (model_data* d : items_of<model_data>(model.data)) {
     if (d->segment) continue;
     for (uint32_t k = 1; k <= vec_size(model.segments); k++) {
@@ -368,7 +434,9 @@ void place_data_blocks() {
         break;
       }
     }
+    if (!d->segment && d->length > 1) unplaced.push_back(d);
   }
+  if (!unplaced.empty()) split_at_segments(unplaced);
 }
 
 // Steps 4 and 5: sort by segment and address; blocks that touch in one segment merge.

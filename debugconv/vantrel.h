@@ -429,6 +429,7 @@ bool cod_write(FILE* out, const char* path);
 bool cod_dump(src_file* in, FILE* out);
 uint8_t cod_type_code(const type_chain* chain);
 uint32_t cod_line_address(const model_file* f, uint32_t number);
+std::string cod_processor_name(const char* processor);   // "18F452" -> "18f452"
 bool elf_check(src_file* in);
 bool elf_write(FILE* out, const char* path);
 struct dwarf_section {

@@ -117,6 +117,42 @@ TEST(CoffTypeWord, Table) {
   EXPECT_EQ(t.size, 720);
 }
 
+// Each form's row holds together: the class and auxiliary count close the
+// symbol entry, the type word holds the basic type and at least four
+// derivations, the dump names every basic type the writer's table sizes, a
+// fixed line entry holds what its layout puts in it, and the named classes
+// stay within the class table.
+TEST(CoffFlavour, RowsHoldTogether) {
+  for (const coff_flavour* fl : {&coff_generic_flavour, &coff_pic_flavour}) {
+    EXPECT_EQ(fl->class_at + 2, fl->symbol_size);
+    EXPECT_EQ(14 + fl->type_bytes, fl->class_at);
+    EXPECT_GE(8 * fl->type_bytes, fl->basic_shift + 4 * fl->derived_bits);
+    EXPECT_LE(fl->basic_names, 19u);
+    EXPECT_LE(fl->last_high_class, 109);
+    EXPECT_GE(fl->top_section_flag, 1);
+    EXPECT_LE(fl->top_section_flag, 16);
+    if (fl->line_size) {
+      EXPECT_EQ(fl->line_size, fl->has_line_source ? 16u : 6u);
+    }
+    if (fl->magic) {
+      EXPECT_TRUE(fl->is_little_endian && fl->header_flags && fl->pointer_size && fl->basic_sizes);
+    }
+    for (uint32_t size = 1; size <= 4; size++) {
+      if (fl->signed_codes[size] == 0xFF || !fl->signed_codes[size]) continue;
+      EXPECT_LT(static_cast<uint32_t>(fl->signed_codes[size]), fl->basic_names) << size;
+      if (!fl->basic_sizes) continue;
+      EXPECT_EQ(coff_basic_table(fl->basic_sizes, fl->signed_codes[size]), size);
+      EXPECT_EQ(coff_basic_table(fl->basic_sizes, fl->unsigned_codes[size]), size);
+    }
+  }
+  // The PIC form is its own: the header, section numbers and line entries differ from the generic one.
+  EXPECT_EQ(coff_pic_flavour.magic, 0x4012);
+  EXPECT_EQ(coff_pic_flavour.optional_size, 18u);
+  EXPECT_TRUE(coff_pic_flavour.has_abs_section);
+  EXPECT_FALSE(coff_generic_flavour.has_abs_section);
+  EXPECT_EQ(coff_generic_flavour.magic, 0);
+}
+
 TEST(CoffNameField, InPlaceOrInTheStringTable) {
   coff_strings st;
   uint8_t f[8];

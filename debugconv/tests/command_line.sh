@@ -60,6 +60,17 @@ done <<'EOF'
 141|missing.hex -otitxt
 141|@missing.args
 EOF
+# An output that can't be written names its file: one in a folder where no
+# file can be made (/proc, even for root) when it is opened, one whose bytes
+# don't reach the device (a link to /dev/full) when it is committed.
+expect_status "folder can't be written" 1 '(378) can'"'"'t create output file "/proc/vantrel-out.txt"' \
+  "$vt" a.hex -otitxt /proc/vantrel-out.txt
+ln -s /dev/full full.txt
+expect_status "output can't be written" 1 '(413) write error on "full.txt"' "$vt" a.hex -otitxt full.txt
+check "no output beside the link" "" "$(ls full.txt.* 2>/dev/null)"
+expect_status "later outputs removed" 1 '(413) write error on "full.txt"' "$vt" a.hex -otitxt full.txt -ope later
+check "no later output" "" "$(ls later* 2>/dev/null)"
+
 # The 128th input is refused even when the rest are good.
 rm -rf run && mkdir run && cp a.hex run/
 (cd run && "$vt" $(for i in $(seq 127); do printf 'a.hex '; done) -otitxt >/dev/null 2>&1)

@@ -95,7 +95,13 @@ check_contains "no data" sections.txt " text              NOBITS          000001
 printf ':0401000001020304F1\n:00000001FF\n' >m.hex
 "$vt" -p18F452 m.sym m.hex -oelf data.elf 2>/dev/null
 readelf -S -l data.elf >sections2.txt 2>&1
-check_contains "data" sections2.txt " text              PROGBITS        00000100 000034 000100" "LOAD           0x000034 0x00000100 0x00000100 0x00004 0x00100"
+# The section holds its whole length in the file: the block, then zeros
+# (not the bytes of the sections after it).
+check_contains "data" sections2.txt " text              PROGBITS        00000100 000034 000100" "LOAD           0x000034 0x00000100 0x00000100 0x00100 0x00100"
+check "data bytes" "0102030400000000000000000000000000" \
+  "$(readelf -x text data.elf 2>/dev/null | awk '/^  0x/ { s = substr($0, 14, 36); gsub(/ /, "", s); printf "%s", s }' | cut -c1-34)"
+check "data bytes: zeros to the end" "$(printf '%0504d' 0)" \
+  "$(readelf -x text data.elf 2>/dev/null | awk '/^  0x/ { s = substr($0, 14, 36); gsub(/ /, "", s); printf "%s", s }' | cut -c9-)"
 
 # Without an SDB file: an ELF without DWARF sections.
 printf 'x 10\n_y 20 0 RAM\n' >plain.sym

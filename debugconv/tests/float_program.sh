@@ -32,9 +32,10 @@ check_contains "verify" verify.txt "No errors."
 check "verify: no warnings" "" "$(grep -i 'warning' verify.txt)"
 
 # Each subprogram and each of its variables, with low_pc or address, against
-# the symbol file: a function by its name, a local as <function>@<name>
-# (without the C name's '_'; a static function's without its own), a global
-# by its name. The code generator's temporaries (names with '$') have no
+# the symbol file: DWARF gives C names, the symbol file the assembler's (a
+# function and a global with '_' in front), a local as <function>@<name>
+# (with the '_' of the assembler's name where the C name begins with '_':
+# ___ftadd@a is a local of __ftadd). The code generator's temporaries (names with '$') have no
 # symbol of their own.
 llvm-dwarfdump --debug-info fl.elf 2>/dev/null | awk '
   /DW_TAG/ { depth = index($0, "DW_TAG") }
@@ -44,16 +45,16 @@ llvm-dwarfdump --debug-info fl.elf 2>/dev/null | awk '
   kind != "" && /DW_AT_name/ { n = $0; sub(/.*\("/, "", n); sub(/"\).*/, "", n); if (kind == "f") fn = n; else vn = n }
   kind == "f" && /DW_AT_low_pc/ { v = $0; sub(/.*\(0x/, "", v); sub(/\).*/, "", v); print "F", fn, "0x" v; kind = "" }
   kind == "v" && /DW_AT_location/ && /DW_OP_addr/ { v = $0; sub(/.*DW_OP_addr /, "", v); sub(/\).*/, "", v)
-    if (vn !~ /[$]/) print "V", (inside ? fn "@" substr(vn, 2) : vn), v; kind = "" }' >dies.txt
+    if (vn !~ /[$]/) print "V", (inside ? fn "@" vn : vn), v; kind = "" }' >dies.txt
 # Autos and parameters lie in the compiled stack: fixed addresses, no frame offsets.
 check "no frame-relative locals" "" "$(llvm-dwarfdump --debug-info fl.elf 2>/dev/null | grep 'DW_OP_fbreg')"
-check "functions described" "yes" "$(grep -q '^F _main ' dies.txt && grep -q '^F ___ftadd ' dies.txt && echo yes)"
-check "locals described" "yes" "$(grep -q '^V ___ftadd@' dies.txt && grep -q '^V _as ' dies.txt && echo yes)"
+check "functions described" "yes" "$(grep -q '^F main ' dies.txt && grep -q '^F __ftadd ' dies.txt && echo yes)"
+check "locals described" "yes" "$(grep -q '^V __ftadd@a ' dies.txt && grep -q '^V as ' dies.txt && echo yes)"
 awk "$awk_hex"'
   FNR == NR { if (NF >= 2 && $2 ~ /^[0-9A-F]+$/) sym[$1] = hex($2); next }
   { want = ($3 ~ /^0x/) ? hex(substr($3, 3)) : $3 + 0
     name = $2
-    if (!(name in sym) && substr(name, 1, 1) == "_") name = substr(name, 2)
+    if (!(name in sym)) name = "_" name
     if (!(name in sym)) { print "no symbol: " $0; next }
     if (sym[name] != want) print "differs: " $0 " (symbol file " sym[name] ")" }' fl.sym dies.txt >differ.txt
 check "DWARF against the symbol file" "" "$(cat differ.txt)"
@@ -74,7 +75,7 @@ for o in -d -r -l; do
   gpvc "$o" fl.cod >"gpvc$o.txt" 2>&1
   check "gpvc $o status" "0" "$?"
 done
-check_contains "gpvc directory" gpvc-d.txt "Processor:                18F452"
+check_contains "gpvc directory" gpvc-d.txt "Processor:                18f452"
 "$QUIL18_STAGE/bin/vantrel" -d fl.cod >cod_dump.txt 2>cod_err.txt
 check "COD dump: no messages" "" "$(cat cod_err.txt)"
 check_contains "COD locals" cod_dump.txt "(float24)"

@@ -68,7 +68,7 @@ llvm-dwarfdump --debug-info lc.elf 2>/dev/null | awk '
   /DW_TAG_subprogram/ { flush(); kind = "f"; fdepth = depth; based = 0; next }
   /DW_TAG_(variable|formal_parameter)/ { kind = (depth > fdepth && fn != "") ? "v" : ""; tag = $NF; next }
   /DW_TAG/ { if (depth <= fdepth) { flush(); fn = "" } kind = ""; next }
-  /DW_AT_name/ { n = $0; sub(/.*\("/, "", n); sub(/"\).*/, "", n); if (kind == "f") fn = substr(n, 2); else vn = substr(n, 2) }
+  /DW_AT_name/ { n = $0; sub(/.*\("/, "", n); sub(/"\).*/, "", n); if (kind == "f") fn = n; else vn = n }
   kind == "f" && /DW_AT_frame_base/ { v = $0; sub(/.*\(/, "", v); sub(/\)$/, "", v); print "B", fn, v; based = 1 }
   kind == "v" && /DW_AT_location/ { v = $0; sub(/.*\(/, "", v); sub(/\)$/, "", v); print "L", fn "@" vn, v, tag; kind = "" }
   END { flush() }' >dies.txt

@@ -121,7 +121,7 @@ check_contains "written symbols" out.sym "_total 87 " "__S0 " "add_body E "
 command -v gpvc >/dev/null || { echo "FAIL: gpvc is not installed (scripts/install-deps.sh)"; exit 1; }
 expect_status "cod" 0 "" "$vt" -p18F452 l.sym l.hex -ocod
 gpvc -d -r l.cod >gpvc.txt 2>&1 || { echo "FAIL: gpvc"; cat gpvc.txt; fail=1; }
-check_contains "gpvc directory" gpvc.txt "Processor:                18F452" "Compiler:                 MOR-VEL" \
+check_contains "gpvc directory" gpvc.txt "Processor:                18f452" "Compiler:                 MOR-VEL" \
   "000000-0001ff: 2" "using ROM 000000 to 000011"
 mkdir nosdb && cp l.sym l.hex nosdb/
 (cd nosdb && "$vt" -p18F452 l.sym l.hex -ocod && gpvc -s l.cod) >gpvc_s.txt 2>&1 || { echo "FAIL: gpvc -s"; cat gpvc_s.txt; fail=1; }

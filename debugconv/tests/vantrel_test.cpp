@@ -434,6 +434,40 @@ TEST_F(ModelTest, DataBlocksMergeAndWiden) {
   EXPECT_EQ(s->length, 0x20u);
 }
 
+// A block that runs from one segment into the next (a hex record across two
+// psects) is cut at the bound: each piece goes to its segment, with its own
+// bytes; what no segment holds stays unplaced. Each piece goes to the first
+// segment holding it, as a whole block does: a segment inside another and
+// before it takes the bytes it holds, the outer one the bytes before them.
+TEST_F(ModelTest, DataBlocksCutAtSegmentBounds) {
+  uint8_t bytes[0x40];
+  for (uint32_t i = 0; i < sizeof bytes; i++) bytes[i] = static_cast<uint8_t>(i);
+  model_add_segment("a", 0x100, 0x10, 0x100, 1);   // 1: 100-10F
+  model_add_segment("b", 0x110, 0x08, 0x110, 2);   // 2: 110-117
+  model_add_segment("d", 0x208, 0x04, 0x208, 3);   // 3: 208-20B, inside e and before it
+  model_add_segment("e", 0x200, 0x20, 0x200, 4);   // 4: 200-21F
+  model_add_data(0x108, 0x18, bytes, 0);           // 108-11F: a, b and 8 bytes of none
+  model_add_data(0x1FC, 0x10, bytes + 0x20, 0);    // 1FC-20B: none, e, then d
+  model_add_data(0x100, 0x04, bytes, 0);           // wholly in a: placed as before
+  model_finish();
+  struct piece {
+    uint32_t segment, address, length;
+    uint8_t first;
+  };
+  // Sorted by segment, then address; touching pieces of one segment merge.
+  const piece want[] = {{0, 0x118, 8, 0x10}, {0, 0x1FC, 4, 0x20}, {1, 0x100, 4, 0x00}, {1, 0x108, 8, 0x00},
+                        {2, 0x110, 8, 0x08}, {3, 0x208, 4, 0x2C}, {4, 0x200, 8, 0x24}};
+  ASSERT_EQ(vec_size(model.data), sizeof want / sizeof want[0]);
+  for (uint32_t i = 0; i < vec_size(model.data); i++) {
+    const model_data* d = static_cast<const model_data*>(vec_get(model.data, i));
+    EXPECT_EQ(d->segment, want[i].segment) << i;
+    EXPECT_EQ(d->address, want[i].address) << i;
+    EXPECT_EQ(d->length, want[i].length) << i;
+    EXPECT_EQ(d->bytes[0], want[i].first) << i;
+    EXPECT_EQ(d->bytes[d->length - 1], static_cast<uint8_t>(want[i].first + want[i].length - 1)) << i;
+  }
+}
+
 // ---- readers -----------------------------------------------------------------------
 
 void read_text(bool (*reader)(src_file*), const char* text) {
@@ -576,6 +610,13 @@ TEST_F(ModelTest, CodLineAddress) {
   const std::pair<uint32_t, uint32_t> rows[] = {{9, 0}, {10, 0x100}, {11, 0x107}, {12, 0x108}, {19, 0x11F},
                                                 {20, 0x120}, {21, 0x121}};
   for (auto [line, address] : rows) EXPECT_EQ(cod_line_address(file, line), address) << line;
+}
+
+TEST(Cod, ProcessorAsGputilsNamesIt) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"18F452", "18f452"}, {"PIC18F4520", "18f4520"}, {"p18f26k22", "18f26k22"}, {"16F84A", "16f84a"},
+      {"PIC", "pic"}, {"P", "p"}, {"rf509af", "rf509af"}, {"", ""}};
+  for (auto [given, written] : rows) EXPECT_EQ(cod_processor_name(given), written) << given;
 }
 
 TEST_F(Quiet, CodTypeCodes) {
