@@ -44,7 +44,11 @@ enum : uint8_t {
   C_BYTE = 2, C_INT = 3, C_UBYTE = 4, C_UINT = 5, C_POINTER = 6, BYTE_ARRAY = 12, U_BYTE_ARRAY = 13,
   WORD_ARRAY = 14, U_WORD_ARRAY = 15, FUNC_VOID_NONE = 16, PFUN_VOID_NONE = 31, C_VOID = 67, C_STRUCT = 77,
   T_LOCAL = 139, BIT_0 = 145, UINT32 = 159, SINT32 = 160, T_FLOAT = 163, FLOAT24 = 166, FLOAT32 = 167,
+  ADDRESS = 46,
 };
+
+// The data space a simulator models as registers: 4 KiB.
+constexpr uint32_t REGISTER_FILE = 0x1000;
 
 void put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -201,7 +205,22 @@ uint32_t cod_line_address(const model_file* f, uint32_t number) {
 
 namespace {
 
-// A variable's type code and value as stored: bit variables as bit_0..bit_7 of their byte.
+// A code that makes a simulator take the symbol for a register of its own
+// type. A scalar outside the register file (a constant in program memory, a
+// bound such as __ramtop) is written as a plain address instead: gpsim
+// takes such a register past its data memory and crashes loading the file.
+bool is_register_code(uint8_t code) {
+  switch (code) {
+    case C_BYTE: case C_INT: case C_UBYTE: case C_UINT: case C_POINTER: case PFUN_VOID_NONE:
+    case UINT32: case SINT32: case T_FLOAT: case FLOAT24: case FLOAT32:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A variable's type code and value as stored: bit variables as bit_0..bit_7 of
+// their byte, scalars outside the register file as addresses.
 void code_and_value(scope_node* v, uint8_t* code, uint32_t* value) {
   locate_result where;
   bool located = current_machine && current_machine->locate(v, v->parent, &where);
@@ -211,6 +230,7 @@ void code_and_value(scope_node* v, uint8_t* code, uint32_t* value) {
     *code = static_cast<uint8_t>(BIT_0 + (*value & 7));
     *value /= 8;
   }
+  if (is_register_code(*code) && *value >= REGISTER_FILE) *code = ADDRESS;
 }
 
 bool is_code_segment(const cod_writer* w, uint32_t segment) {
@@ -223,7 +243,8 @@ bool is_code_segment(const cod_writer* w, uint32_t segment) {
 
 uint8_t symbol_code(const cod_writer* w, const model_symbol* s) {
   if (!s->segment) return T_LOCAL;
-  return is_code_segment(w, s->segment) ? FUNC_VOID_NONE : C_BYTE;
+  if (is_code_segment(w, s->segment)) return FUNC_VOID_NONE;
+  return s->value >= REGISTER_FILE ? ADDRESS : C_BYTE;
 }
 
 // A file's index in the file-name table (added on first use). The line

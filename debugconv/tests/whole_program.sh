@@ -134,4 +134,21 @@ check "counter's value in gpsim" "34 12" "$(awk -v at="${at:-0}" "$awk_hex"'
   /^[0-9a-f][0-9a-f][0-9a-f][0-9a-f]:  / { row = hex(substr($1, 1, 4))
     for (i = 0; i < 16; i++) if (row + i == a || row + i == a + 1) v = v (v == "" ? "" : " ") $(i + 2) }
   END { print v }' gpsim.txt)"
+
+# ---- gpsim loads the COD file of a 64 KiB part: a symbol past the register
+# file (__ramtop at 1000h, a constant in program memory) is an address, not
+# a register, which gpsim would look for past its data memory and crash.
+mkdir big && cat >big/big.c <<'EOF'
+const int limit = 300;
+const unsigned char steps[4] = {1, 2, 4, 8};
+unsigned char i, x;
+void main(void) { x = steps[i & 3] + (unsigned char)limit; for (;;) ; }
+EOF
+(cd big && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "$QUIL18_STAGE/bin/quil18" --chip=18F4620 \
+  --output=cod big.c >build.txt 2>&1) || { echo "FAIL: quil18 for the 18F4620"; cat big/build.txt; fail=1; }
+printf 'load %s/big/big.cod\nbreak e main\nrun\nquit\n' "$PWD" >big/run.stc
+timeout 60 gpsim -i -c big/run.stc </dev/null >big/gpsim.txt 2>&1
+check "gpsim loads the 18F4620's COD file" 0 "$?"
+check_contains "gpsim runs it to main" big/gpsim.txt "Hit a Breakpoint!"
+check "__ramtop is an address" "__ramtop = 1000, type = address" "$(gpvc big/big.cod | grep -m1 '^__ramtop =' | sed 's/ *$//')"
 exit $fail

@@ -3,9 +3,10 @@
 # 20 MHz crystal (500,000 instruction cycles), ticks.c counts both timers at
 # their rates, report.c sends its text through the serial port (sprintf's
 # count included), places.c counts a warm start across a reset in a
-# persistent variable, and the two-file example greets on the serial port.
+# persistent variable, the two-file example greets on the serial port, and
+# the guide's debugging session runs as it says.
 source "$QUIL18_SOURCE/tests/testlib.sh"
-need gpsim srec_cat
+need gpsim srec_cat llvm-dwarfdump
 q=$QUIL18_STAGE/bin/quil18
 ex=$QUIL18_STAGE/help/examples
 
@@ -93,5 +94,22 @@ run
 dump r"
   check "places.c: magic after a warm start" 42330 "$(ram places _magic 2)"
   check "places.c: warm starts" 1 "$(ram places _warm_starts 2)"
+fi
+# The debugging session of the guide: gpsim given the COD file of ticks.c on
+# the 18F4620 stops at high_isr by name, lists its C line, and knows the
+# global fast_ticks at the symbol file's address; the ELF names them too.
+if mkdir -p "$dir/debug" && (cd "$dir/debug" && cp "$ex/ticks.c" . &&
+     "$q" --chip=18F4620 -Q --output=+cod,+elf ticks.c >out.txt 2>&1); then
+  printf 'break e high_isr\nrun\nlist\nstep\nfast_ticks\nreg(fast_ticks)\nquit\n' |
+    (cd "$dir/debug" && timeout 60 gpsim -i ticks.cod) 2>&1 | tr -d '\000' >"$dir/debug/session.txt"
+  check_contains "gpsim session" "$dir/debug/session.txt" "Hit a Breakpoint!" "==>	if (TMR0IF) {"
+  at=$(awk '$1 == "_fast_ticks" { print $2 }' "$dir/debug/ticks.sym")
+  check "gpsim: fast_ticks at its address" "\$$(printf '%02X' $((16#$at)))" \
+    "$(grep -o '^\$[0-9A-Fa-f]*$' "$dir/debug/session.txt" | head -1 | tr 'a-f' 'A-F')"
+  check_contains "gpsim: reg(fast_ticks)" "$dir/debug/session.txt" "REG$(printf '%03X' $((16#$at)))"
+  llvm-dwarfdump "$dir/debug/ticks.elf" >"$dir/debug/dwarf.txt" 2>&1
+  check_contains "the ELF's C names" "$dir/debug/dwarf.txt" '"high_isr"' '"fast_ticks"' '"ticks.c"'
+else
+  echo "FAIL ticks.c with COD and ELF does not build:"; cat "$dir/debug/out.txt"; fail=1
 fi
 exit $fail
