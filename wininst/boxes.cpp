@@ -1,7 +1,8 @@
 // Message boxes, the clean-up list and the ways out of a run. Every way out,
 // normal or fatal, first deletes what is on the clean-up list (the temporary
 // folder and what was extracted or fetched into it), newest first; nothing
-// written into the installation folder is touched. The boxes go to the front
+// written into the installation folder is touched. A failed run also puts
+// back the store values it wrote. The boxes go to the front
 // end: the headless one writes them on standard error and answers every
 // question with No (Cancel for a retry), so a run without a window never
 // goes on past a question nobody answered.
@@ -116,6 +117,7 @@ void fatal_error(const char* format, ...) {
   va_start(a, format);
   show(BOX_FATAL, TXT_FATAL_CAPTION, format, a);
   va_end(a);
+  journal_rollback();
   cleanup_run();
   os_exit(1);
 }
@@ -135,6 +137,7 @@ void cleanup_run() {
 // The normal end: the clean-up, then the quit code. Without a window the
 // program ends here; with one the event loop ends and the program after it.
 void end_run(int code) {
+  if (code != 0) journal_rollback();
   cleanup_run();
   if (!W.has_window) os_exit(code);
   if (!W.quit) W.quit_code = code;

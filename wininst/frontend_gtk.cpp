@@ -28,6 +28,7 @@ double unit_x = 1.75, unit_y = 1.875;                   // pixels per dialog uni
 bool with_transcript = false;
 std::string screenshots;                                // folder for a PNG per page, when asked
 int shot_page = -2;
+bool shot_done = false;                                 // the picture of the ended copy is taken
 bool drawn = false;                                     // the window has been drawn once
 GdkPixbuf* background = nullptr;                        // the BACKGROUND picture, when it loads
 
@@ -128,6 +129,7 @@ GtkWidget* text_view(bool scroll_to_end) {
   GtkWidget* sw = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(sw), GTK_SHADOW_IN);
   gtk_container_add(GTK_CONTAINER(sw), view);
+  gtk_widget_show(view);   // the frame's visibility is the control's; the view inside is always shown
   g_object_set_data(G_OBJECT(sw), "view", view);
   g_object_set_data(G_OBJECT(sw), "end", GINT_TO_POINTER(scroll_to_end));
   return sw;
@@ -178,8 +180,12 @@ void set_view_text(GtkWidget* sw, const std::string& text) {
   if (shown != old) {
     gtk_text_buffer_set_text(buf, shown.c_str(), -1);
     if (g_object_get_data(G_OBJECT(sw), "end")) {
+      // Scrolled by a mark, which waits for the new lines to be laid out.
       gtk_text_buffer_get_end_iter(buf, &b);
-      gtk_text_view_scroll_to_iter(view, &b, 0, FALSE, 0, 0);
+      GtkTextMark* end = gtk_text_buffer_get_mark(buf, "end");
+      if (end) gtk_text_buffer_move_mark(buf, end, &b);
+      else end = gtk_text_buffer_create_mark(buf, "end", &b, FALSE);
+      gtk_text_view_scroll_to_mark(view, end, 0, FALSE, 0, 0);
     }
   }
   g_free(old);
@@ -202,10 +208,14 @@ void update_widget(GtkWidget* w, const control& c) {
   gtk_widget_set_visible(w, c.visible);
 }
 
-// A picture of the window for each page shown, for tests.
+// A picture of the window for each page shown, for tests, and one of the
+// Copyfiles page when its run has ended (its log full).
 void save_screenshot() {
   int shown = W.entering >= 0 ? W.entering : W.current;
-  if (screenshots.empty() || shown == shot_page || shown < 0) return;
+  bool done_shot = W.work_done && shown >= 0 && strcmp(PAGES[shown].name, "Copyfiles") == 0;
+  if (screenshots.empty() || shown < 0 || (shown == shot_page && !done_shot)) return;
+  if (done_shot && shown == shot_page && shot_done) return;
+  shot_done = shot_done || done_shot;
   shot_page = shown;
   for (int i = 0; !drawn && i < 300; i++) {
     gtk_pump();
@@ -220,9 +230,19 @@ void save_screenshot() {
   cairo_t* cr = cairo_create(surface);
   gtk_widget_draw(window, cr);
   cairo_destroy(cr);
-  std::string path = screenshots + "/" + std::to_string(shown) + "-" + PAGES[shown].name + ".png";
+  std::string path = screenshots + "/" + std::to_string(shown) + "-" + PAGES[shown].name + (done_shot ? "-done" : "") + ".png";
   cairo_surface_write_to_png(surface, path.c_str());
   cairo_surface_destroy(surface);
+}
+
+// The focus a page asked for (on entering it, or after a refused folder);
+// a refresh while the user types leaves the focus where it is.
+void give_focus() {
+  int id = W.focus;
+  W.focus = 0;
+  GtkWidget* w = id == ID_NEXT ? buttons[1] : widgets.count(id) ? widgets[id] : nullptr;
+  if (w && GTK_IS_SCROLLED_WINDOW(w)) w = GTK_WIDGET(g_object_get_data(G_OBJECT(w), "view"));
+  if (w && gtk_widget_is_sensitive(w)) gtk_widget_grab_focus(w);
 }
 
 void gtk_refresh() {
@@ -239,7 +259,7 @@ void gtk_refresh() {
   gtk_widget_set_sensitive(buttons[1], W.next_enabled);
   gtk_widget_set_sensitive(buttons[2], W.cancel_enabled);
   gtk_button_set_label(GTK_BUTTON(buttons[1]), ("_" + W.next_text).c_str());
-  if (W.next_enabled) gtk_widget_grab_focus(buttons[1]);
+  give_focus();
   updating = false;
   if (with_transcript) transcript_snapshot();
   save_screenshot();

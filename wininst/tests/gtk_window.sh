@@ -56,7 +56,7 @@ wait_page Complete && key Return
 for i in $(seq 100); do kill -0 $run 2>/dev/null || break; sleep 0.1; done
 wait $run; rc=$?
 check "window run ends with 0" "0" "$rc"
-check "pictures of the pages" "0-Welcome.png 1-Licence.png 2-Installdir.png 3-Configuration.png 4-Copyfiles.png 5-Complete.png" \
+check "pictures of the pages" "0-Welcome.png 1-Licence.png 2-Installdir.png 3-Configuration.png 4-Copyfiles-done.png 4-Copyfiles.png 5-Complete.png" \
   "$(ls "$dir/shots" | sort | tr '\n' ' ' | sed 's/ $//')"
 mkdir -p "$artefacts" && cp "$dir/shots/"*.png "$artefacts/" 2>/dev/null
 # The background picture shows in every page: its right-hand part, so the
