@@ -122,6 +122,12 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer) {
   return TRUE;
 }
 
+// The log keeps its last line in view: whenever its lines have been laid
+// out anew, it is scrolled to the end.
+void on_log_grew(GtkAdjustment* a, gpointer) {
+  gtk_adjustment_set_value(a, gtk_adjustment_get_upper(a) - gtk_adjustment_get_page_size(a));
+}
+
 GtkWidget* text_view(bool scroll_to_end) {
   GtkWidget* view = gtk_text_view_new();
   gtk_text_view_set_editable(GTK_TEXT_VIEW(view), FALSE);
@@ -131,7 +137,8 @@ GtkWidget* text_view(bool scroll_to_end) {
   gtk_container_add(GTK_CONTAINER(sw), view);
   gtk_widget_show(view);   // the frame's visibility is the control's; the view inside is always shown
   g_object_set_data(G_OBJECT(sw), "view", view);
-  g_object_set_data(G_OBJECT(sw), "end", GINT_TO_POINTER(scroll_to_end));
+  if (scroll_to_end)
+    g_signal_connect(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(sw)), "changed", G_CALLBACK(on_log_grew), nullptr);
   return sw;
 }
 
@@ -179,14 +186,7 @@ void set_view_text(GtkWidget* sw, const std::string& text) {
   for (char ch : text) if (ch != '\r') shown += ch;
   if (shown != old) {
     gtk_text_buffer_set_text(buf, shown.c_str(), -1);
-    if (g_object_get_data(G_OBJECT(sw), "end")) {
-      // Scrolled by a mark, which waits for the new lines to be laid out.
-      gtk_text_buffer_get_end_iter(buf, &b);
-      GtkTextMark* end = gtk_text_buffer_get_mark(buf, "end");
-      if (end) gtk_text_buffer_move_mark(buf, end, &b);
-      else end = gtk_text_buffer_create_mark(buf, "end", &b, FALSE);
-      gtk_text_view_scroll_to_mark(view, end, 0, FALSE, 0, 0);
-    }
+
   }
   g_free(old);
 }
@@ -221,7 +221,11 @@ void save_screenshot() {
     gtk_pump();
     g_usleep(10000);
   }
-  gtk_pump();
+  // A few rounds, so that a log scrolled to its end is laid out and scrolled.
+  for (int i = 0; i < (done_shot ? 10 : 1); i++) {
+    gtk_pump();
+    if (done_shot) g_usleep(20000);
+  }
   gtk_container_check_resize(GTK_CONTAINER(window));
   int w = gtk_widget_get_allocated_width(window), h = gtk_widget_get_allocated_height(window);
   if (w <= 1 || h <= 1) return;
