@@ -38,11 +38,12 @@ std::vector<std::string> unique(const std::vector<std::string>& list) {
 }
 
 // The folders an installation writes to: the installation folder, the
-// resources folder's parent when it lies elsewhere, the shortcut folder.
+// resources folder's parent when it lies elsewhere, the shortcut folder. A
+// manifest that names the root or a system folder as one of them names none.
 std::vector<std::string> installation_roots() {
   std::vector<std::string> roots;
   for (const char* name : {"InstDir", "ResDir", "ShortcutFolder"})
-    if (const char* v = var_get(name); v && *v) roots.push_back(v);
+    if (const char* v = var_get(name); v && *v && !folder_is_protected(v)) roots.push_back(v);
   return roots;
 }
 
