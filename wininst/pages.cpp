@@ -233,7 +233,10 @@ bool installdir_folder_ok(const std::string& folder, bool forward) {
 void headless_folder_check() {
   install_folder_refuse_protected();
   const char* folder = var_get("InstDir");
-  if (!folder || !plat_is_folder(folder) || folder_is_empty(folder) || folder_has_installation(folder)) return;
+  const char* res = var_get("ResDir");
+  if (!folder || !plat_is_folder(folder) || folder_is_empty(folder) || folder_has_installation(folder) ||
+      (res && folder_has_installation(res)))
+    return;
   if (!S.allow_non_empty) fatal_error("%s", message_text(MSG_FOLDER_NOT_EMPTY, folder).c_str());
 }
 

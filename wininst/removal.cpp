@@ -49,8 +49,8 @@ std::vector<std::string> installation_roots() {
 
 // A recorded file removal may delete: inside one of the roots, with no link
 // or file standing in for a folder on the way.
-bool removable_file(const std::string& path) {
-  for (const std::string& root : installation_roots())
+bool removable_file(const std::vector<std::string>& roots, const std::string& path) {
+  for (const std::string& root : roots)
     if (path_components_are_folders(root, path, false)) return true;
   return false;
 }
@@ -58,8 +58,8 @@ bool removable_file(const std::string& path) {
 // A recorded folder removal may take away when it is empty: one of the roots,
 // a folder inside one, or a folder above one (made as its parent; a folder
 // is only ever removed when nothing is left in it).
-bool removable_folder(const std::string& path) {
-  for (const std::string& root : installation_roots())
+bool removable_folder(const std::vector<std::string>& roots, const std::string& path) {
+  for (const std::string& root : roots)
     if (path == root || path_below(path, root) || path_components_are_folders(root, path, true)) return true;
   return false;
 }
@@ -67,8 +67,9 @@ bool removable_folder(const std::string& path) {
 // The recorded paths removal may touch; the others are reported and left.
 std::vector<std::string> removable(const std::vector<std::string>& list, bool folders) {
   std::vector<std::string> out;
+  std::vector<std::string> roots = installation_roots();
   for (const std::string& p : list) {
-    if (folders ? removable_folder(p) : removable_file(p)) out.push_back(p);
+    if (folders ? removable_folder(roots, p) : removable_file(roots, p)) out.push_back(p);
     else message_box(MSG_REMOVE_OUTSIDE, p.c_str());
   }
   return out;

@@ -64,7 +64,10 @@ void pages_goto(int target) {
   if (target < 0) return;
   while (target < N_PAGES && !W.quit) {
     bool forward = W.current < target;
-    if (W.current >= 0 && (PAGES[W.current].proc(PAGE_LEAVE, forward) & PAGE_STAY)) return;
+    if (W.current >= 0 && (PAGES[W.current].proc(PAGE_LEAVE, forward) & PAGE_STAY)) {
+      window_refresh();   // the page stays, with the focus where it asked for it
+      return;
+    }
     if (W.quit) return;
     if (!is_headless()) W.next_enabled = true;
     W.entering = target;
