@@ -3,8 +3,9 @@
 # through Welcome, Licence (the accept box by its mnemonic), Installdir (a
 # folder typed key by key, selected and replaced, cut and pasted),
 # Configuration, Copyfiles and Complete; a picture of each page is kept as a
-# test artefact. The licence's text is read off the screen (xwd, tesseract)
-# and off the window's own picture, as is the copy log's last file; the pages
+# test artefact. The licence's text and the copy log are read off the screen
+# (xwd, tesseract; the log's picture taken by a sub-installer while the copy
+# runs) and off the window's own pictures; the pages
 # show the texts the scripted front end records for the same run, and the
 # installation is made in the folder typed, which the store names.
 #   gtk_window.sh <installer> <payload_pack> <artefact folder>
@@ -19,7 +20,13 @@ tree=$dir/tree
 mkdir -p "$tree"/{bin,dat,lib,include,help,sources,resources}
 cp "$QUIL18_STAGE/bin/lisker" "$tree/bin/"
 cp "$QUIL18_STAGE/dat/en_msgs.txt" "$tree/dat/"
-"$pack" --installer="$installer" --manifest=tests/small.manifest --tree="$tree" \
+# A sub-installer run while the copy log shows the first files: it takes a
+# picture of the screen, as it is at that moment.
+printf '#!/bin/sh\nsleep 1\n[ -n "$DISPLAY" ] && xwd -root -silent > "%s/copylog-screen.xwd"\nexit 0\n' "$dir" > "$dir/snap.sh"
+chmod 755 "$dir/snap.sh"
+awk '{ print } /^@tree dat$/ { print "Feature=Snapshot"; print "Installer=snap.sh" }
+     /^Libraries$/ { print "Snapshot" }' tests/small.manifest > "$dir/gtk.manifest"
+"$pack" --installer="$installer" --manifest="$dir/gtk.manifest" --tree="$tree" \
   --resources="$QUIL18_SOURCE/wininst/resources" --output="$dir/setup" || { echo "FAIL packing"; exit 1; }
 # Run as root, the installer runs as nobody: a folder typed wrongly can never
 # reach a real system folder.
@@ -121,9 +128,14 @@ check "window run ends with 0" "0" "$rc"
 check "pictures of the pages" "0-Welcome.png 1-Licence.png 2-Installdir.png 3-Configuration.png 4-Copyfiles-done.png 4-Copyfiles.png 5-Complete.png" \
   "$(ls "$dir/shots" | sort | tr '\n' ' ' | sed 's/ $//')"
 mkdir -p "$artefacts" && cp "$dir/shots/"*.png "$artefacts/" 2>/dev/null
-# The copy log when the copy has ended: its last lines name the files copied.
+# The copy log on the screen while the copy runs, and when it has ended: its
+# lines name the files copied.
+python3 "$dir/xwd2ppm.py" "$dir/copylog-screen.xwd" "$dir/copylog-screen.ppm" \
+  && tesseract "$dir/copylog-screen.ppm" "$dir/copylog-screen" >/dev/null 2>&1 || { echo "FAIL reading the screen (copy log)"; fail=1; }
+check_contains "the copy log is painted (screen)" "$dir/copylog-screen.txt" "Creating folder bin" "Copying file lisker" \
+  "Installing Snapshot"
 read_picture "$dir/shots/4-Copyfiles-done.png" copylog
-check_contains "the copy log is painted" "$dir/copylog.txt" "Copying resources" "Copying file licence.txt"
+check_contains "the copy log is painted (picture)" "$dir/copylog.txt" "Copying resources" "Copying file licence.txt"
 # The background picture shows in every page: its right-hand part, so the
 # chip drawn 76 to 139 pixels left of the picture's right edge lies as far from
 # the window's right edge (dark body, 34 38 46), and the band above the text
