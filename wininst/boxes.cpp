@@ -6,13 +6,11 @@
 // end: the headless one writes them on standard error and answers every
 // question with No (Cancel for a retry), so a run without a window never
 // goes on past a question nobody answered.
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
 #include "installer.h"
-#include "msg.h"
 #include "os.h"
 #include "texts.h"
 
@@ -94,21 +92,12 @@ void info_box(const char* format, ...) {
   va_end(a);
 }
 
-// A numbered message in an information box: the common message system gives
-// its text (from the message file of the chosen language, else the English
-// texts built into the program) with the number in front. Such a message
-// never ends the run, however many are shown.
+// A numbered message in an information box, with its number in front.
 void message_box(int number, ...) {
-  static std::string line;
-  line.clear();
-  msg_set_emax(INT_MAX);
-  msg_set_sink([](const char* text) { line += text; });
   va_list a;
   va_start(a, number);
-  msg_vreport(number, a);
+  std::string line = message_vtext(number, a);
   va_end(a);
-  msg_set_sink(nullptr);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   if (!line.empty()) info_box("%s", line.c_str());
 }
 

@@ -5,6 +5,7 @@
 // templates with [Name] references expanded from that store.
 #pragma once
 #include <cstdint>
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -308,6 +309,7 @@ bool path_components_are_folders(const std::string& folder, const std::string& p
 bool folder_is_protected(const std::string& folder);
 bool folder_is_empty(const std::string& folder);
 bool folder_has_installation(const std::string& folder);
+std::string message_vtext(int number, va_list args);
 std::string message_text(int number, ...);
 void install_folder_refuse_protected();
 

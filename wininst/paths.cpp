@@ -126,22 +126,29 @@ bool folder_has_installation(const std::string& folder) {
   return plat_exists(res + "setup") || plat_exists(res + "manifest");
 }
 
-// The text of a numbered message of the message file, with its number.
-std::string message_text(int number, ...) {
+// The text of a numbered message of the message file, with its number (from
+// the message file of the chosen language, else the English texts built into
+// the program). Such a message never ends the run, however many are made.
+std::string message_vtext(int number, va_list args) {
   static std::string line;
   line.clear();
   msg_set_emax(INT_MAX);
   msg_set_sink([](const char* text) { line += text; });
-  va_list a;
-  va_start(a, number);
-  msg_vreport(number, a);
-  va_end(a);
+  msg_vreport(number, args);
   msg_set_sink(nullptr);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   const char* kinds[] = {"Error: ", "Warning: ", "Advisory: "};
   for (const char* k : kinds)
     if (line.compare(0, strlen(k), k) == 0) line.erase(0, strlen(k));
   return line;
+}
+
+std::string message_text(int number, ...) {
+  va_list a;
+  va_start(a, number);
+  std::string text = message_vtext(number, a);
+  va_end(a);
+  return text;
 }
 
 // The installation folder (and the resources folder's parent, when it is
