@@ -186,7 +186,6 @@ void set_view_text(GtkWidget* sw, const std::string& text) {
   for (char ch : text) if (ch != '\r') shown += ch;
   if (shown != old) {
     gtk_text_buffer_set_text(buf, shown.c_str(), -1);
-
   }
   g_free(old);
 }
@@ -212,9 +211,8 @@ void update_widget(GtkWidget* w, const control& c) {
 // Copyfiles page when its run has ended (its log full).
 void save_screenshot() {
   int shown = W.entering >= 0 ? W.entering : W.current;
-  bool done_shot = W.work_done && shown >= 0 && strcmp(PAGES[shown].name, "Copyfiles") == 0;
+  bool done_shot = W.work_done && !shot_done && shown >= 0 && strcmp(PAGES[shown].name, "Copyfiles") == 0;
   if (screenshots.empty() || shown < 0 || (shown == shot_page && !done_shot)) return;
-  if (done_shot && shown == shot_page && shot_done) return;
   shot_done = shot_done || done_shot;
   shot_page = shown;
   for (int i = 0; !drawn && i < 300; i++) {
