@@ -97,8 +97,12 @@ check_contains "window icon" <(xprop -id "$(xdotool search --name "Installing QU
   "Icon (48 x 48):"
 key Return
 wait_page Licence
-# The licence's first lines, on the screen and in the window's picture.
-read_screen licence-screen
+# The licence's first lines, on the screen and in the window's picture (the
+# screen read again while the window may still be painting).
+for i in 1 2 3 4 5; do
+  read_screen licence-screen
+  grep -qF "By installing this software" "$dir/licence-screen.txt" && break
+done
 read_picture "$dir/shots/1-Licence.png" licence-picture
 for seen in licence-screen licence-picture; do
   check_contains "the licence is painted ($seen)" "$dir/$seen.txt" "microcontrollers - licence agreement" \
@@ -112,13 +116,22 @@ wait_page Installdir
 w=$(xdotool search --name "Installing QUIL-18" | head -n1)
 eval "$(xdotool getwindowgeometry --shell "$w")"
 xdotool mousemove --window "$w" $((WIDTH / 4)) $((HEIGHT * 218 / 300)) click 1; sleep 0.3
-xdotool key ctrl+a; xdotool type --delay 40 "$dir/first"; sleep 0.3
-check "typed key by key" "$dir/first" "$(sed -n 's/^control 201 edit "\(.*\)"$/\1/p' "$dir/window.txt" | tail -n1)"
-xdotool key ctrl+a; xdotool type --delay 40 "$dir/typed"; sleep 0.3
-check "selected and replaced" "$dir/typed" "$(sed -n 's/^control 201 edit "\(.*\)"$/\1/p' "$dir/window.txt" | tail -n1)"
-xdotool key ctrl+a ctrl+x; sleep 0.3; xdotool key ctrl+v; xdotool type --delay 40 "_pasted"; sleep 0.3
+# field <name> <text>: the folder field (as the window's transcript records it) comes to hold the text.
+field() {
+  local now
+  for i in $(seq 50); do
+    now=$(sed -n 's/^control 201 edit "\(.*\)"$/\1/p' "$dir/window.txt" | tail -n1)
+    [ "$now" = "$2" ] && return 0; sleep 0.1
+  done
+  check "$1" "$2" "$now"
+}
+xdotool key ctrl+a; xdotool type --delay 40 "$dir/first"
+field "typed key by key" "$dir/first"
+xdotool key ctrl+a; xdotool type --delay 40 "$dir/typed"
+field "selected and replaced" "$dir/typed"
+xdotool key ctrl+a ctrl+x; field "cut" ""; xdotool key ctrl+v; xdotool type --delay 40 "_pasted"
 typed=$dir/typed_pasted
-check "pasted" "$typed" "$(sed -n 's/^control 201 edit "\(.*\)"$/\1/p' "$dir/window.txt" | tail -n1)"
+field "pasted" "$typed"
 xdotool key alt+n
 wait_page Configuration && key Return
 wait_page Complete && key Return
