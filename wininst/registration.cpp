@@ -204,7 +204,7 @@ void register_plugin() {
 void make_shortcuts() {
   if (S.shortcuts.empty()) return;
   std::string folder = var_get("ShortcutFolder") ? var_get("ShortcutFolder") : "";
-  make_folder(folder);
+  make_folder_within(plat_start_menu_base(), folder);
   std::string inst = var_get("InstDir");
   for (const shortcut& s : S.shortcuts) {
     std::string target = s.target[0] == '/' ? s.target : inst + "/" + s.target;

@@ -177,6 +177,15 @@ hostile "a link on the way" "(1666) $dir/h/bin/sub: a link or a file stands wher
 sed 's/^bin\/sub\/$/bin\//; s/^s.txt$/hello.txt/' "$dir/m5" > "$dir/m6"
 hostile "a link for the folder" "(1666) $dir/h/bin: a link or a file stands where a folder" "$dir/m6" --allow-non-empty
 rm -rf "$dir/h"
+# The menu's folder for the maker a link to elsewhere: no shortcut written through it.
+ln -s "$dir/outside" "$dir/xdg/applications/MOR-VEL Software"
+original_store
+expect_status "a link in the menu" 1 \
+  "Fatal error: (1666) $dir/xdg/applications/MOR-VEL Software/QUIL-18 test: a link or a file stands" \
+  as_user "$dir/setup" --dir="$dir/h" "$agree"
+outside_same "a link in the menu"; store_same "a link in the menu"; temp_left "a link in the menu"
+rm "$dir/xdg/applications/MOR-VEL Software"
+rm -rf "$dir/h"
 
 # --- an installed manifest naming files outside, a folder replaced by a link: nothing outside removed
 original_store
