@@ -124,6 +124,17 @@ check "wizard refusal: the store names the typed folder" "$dir/wiz" "$(regval "$
 expect_status "remove wiz" 0 "" as_user "$dir/wiz/resources/setup" --remove-silently
 store_same "remove wiz"
 
+# Configuration left with Back, then Cancel: the choices were only kept, the store is untouched.
+original_store
+printf '%s\n' next "click 302" next "type 201 $dir/never" next "click 303" "select 311 2" back "answer yes" cancel \
+  > "$dir/cancel.script"
+expect_status "wizard cancelled after Configuration" 1 "" as_user "$dir/setup" --test-script="$dir/cancel.script" \
+  --test-transcript="$dir/cancel.txt"
+check_contains "wizard cancelled after Configuration" "$dir/cancel.txt" "== page Configuration" \
+  "box Cancel setup: Setup is not complete;\nare you sure you want to quit? -> yes"
+store_same "wizard cancelled after Configuration"
+absent "wizard cancelled after Configuration: nothing installed" "$dir/never"
+
 # --- a folder holding other files: only with --allow-non-empty (the wizard asks)
 mkdir -p "$dir/full" && echo mine > "$dir/full/user.txt" && own "$dir/full"
 expect_status "non-empty refused" 1 "Fatal error: (1663) $dir/full is not empty and holds no earlier installation" \
