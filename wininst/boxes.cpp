@@ -1,17 +1,16 @@
 // Message boxes, the clean-up list and the ways out of a run. Every way out,
 // normal or fatal, first deletes what is on the clean-up list (the temporary
 // folder and what was extracted or fetched into it), newest first; nothing
-// written into the installation folder is touched. The boxes go to the front
+// written into the installation folder is touched. A failed run also puts
+// back the store values it wrote. The boxes go to the front
 // end: the headless one writes them on standard error and answers every
 // question with No (Cancel for a retry), so a run without a window never
 // goes on past a question nobody answered.
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
 #include "installer.h"
-#include "msg.h"
 #include "os.h"
 #include "texts.h"
 
@@ -93,21 +92,12 @@ void info_box(const char* format, ...) {
   va_end(a);
 }
 
-// A numbered message in an information box: the common message system gives
-// its text (from the message file of the chosen language, else the English
-// texts built into the program) with the number in front. Such a message
-// never ends the run, however many are shown.
+// A numbered message in an information box, with its number in front.
 void message_box(int number, ...) {
-  static std::string line;
-  line.clear();
-  msg_set_emax(INT_MAX);
-  msg_set_sink([](const char* text) { line += text; });
   va_list a;
   va_start(a, number);
-  msg_vreport(number, a);
+  std::string line = message_vtext(number, a);
   va_end(a);
-  msg_set_sink(nullptr);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   if (!line.empty()) info_box("%s", line.c_str());
 }
 
@@ -116,6 +106,7 @@ void fatal_error(const char* format, ...) {
   va_start(a, format);
   show(BOX_FATAL, TXT_FATAL_CAPTION, format, a);
   va_end(a);
+  journal_rollback();
   cleanup_run();
   os_exit(1);
 }
@@ -135,6 +126,7 @@ void cleanup_run() {
 // The normal end: the clean-up, then the quit code. Without a window the
 // program ends here; with one the event loop ends and the program after it.
 void end_run(int code) {
+  if (code != 0) journal_rollback();
   cleanup_run();
   if (!W.has_window) os_exit(code);
   if (!W.quit) W.quit_code = code;

@@ -28,6 +28,7 @@ double unit_x = 1.75, unit_y = 1.875;                   // pixels per dialog uni
 bool with_transcript = false;
 std::string screenshots;                                // folder for a PNG per page, when asked
 int shot_page = -2;
+bool shot_done = false;                                 // the picture of the ended copy is taken
 bool drawn = false;                                     // the window has been drawn once
 GdkPixbuf* background = nullptr;                        // the BACKGROUND picture, when it loads
 
@@ -121,6 +122,12 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer) {
   return TRUE;
 }
 
+// The log keeps its last line in view: whenever its lines have been laid
+// out anew, it is scrolled to the end.
+void on_log_grew(GtkAdjustment* a, gpointer) {
+  gtk_adjustment_set_value(a, gtk_adjustment_get_upper(a) - gtk_adjustment_get_page_size(a));
+}
+
 GtkWidget* text_view(bool scroll_to_end) {
   GtkWidget* view = gtk_text_view_new();
   gtk_text_view_set_editable(GTK_TEXT_VIEW(view), FALSE);
@@ -128,8 +135,10 @@ GtkWidget* text_view(bool scroll_to_end) {
   GtkWidget* sw = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(sw), GTK_SHADOW_IN);
   gtk_container_add(GTK_CONTAINER(sw), view);
+  gtk_widget_show(view);   // the frame's visibility is the control's; the view inside is always shown
   g_object_set_data(G_OBJECT(sw), "view", view);
-  g_object_set_data(G_OBJECT(sw), "end", GINT_TO_POINTER(scroll_to_end));
+  if (scroll_to_end)
+    g_signal_connect(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(sw)), "changed", G_CALLBACK(on_log_grew), nullptr);
   return sw;
 }
 
@@ -177,10 +186,6 @@ void set_view_text(GtkWidget* sw, const std::string& text) {
   for (char ch : text) if (ch != '\r') shown += ch;
   if (shown != old) {
     gtk_text_buffer_set_text(buf, shown.c_str(), -1);
-    if (g_object_get_data(G_OBJECT(sw), "end")) {
-      gtk_text_buffer_get_end_iter(buf, &b);
-      gtk_text_view_scroll_to_iter(view, &b, 0, FALSE, 0, 0);
-    }
   }
   g_free(old);
 }
@@ -202,16 +207,23 @@ void update_widget(GtkWidget* w, const control& c) {
   gtk_widget_set_visible(w, c.visible);
 }
 
-// A picture of the window for each page shown, for tests.
+// A picture of the window for each page shown, for tests, and one of the
+// Copyfiles page when its run has ended (its log full).
 void save_screenshot() {
   int shown = W.entering >= 0 ? W.entering : W.current;
-  if (screenshots.empty() || shown == shot_page || shown < 0) return;
+  bool done_shot = W.work_done && !shot_done && shown >= 0 && strcmp(PAGES[shown].name, "Copyfiles") == 0;
+  if (screenshots.empty() || shown < 0 || (shown == shot_page && !done_shot)) return;
+  shot_done = shot_done || done_shot;
   shot_page = shown;
   for (int i = 0; !drawn && i < 300; i++) {
     gtk_pump();
     g_usleep(10000);
   }
-  gtk_pump();
+  // A few rounds, so that a log scrolled to its end is laid out and scrolled.
+  for (int i = 0; i < (done_shot ? 10 : 1); i++) {
+    gtk_pump();
+    if (done_shot) g_usleep(20000);
+  }
   gtk_container_check_resize(GTK_CONTAINER(window));
   int w = gtk_widget_get_allocated_width(window), h = gtk_widget_get_allocated_height(window);
   if (w <= 1 || h <= 1) return;
@@ -220,9 +232,19 @@ void save_screenshot() {
   cairo_t* cr = cairo_create(surface);
   gtk_widget_draw(window, cr);
   cairo_destroy(cr);
-  std::string path = screenshots + "/" + std::to_string(shown) + "-" + PAGES[shown].name + ".png";
+  std::string path = screenshots + "/" + std::to_string(shown) + "-" + PAGES[shown].name + (done_shot ? "-done" : "") + ".png";
   cairo_surface_write_to_png(surface, path.c_str());
   cairo_surface_destroy(surface);
+}
+
+// The focus a page asked for (on entering it, or after a refused folder);
+// a refresh while the user types leaves the focus where it is.
+void give_focus() {
+  int id = W.focus;
+  W.focus = 0;
+  GtkWidget* w = id == ID_NEXT ? buttons[1] : widgets.count(id) ? widgets[id] : nullptr;
+  if (w && GTK_IS_SCROLLED_WINDOW(w)) w = GTK_WIDGET(g_object_get_data(G_OBJECT(w), "view"));
+  if (w && gtk_widget_is_sensitive(w)) gtk_widget_grab_focus(w);
 }
 
 void gtk_refresh() {
@@ -239,7 +261,7 @@ void gtk_refresh() {
   gtk_widget_set_sensitive(buttons[1], W.next_enabled);
   gtk_widget_set_sensitive(buttons[2], W.cancel_enabled);
   gtk_button_set_label(GTK_BUTTON(buttons[1]), ("_" + W.next_text).c_str());
-  if (W.next_enabled) gtk_widget_grab_focus(buttons[1]);
+  give_focus();
   updating = false;
   if (with_transcript) transcript_snapshot();
   save_screenshot();

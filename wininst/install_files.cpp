@@ -12,6 +12,7 @@
 #include "installer.h"
 #include "os.h"
 #include "texts.h"
+#include "wininst_msg_numbers.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void install_feature(feature& f) {
   for (const folder_entry& d : f.folders) {
     show_progress(-2, TXT_LOG_FOLDER, d.path.c_str());
     std::string folder = (d.path.empty() ? inst : inst + "/" + d.path).substr(0, 2048);
-    make_folder(folder);
+    make_folder_within(inst, folder);
     for (const file_entry& e : d.files) {
       show_progress(-2, TXT_LOG_FILE, e.name.c_str());
       std::string path = folder + "/" + e.name;
@@ -65,7 +66,7 @@ void copy_resources() {
   show_progress(-2, "%s", TXT_LOG_RESOURCES);
   const char* res = var_get("ResDir") ? var_get("ResDir") : var_get("InstDir");
   std::string folder = std::string(res) + "/resources";
-  make_folder(folder);
+  make_folder_within(res, folder);
   for (resource& r : S.resources) {
     show_progress(-2, TXT_LOG_RESOURCE, r.name.c_str());
     std::string to = folder + "/" + r.name;
@@ -82,8 +83,11 @@ void progress_add(uint64_t bytes) {
   show_progress((int)((S.progress_count + unit - 1) / unit), nullptr);
 }
 
+// The store is not written here: the installation values go in with the
+// registration, once every file is in place.
 void install_files() {
-  write_install_values();
+  install_folder_refuse_protected();
+  previous_install_load();
   if (!S.has_components || !S.has_features) fatal_error("%s", TXT_NO_FILES);
   S.progress_count = 0;
   features_select();
@@ -130,16 +134,32 @@ void make_folder(const std::string& path) {
   S.installed_folders.push_back(p);
 }
 
-// The run by its mode: install, else repair, then removal.
+// Makes a folder at or below root, after checking that no link or file
+// stands in for a folder on the way from root to it.
+void make_folder_within(const std::string& root, const std::string& path) {
+  if (path_below(root, path) && !path_components_are_folders(root, path, true))
+    fatal_error("%s", message_text(MSG_LINK_IN_PATH, path.c_str()).c_str());
+  make_folder(path);
+}
+
+// The run by its mode: install, else repair, then removal. The store is
+// written only once the files are in place, and a run that fails on the way
+// puts it back as it was (journal_rollback, on the fatal path).
 void run_work() {
   if (var_is_true("Install")) {
+    journal_begin();
     install_files();
+    apply_configuration();
     write_registration();
     make_shortcuts();
     write_installed_manifest();
+    journal_end();
   } else if (var_is_true("Repair")) {
+    journal_begin();
+    apply_configuration();
     write_registration();
     make_shortcuts();
+    journal_end();
     var_remove("ReadQuickstart");
     var_remove("ReadPDFs");
   }

@@ -5,6 +5,8 @@
 // templates with [Name] references expanded from that store.
 #pragma once
 #include <cstdint>
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,7 @@ std::string plat_self_path();
 bool plat_exists(const std::string& path);
 bool plat_is_folder(const std::string& path);
 bool plat_make_one_folder(const std::string& path);
+bool plat_list_folder(const std::string& path, std::vector<std::string>* names);
 // A file is written under a temporary name beside its final one and renamed
 // over it when complete, with its permission bits (0: the usual ones).
 int plat_create_temp_beside(const std::string& path, std::string* temp, int* error);   // fd or -1
@@ -185,6 +188,11 @@ struct installer_state {
   bool is_installed_copy = false;              // read the installed manifest
   std::vector<std::string> left_behind;        // what removal could not delete
   std::string ide_program;                     // the IDE offered at the end, when known
+  // The Configuration page's choices, applied by the run once the files are in place.
+  bool configured = false, add_path = false;
+  bool allow_non_empty = false;                // --allow-non-empty: a headless run may install among other files
+  int language = 9;
+  std::string moved_from;                      // a repair of a moved installation: the old folder
 };
 extern installer_state S;
 void manifest_read(const std::string& text);
@@ -204,6 +212,7 @@ std::string installer_source(const installer_entry& e);
 void install_files();
 void copy_file_progress(const std::string& from, const std::string& to, uint64_t length, uint32_t mode);
 void make_folder(const std::string& path);
+void make_folder_within(const std::string& root, const std::string& path);
 void progress_add(uint64_t bytes);
 void run_work();
 
@@ -213,6 +222,7 @@ void write_install_values();
 void write_registration();
 void make_shortcuts();
 void configure_run(int language, bool add_path);
+void apply_configuration();              // the Configuration page's choices, in the run
 void register_plugin();
 void mplab_index_find();
 bool ini_write(const std::string& path, const std::string& section, const std::string& key, const std::string& value);
@@ -223,6 +233,7 @@ void remove_files();
 void remove_keys();
 void reg_prune_empty(int root, const std::string& key);
 bool path_list_remove(const std::string& entry);
+void previous_install_load();            // what an earlier installation in the folder made
 
 // ---- subinstall.cpp, download.cpp ----
 bool run_sub_installers(feature& f);
@@ -264,6 +275,8 @@ struct wizard_window {
   bool quit = false;                // the loop ends
   int quit_code = 0;
   bool has_window = false;          // a front end shows the model
+  int focus = 0;                    // a control (or button) to give the focus at the next refresh; 0: none
+  bool work_done = false;           // the Copyfiles page's run has ended
 };
 extern wizard_window W;
 extern const page PAGES[];
@@ -288,6 +301,33 @@ void transcript_box(int kind, const char* caption, const char* text, bool answer
 bool gtk_front_end(const char* transcript, const char* screenshots);
 void gtk_make_window();
 void gtk_splash(bool show);
+
+// ---- paths.cpp: where the installer may write and delete ----
+std::string path_real(const std::string& path);
+bool path_below(const std::string& folder, const std::string& path);
+bool path_components_are_folders(const std::string& folder, const std::string& path, bool with_last);
+bool folder_is_protected(const std::string& folder);
+bool folder_is_empty(const std::string& folder);
+bool folder_has_installation(const std::string& folder);
+std::string message_vtext(int number, va_list args);
+std::string message_text(int number, ...);
+void install_folder_refuse_protected();
+
+// ---- store_journal.cpp: the store as it was before the run ----
+// Every value the installer writes to the store is noted with what it held
+// before (and every key with whether it existed). A failed run puts the store
+// back; the installed manifest keeps the notes of the first installation, so
+// that removal gives back what the manifest's own registry lines replaced.
+void journal_begin();
+void journal_end();                       // the run succeeded: nothing to put back
+void journal_rollback();                  // a failed run: the store as it was
+uint32_t jreg_set_string(int root, const std::string& key, const char* name, const std::string& value);
+uint32_t jreg_set_dword(int root, const std::string& key, const char* name, uint32_t value);
+uint32_t jreg_delete_value(int root, const std::string& key, const char* name);
+void jreg_env_add(const std::string& entry);
+void journal_write(FILE* f);              // the [Previous] lines
+void journal_read_line(const std::string& line);
+void journal_restore_for_removal();
 
 // ---- pages.cpp: the six pages ----
 void headless_configuration();

@@ -5,10 +5,14 @@
 //   installer [--dir=<folder>] ["--I agree to the terms of the licence"]
 //             [--subinstall] [--remove] [--remove-silently] [--no-<component>]
 //             [--setTrue-<variable>] [--setVariable-<variable>=<value>]
+//             [--allow-non-empty]
 //
 // With a folder and the licence switch the run is headless: no window, every
 // page skips itself and the Copyfiles page does the work. The installed copy
-// run the same way repairs; --remove-silently removes without any page.
+// run the same way repairs; --remove-silently removes without any page. The
+// root, a system folder or the home folder is never an installation folder;
+// a folder that holds other files and no earlier installation is installed
+// into only with --allow-non-empty (the wizard asks).
 #include <strings.h>
 #include <unistd.h>
 
@@ -58,6 +62,8 @@ void command_word(const char* w) {
   } else if (prefix_nocase(w, "--setVariable-")) {
     const char* eq = strchr(w + 14, '=');
     if (eq && eq > w + 14) var_set(std::string(w + 14, eq).c_str(), eq + 1);
+  } else if (strcasecmp(w, "--allow-non-empty") == 0) {
+    S.allow_non_empty = true;
   } else if (strcasecmp(w, LICENCE_SWITCH) == 0) {
     var_set_flag("LicenceAgreed", true);
   } else if (strncmp(w, "--test-script=", 14) == 0) {

@@ -15,6 +15,7 @@
 #include "installer.h"
 #include "os.h"
 #include "texts.h"
+#include "wininst_msg_numbers.h"
 
 installer_state S;
 
@@ -356,6 +357,8 @@ void read_shortcuts() {
   std::string line, name, value;
   while (section_line(&line)) {
     if (!split_assignment(line, &name, &value) || value.empty()) fatal_error("%s", TXT_BAD_SHORTCUTS);
+    if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..")
+      fatal_error("%s", message_text(MSG_BAD_SHORTCUT_NAME, name.c_str()).c_str());
     shortcut s;
     s.name = name;
     size_t comma = value.rfind(',');
@@ -374,14 +377,29 @@ void read_shortcuts() {
   }
 }
 
+// What an installation made is recorded by the installation itself: an
+// installer's own manifest cannot name files for removal to delete or store
+// values for it to write.
+void only_installed(const char* section) {
+  if (var_is_true("Install")) fatal_error("%s", message_text(MSG_INSTALLED_SECTION, section).c_str());
+}
+
 void read_folders() {
+  only_installed("Folders");
   std::string line;
   while (section_line(&line)) S.installed_folders.push_back(slashes(line));
 }
 
 void read_files() {
+  only_installed("Files");
   std::string line;
   while (section_line(&line)) S.installed_files.push_back(slashes(line));
+}
+
+void read_previous() {
+  only_installed("Previous");
+  std::string line;
+  while (section_line(&line)) journal_read_line(line);
 }
 
 struct section_reader {
@@ -392,7 +410,7 @@ struct section_reader {
 const section_reader SECTIONS[] = {
     {"Resources", read_resources}, {"Variables", read_variables}, {"Features", read_features},
     {"Components", read_components}, {"Folders", read_folders}, {"Files", read_files},
-    {"Registry", read_registry}, {"Shortcuts", read_shortcuts},
+    {"Registry", read_registry}, {"Shortcuts", read_shortcuts}, {"Previous", read_previous},
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "os.h"
 #include "registry.h"
 #include "texts.h"
+#include "wininst_msg_numbers.h"
 
 namespace {
 
@@ -127,10 +128,12 @@ int licence(int message, int param) {
     }
     show_all({301, 302}, true);
     W.next_enabled = checked(302);
+    W.focus = 301;
     return 0;
   }
   if (message == PAGE_COMMAND && param == 302) {
     W.next_enabled = checked(302);
+    if (W.next_enabled) W.focus = ID_NEXT;
     return 0;
   }
   if (message != PAGE_LEAVE) return 1;
@@ -198,15 +201,26 @@ void installdir_show(bool visible) {
     if ((c.id >= 200 && c.id <= 211) || (c.id >= 250 && c.id <= 260)) c.visible = visible;
 }
 
-// Leaving forward into a folder with an installation: remove it first, or overwrite.
+// Leaving forward: the root, a system folder or the home folder is refused;
+// into a folder with an installation: remove it first, or overwrite; into
+// a folder that holds other things: only when the user says so.
 bool installdir_folder_ok(const std::string& folder, bool forward) {
   if (!forward) return true;
-  if (plat_exists(folder) && !plat_is_folder(folder)) {
-    error_box(TXT_BAD_FOLDER_CAPTION, "%s", TXT_BAD_FOLDER);
+  if (folder.empty() || folder_is_protected(folder)) {
+    error_box(TXT_BAD_FOLDER_CAPTION, "%s", message_text(MSG_SYSTEM_FOLDER, folder.c_str()).c_str());
+    W.focus = 201;
     return false;
   }
-  std::string old = folder + (folder.empty() || folder.back() != '/' ? "/" : "") + "resources/setup";
-  if (!plat_exists(old)) return true;
+  if (plat_exists(folder) && !plat_is_folder(folder)) {
+    error_box(TXT_BAD_FOLDER_CAPTION, "%s", TXT_BAD_FOLDER);
+    W.focus = 201;
+    return false;
+  }
+  std::string old = folder + (folder.back() != '/' ? "/" : "") + "resources/setup";
+  if (!plat_exists(old)) {
+    return !plat_is_folder(folder) || folder_is_empty(folder) || folder_has_installation(folder) ||
+           ask_yes_no(TXT_NOT_EMPTY_CAPTION, TXT_NOT_EMPTY, folder.c_str());
+  }
   if (ask_yes_no(TXT_PREVIOUS_CAPTION, "%s", TXT_PREVIOUS_REMOVE)) {
     run_and_wait(old, "--remove --setTrue-DoProceed");
     return true;
@@ -214,9 +228,25 @@ bool installdir_folder_ok(const std::string& folder, bool forward) {
   return ask_yes_no(TXT_PREVIOUS_CAPTION, "%s", TXT_PREVIOUS_OVERWRITE);
 }
 
+// A headless installation: the same folder checks, before anything is
+// written; a folder that holds other things only with --allow-non-empty.
+void headless_folder_check() {
+  install_folder_refuse_protected();
+  const char* folder = var_get("InstDir");
+  const char* res = var_get("ResDir");
+  if (!folder || !plat_is_folder(folder) || folder_is_empty(folder) || folder_has_installation(folder) ||
+      (res && folder_has_installation(res)))
+    return;
+  if (!S.allow_non_empty) fatal_error("%s", message_text(MSG_FOLDER_NOT_EMPTY, folder).c_str());
+}
+
 int installdir(int message, int param) {
   static std::string text;
-  if (is_headless() || !var_is_true("Install")) return PAGE_SKIP;
+  if (!var_is_true("Install")) return PAGE_SKIP;
+  if (is_headless()) {
+    if (message == PAGE_ENTER) headless_folder_check();
+    return PAGE_SKIP;
+  }
   if (message == PAGE_ENTER) {
     if (!ctl_find(201)) installdir_controls(), text = W.page_text;
     installdir_show(true);
@@ -273,7 +303,9 @@ int configuration(int message, int param) {
   if (message != PAGE_LEAVE) return message == PAGE_COMMAND && (param == 303 || param == 311) ? 0 : 1;
   control* combo = ctl_find(311);
   int row = combo && combo->selected >= 0 && combo->selected < 3 ? combo->selected : 1;
-  configure_run(LANGUAGE_ROWS[row].id, with_path && checked(303));
+  S.configured = true;
+  S.language = LANGUAGE_ROWS[row].id;
+  S.add_path = with_path && checked(303);
   set_page_text("");
   show_all({303, 310, 311}, false);
   return 0;
@@ -295,6 +327,8 @@ int copyfiles(int message, int) {
       window_refresh();
     }
     run_work();
+    W.work_done = true;
+    window_refresh();
     return PAGE_SKIP | PAGE_LOCK_BACK;
   }
   if (message != PAGE_LEAVE) return 1;
@@ -378,10 +412,10 @@ const page PAGES[] = {
 const int N_PAGES = (int)(sizeof PAGES / sizeof PAGES[0]);
 static_assert(sizeof PAGES / sizeof PAGES[0] == 6, "six pages");
 
-// The Configuration page's work in a headless run: the message language (the
-// variable Language when it names one, else the value already stored, else
-// English) and the programs' folder on the PATH unless DontAddPath. A repair
-// of a moved installation takes the old folder's PATH entry out.
+// The Configuration page's choices in a headless run: the message language
+// (the variable Language when it names one, else the value already stored,
+// else English) and the programs' folder on the PATH unless DontAddPath. A
+// repair of a moved installation takes the old folder's PATH entry out.
 void headless_configuration() {
   int language = lang_default();
   uint32_t stored = 0;
@@ -390,8 +424,18 @@ void headless_configuration() {
   else if (reg_get_dword(REG_HKLM, key_product().c_str(), "language", &stored) == REG_OK) language = (int)stored;
   bool ok = false;
   std::string old = reg_read_string(REG_HKLM, key_release(), "InstDir", &ok);
-  if (var_is_true("Repair") && ok && old != var_get("InstDir")) path_list_remove(old + "/bin");
-  configure_run(language, !var_is_true("DontAddPath"));
+  if (var_is_true("Repair") && ok && old != var_get("InstDir")) S.moved_from = old;
+  S.configured = true;
+  S.language = language;
+  S.add_path = !var_is_true("DontAddPath");
+}
+
+// The choices of the Configuration page, written by the run once the files
+// are in place, so that a cancelled or failed run leaves the store alone.
+void apply_configuration() {
+  if (!S.configured) return;
+  if (!S.moved_from.empty()) path_list_remove(S.moved_from + "/bin");
+  configure_run(S.language, S.add_path);
 }
 
 // After the window has closed: the documents and programs ticked on the

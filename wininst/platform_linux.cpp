@@ -4,6 +4,7 @@
 // single-window rule through flock, the start-menu folder of the freedesktop
 // menu, desktop entries for shortcuts, programs run and waited for, and the
 // IDE plug-in's registration entry through dlopen and dlsym.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <netdb.h>
 #include <poll.h>
@@ -87,6 +88,16 @@ bool plat_is_folder(const std::string& path) {
 }
 
 bool plat_make_one_folder(const std::string& path) { return mkdir(path.c_str(), 0777) == 0; }
+
+// The names in a folder, "." and ".." left out; false when it cannot be read.
+bool plat_list_folder(const std::string& path, std::vector<std::string>* names) {
+  DIR* d = opendir(path.c_str());
+  if (!d) return false;
+  while (struct dirent* e = readdir(d))
+    if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names->push_back(e->d_name);
+  closedir(d);
+  return true;
+}
 
 int plat_create_temp_beside(const std::string& path, std::string* temp, int* error) {
   char* p = xstrdup((path + ".XXXXXX").c_str());

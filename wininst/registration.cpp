@@ -19,13 +19,13 @@ namespace {
 const char* const APP_PATHS = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\[Appname]";
 
 void set_checked(const std::string& key, const char* name, const std::string& value) {
-  uint32_t rc = reg_set_string(REG_HKLM, key.c_str(), name, value.c_str());
+  uint32_t rc = jreg_set_string(REG_HKLM, key.c_str(), name, value.c_str());
   if (rc) fatal_error(TXT_REG_WRITE, (int)rc);
 }
 
 // A string value of the uninstall entry, when its text has a value.
 void uninstall_string(const char* name, const char* value) {
-  if (value) reg_set_string(REG_HKLM, key_uninstall().c_str(), name, value);
+  if (value) jreg_set_string(REG_HKLM, key_uninstall().c_str(), name, value);
 }
 
 uint32_t leading_number(const char* s) { return s && isdigit((unsigned char)*s) ? (uint32_t)strtoul(s, nullptr, 10) : 0; }
@@ -36,7 +36,7 @@ void write_uninstall_entry() {
   uninstall_string("DisplayName", var_expand("[Description] V[Version][PatchLEvel]").c_str());
   uninstall_string("DisplayVersion", var_get("Version"));
   uninstall_string("HelpLink", var_get("SupportURL"));
-  reg_set_dword(REG_HKLM, key.c_str(), "NoRepair", 1);
+  jreg_set_dword(REG_HKLM, key.c_str(), "NoRepair", 1);
   uninstall_string("Publisher", "MOR-VEL Software");
   if (var_get("SETUP")) uninstall_string("UninstallString", ("\"" + std::string(var_get("SETUP")) + "\" --remove").c_str());
   uninstall_string("InstallLocation", ("\"" + std::string(var_get("InstDir")) + "\"").c_str());
@@ -49,9 +49,9 @@ void write_uninstall_entry() {
   uninstall_string("InstallDate", date);
   const char* version = var_get("Version");
   if (!version) return;
-  reg_set_dword(REG_HKLM, key.c_str(), "VersionMajor", leading_number(version));
+  jreg_set_dword(REG_HKLM, key.c_str(), "VersionMajor", leading_number(version));
   const char* dot = strrchr(version, '.');
-  if (dot) reg_set_dword(REG_HKLM, key.c_str(), "VersionMinor", leading_number(dot + 1));
+  if (dot) jreg_set_dword(REG_HKLM, key.c_str(), "VersionMinor", leading_number(dot + 1));
 }
 
 // The plug-in's own values, under the maker's "MPLAB Plugin" key.
@@ -102,11 +102,13 @@ void hook_holtek_ide() {
 }
 
 int mplab_index = -1;   // the plug-in's index, moved from another patch level in the same folder
+std::string mplab_from;  // that patch level's key: the index leaves it when this release is registered
 
 }  // namespace
 
 // The MPLAB index, when the Installdir page is left: taken from another patch
-// level of this version installed in the same folder, and deleted there.
+// level of this version installed in the same folder (and deleted there when
+// the registration writes it here, once the files are in place).
 void mplab_index_find() {
   uint32_t mine = 0;
   if (is_plugin_product() || mplab_index != -1 || reg_get_dword(REG_HKLM, key_release().c_str(), "MPIndex", &mine) == REG_OK)
@@ -119,7 +121,7 @@ void mplab_index_find() {
     if (reg_read_string(REG_HKLM, key, "InstDir", &ok) != var_get("InstDir") || !ok) continue;
     if (reg_get_dword(REG_HKLM, key.c_str(), "MPIndex", &index) != REG_OK) continue;
     mplab_index = (int)index;
-    reg_delete_value(REG_HKLM, key.c_str(), "MPIndex");
+    mplab_from = key;
   }
   vec_free(levels);
 }
@@ -135,21 +137,21 @@ std::string reg_read_string(int root, const std::string& key, const char* name, 
 void write_install_values() {
   set_checked(key_release(), "InstDir", var_get("InstDir"));
   if (var_get("BuildNo")) {
-    uint32_t rc = reg_set_dword(REG_HKLM, key_release().c_str(), "BuildNo", leading_number(var_get("BuildNo")));
+    uint32_t rc = jreg_set_dword(REG_HKLM, key_release().c_str(), "BuildNo", leading_number(var_get("BuildNo")));
     if (rc) fatal_error(TXT_REG_WRITE, (int)rc);
   }
   if (!var_get("Appname")) return;
   std::string key = var_expand(APP_PATHS);
-  reg_set_string(REG_HKLM, key.c_str(), "Path", var_expand("[InstDir]/bin").c_str());
-  reg_set_string(REG_HKLM, key.c_str(), "", var_expand("[InstDir]/bin/[Appname]").c_str());
+  jreg_set_string(REG_HKLM, key.c_str(), "Path", var_expand("[InstDir]/bin").c_str());
+  jreg_set_string(REG_HKLM, key.c_str(), "", var_expand("[InstDir]/bin/[Appname]").c_str());
 }
 
 void write_registration() {
   write_install_values();
   for (const registry_line& r : S.registry) {
     int root = r.root == REG_HKCC || r.root == REG_HKCU || r.root == REG_HKLM ? r.root : REG_HKCR;
-    if (r.is_dword) reg_set_dword(root, r.key.c_str(), r.name.c_str(), r.dword);
-    else reg_set_string(root, r.key.c_str(), r.name.c_str(), r.text.c_str());
+    if (r.is_dword) jreg_set_dword(root, r.key.c_str(), r.name.c_str(), r.dword);
+    else jreg_set_string(root, r.key.c_str(), r.name.c_str(), r.text.c_str());
   }
   write_uninstall_entry();
   if (var_is_true("EditHoltekIDE")) hook_holtek_ide();
@@ -157,8 +159,10 @@ void write_registration() {
     set_checked(key_release(), "fasm", var_expand("[InstDir]/CFASMTools/CFASM"));
     set_checked(key_release(), "fasmsetup", var_expand("[InstDir]/CFASMTools/SimConfigSetup"));
   }
-  if (var_is_true("InstallMPLABPlugin") && mplab_index != -1)
-    reg_set_dword(REG_HKLM, key_release().c_str(), "MPIndex", (uint32_t)mplab_index);
+  if (var_is_true("InstallMPLABPlugin") && mplab_index != -1) {
+    jreg_set_dword(REG_HKLM, key_release().c_str(), "MPIndex", (uint32_t)mplab_index);
+    if (!mplab_from.empty()) jreg_delete_value(REG_HKLM, mplab_from.c_str(), "MPIndex");
+  }
   if (var_is_true("InstallMPLABPlugin")) register_plugin();
   if (var_get("TALORAShortCut")) find_ide();
 }
@@ -166,8 +170,8 @@ void write_registration() {
 // The message language under the product key, and the programs' folder on
 // the PATH the store keeps for the system.
 void configure_run(int language, bool add_path) {
-  reg_set_dword(REG_HKLM, key_product().c_str(), "language", (uint32_t)language);
-  if (add_path) reg_env_add(0, "PATH", var_expand("[InstDir]/bin").c_str());
+  jreg_set_dword(REG_HKLM, key_product().c_str(), "language", (uint32_t)language);
+  if (add_path) jreg_env_add(var_expand("[InstDir]/bin"));
 }
 
 // Loads the plug-in from the installation's bin folder and calls its
@@ -192,15 +196,15 @@ void register_plugin() {
     default: break;
   }
   if (version.empty()) return;
-  reg_set_string(REG_HKLM, plugin_key().c_str(), "currentVer", version.c_str());
-  reg_set_string(REG_HKLM, plugin_key().c_str(), "currentPath", library.c_str());
+  jreg_set_string(REG_HKLM, plugin_key().c_str(), "currentVer", version.c_str());
+  jreg_set_string(REG_HKLM, plugin_key().c_str(), "currentPath", library.c_str());
 }
 
 // Desktop entries in the shortcut folder, each recorded for removal.
 void make_shortcuts() {
   if (S.shortcuts.empty()) return;
   std::string folder = var_get("ShortcutFolder") ? var_get("ShortcutFolder") : "";
-  make_folder(folder);
+  make_folder_within(plat_start_menu_base(), folder);
   std::string inst = var_get("InstDir");
   for (const shortcut& s : S.shortcuts) {
     std::string target = s.target[0] == '/' ? s.target : inst + "/" + s.target;

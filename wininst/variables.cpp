@@ -15,6 +15,7 @@
 #include "os.h"
 #include "registry.h"
 #include "texts.h"
+#include "wininst_msg_numbers.h"
 #include "xalloc.h"
 
 namespace {
@@ -216,6 +217,11 @@ void var_init_locations() {
   if (base.empty()) fatal_error("%s", TXT_NO_START_MENU);
   const char* name = var_get("ShortcutFolderName");
   if (!name) name = var_get("Description");
+  for (std::string rest = name ? name : ""; !rest.empty();) {
+    size_t slash = rest.find_first_of("/\\");
+    if (rest.substr(0, slash) == "..") fatal_error("%s", message_text(MSG_BAD_SHORTCUT_FOLDER, name).c_str());
+    rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
+  }
   var_set("ShortcutFolder", (base + "/MOR-VEL Software/" + (name ? name : "")).substr(0, 4096).c_str());
   if (S.is_installed_copy) return;
   bool is_default = var_is_value("InstDir", "default");

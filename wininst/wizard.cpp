@@ -52,6 +52,8 @@ static void page_became_current() {
   W.next_text = last ? "Finish" : "Next";
   W.cancel_enabled = !last;
   W.back_enabled = !last && W.current > 0 && !W.back_locked;
+  // The focus moves when a page is entered, never while the user types.
+  if (!W.focus) W.focus = ID_NEXT;
   window_refresh();
 }
 
@@ -62,10 +64,14 @@ void pages_goto(int target) {
   if (target < 0) return;
   while (target < N_PAGES && !W.quit) {
     bool forward = W.current < target;
-    if (W.current >= 0 && (PAGES[W.current].proc(PAGE_LEAVE, forward) & PAGE_STAY)) return;
+    if (W.current >= 0 && (PAGES[W.current].proc(PAGE_LEAVE, forward) & PAGE_STAY)) {
+      window_refresh();   // the page stays, with the focus where it asked for it
+      return;
+    }
     if (W.quit) return;
     if (!is_headless()) W.next_enabled = true;
     W.entering = target;
+    W.focus = 0;
     int r = PAGES[target].proc(PAGE_ENTER, forward);
     W.entering = -1;
     if (r & PAGE_LOCK_BACK) W.back_locked = true;
@@ -86,6 +92,7 @@ void pages_goto(int target) {
 void wizard_quit_request() {
   bool last = W.current == N_PAGES - 1;
   if (!last && !ask_yes_no(TXT_CANCEL_CAPTION, "%s", TXT_CANCEL)) return;
+  journal_rollback();
   cleanup_run();
   W.quit_code = 1;
   W.quit = true;

@@ -7,9 +7,9 @@
 source "$QUIL18_SOURCE/tests/testlib.sh"
 installer=$1 pack=$2
 export ASAN_OPTIONS=detect_leaks=0
-export QUIL18_REGISTRY=$dir/reg XDG_DATA_HOME=$dir/xdg TMPDIR=$dir/tmp
+export HOME=$dir/home QUIL18_REGISTRY=$dir/reg XDG_DATA_HOME=$dir/xdg XDG_CONFIG_HOME=$dir/config TMPDIR=$dir/tmp
 unset TEMP TMP DISPLAY WAYLAND_DISPLAY
-mkdir -p "$dir/tmp" "$dir/reg"
+mkdir -p "$dir/home" "$dir/tmp" "$dir/reg"
 "$pack" --installer="$installer" --manifest="$QUIL18_SOURCE/wininst/quil18.manifest" --tree="$QUIL18_STAGE" \
   --resources="$QUIL18_SOURCE/wininst/resources" --level=1 --output="$dir/setup" || { echo "FAIL packing"; exit 1; }
 expect_status "install" 0 "" "$dir/setup" --dir="$dir/inst" "--I agree to the terms of the licence"

@@ -11,9 +11,9 @@ source "$QUIL18_SOURCE/tests/testlib.sh"
 installer=$1 pack=$2
 agree="--I agree to the terms of the licence"
 export ASAN_OPTIONS=detect_leaks=0
-export QUIL18_REGISTRY=$dir/reg XDG_DATA_HOME=$dir/xdg TMPDIR=$dir/tmp
+export HOME=$dir/home QUIL18_REGISTRY=$dir/reg XDG_DATA_HOME=$dir/xdg XDG_CONFIG_HOME=$dir/config TMPDIR=$dir/tmp
 unset TEMP TMP DISPLAY WAYLAND_DISPLAY
-mkdir -p "$dir/tmp" "$dir/reg"
+mkdir -p "$dir/home" "$dir/tmp" "$dir/reg"
 tree=$dir/tree
 mkdir -p "$tree"/{bin,dat,lib,include,help,sources,resources}
 cp "$QUIL18_STAGE/bin/lisker" "$tree/bin/"
