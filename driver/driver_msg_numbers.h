@@ -7,6 +7,7 @@ enum : int {
   MSG_UNKNOWN_OPTION = 168,        // unknown option "%s"
   MSG_UNEXPECTED_EOF = 300,        // unexpected end of file
   MSG_UNKNOWN_RECORD_TYPE = 380,   // unknown record type (%d)
+  MSG_OUTPUT_IS_INPUT = 398,       // output file can't be also an input file
   MSG_IDENT_MISMATCH = 503,        // ident records do not match
   MSG_NO_END_RECORD = 505,         // no end record found inobject file
   MSG_RECORD_TOO_LONG = 506,       // object file record too long: %d+%d

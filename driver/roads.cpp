@@ -33,16 +33,6 @@ double now_ms() {
 
 bool has_errors() { return msg_error_count() > 0 || n_failed_passes > 0; }
 
-// A temporary name in the object folder, removed at exit (unless --nodel):
-// concurrent builds and the user's own files never meet it.
-std::string object_temp(const char* suffix) {
-  char* t = os_temp_name();
-  std::string name = drv.object_dir + "/" + os_basename(t) + suffix;
-  free(t);
-  os_register_temp(name.c_str());
-  return name;
-}
-
 std::string base_of(const std::string& file) { return name_in_object_dir(file, ""); }
 
 // A file that only the next pass reads: removed at exit (unless --nodel),
@@ -249,6 +239,17 @@ void convert_outputs() {
 }
 
 }  // namespace
+
+// A temporary name in the object folder, removed at exit (unless --nodel):
+// its stem is a file made for this run alone, so concurrent builds and the
+// user's own files never meet it.
+std::string object_temp(const char* suffix) {
+  char* t = os_temp_name_in(drv.object_dir.c_str());
+  std::string name = std::string(t) + suffix;
+  free(t);
+  if (*suffix) os_register_temp(name.c_str());
+  return name;
+}
 
 void stage_enter(const char* stage) {
   if (!stage) return;
