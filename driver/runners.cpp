@@ -270,7 +270,6 @@ bool run_link_stage(bool prelink, const std::string& startup_base) {
     os_register_temp(obj.c_str());
     if (prelink) remove(drv.sym_file.c_str());
     write_startup(as, prelink);
-    if (!prelink) keep_startup(as);
     if (!run_assemble(as, startup_base, obj, (dopt.runtime & 0x10) != 0)) msg_exit(1);
     memory_placement_options(&c, prelink ? nullptr : &FINAL_FACTS);
     if (has_startup) pass_add(&c, obj);
@@ -282,11 +281,13 @@ bool run_link_stage(bool prelink, const std::string& startup_base) {
 
 // The start-up module is written, assembled and linked under names of this
 // run alone (concurrent builds in one folder each link their own); with keep
-// the final one is copied to <output>.startup.as afterwards.
+// the final one is copied to <output>.startup.as when the link succeeds.
 bool run_two_stage_link() {
   std::string base = object_temp(".");
   if (!(dopt.runtime & 0x20) && !run_link_stage(true, base)) return false;
-  return run_link_stage(false, base);
+  if (!run_link_stage(false, base)) return false;
+  if (!(dopt.runtime & 0x20)) keep_startup(base + "as");
+  return true;
 }
 
 // purlow: the linked object to a hex (or other) file; ferrin follows Intel hex.
