@@ -740,6 +740,10 @@ node* tree_from_sequence(vec* nodes);
 node* lower_call(node* n);                 // a call with its arguments stored into the parameter block
 // __delay and __delay3: in-line code, not routines; their argument is the cycle count, not a parameter.
 bool is_delay_builtin(const cg_symbol* f);
+// The largest count of __delay and __delay3: 256 turns of the 771-cycle outer loop.
+constexpr uint32_t DELAY_LIMIT = 197376;
+// A delay call the matcher could not build: its numbered message (true), or nothing (false).
+bool delay_report_range(const node* n);
 // The member a "." leaf selects within a structure; *offset gets the offsets
 // of the unnamed members passed through.
 cg_symbol* find_member(cg_type* st, node* which, uint32_t* offset = nullptr);
