@@ -320,6 +320,9 @@ cg_symbol* sym_find(const char* name);              // null when absent
 cg_symbol* sym_find_or_make(const char* name);
 cg_symbol* sym_declare(const char* name);           // new unless found at the current depth
 cg_symbol* sym_new_unlinked(const char* name);      // a fresh record, not in the table
+// The name a message gives: the C name the user wrote, not the "_" form the
+// intermediate code gives globals and autos (a static local's own C name).
+const char* sym_user_name(const cg_symbol* s);
 void sym_link(cg_symbol* s);                        // put at the head of its bucket
 cg_symbol* sym_make_temp();
 cg_symbol* sym_string_label(int32_t label);         // "STR_%ld", made on first need

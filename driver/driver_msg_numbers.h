@@ -74,5 +74,8 @@ enum : int {
   MSG_MAP_NO_NAME = 1285,          // ... no name at position %u
   MSG_MAP_NO_LINK = 1286,          // ... no link address at position %u
   MSG_MAP_NO_LOAD = 1287,          // ... no load address at position %u
+  MSG_DUPLICATE_BASE_NAME = 1682,  // source file with duplicate base name encountered: "%s" and "%s"
+  MSG_SUBOPTION_TEXT_IGNORED = 1683,   // %s sub-options ("%s") ignored
+  MSG_NO_PERIPHERAL_LIBRARY = 1684,    // no peripheral library is installed for the %s (--runtime=plib)
   MSG_MAP_NO_LENGTH = 1288,        // ... no length at position %u      // illegal table pointer address size %lu (__activetblptr)
 };

@@ -182,9 +182,20 @@ bool custom_printf() {
   return !has_errors();
 }
 
+// --runtime=plib names a peripheral library per chip; the tool chain ships
+// none, so a missing one is said plainly before any pass looks for it.
+bool has_peripheral_library() {
+  const int32_t plib_bit = 0x40000;
+  if (!(dopt.runtime & plib_bit) || dopt.noexec || dopt.has_getoption || !the_chip) return true;
+  std::string plib = library_file("plib-" + the_chip->name + ".lpp");
+  if (os_file_exists(plib.c_str())) return true;
+  msg_report(MSG_NO_PERIPHERAL_LIBRARY, the_chip->name.c_str());
+  return false;
+}
+
 // Whole-program code generation: coriant on every module, then the assembler.
 void generate_code() {
-  if (!custom_printf() || has_errors()) return;
+  if (!has_peripheral_library() || !custom_printf() || has_errors()) return;
   bool direct = dopt.asm_only && !(dopt.opt & 0x1);
   std::string out = name_in_output_dir("");
   pass_command c = coriant_command(false, direct ? out + "as" : drv.temp_names[0]);
