@@ -105,11 +105,11 @@ sub_option RUNTIME[] = {
     {0x1, "init", "Initialization of data psects", nullptr, 1},
     {0x2, "clear", "Clearing of bss psects", nullptr, 1},
     {0x4, "clib", "Link in C Libraries", nullptr, 1},
-    {0x10, "keep", "Keep generated runtime startup code", nullptr, 1},
+    {0x10, "keep", "Keep generated runtime startup code as <output>.startup.as", nullptr, 1},
     {0x20, "no_startup", "Do not link in default startup module"},
     {0x10000, "stackwarn", "Enable stack checking"},
     {0x20000, "download", "Compile a program that will be downloaded via a bootloader"},
-    {0x40000, "plib", "Link in Peripheral Libraries", nullptr, 1},
+    {0x40000, "plib", "Link in Peripheral Libraries (none are shipped)", nullptr, 1},
     {},
 };
 
