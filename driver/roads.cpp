@@ -43,8 +43,8 @@ void intermediate(const std::string& name) { os_register_temp(name.c_str()); }
 // A C file: listing, preprocessor, parser. A descriptor file is first
 // translated into the descriptor C file, which then takes the C road under
 // the descriptor file's base name (without a listing).
-void compile_c(const std::string& file) {
-  std::string base = base_of(file);
+void compile_c(const std::string& file, const std::string& own_base = "") {
+  std::string base = own_base.empty() ? base_of(file) : own_base;
   std::string source = file;
   if (has_suffix(file, ".usb")) {
     source = drv.temp_names[1];
@@ -174,11 +174,13 @@ bool custom_printf() {
   if (!mask) return true;
   for (int i = 0; i < 25; i++)
     if (mask & (1u << i)) drv.pp_options.push_back(std::string("-D") + PRINTF_FEATURES[i]);
-  std::string doprnt = library_file("doprnt.c");
-  drv.sources.push_back(doprnt);
-  drv.intermediates.push_back(name_in_object_dir(doprnt, "parsel"));
-  drv.file_count++;
-  compile_c(doprnt);
+  // The library's source is compiled under a stem of this run, so that builds
+  // beside it in the folder never share its steps; it is no file of the
+  // user's, so a one-file program still leaves no object.
+  std::string doprnt = library_file("doprnt.c"), base = object_temp(".doprnt.");
+  intermediate(base + "lst");
+  drv.intermediates.push_back(base + "parsel");
+  compile_c(doprnt, base);
   return !has_errors();
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds that share a folder. Eight programs, each with start-up work of its
-# own (initialised and cleared arrays of different sizes), are built at once
+# own (initialised and cleared arrays of different sizes; two also print with
+# formats of their own, so each compiles the library's doprnt.c), are built at once
 # by background quil18 runs in one folder, twice over; each hex equals the one
 # a lone build of the program makes in a folder of its own, and no temporary
 # is left. A file the user gave is never written over: a start-up source of
@@ -16,10 +17,17 @@ cd "$dir/shared"
 n=8
 for i in $(seq 1 $n); do
   {
+    # Every third program prints with a format of its own: each run compiles the library's doprnt.c.
+    if [ $((i % 3)) = 0 ]; then
+      printf '#include <stdio.h>\nchar text[16];\nvoid putch(char c) { (void)c; }\n'
+      printf 'void show(void) { sprintf(text, "%s", %d); }\n' "$([ $i = 3 ] && echo '%5d' || echo '%#x')" "$i"
+    else
+      printf 'void show(void) { }\n'
+    fi
     printf 'volatile unsigned char data%d[%d] = {' "$i" $((i * 9))
     for k in $(seq 1 $((i * 9))); do printf '%d,' $((k * i % 251)); done
     printf '};\nvolatile unsigned char zero%d[%d];\n' "$i" $((i * 40 + 3))
-    printf 'void main(void) { zero%d[%d] = data%d[%d]; }\n' "$i" $((i * 40)) "$i" $((i * 9 - 1))
+    printf 'void main(void) { zero%d[%d] = data%d[%d]; show(); }\n' "$i" $((i * 40)) "$i" $((i * 9 - 1))
   } >"p$i.c"
   mkdir "$dir/lone$i" && cp "p$i.c" "$dir/lone$i/"
   (cd "$dir/lone$i" && "$Q" -Q --chip=18F452 --output=intel "p$i.c") >"$dir/lone$i.txt" 2>&1
