@@ -283,7 +283,7 @@ bool run_link_stage(bool prelink, const std::string& startup_base) {
 // run alone (concurrent builds in one folder each link their own); with keep
 // the final one is copied to <output>.startup.as when the link succeeds.
 bool run_two_stage_link() {
-  std::string base = object_temp(".");
+  std::string base = object_temp(".startup.");   // q18XXXXXX.startup.as: messages about it say what it is
   if (!(dopt.runtime & 0x20) && !run_link_stage(true, base)) return false;
   if (!run_link_stage(false, base)) return false;
   if (!(dopt.runtime & 0x20)) keep_startup(base + "as");

@@ -69,7 +69,7 @@ rm -f main.startup.as
 expect_status "compile" 0 "" "$Q" -Q --chip=18F452 main.c
 # The kept start-up module is assembled as a user's source (-v), and the
 # assembler writes nothing for it: no line of the build names it.
-check "start-up assembled with -v" "2" "$(grep -c '^asteron .* -v .*/q18[A-Za-z0-9]*\.as$' "$dir/out_V.txt")"
+check "start-up assembled with -v" "2" "$(grep -c '^asteron .* -v .*/q18[A-Za-z0-9]*\.startup\.as$' "$dir/out_V.txt")"
 check "compile: no assembler lines" "" "$(grep -i 'asteron\|startup\.as\|pass [12]' "$dir/out.txt")"
 check "compile: files left" "fill_ram.as main.c main.cof main.hex main.hxl main.lst \
 main.startup.as main.sym" "$(ls | tr '\n' ' ' | sed 's/ $//')"
