@@ -580,7 +580,7 @@ static void write_stack_option(cg_symbol* f) {
   int32_t others = is_interrupt(f) ? 0 : (int32_t)pg.level_depth;
   if (depth && depth < own + others) {
     at_symbol(f);
-    msg_report(MSG_STACK_OVERFLOW, f->name);
+    msg_report(MSG_STACK_OVERFLOW, sym_user_name(f));
   }
   int32_t left = depth - own - others;
   asm_printf("\topt stack %d\n", left < 0 ? 0 : left);
@@ -629,7 +629,7 @@ void asm_function_entry(cg_symbol* f) {
     cg_symbol*& owner = as.vector_owner[low ? 0 : 1];
     if (owner && owner != f) {   // one interrupt function per priority: the vector entry exists once
       at_symbol(f);
-      msg_report(MSG_FUNC_REDEFINED, low ? "int_funclo" : "int_func");
+      msg_report(MSG_SHARED_PRIORITY, sym_user_name(f), sym_user_name(owner));
     }
     owner = f;
     psect_select(low ? PS_INTCODELO : PS_INTCODE);

@@ -86,13 +86,13 @@ uint16_t add_to_level_group(cg_symbol* f) {
   m &= ~1u;
   if (m & (m - 1)) {
     at_symbol(f);
-    msg_report(MSG_ONE_LEVEL, f->name);
+    msg_report(MSG_ONE_LEVEL, sym_user_name(f));
   }
   int level = 0;
   while (!((m >> level) & 1)) level++;
   if (level > 2 && is_interrupt) {
     at_symbol(f);
-    msg_report(MSG_LEVEL_TOO_HIGH, f->name, 2);
+    msg_report(MSG_LEVEL_TOO_HIGH, sym_user_name(f), 2);
   }
   if (!is_interrupt) level = 3;
   if (!pg.groups) pg.groups = vec_new();

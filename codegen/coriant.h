@@ -320,6 +320,9 @@ cg_symbol* sym_find(const char* name);              // null when absent
 cg_symbol* sym_find_or_make(const char* name);
 cg_symbol* sym_declare(const char* name);           // new unless found at the current depth
 cg_symbol* sym_new_unlinked(const char* name);      // a fresh record, not in the table
+// The name a message gives: the C name the user wrote, not the "_" form the
+// intermediate code gives globals and autos (a static local's own C name).
+const char* sym_user_name(const cg_symbol* s);
 void sym_link(cg_symbol* s);                        // put at the head of its bucket
 cg_symbol* sym_make_temp();
 cg_symbol* sym_string_label(int32_t label);         // "STR_%ld", made on first need
@@ -743,6 +746,10 @@ node* tree_from_sequence(vec* nodes);
 node* lower_call(node* n);                 // a call with its arguments stored into the parameter block
 // __delay and __delay3: in-line code, not routines; their argument is the cycle count, not a parameter.
 bool is_delay_builtin(const cg_symbol* f);
+// The largest count of __delay and __delay3: 256 turns of the 771-cycle outer loop.
+constexpr uint32_t DELAY_LIMIT = 197376;
+// A delay call the matcher could not build: its numbered message (true), or nothing (false).
+bool delay_report_range(const node* n);
 // The member a "." leaf selects within a structure; *offset gets the offsets
 // of the unnamed members passed through.
 cg_symbol* find_member(cg_type* st, node* which, uint32_t* offset = nullptr);

@@ -320,7 +320,7 @@ void read_initialiser(input_source* src) {
   s->flags &= ~(SF_NO_STORAGE | SF_INCOMPLETE);
   vec* items = read_items(src);
   uint32_t quals = type_quals(s->type);
-  if (quals & Q_PERSISTENT) msg_report(MSG_PERSISTENT_INIT, s->name);
+  if (quals & Q_PERSISTENT) msg_report(MSG_PERSISTENT_INIT, sym_user_name(s));
   bool is_candidate = !(quals & Q_CONST);
   for (uint32_t i = 0; is_candidate && i < vec_size(items); i++) {
     node* n = static_cast<node*>(vec_get(items, i));
@@ -401,7 +401,7 @@ void sort_data_classes() {
     if (c == DC_CONST && !s->init_layout && !is_extern_only && !(s->flags & SF_ABSOLUTE)) {
       int32_t line = s->line;
       msg_set_position(s->file, &line, nullptr, nullptr);
-      msg_report(MSG_CONST_NOT_INIT, s->name);
+      msg_report(MSG_CONST_NOT_INIT, sym_user_name(s));
       msg_set_position(rd.file, &rd.line, nullptr, nullptr);
     }
     if (is_extern_only) continue;

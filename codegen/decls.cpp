@@ -169,7 +169,7 @@ void name_global(cg_symbol* s, const char* trailing) {
 }
 
 void report_conflict(cg_symbol* old) {
-  msg_report(MSG_CONFLICTING_DECL, old->name, old->file ? old->file : "", (int)old->line);
+  msg_report(MSG_CONFLICTING_DECL, sym_user_name(old), old->file ? old->file : "", (int)old->line);
 }
 
 // A function declared without a parameter list (no number, no parameter
@@ -294,7 +294,7 @@ void existing_declaration(cg_symbol* old, cg_symbol* s, node* count) {
 }
 
 void define_function(cg_symbol* f) {
-  if (f->flags & SF_HAS_BODY) msg_report(MSG_FUNC_REDEFINED, f->name);
+  if (f->flags & SF_HAS_BODY) msg_report(MSG_FUNC_REDEFINED, sym_user_name(f));
   f->flags &= ~SF_HAS_BODY;
   f->func = nullptr;
   rd.current_function = f;

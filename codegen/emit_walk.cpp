@@ -27,7 +27,7 @@ static void emit_element(node* n, int index) {
   const char* tpl = md_template(xp.setup.md, (uint32_t)e->pattern);
   if (!tpl[0]) return;
   if (strncmp(tpl, "#error", 6) == 0) {
-    if (!xp.setup.is_suppressed) msg_report(MSG_MATCH_ERROR, tpl);   // fatal
+    if (!xp.setup.is_suppressed && !delay_report_range(n)) msg_report(MSG_MATCH_ERROR, tpl);   // fatal
     return;
   }
   if (tpl[0] == '\b')

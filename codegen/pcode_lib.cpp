@@ -76,7 +76,11 @@ static int scan_library(const char* path, bitset* done, bool* reported) {
   unsigned char* data = nullptr;
   size_t size = 0;
   if (!os_read_file(path, &data, &size)) {
-    if (!opt.is_feature_run && !*reported) msg_report(MSG_CANT_OPEN_INPUT, "library", path);
+    if (!opt.is_feature_run && !*reported) {
+      msg_set_position(nullptr, nullptr, nullptr, nullptr);   // not the last module's line: the library has none
+      msg_report(MSG_CANT_OPEN_INPUT, "library", path);
+      msg_set_position(rd.file, &rd.line, nullptr, nullptr);
+    }
     *reported = true;
     return 0;
   }

@@ -96,7 +96,7 @@ void reserve_absolute(cg_symbol* s) {
   if (size == 0) {
     if (plc.is_first_pass) {
       at(s);
-      msg_report(MSG_UNDEFINED_SIZE, s->name);
+      msg_report(MSG_UNDEFINED_SIZE, sym_user_name(s));
     }
     return;
   }
@@ -120,7 +120,7 @@ void place_far(cg_symbol* s, vec* moved) {
   uint32_t address = next_far > r->lo ? next_far : r->lo;
   if (address + size - 1 > r->hi) {
     at(s);
-    msg_report(MSG_NO_SPACE_FAR, (long)size, plural(size), s->name);
+    msg_report(MSG_NO_SPACE_FAR, (long)size, plural(size), sym_user_name(s));
     return;
   }
   next_far = address + size;
@@ -147,7 +147,7 @@ void place_ordinary(cg_symbol* s, vec* moved) {
   uint32_t size = type_size(s->type), address = 0;
   if (size == 0) {
     at(s);
-    msg_report(MSG_UNDEFINED_SIZE, s->name);
+    msg_report(MSG_UNDEFINED_SIZE, sym_user_name(s));
     return;
   }
   if (find_space(chip.comram, size, false, &address)) {
@@ -158,7 +158,7 @@ void place_ordinary(cg_symbol* s, vec* moved) {
     settle(s, address, bank_of_range(address, size), moved);
   } else {
     at(s);
-    msg_report(MSG_NO_SPACE, (long)size, plural(size), s->name);
+    msg_report(MSG_NO_SPACE, (long)size, plural(size), sym_user_name(s));
   }
 }
 
@@ -182,7 +182,7 @@ void place_near(cg_symbol* s, vec* moved) {
   uint32_t size = type_size(s->type), address = 0;
   if (!find_space(chip.comram, size, false, &address)) {
     at(s);
-    msg_report(MSG_NO_SPACE_ACCESS, (long)size, plural(size), s->name);
+    msg_report(MSG_NO_SPACE_ACCESS, (long)size, plural(size), sym_user_name(s));
     return;
   }
   mark(address, size);

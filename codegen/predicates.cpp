@@ -522,7 +522,7 @@ constexpr pred_row pred_rows[] = {
     {PRED_FAR_24_PTR, [](N n) { return to_far(n) && ptr_size(n) == 3; }},
     {PRED_NOLOOP, [](N n) { return delay_count(n) <= 6; }},
     {PRED_ONELOOP, [](N n) { return delay_count(n) <= 1792; }},
-    {PRED_TWOLOOP, [](N n) { return delay_count(n) <= 197376; }},
+    {PRED_TWOLOOP, [](N n) { return delay_count(n) <= DELAY_LIMIT; }},
     {PRED_ISTHREE, [](N n) { return is_con(n) && con(n) == 3; }},
     {PRED_ISTEN, [](N n) { return is_con(n) && con(n) == 10; }},
     {PRED_LONG_TO_FARPTR, [](N n) { return size(L(n)) == 4 && size(n) == 3 && ((quals(n) & Q_FAR) || to_far(n)); }},
@@ -560,6 +560,18 @@ constexpr bool rows_in_order() {
 static_assert(rows_in_order(), "one predicate row per number, in number order");
 
 }  // namespace
+
+// An in-line delay that the loops cannot build: a count that is no constant,
+// or one beyond what two nested loops reach. The numbered message names the
+// limit; false for any other node (the caller reports the match failure).
+bool delay_report_range(const node* n) {
+  const char* name = calls(n, "___delay") ? "__delay" : calls(n, "___delay3") ? "__delay3" : nullptr;
+  if (!name) return false;
+  uint32_t count = delay_count(n);
+  if (count == 0xFFFFFFFFu) msg_report(MSG_DELAY_NOT_CONSTANT, name);
+  else msg_report(MSG_DELAY_TOO_LONG, name, (unsigned long)count, (unsigned long)DELAY_LIMIT);
+  return true;
+}
 
 bool pred_eval(int number, const node* n) {
   if (number < 1 || number > MD_PRED_COUNT) {

@@ -175,7 +175,7 @@ void report_recursion(cg_symbol* s, uint32_t, void*) {
   if (!(g->node->flags & DAG_CYCLE) || !(g->kind & GK_FUNCTION) || (s->flags & SF_REPORTED)) return;
   s->flags |= SF_REPORTED;
   at_symbol(s);
-  msg_report(MSG_RECURSIVE, s->name);
+  msg_report(MSG_RECURSIVE, sym_user_name(s));
 }
 
 void complete_graph() {
@@ -204,7 +204,7 @@ void never_called() {
       count_uses(f);
     } else if (!opt.is_feature_run && !(f->sym->flags & SF_NO_WARNING)) {
       at_symbol(f->sym);
-      msg_report(MSG_NEVER_CALLED, f->sym->name);
+      msg_report(MSG_NEVER_CALLED, sym_user_name(f->sym));
     }
   }
 }
@@ -250,7 +250,7 @@ void sweep_unused(vec* list, bool remove) {
       s->flags |= SF_UNUSED;
       if (!(s->flags & SF_NO_WARNING) && !(s->owner && (s->owner->flags & SF_NO_WARNING))) {
         at_symbol(s);
-        msg_report(MSG_NOT_USED, s->name);
+        msg_report(MSG_NOT_USED, sym_user_name(s));
       }
       // A variable whose last read went with a store the second lowering
       // dropped (`x = p - big;`, x never read) is still stored to: it keeps

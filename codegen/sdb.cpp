@@ -152,9 +152,59 @@ void sdb_write_program() {
 
 // ---- printf features ------------------------------------------------------------------
 
+// The called function of a call node (its ID, or the ID under an address).
+static cg_symbol* callee_of(const node* n) {
+  const node* f = n->left;
+  if (f && f->op == OP_ADDR) f = f->left;
+  return f && f->op == OP_ID ? f->sym : nullptr;
+}
+
+// The printf user of that name (its feature record may have been read before
+// the declaration that the calls refer to): it returns the count it printed.
+static void mark_returns_count(const cg_symbol* f) {
+  for (uint32_t i = 0; f && i < vec_size(rd.printf_users); i++) {
+    cg_symbol* s = static_cast<cg_symbol*>(vec_get(rd.printf_users, i));
+    if (s->printf_mask && strcmp(s->name, f->name) == 0) s->printf_mask |= 0x1000000;
+  }
+}
+
+// Whether the value of each printf-family call is used: a call that is a
+// whole statement, the operand of a cast to void or the left side of a comma
+// operator (";" in the intermediate code; "," joins arguments) is not; one in
+// an assignment, a condition, an argument or a return is.
+// The function then returns the count it printed (feature 0x1000000).
+static void mark_result_uses(node* n, bool is_used) {
+  while (n) {
+    if (n->op == OP_CALL && is_used) mark_returns_count(callee_of(n));
+    if (n->op == OP_CONV && n->type && type_strip(n->type) == base.v) {
+      n = n->left;
+      is_used = false;
+      continue;
+    }
+    if (n->op == OP_SEQ) {
+      mark_result_uses(n->left, false);
+      n = n->right;
+      continue;
+    }
+    bool keeps = n->op == OP_QUEST || n->op == OP_COLON;   // the arms give the value the ? gives
+    if (n->left) mark_result_uses(n->left, keeps && n->op == OP_COLON ? is_used : true);
+    n = n->right;
+    is_used = keeps ? is_used : true;
+  }
+}
+
+static void mark_printf_results() {
+  for (uint32_t i = 0; i < vec_size(rd.functions); i++) {
+    cg_func* f = static_cast<cg_func*>(vec_get(rd.functions, i));
+    for (uint32_t k = 0; f->as_read && k < vec_size(f->as_read); k++)
+      mark_result_uses(static_cast<node*>(vec_get(f->as_read, k)), false);
+  }
+}
+
 // Every function that uses printf features, static ones included, in the
 // order their feature records were read: "%s\t%lu" with name and mask.
 void list_printf_features() {
+  mark_printf_results();
   for (uint32_t i = 0; i < vec_size(rd.printf_users); i++) {
     cg_symbol* s = static_cast<cg_symbol*>(vec_get(rd.printf_users, i));
     if (!s->printf_mask) continue;

@@ -98,6 +98,12 @@ uint32_t sym_hash(const char* name) {
   return h % SYM_BUCKETS;
 }
 
+const char* sym_user_name(const cg_symbol* s) {
+  if (!s || !s->name) return "";
+  if (s->c_name && strcmp(s->c_name, s->name) != 0) return s->c_name;
+  return s->name[0] == '_' && s->name[1] ? s->name + 1 : s->name;
+}
+
 cg_symbol* sym_new_unlinked(const char* name) {
   cg_symbol* s = xnew<cg_symbol>();
   *s = cg_symbol{};

@@ -9,10 +9,20 @@
 #include <ctime>
 
 char* os_temp_name();                 // new unique temporary file (created empty), removed at exit
+// A new unique file in folder (created empty, so that no other run takes its
+// name), removed at exit; the caller may add suffixes to it for names of its own.
+char* os_temp_name_in(const char* folder);
 void os_keep_temps(bool keep);
 void os_remove_temps();
 void os_register_temp(const char* path);  // remove this file at exit too
 int os_spawn(const char* program, char* const* argv);   // exit status, -1 when it cannot start
+// The signals that end a program (interrupt, termination, hang-up, broken
+// pipe, quit), each unless it was ignored when the program started: the
+// program started by os_spawn that is still running is stopped and waited
+// for, the registered temporary files are removed (unless kept), and the
+// program ends: with interrupt_status after an interrupt when it is not
+// negative, else by the signal itself. Each program calls it once at start.
+void os_catch_signals(int interrupt_status);
 char* os_quote_arg(const char* arg);
 int os_setenv(const char* name, const char* value);
 const char* os_getenv(const char* name);

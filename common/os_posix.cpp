@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -37,6 +38,44 @@ bool exit_handler_installed = false;
 
 void remove_temps_at_exit() { os_remove_temps(); }
 
+// The signals that end a program, and what a program caught by one does.
+const int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};
+volatile sig_atomic_t running_child = 0;     // the program os_spawn waits for, 0 when none
+volatile sig_atomic_t interrupt_status = -1; // exit status after an interrupt; -1: end by the signal
+volatile sig_atomic_t is_ending = 0;         // the clean-up has begun
+
+sigset_t ending_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : ENDING_SIGNALS) sigaddset(&set, s);
+  return set;
+}
+
+// Runs in the signal handler: only calls that are safe there. The child gets
+// the same signal (its own handler cleans up after it) and is waited for, so
+// that nothing writes after the temporaries are gone.
+void on_ending_signal(int sig) {
+  if (!is_ending) {
+    is_ending = 1;
+    pid_t child = (pid_t)running_child;
+    if (child > 0) {
+      kill(child, sig);
+      int status;
+      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    }
+    if (!keep_temps)
+      for (temp_file* t = temps; t; t = t->next) unlink(t->path);
+  }
+  if (sig == SIGINT && interrupt_status >= 0) _exit(interrupt_status);
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);
+}
+
 // The temporary folder: TEMP, else TMP, else TMPDIR, else /tmp; a variable
 // that is set but empty means the current folder.
 std::string temp_folder() {
@@ -58,6 +97,21 @@ void os_register_temp(const char* path) {
     exit_handler_installed = true;
     atexit(remove_temps_at_exit);
   }
+}
+
+char* os_temp_name_in(const char* folder) {
+  std::string pattern = folder && *folder ? folder : ".";
+  if (!os_is_separator(pattern.back())) pattern += '/';
+  pattern += "q18XXXXXX";
+  char* path = xstrdup(pattern.c_str());
+  int fd = mkstemp(path);
+  if (fd < 0) {
+    free(path);
+    return os_temp_name();
+  }
+  close(fd);
+  os_register_temp(path);
+  return path;
 }
 
 char* os_temp_name() {
@@ -89,16 +143,42 @@ void os_remove_temps() {
   }
 }
 
+void os_catch_signals(int status) {
+  interrupt_status = status;
+  struct sigaction caught {};
+  caught.sa_handler = on_ending_signal;
+  caught.sa_mask = ending_signals();
+  for (int s : ENDING_SIGNALS) {
+    struct sigaction old {};
+    if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;   // nohup, background jobs
+    sigaction(s, &caught, nullptr);
+  }
+}
+
+// The ending signals are held while the child starts, so that one arriving
+// then still finds it in running_child; the child starts with the mask the
+// program had.
 int os_spawn(const char* program, char* const* argv) {
   pid_t pid;
   fflush(stdout);
   fflush(stderr);
-  int rc = strchr(program, '/') ? posix_spawn(&pid, program, nullptr, nullptr, argv, environ)
-                                : posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
+  sigset_t hold = ending_signals(), old;
+  sigprocmask(SIG_BLOCK, &hold, &old);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setsigmask(&attr, &old);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+  int rc = strchr(program, '/') ? posix_spawn(&pid, program, nullptr, &attr, argv, environ)
+                                : posix_spawnp(&pid, program, nullptr, &attr, argv, environ);
+  posix_spawnattr_destroy(&attr);
+  if (rc == 0) running_child = pid;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
   if (rc != 0) return -1;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -1;
+  int waited;
+  while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {}
+  running_child = 0;
+  if (waited < 0) return -1;
   if (WIFEXITED(status)) return WEXITSTATUS(status) == 127 && access(program, X_OK) != 0 ? -1 : WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;

@@ -64,6 +64,7 @@ static void read_argument_words(int* argc, char*** argv, const char* file) {
 void prog_start(int* argc, char*** argv, const char* name, const char* component, unsigned flags) {
   the_name = name;
   the_component = component;
+  os_catch_signals(-1);   // a program ended by a signal leaves no temporary behind
   msg_set_component(component);
   if (*argc == 2 && (*argv)[1][0] == '@')
     read_argument_words(argc, argv, (*argv)[1] + 1);

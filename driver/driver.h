@@ -324,6 +324,7 @@ bool run_library(bool is_pcode);
 bool run_xref();
 void rewrite_prototypes(const std::string& base);
 void stage_enter(const char* stage);
+std::string object_temp(const char* suffix);   // unique to the run, in the object folder, removed at exit
 void roads_start_clock();
 void run_roads();
 void stage_report();

@@ -7,6 +7,7 @@ enum : int {
   MSG_UNKNOWN_OPTION = 168,        // unknown option "%s"
   MSG_UNEXPECTED_EOF = 300,        // unexpected end of file
   MSG_UNKNOWN_RECORD_TYPE = 380,   // unknown record type (%d)
+  MSG_OUTPUT_IS_INPUT = 398,       // output file can't be also an input file
   MSG_IDENT_MISMATCH = 503,        // ident records do not match
   MSG_NO_END_RECORD = 505,         // no end record found inobject file
   MSG_RECORD_TOO_LONG = 506,       // object file record too long: %d+%d
@@ -73,5 +74,8 @@ enum : int {
   MSG_MAP_NO_NAME = 1285,          // ... no name at position %u
   MSG_MAP_NO_LINK = 1286,          // ... no link address at position %u
   MSG_MAP_NO_LOAD = 1287,          // ... no load address at position %u
+  MSG_DUPLICATE_BASE_NAME = 1682,  // source file with duplicate base name encountered: "%s" and "%s"
+  MSG_SUBOPTION_TEXT_IGNORED = 1683,   // %s sub-options ("%s") ignored
+  MSG_NO_PERIPHERAL_LIBRARY = 1684,    // no peripheral library is installed for the %s (--runtime=plib)
   MSG_MAP_NO_LENGTH = 1288,        // ... no length at position %u      // illegal table pointer address size %lu (__activetblptr)
 };

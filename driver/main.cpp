@@ -6,6 +6,7 @@
 //   quil18 [options] files...
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "driver.h"
 #include "driver_msg_numbers.h"
@@ -143,6 +144,47 @@ void choose_output_name() {
   if (drv.output_name.back() != '.') drv.output_name = replace_extension(drv.output_name, dopt.compile_only ? "obj" : "hex");
 }
 
+// The files this run writes: the steps and outputs of each source file, the
+// whole program's object and the link's outputs.
+std::vector<std::string> written_files() {
+  std::vector<std::string> w;
+  for (const std::string& f : drv.sources) {
+    std::string base = name_in_object_dir(f, "");
+    bool is_asm = is_assembly_file(f);
+    if (!is_asm || dopt.asm_pp || dopt.is_pre) w.push_back(base + (dopt.scandep ? "dep" : "pre"));
+    if (!is_asm) w.push_back(base + "parsel");
+    if (dopt.asmlist || (!is_asm && !has_suffix(f, ".usb"))) w.push_back(base + "lst");
+    if (is_asm) w.push_back(base + "obj");
+  }
+  if (drv.intermediates.empty() || dopt.is_pass1) return w;
+  w.push_back(name_in_output_dir(dopt.asm_only ? "as" : "obj"));
+  w.push_back(name_in_output_dir("sdb"));
+  if (dopt.asm_only || dopt.compile_only) return w;
+  for (const char* ext : {"hex", "sym", "hxl", "map"}) w.push_back(name_in_output_dir(ext));
+  if (!dopt.sym_file.empty()) w.push_back(dopt.sym_file);
+  if (!dopt.map_file.empty()) w.push_back(dopt.map_file);
+  return w;
+}
+
+// No pass writes over a file the user gave: a run whose output would replace
+// one of its inputs stops before any pass starts (398, naming the file).
+void protect_inputs() {
+  std::map<std::string, const std::string*> inputs;   // full name -> the name as given
+  for (const std::string& f : drv.files) {
+    char* full = os_path_absolute(f.c_str());
+    inputs[full] = &f;
+    free(full);
+  }
+  for (const std::string& w : written_files()) {
+    char* full = os_path_absolute(w.c_str());
+    auto given = inputs.find(full);
+    free(full);
+    if (given == inputs.end()) continue;
+    msg_set_position(given->second->c_str(), nullptr, nullptr, nullptr);
+    msg_report(MSG_OUTPUT_IS_INPUT);
+  }
+}
+
 // Standard error already goes to the -E file (from that option on, so that
 // every message of the run lands there); with an IDE, lines are flushed whole.
 void join_messages() {
@@ -184,6 +226,7 @@ int main(int argc, char** argv) {
   classify_files();                       // sources, intermediates, objects, libraries, hex
   choose_output_name();                   // -O or the first file
   join_messages();                        // -E file, IDE buffering
+  protect_inputs();                       // no output written over an input file
   if (dopt.dump) {                        // --dump: what the passes would be given
     dump_driver(stdout);
     return msg_error_count() ? 1 : 0;

@@ -83,8 +83,7 @@ void collect_files(std::vector<word>* words, std::vector<std::string>* files) {
     }
     auto seen = by_base.find(os_basename(w.text.c_str()));
     if (seen != by_base.end())
-      msg_text("F", "source file with duplicate base name encountered: \"%s\" and \"%s\"", w.text.c_str(),
-               (*files)[seen->second].c_str());
+      msg_report(MSG_DUPLICATE_BASE_NAME, w.text.c_str(), (*files)[seen->second].c_str());
     by_base[os_basename(w.text.c_str())] = files->size();
     files->push_back(w.text);
   }
@@ -149,7 +148,7 @@ int32_t sub_option_value(option_row* r, const std::string& name, const char* tex
   for (sub_option* s = r->subs; s && s->names; s++) {
     if (!name_in_list(s->names, name.c_str(), name.size())) continue;
     if (text && s->argument) *s->argument = text;
-    else if (text) msg_text("0", "%s sub-options (\"%s\") ignored", name.c_str(), text);
+    else if (text) msg_report(MSG_SUBOPTION_TEXT_IGNORED, name.c_str(), text);
     return s->value;
   }
   if (is_bitset && os_stricmp(name.c_str(), "all") == 0) return -1;

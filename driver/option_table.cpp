@@ -3,7 +3,6 @@
 // the help texts, the defaults and the handlers. The settings land in `dopt`;
 // the chip's memory is set up from them after all options are read.
 #include <cctype>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -106,11 +105,11 @@ sub_option RUNTIME[] = {
     {0x1, "init", "Initialization of data psects", nullptr, 1},
     {0x2, "clear", "Clearing of bss psects", nullptr, 1},
     {0x4, "clib", "Link in C Libraries", nullptr, 1},
-    {0x10, "keep", "Keep generated runtime startup code", nullptr, 1},
+    {0x10, "keep", "Keep generated runtime startup code as <output>.startup.as", nullptr, 1},
     {0x20, "no_startup", "Do not link in default startup module"},
     {0x10000, "stackwarn", "Enable stack checking"},
     {0x20000, "download", "Compile a program that will be downloaded via a bootloader"},
-    {0x40000, "plib", "Link in Peripheral Libraries", nullptr, 1},
+    {0x40000, "plib", "Link in Peripheral Libraries (none are shipped)", nullptr, 1},
     {},
 };
 
@@ -181,7 +180,7 @@ void on_setup(option_row*, const char* a) {
 
 // The set-up row: runs after --lang and --setup and before every other option.
 void on_set_up(option_row*, const char*) {
-  if (signal(SIGINT, SIG_IGN) != SIG_IGN) signal(SIGINT, [](int) { msg_exit(2); });
+  os_catch_signals(2);   // the running pass stopped, temporaries removed; status 2 after an interrupt
   char* inst = reg_install_dir(DIR_INST);
   if (!inst || !os_is_directory(inst)) msg_report(MSG_NO_INSTALL_DIR);
   free(inst);

@@ -33,16 +33,6 @@ double now_ms() {
 
 bool has_errors() { return msg_error_count() > 0 || n_failed_passes > 0; }
 
-// A temporary name in the object folder, removed at exit (unless --nodel):
-// concurrent builds and the user's own files never meet it.
-std::string object_temp(const char* suffix) {
-  char* t = os_temp_name();
-  std::string name = drv.object_dir + "/" + os_basename(t) + suffix;
-  free(t);
-  os_register_temp(name.c_str());
-  return name;
-}
-
 std::string base_of(const std::string& file) { return name_in_object_dir(file, ""); }
 
 // A file that only the next pass reads: removed at exit (unless --nodel),
@@ -53,8 +43,8 @@ void intermediate(const std::string& name) { os_register_temp(name.c_str()); }
 // A C file: listing, preprocessor, parser. A descriptor file is first
 // translated into the descriptor C file, which then takes the C road under
 // the descriptor file's base name (without a listing).
-void compile_c(const std::string& file) {
-  std::string base = base_of(file);
+void compile_c(const std::string& file, const std::string& own_base = "") {
+  std::string base = own_base.empty() ? base_of(file) : own_base;
   std::string source = file;
   if (has_suffix(file, ".usb")) {
     source = drv.temp_names[1];
@@ -184,17 +174,30 @@ bool custom_printf() {
   if (!mask) return true;
   for (int i = 0; i < 25; i++)
     if (mask & (1u << i)) drv.pp_options.push_back(std::string("-D") + PRINTF_FEATURES[i]);
-  std::string doprnt = library_file("doprnt.c");
-  drv.sources.push_back(doprnt);
-  drv.intermediates.push_back(name_in_object_dir(doprnt, "parsel"));
-  drv.file_count++;
-  compile_c(doprnt);
+  // The library's source is compiled under a stem of this run, so that builds
+  // beside it in the folder never share its steps; it is no file of the
+  // user's, so a one-file program still leaves no object.
+  std::string doprnt = library_file("doprnt.c"), base = object_temp(".doprnt.");
+  intermediate(base + "lst");
+  drv.intermediates.push_back(base + "parsel");
+  compile_c(doprnt, base);
   return !has_errors();
+}
+
+// --runtime=plib names a peripheral library per chip; the tool chain ships
+// none, so a missing one is said plainly before any pass looks for it.
+bool has_peripheral_library() {
+  const int32_t plib_bit = 0x40000;
+  if (!(dopt.runtime & plib_bit) || dopt.noexec || dopt.has_getoption || !the_chip) return true;
+  std::string plib = library_file("plib-" + the_chip->name + ".lpp");
+  if (os_file_exists(plib.c_str())) return true;
+  msg_report(MSG_NO_PERIPHERAL_LIBRARY, the_chip->name.c_str());
+  return false;
 }
 
 // Whole-program code generation: coriant on every module, then the assembler.
 void generate_code() {
-  if (!custom_printf() || has_errors()) return;
+  if (!has_peripheral_library() || !custom_printf() || has_errors()) return;
   bool direct = dopt.asm_only && !(dopt.opt & 0x1);
   std::string out = name_in_output_dir("");
   pass_command c = coriant_command(false, direct ? out + "as" : drv.temp_names[0]);
@@ -249,6 +252,17 @@ void convert_outputs() {
 }
 
 }  // namespace
+
+// A temporary name in the object folder, removed at exit (unless --nodel):
+// its stem is a file made for this run alone, so concurrent builds and the
+// user's own files never meet it.
+std::string object_temp(const char* suffix) {
+  char* t = os_temp_name_in(drv.object_dir.c_str());
+  std::string name = std::string(t) + suffix;
+  free(t);
+  if (*suffix) os_register_temp(name.c_str());
+  return name;
+}
 
 void stage_enter(const char* stage) {
   if (!stage) return;

@@ -68,13 +68,6 @@ std::string program_path(int pass) {
   return s;
 }
 
-std::string join_dir(const std::string& dir, const std::string& name) {
-  char* p = os_path_join(dir.c_str(), name.c_str());
-  std::string s = p;
-  free(p);
-  return s;
-}
-
 }  // namespace
 
 int n_failed_passes = 0;
@@ -208,6 +201,26 @@ void write_startup(const std::string& path, bool prelink) {
   if (!os_out_commit(&f)) msg_report(MSG_CANT_OPEN_FILE, "runtime startup", path.c_str());
 }
 
+// runtime keep: the final start-up source beside the objects, named after
+// the output like the run's other outputs. A file the user named on the
+// command line is never written over.
+void keep_startup(const std::string& as) {
+  if (!(dopt.runtime & 0x10)) return;
+  std::string kept = name_in_dir(drv.output_name, "startup.as", drv.object_dir);
+  for (const std::string& f : drv.files)
+    if (os_same_file(f.c_str(), kept.c_str())) return;
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  os_out_file out;
+  bool ok = os_read_file(as.c_str(), &data, &size) && os_out_open(&out, kept.c_str(), false);
+  if (ok) {
+    fwrite(data, 1, size, out.stream);
+    ok = os_out_commit(&out);
+  }
+  free(data);
+  if (!ok) msg_report(MSG_CANT_OPEN_FILE, "runtime startup", kept.c_str());
+}
+
 void linker_user_options(pass_command* c) {
   for (const std::string& w : dopt.linker_options) {
     size_t eq = w.find('=');
@@ -253,7 +266,8 @@ bool run_link_stage(bool prelink, const std::string& startup_base) {
     memory_placement_options(&c, &FINAL_FACTS);
   } else {
     std::string as = startup_base + "as", obj = startup_base + "obj";
-    if (prelink && !(dopt.runtime & 0x10)) os_register_temp(as.c_str()), os_register_temp(obj.c_str());
+    os_register_temp(as.c_str());
+    os_register_temp(obj.c_str());
     if (prelink) os_remove_output(drv.sym_file.c_str());
     write_startup(as, prelink);
     if (!run_assemble(as, startup_base, obj, (dopt.runtime & 0x10) != 0)) msg_exit(1);
@@ -265,17 +279,15 @@ bool run_link_stage(bool prelink, const std::string& startup_base) {
   return run_pass(&c);
 }
 
+// The start-up module is written, assembled and linked under names of this
+// run alone (concurrent builds in one folder each link their own); with keep
+// the final one is copied to <output>.startup.as when the link succeeds.
 bool run_two_stage_link() {
-  std::string base;
-  if (dopt.runtime & 0x10) {
-    base = join_dir(drv.object_dir, "startup.");
-  } else {
-    char* t = os_temp_name();
-    base = std::string(t) + ".";
-    free(t);
-  }
+  std::string base = object_temp(".startup.");   // q18XXXXXX.startup.as: messages about it say what it is
   if (!(dopt.runtime & 0x20) && !run_link_stage(true, base)) return false;
-  return run_link_stage(false, base);
+  if (!run_link_stage(false, base)) return false;
+  if (!(dopt.runtime & 0x20)) keep_startup(base + "as");
+  return true;
 }
 
 // purlow: the linked object to a hex (or other) file; ferrin follows Intel hex.

@@ -212,28 +212,36 @@ namespace {
 
 const char* node_name(const cg_node* n) { return n->owner ? n->owner->sym->name : ""; }
 
+// A function's name in a message: the C name the user wrote, without the "_"
+// that the code generator puts before every C function's assembler name.
+std::string user_name(const char* s) { return std::string(s[0] == '_' && s[1] ? s + 1 : s); }
+std::string user_name(const cg_node* n) { return user_name(node_name(n)); }
+
 // The text of error 471: the cycle from the node reached again back along
-// the current path.
+// the current path, closed by that node's name again ("f -> g -> f"). A step
+// reported in an earlier cycle ends the text with "...".
 void recursion_report(cg_node* n) {
   cg_state& s = state();
-  std::string text;
+  std::string text, first;
   size_t i = 0;
   while (i < s.path.size() && s.path[i] != n) i++;
+  bool is_cut = false;
   for (; i < s.path.size(); i++) {
     cg_node* p = s.path[i];
     if (p->reported) {
-      text += "...";
+      is_cut = true;
       break;
     }
     p->reported = true;
     // An ARG node followed by its own auto node is one step, the function.
     if (p->is_arg && i + 1 < s.path.size() && s.path[i + 1] == &p->owner->autos) continue;
-    char step[300];
-    if (p->is_indirect) snprintf(step, sizeof step, "indirect(%u) -> ", p->number);
-    else if (p->is_arg) snprintf(step, sizeof step, "ARG(%.250s) -> ", node_name(p));
-    else snprintf(step, sizeof step, "%.250s -> ", node_name(p));
-    text += step;
+    std::string step = p->is_indirect ? "indirect(" + std::to_string(p->number) + ")"
+                       : p->is_arg    ? "ARG(" + user_name(p).substr(0, 250) + ")"
+                                      : user_name(p).substr(0, 250);
+    if (first.empty()) first = step;
+    text += step + " -> ";
   }
+  text += is_cut || first.empty() ? "..." : first;
   int kind, level;
   const char* head = "recursive function calls: ";
   msg_lookup(MSG_RECURSION, &kind, &level, &head);
@@ -279,8 +287,8 @@ bool walk_enter(std::vector<walk_frame>* stack, cg_node* n, uint32_t offset, uin
   n->offset = std::max(n->offset, offset);
   if (n->root >= 0 && n->root != s.cur_root && n->size && !n->reentrant_reported) {
     n->reentrant_reported = true;
-    msg_report(MSG_NON_REENTRANT, node_name(n), s.roots[static_cast<size_t>(n->root)]->sym->name,
-               s.roots[static_cast<size_t>(s.cur_root)]->sym->name);
+    msg_report(MSG_NON_REENTRANT, user_name(n).c_str(), user_name(s.roots[static_cast<size_t>(n->root)]->sym->name).c_str(),
+               user_name(s.roots[static_cast<size_t>(s.cur_root)]->sym->name).c_str());
   }
   if (n->root < 0) n->root = s.cur_root;
   n->reached = true;
@@ -384,7 +392,7 @@ uint32_t layout(entry* area) {
     area_symbol(s.auto_prefix, f, area, f->arg.size);
     top = std::max(top, f->arg.size + f->autos.size);
     if (!f->breaks.empty()) msg_report(MSG_NOT_AT_LEVEL, f->sym->name);
-    else if (!f->is_root) msg_report(MSG_NEVER_CALLED, f->sym->name);
+    else if (!f->is_root) msg_report(MSG_NEVER_CALLED, user_name(f->sym->name).c_str());
   }
   return top;
 }
@@ -463,7 +471,7 @@ bool print_enter(std::vector<print_frame>* stack, cg_node* n, int indent) {
   }
   if (raises && s.limit && s.level + s.extra - 1 > s.limit) {
     if (shown) map_printf(" *** OVERDEEP ***");
-    msg_report(MSG_CALL_DEPTH, node_name(n));
+    msg_report(MSG_CALL_DEPTH, user_name(n).c_str());
   }
   if (shown) map_printf("\n");
   if (++s.lines == PRINT_LINES_MAX && full) msg_report(MSG_CALLGRAPH_TOO_LONG, PRINT_LINES_MAX);
@@ -526,8 +534,13 @@ void callgraph_layout() {
     msg_report(MSG_NO_FN_PSECT);
     return;
   }
+  // A function a call-graph record names but nothing defines is an undefined
+  // symbol like any other: the list of undefined symbols (499, 500) names it
+  // with its module, so the record's own message (465-470) would only repeat
+  // it in the words of the records a user never wrote. It stays for a name
+  // that is not a symbol of the link.
   for (const cg_fn* f : s.fns)
-    if (entry_kind(f->sym) == K_UNDEF) msg_report(undefined_message(f->first_kind), f->sym->name);
+    if (entry_kind(f->sym) == K_UNDEF && !is_symbol(f->sym)) msg_report(undefined_message(f->first_kind), f->sym->name);
   entry* area = sym_enter(s.psect.c_str(), EF_PSECT | EF_GLOBAL);
   indirect_edges();
   uint32_t top = layout(area);

@@ -189,12 +189,12 @@ expect_status "bad chip line" 1 "(680) bad format for -P option" "$bin/coriant" 
 expect_status "no RAM" 1 "(1246) no RAM defined for variable placement" \
   "$bin/coriant" -PPIC18F452,1,0x7FFF,0,31,0 -PCOMRAM=0-7Fh -A none.as layout.parsel
 check "no RAM: no output" "" "$(ls none.as 2>/dev/null)"
-expect_status "RAM too small" 1 "(1250) could not find space (300 bytes) for variable _big" \
+expect_status "RAM too small" 1 "(1250) could not find space (300 bytes) for variable big" \
   "$bin/coriant" -W9 -PPIC18F452,1,0x7FFF,0,31,0 -PCOMRAM=0-7Fh -PRAM=080h-0FFh -A small.as layout.parsel
 check "RAM too small: no output" "" "$(ls small.as 2>/dev/null)"
 e2e_parse "$src/near.c" near.parsel 2>/dev/null || { echo "FAIL near: parse"; exit 1; }
-expect_status "near objects beyond access RAM" 1 "(1249) could not find space (100 bytes) for variable _n2 in access bank" \
+expect_status "near objects beyond access RAM" 1 "(1249) could not find space (100 bytes) for variable n2 in access bank" \
   e2e_coriant near.as -W9 near.parsel
-expect_status "stack depth" 0 '(1258) possible stack overflow when calling function "_leaf1"' \
+expect_status "stack depth" 0 '(1258) possible stack overflow when calling function "leaf1"' \
   "$bin/coriant" -W-9 -PPIC18F452,1,0x7FFF,0,1,0 -PCOMRAM=0-7Fh "-PRAM=$e2e_ram_banks" -A deep.as layout.parsel
 exit $fail

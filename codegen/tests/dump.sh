@@ -11,5 +11,5 @@ keep="-B_ci -B_cp -B_pc -B_vp -B_arr -B_bank -B_pt -B_un -B_col -B_zero -B_init 
 diff -u "$data/decls.dump" "$dir/dump" || { echo "FAIL dump differs from decls.dump"; fail=1; }
 # The two uninitialised const objects are reported at their declarations.
 check "746 count" 2 "$(grep -c '(746)' "$dir/err")"
-check_contains "746 position" "$dir/err" 'decls.c: 3: (746) object "_ci"'
+check_contains "746 position" "$dir/err" 'decls.c: 3: (746) object "ci"'
 exit $fail

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -68,6 +69,62 @@ TEST(OsTemp, KeptWhenAsked) {
   waitpid(pid, &status, 0);
   EXPECT_NE(rmdir(dir), 0);
   EXPECT_EQ(system((std::string("rm -rf ") + dir).c_str()), 0);
+}
+
+TEST(OsTemp, NamesInAFolderAreUniqueAndRemovedAtExit) {
+  char dir[] = "/tmp/q18inXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    char* a = os_temp_name_in(dir);
+    char* b = os_temp_name_in(dir);
+    bool ok = strncmp(a, dir, strlen(dir)) == 0 && a[strlen(dir)] == '/' && strcmp(a, b) != 0 &&
+              os_file_exists(a) && os_file_exists(b);
+    exit(ok ? 0 : 3);
+  }
+  int status;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(rmdir(dir), 0) << "temporaries were left behind";
+}
+
+// A program ended by a termination signal while it waits for a child: the
+// child is ended with the same signal and waited for, the temporaries go, and
+// the program ends by the signal (an interrupt: with the status it chose).
+TEST(OsSignals, EndTheChildAndRemoveTheTemporaries) {
+  for (int sig : {SIGTERM, SIGHUP, SIGPIPE, SIGINT}) {
+    char dir[] = "/tmp/q18sigXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string pid_file = std::string(dir) + "/child";
+    pid_t pid = fork();
+    if (pid == 0) {
+      for (int s : {SIGTERM, SIGHUP, SIGPIPE, SIGINT}) signal(s, SIG_DFL);   // whatever the runner ignores
+      os_catch_signals(7);
+      os_temp_name_in(dir);
+      std::string cmd = "echo $$ >" + pid_file + "; exec sleep 30";
+      char sh[] = "/bin/sh", c[] = "-c";
+      char* argv[] = {sh, c, cmd.data(), nullptr};
+      os_spawn("/bin/sh", argv);
+      exit(5);
+    }
+    std::string child;
+    for (int i = 0; i < 500 && child.empty(); i++) {
+      usleep(10000);
+      FILE* f = fopen(pid_file.c_str(), "r");
+      char line[32] = "";
+      if (f && fgets(line, sizeof line, f) && strchr(line, '\n')) child = line;
+      if (f) fclose(f);
+    }
+    ASSERT_FALSE(child.empty());
+    kill(pid, sig);
+    int status;
+    waitpid(pid, &status, 0);
+    if (sig == SIGINT) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
+    else EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig;
+    EXPECT_NE(kill(atoi(child.c_str()), 0), 0) << "the child still runs";
+    unlink(pid_file.c_str());
+    EXPECT_EQ(rmdir(dir), 0) << "temporaries were left behind";
+  }
 }
 
 TEST(OsSpawn, ReturnsTheExitStatusOrMinusOne) {

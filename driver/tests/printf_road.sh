@@ -29,13 +29,15 @@ export CODE_RUN=$dir/code_run.txt
 FEATURES='_printf\t8388609\n' "$inst/bin/quil18" -V --nodel --chip=18F452 x.c >out.txt 2>err.txt
 check "features: status" 1 "$?"
 check_contains "features: doprnt preprocessed with the feature macros" out.txt "-DPRINTF -DSPCSIGN -DCUSTOM_PRINTF"
-check_contains "features: doprnt parsed" out.txt "$dir/w/doprnt.parsel"
-check_contains "features: every module to the code generator" "$CODE_RUN" "$dir/w/x.parsel $dir/w/doprnt.parsel"
+# The library's source takes a stem of the run, so builds beside it never share its steps.
+doprnt=$(grep -o "$dir/w/q18[A-Za-z0-9]*\.doprnt\.parsel" out.txt | head -1)
+check_contains "features: doprnt parsed" out.txt "$dir/w/q18"
+check_contains "features: every module to the code generator" "$CODE_RUN" "$dir/w/x.parsel $doprnt"
 check_contains "features: the stand-in's failure" err.txt "(908) exit status = 1"
-grep -q 'spcsign' doprnt.parsel || { echo "FAIL features: doprnt.parsel lacks the SPCSIGN variable"; fail=1; }
+grep -q 'spcsign' "$doprnt" || { echo "FAIL features: doprnt.parsel lacks the SPCSIGN variable"; fail=1; }
 
-rm -f "$CODE_RUN" doprnt.*
+rm -f "$CODE_RUN" ./*doprnt.*
 FEATURES='_puts\t0\n' "$inst/bin/quil18" -V --chip=18F452 x.c >out.txt 2>err.txt
-check "no features: doprnt not compiled" "" "$(ls doprnt.* 2>/dev/null)"
+check "no features: doprnt not compiled" "" "$(ls ./*doprnt.* 2>/dev/null)"
 if grep -q 'doprnt' "$CODE_RUN"; then echo "FAIL no features: doprnt given to the code generator"; fail=1; fi
 exit $fail

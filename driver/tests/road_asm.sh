@@ -2,7 +2,7 @@
 # The assembly road run whole: quil18 assembles a hand-written program and
 # its own start-up module, links twice with bindle, converts with purlow and
 # ferrin, and leaves the hex, the symbol file, the hex log and the kept
-# start-up module, and nothing else. In gpsim the program's powerup routine
+# start-up module (main.startup.as), and nothing else. In gpsim the program's powerup routine
 # fills RAM with 5Ah; when _main is reached the start-up code has cleared bss,
 # rbss and the bit psect and copied bigdata and data0 from their images,
 # and touched nothing else.
@@ -16,9 +16,9 @@ for tool in gpsim srec_cat; do command -v $tool >/dev/null || { echo "$tool is m
 cp "$QUIL18_SOURCE/driver/tests/roads/ram_init.as" main.as
 
 expect_status "compile" 0 "" "$Q" -Q --chip=18F452 --runtime=-clib --output=intel -L-pdata0=BANK2 -L-pdata1=BANK3 main.as
-check "files left" "main.as main.hex main.hxl main.sym startup.as startup.obj" "$(ls | tr '\n' ' ' | sed 's/ $//')"
+check "files left" "main.as main.hex main.hxl main.startup.as main.sym" "$(ls | tr '\n' ' ' | sed 's/ $//')"
 check "temporaries removed" "" "$(ls "$TMPDIR")"
-check_contains "start-up: final stage" startup.as "; Auto-generated runtime startup code for final link stage." \
+check_contains "start-up: final stage" main.startup.as "; Auto-generated runtime startup code for final link stage." \
   "GLOBAL	__Lbigdata,__Libigdata" "GLOBAL	__Ldata0,__Lidata" "movlw	low (__Lidata+1)" "; Copy the ROM data image to destination in RAM"
 
 # gpsim: run to _main, then read RAM.
@@ -62,12 +62,13 @@ check "example: count after 300 cycles" 65 "$(ram 00ff)"
 check "example: table" "10" "$(ram 05fc)"
 cd "$dir/run"
 
-# Without keep the start-up module is a temporary; --nodel keeps temporaries.
-rm -f main.hex main.hxl main.sym startup.*
+# Without keep the start-up module is a temporary; --nodel keeps temporaries
+# (in the object folder).
+rm -f main.hex main.hxl main.sym main.startup.as
 expect_status "no keep" 0 "" "$Q" -Q --chip=18F452 --runtime=-clib,-keep --output=intel -L-pdata0=BANK2 -L-pdata1=BANK3 main.as
 check "no keep: files left" "main.as main.hex main.hxl main.sym" "$(ls | grep -v -e padded -e run.stc -e gpsim.txt | tr '\n' ' ' | sed 's/ $//')"
 check "no keep: temporaries removed" "" "$(ls "$TMPDIR")"
 expect_status "nodel" 0 "" "$Q" -Q --nodel --chip=18F452 --runtime=-clib,-keep --output=intel -L-pdata0=BANK2 -L-pdata1=BANK3 main.as
-[ -n "$(ls "$TMPDIR")" ] || { echo "FAIL nodel: no temporaries kept"; fail=1; }
+ls q18* >/dev/null 2>&1 || { echo "FAIL nodel: no temporaries kept"; fail=1; }
 [ -f main.obj ] || { echo "FAIL nodel: main.obj not kept"; fail=1; }
 exit $fail

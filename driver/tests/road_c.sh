@@ -61,7 +61,7 @@ for row in ":" "--runtime=-clear:-R" "--runtime=+no_startup:-R" "--runtime=-clea
   check "-R with '$opts'" "$([ -n "$want" ] && echo 2 || echo 0)" "$got"
 done
 "$Q" -V --noexec --chip=18F452 main.c >"$dir/out_V.txt" 2>&1
-rm -f startup.as startup.obj
+rm -f main.startup.as
 
 # One C file: everything a user keeps is left; the object (with its debug
 # records), the preprocessed text, the intermediate code and the temporaries
@@ -69,10 +69,10 @@ rm -f startup.as startup.obj
 expect_status "compile" 0 "" "$Q" -Q --chip=18F452 main.c
 # The kept start-up module is assembled as a user's source (-v), and the
 # assembler writes nothing for it: no line of the build names it.
-check "start-up assembled with -v" "2" "$(grep -c '^asteron .* -v .*startup\.as$' "$dir/out_V.txt")"
+check "start-up assembled with -v" "2" "$(grep -c '^asteron .* -v .*/q18[A-Za-z0-9]*\.startup\.as$' "$dir/out_V.txt")"
 check "compile: no assembler lines" "" "$(grep -i 'asteron\|startup\.as\|pass [12]' "$dir/out.txt")"
 check "compile: files left" "fill_ram.as main.c main.cof main.hex main.hxl main.lst \
-main.sym startup.as startup.obj" "$(ls | tr '\n' ' ' | sed 's/ $//')"
+main.startup.as main.sym" "$(ls | tr '\n' ' ' | sed 's/ $//')"
 check "compile: temporaries removed" "" "$(ls "$TMPDIR")"
 # Each road leaves what it was asked for: -S the assembly, -C the object and
 # the debug records a later link reads beside it; --nodel keeps every step.
@@ -99,7 +99,7 @@ check "no format: one code generator run" "0 1" "$(grep -c '^coriant.* -fp ' fmt
 check "printf: feature list, then code" "1 2" "$(grep -c '^coriant.* -fp ' fmt/v2.txt) $(grep -c '^coriant' fmt/v2.txt)"
 check_contains "printf: doprnt.c compiled with its features" fmt/v2.txt "doprnt.c" "-DPRINTF -DTEN -DCUSTOM_PRINTF"
 rm -rf fmt "$TMPDIR"/*
-check_contains "compile: start-up module from the real link" startup.as \
+check_contains "compile: start-up module from the real link" main.startup.as \
   "; Auto-generated runtime startup code for final link stage." "goto	_main"
 
 # In gpsim, over RAM filled with 5Ah.

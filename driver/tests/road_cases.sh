@@ -29,7 +29,7 @@ show --chip=18F67J60 -S --asmlist -X x.c
 show --chip=18F452 --scandep x.c
 show --chip=18F452 --runtime=-clib,no_startup,-keep -L-pmine=100h -Lfoo y.as
 show --chip=18F452 --runtime=-clib --fill=FF --serial=1234@7000 --checksum=0-7FFF@7FF0,width=2 --output=intel y.as
-rm -f startup.as startup.obj   # --noexec still writes the kept start-up module
+rm -f ./*.startup.as   # --noexec still writes the kept start-up module
 if [ -n "${UPDATE:-}" ]; then cp ../commands.txt "$golden/commands.txt"
 elif ! diff -u "$golden/commands.txt" ../commands.txt >../diff.txt; then echo "FAIL golden commands.txt"; head -60 ../diff.txt; fail=1; fi
 
@@ -89,7 +89,7 @@ check "called from assembly" " -B_foo" "$(grep '^coriant' out.txt | head -1 | gr
 head -c 40 a2.obj >cut.obj
 expect_status damaged_object 1 "(1044) end of file encountered" "$Q" -Q --chip=18F452 --runtime=-clib a1.as cut.obj
 check "damaged object: one message" 1 "$(grep -c . "$dir/err.txt")"
-rm -f a1.* a2.* cut.obj startup.* x.lst x.pre x.parsel
+rm -f a1.* a2.* cut.obj *.startup.as x.lst x.pre x.parsel
 
 # A library whose modules come before those that reference them is rewritten
 # (shelvan o) with each referencing module first; one in a good order is left alone.
@@ -104,7 +104,7 @@ for m in ma mb mc; do "$QUIL18_STAGE/bin/asteron" -18F452 -o$m.obj $m.as >/dev/n
 check "library order: one rewrite" "shelvan o bad.lib ma.obj mb.obj mc.obj" "$(grep '^shelvan' out.txt | sed 's/--edf=[^ ]* //')"
 check "library order: new directory" "ma.obj mb.obj mc.obj" "$("$QUIL18_STAGE/bin/shelvan" --dump o bad.lib ma.obj mb.obj mc.obj | awk '$1 == "module" { sub(/:$/, "", $2); printf "%s%s", sep, $2; sep = " " }')"
 [ -s mm.hex ] || { echo "FAIL library order: no hex"; fail=1; }
-rm -f ma.* mb.* mc.* mm.* bad.lib good.lib startup.*
+rm -f ma.* mb.* mc.* mm.* bad.lib good.lib *.startup.as
 
 # ---- --getoption writes the configurable arguments and runs nothing
 expect_status getoption 0 "" "$Q" --chip=18F452 --getoption=parsel,opts.txt x.c
@@ -125,8 +125,8 @@ check "start-up header" "	; Compiler options:
 	;
 	; --noexec --chip=18F452 --runtime=-clib -DALPHA=1 -DBETA=2 -DGAMMA=3 -DDELTA=4 \\
 	; -DEPSILON=5 -DZETA=6 -DETA=7 y.as
-	;" "$(awk '/Compiler options:/ { n = 5 } n-- > 0' startup.as)"
-rm -f startup.as startup.obj
+	;" "$(awk '/Compiler options:/ { n = 5 } n-- > 0' y.startup.as)"
+rm -f y.startup.as
 
 # ---- --time
 "$Q" --time --chip=18F452 --pre x.c >out.txt 2>&1

@@ -22,13 +22,13 @@ check "noexec: no listing of the descriptor file" 1 "$(grep -c "^lisker" ../out.
 check_contains "noexec: premac on the descriptor C file" ../out.txt ".c $dir/w/two_devices.pre"
 check_contains "noexec: parsel" ../out.txt "$dir/w/two_devices.pre $dir/w/two_devices.parsel"
 check_contains "noexec: coriant" ../out.txt "$dir/w/main.parsel $dir/w/two_devices.parsel"
-rm -f startup.as startup.obj
+rm -f main.startup.as
 
 # The whole compile: both devices' descriptors reach the hex.
 "$Q" -Q --chip=18F452 --output=intel main.c two_devices.usb >../out.txt 2>../err.txt
 check "compile: status" 0 $?
-check "compile: files left" "main.c main.hex main.hxl main.lst main.obj main.sdb main.sym \
-startup.as startup.obj two_devices.usb" "$(ls | tr '\n' ' ' | sed 's/ $//')"
+check "compile: files left" "main.c main.hex main.hxl main.lst main.obj main.sdb main.startup.as main.sym \
+two_devices.usb" "$(ls | tr '\n' ' ' | sed 's/ $//')"
 check "compile: temporaries removed" "" "$(ls "$TMPDIR")"
 image=$(srec_cat main.hex -intel -o - -binary | od -An -tx1 -v | tr -d '\n')
 # logger: 18-byte device descriptor, USB 2.0, class FF/01/02, packet 8, VID 04D8, PID 000C, release 0102

@@ -19,7 +19,7 @@ expect_status "compile" 0 "" "$Q" -Q --chip=18F452 --runtime=-clib --output=inte
 sym() { awk -v s="$1" '$1 == s { print $2; exit }' main.sym; }
 check "second module's bits" "1FC" "$(sym more)"
 check "bit psect" "1F9 206" "$(sym __Lrbit) $(sym __Hrbit)"
-check "cleared bytes" "$(printf '\tclrf\t64,c\n\tclrf\t63,c')" "$(grep 'clrf' startup.as)"
+check "cleared bytes" "$(printf '\tclrf\t64,c\n\tclrf\t63,c')" "$(grep 'clrf' main.startup.as)"
 
 srec_cat main.hex -intel -fill 0xFF -within main.hex -intel -range-pad 2 -o padded.hex -intel
 done_at=$(sym done)

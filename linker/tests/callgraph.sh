@@ -45,9 +45,9 @@ expect_status "overlay -K" 0 "" "$bin/bindle" "${place[@]}" -K -H+l.sym -Ml.map 
 check "-K: roots one after another" "0 2 3 6 8 C" "$(sym ??_main) $(sym ?a_f) $(sym ??_f) $(sym ?a_g) $(sym ??_g) $(sym __Hcstack)"
 
 # Recursion and a function called from two roots.
-expect_status "recursion" 1 "(471) recursive function calls: _r -> " "$bin/bindle" "${place[@]}" -H+l.sym recursion.obj
+expect_status "recursion" 1 "(471) recursive function calls: r -> r" "$bin/bindle" "${place[@]}" -H+l.sym recursion.obj
 check_contains "two call graphs" err.txt \
-  '(472) non-reentrant function "_h" appears in multiple call graphs: rooted at "_main" and "_isr"'
+  '(472) non-reentrant function "h" appears in multiple call graphs: rooted at "main" and "isr"'
 check "recursion reported once" 1 "$(grep -c '(471)' err.txt)"
 
 # Alignment groups: _f and _k start their arguments at one offset; _u is
@@ -55,7 +55,7 @@ check "recursion reported once" 1 "$(grep -c '(471)' err.txt)"
 expect_status "align" 0 "" "$bin/bindle" "${place[@]}" -H+l.sym align.obj
 check "align: common offset" "8 8 B" "$(sym ?a_f) $(sym ?a_k) $(sym __Hcstack)"
 check "align: never called" "0 2" "$(sym ?a_u) $(sym ??_u)"
-expect_status "never called" 0 '(520) function "_u" is never called' "$bin/bindle" -W-3 "${place[@]}" -H+l.sym align.obj
+expect_status "never called" 0 '(520) function "u" is never called' "$bin/bindle" -W-3 "${place[@]}" -H+l.sym align.obj
 # Aligning one group moves a member of a group aligned before: both hold at
 # the end. A group whose member calls another of it cannot hold: 1238.
 expect_status "align moves" 0 "" "$bin/bindle" "${place[@]}" -H+l.sym align_moves.obj
@@ -88,7 +88,7 @@ raw 11 $(u16 9) $(str _p)
 end
 EOF2
 $mkobj chain.txt chain.obj || { echo "FAIL: mkobj"; exit 1; }
-expect_status "chain" 0 '(521) call depth exceeded by function "_c"' \
+expect_status "chain" 0 '(521) call depth exceeded by function "c"' \
   "$bin/bindle" -ACOMRAM=0-7Fh -Pcstack=COMRAM -H+l.sym -Ml.map chain.obj
 check "chain: graph" "Call graph: (short form)
 
@@ -108,7 +108,7 @@ chain_graph=$(graph)
 # functions, roots, the depth limit) into the output: linked again, it gives
 # the same areas.
 expect_status "relocatable" 0 "" "$bin/bindle" -R -or.obj chain.obj
-expect_status "relinked" 0 '(521) call depth exceeded by function "_c"' \
+expect_status "relinked" 0 '(521) call depth exceeded by function "c"' \
   "$bin/bindle" -ACOMRAM=0-7Fh -Pcstack=COMRAM -H+l.sym -Ml.map -ol2.obj r.obj
 check "relinked: areas" "3 2" "$(sym ??_c) $(sym ?a_p)"
 check "relinked: graph" "$chain_graph" "$(graph)"

@@ -26,7 +26,7 @@ expect_status "relinked" 0 "" "$bin/bindle" "${place[@]}" -Cn -H+l.sym r.obj
 check "relinked: last autos" "EA5F" "$(sym ??_f59999)"
 
 "$make" cycle 60000 cycle.obj || { echo "FAIL: callgraph_objects cycle"; exit 1; }
-expect_status "cycle" 1 "(471) recursive function calls: _main -> _f1 -> _f2 -> " \
+expect_status "cycle" 1 "(471) recursive function calls: main -> f1 -> f2 -> " \
   "$bin/bindle" "${place[@]}" -H+l.sym cycle.obj
 check "cycle: reported once" 1 "$(grep -c '(471)' err.txt)"
 

@@ -33,9 +33,11 @@
 #define ei() (INTCON |= 0x80)
 #define di() (INTCON &= 0x7F)
 
-/* Delays: __delay(n) takes exactly n instruction cycles (n a constant).
-   __delay_us and __delay_ms need _XTAL_FREQ, the oscillator frequency in Hz;
-   an instruction cycle is four oscillator periods. */
+/* Delays: __delay(n) takes exactly n instruction cycles (n a constant of at
+   most 197376; a longer count is error 1680). __delay_us and __delay_ms need
+   _XTAL_FREQ, the oscillator frequency in Hz; an instruction cycle is four
+   oscillator periods, so one call reaches 39 ms at 20 MHz: make a longer
+   delay a loop of shorter ones. */
 extern void __delay(unsigned long);
 #define __delay_us(x) __delay((unsigned long)(x) * (_XTAL_FREQ / 4000UL) / 1000UL)
 #define __delay_ms(x) __delay((unsigned long)(x) * (_XTAL_FREQ / 4000UL))
