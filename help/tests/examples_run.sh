@@ -74,13 +74,14 @@ if build blink 18F452 "$ex/blink.c"; then
 log w 0xF8A
 break c 2100000
 run"
-  # The cycle of each write to LATB after the first; each step is 100 ms plus the loop's few cycles.
-  steps=$(awk "$awk_hex"' /^0x[0-9A-Fa-f]+ p18f452/ { c = hex(substr($1, 3)); if (last != "") printf "%d ", c - last; last = c }' \
+  # The cycle of each write to LATB after the first; each step is ten delays of 10 ms plus the loop's
+  # few cycles.
+  steps=$(awk "$awk_hex"' /^0x[0-9A-Fa-f]+ p18f452 .*latb/ { c = hex(substr($1, 3)); if (last != "") printf "%d ", c - last; last = c }' \
     "$dir/blink/serial.log")
   n=0
   for s in $steps; do
     n=$((n + 1))
-    [ "$s" -ge 500000 ] && [ "$s" -le 500020 ] || { echo "FAIL blink.c: a step of $s cycles (expected 500000 and a few)"; fail=1; }
+    [ "$s" -ge 500000 ] && [ "$s" -le 500200 ] || { echo "FAIL blink.c: a step of $s cycles (expected 500000 and a few)"; fail=1; }
   done
   [ "$n" -ge 3 ] || { echo "FAIL blink.c: $n steps in 2,100,000 cycles"; fail=1; }
 fi
