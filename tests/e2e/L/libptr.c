@@ -43,5 +43,14 @@ void main(void) {
     gp = i ? b : (const char *)gram;
     CHECK8(at(gp, strchr(gp, 'o')));
   }
+  {
+    /* A pointer copied into another by memcpy with the declared size. */
+    int x = 5, y = 9, *p = &x, *q = &y;
+    u8 guard = 0x5A;
+    memcpy(&q, &p, sizeof(int *));
+    CHECK8(*q); CHECK8(guard); CHECK8(p == q);
+    memset(&p, 0, sizeof(int *));
+    CHECK8(p == 0); CHECK8(y); CHECK8(guard);
+  }
   done();
 }
