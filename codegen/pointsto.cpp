@@ -454,29 +454,15 @@ bool pt_solve() {
   return grew;
 }
 
-// The pointer types an object holds (itself, its elements, its members) join
-// the array elements, which keep the size their declared type has.
-static void keep_declared_sizes(cg_type* t, int depth) {
-  for (int guard = 0; t && guard < 16; guard++) {
-    t = type_strip(t);
-    if (!t) return;
-    if (t->kind == TK_ARRAY) {
-      t = t->sub;
-      continue;
-    }
-    if (t->kind == TK_STRUCT && t->st && depth < 4) {
-      for (uint32_t i = 0; i < vec_size(t->st->members); i++) {
-        cg_symbol* m = static_cast<cg_symbol*>(vec_get(t->st->members, i));
-        if (m->type != t) keep_declared_sizes(m->type, depth + 1);
-      }
-      return;
-    }
-    if (t->kind != TK_POINTER || type_is_function_pointer(t) || !(t->flags & TF_CLASSED)) return;
-    if (!element_types) element_types = vec_new(), element_sizes = vec_new();
-    vec_push(element_types, t);
-    vec_push(element_sizes, (void*)(uintptr_t)2);
-    return;
-  }
+// A pointer variable joins the array elements, which keep the size their
+// declared type has. (A structure's pointer members keep their classes: the
+// structure's size, and sizeof of a member, follow them.)
+static void keep_declared_size(cg_type* t) {
+  t = type_strip(t);
+  if (!t || t->kind != TK_POINTER || type_is_function_pointer(t) || !(t->flags & TF_CLASSED)) return;
+  if (!element_types) element_types = vec_new(), element_sizes = vec_new();
+  vec_push(element_types, t);
+  vec_push(element_sizes, (void*)(uintptr_t)2);
 }
 
 namespace {
@@ -488,23 +474,23 @@ namespace {
 // *pp) has its objects too, not only a variable's.
 vec* casts = nullptr;   // triples: the cast's type, the pt_node* of the value it converts, the value's type
 
-vec* byte_viewed = nullptr;   // objects holding pointers whose address is cast to another pointer type
+vec* byte_viewed = nullptr;   // pointer variables whose address is cast to another pointer type
 
-// The variable an address names, through members (`&s.p` names s), or null.
+// The variable an address names, or null.
 cg_symbol* addressed_variable(node* a) {
   if (!a || a->op != OP_ADDR) return nullptr;
   node* x = a->left;
-  while (x && x->op == OP_MEMBER) x = x->left;
   return x && x->op == OP_ID && x->sym && x->sym->kind == 'F' ? x->sym : nullptr;
 }
 
 node* cast_visitor(void*, node* n, bool, bool, bool) {
   if (n->op != OP_CONV || !n->left || !type_is_pointer(n->type) || type_is_function_pointer(n->type)) return n;
-  // An object's address cast to a pointer to something else (char *, void *): its bytes are
-  // reached as bytes, copied or cleared by sizes taken from declared types (sizeof(int *)).
+  // A pointer variable's address cast to a pointer to something else (char *, void *): its
+  // bytes are reached as bytes, copied or cleared by sizes taken from declared types
+  // (sizeof(int *)).
   cg_symbol* o = addressed_variable(n->left);
   cg_type* to = type_strip(n->type);
-  if (o && holds_values(o->type) && !type_equal(to->sub, o->type)) {
+  if (o && type_is_pointer(o->type) && !type_is_function_pointer(o->type) && !type_equal(to->sub, o->type)) {
     if (!byte_viewed) byte_viewed = vec_new();
     vec_push(byte_viewed, o);
   }
@@ -579,10 +565,10 @@ void pt_finish() {
   // has (the front end scales indexes by it): a pointer element whose class
   // would be narrower takes a 2-byte class that also holds what it points to
   // (1-byte access or small-constant pointers become RAM or RAM/ROM ones).
-  // So do the pointers an object holds whose bytes are reached through a
-  // cast of its address: a copy of sizeof(int *) bytes into a pointer given
-  // one byte ran into the next object.
-  for (uint32_t i = 0; i < vec_size(byte_viewed); i++) keep_declared_sizes(static_cast<cg_symbol*>(vec_get(byte_viewed, i))->type, 0);
+  // So does a pointer variable whose bytes are reached through a cast of its
+  // address: a copy of sizeof(int *) bytes into a pointer given one byte ran
+  // into the next object.
+  for (uint32_t i = 0; i < vec_size(byte_viewed); i++) keep_declared_size(static_cast<cg_symbol*>(vec_get(byte_viewed, i))->type);
   for (uint32_t i = 0; i < vec_size(element_types); i++) {
     cg_type* t = static_cast<cg_type*>(vec_get(element_types, i));
     uint32_t declared = (uint32_t)(uintptr_t)vec_get(element_sizes, i);
