@@ -170,9 +170,14 @@ static void flatten_arguments(node* list, vec* out) {
 
 // A post-increment or post-decrement evaluated unconditionally in an
 // argument is done before the call: the argument reads a copy of the old
-// value, so the variable holds its new value when the callee runs.
+// value, so the variable holds its new value when the callee runs. The
+// arguments of a call inside the argument are that call's own (its lowering
+// takes them before it), and the operands of "&&", "||" and "?" become
+// branches of their own before the statement: a step taken out of them to
+// the front of the outer call ran after them (`f2(m(1, g++) && (g = 1), 0)`
+// left g at 2, and m read the copy before it was made).
 static node* hoist_post_increments(node* n, vec* pre, bool is_conditional) {
-  if (!n) return n;
+  if (!n || n->op == OP_CALL || n->op == OP_LAND || n->op == OP_LOR || n->op == OP_QUEST) return n;
   if ((n->op == OP_INC || n->op == OP_DEC) && !is_conditional && n->left && !tree_has_side_effects(n->left) &&
       lc.func) {
     cg_symbol* t = lower_temp(n->left->type);

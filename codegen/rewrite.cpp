@@ -399,6 +399,10 @@ void attach_pending(node* s) {
 
 // Steps 3 to 5 for one simple statement.
 void rewrite_simple(node* s, vec* list) {
+  // The sequences first: a value computed into a temporary by a statement
+  // before (a "&&" among a call's arguments) may read what a sequence ahead
+  // of it writes (`f2(m(1, g++) && (g = 1), 0)`: m's copy of g).
+  s = split_sequences(s, list);
   s = lower_inner_values(s, list);
   int rounds = 0;
   do {
