@@ -485,12 +485,13 @@ cg_symbol* addressed_variable(node* a) {
 
 node* cast_visitor(void*, node* n, bool, bool, bool) {
   if (n->op != OP_CONV || !n->left || !type_is_pointer(n->type) || type_is_function_pointer(n->type)) return n;
-  // A pointer variable's address cast to a pointer to something else (char *, void *): its
-  // bytes are reached as bytes, copied or cleared by sizes taken from declared types
-  // (sizeof(int *)).
+  // A pointer variable's address cast to a pointer to something that is no pointer (char *,
+  // void *): its bytes are reached as bytes, copied or cleared by sizes taken from declared types
+  // (sizeof(int *)). A cast to another pointer's pointer (*(T **)&ap, as va_arg steps its list)
+  // reads it as a pointer, which the cast's class below sizes alike.
   cg_symbol* o = addressed_variable(n->left);
   cg_type* to = type_strip(n->type);
-  if (o && type_is_pointer(o->type) && !type_is_function_pointer(o->type) && !type_equal(to->sub, o->type)) {
+  if (o && type_is_pointer(o->type) && !type_is_function_pointer(o->type) && !type_is_pointer(to->sub)) {
     if (!byte_viewed) byte_viewed = vec_new();
     vec_push(byte_viewed, o);
   }
