@@ -170,9 +170,14 @@ static void flatten_arguments(node* list, vec* out) {
 
 // A post-increment or post-decrement evaluated unconditionally in an
 // argument is done before the call: the argument reads a copy of the old
-// value, so the variable holds its new value when the callee runs.
+// value, so the variable holds its new value when the callee runs. The
+// arguments of a call inside the argument are that call's own (its lowering
+// takes them before it), and the operands of "&&", "||" and "?" become
+// branches of their own before the statement: a step taken out of them to
+// the front of the outer call ran after them (`f2(m(1, g++) && (g = 1), 0)`
+// left g at 2, and m read the copy before it was made).
 static node* hoist_post_increments(node* n, vec* pre, bool is_conditional) {
-  if (!n) return n;
+  if (!n || n->op == OP_CALL || n->op == OP_LAND || n->op == OP_LOR || n->op == OP_QUEST) return n;
   if ((n->op == OP_INC || n->op == OP_DEC) && !is_conditional && n->left && !tree_has_side_effects(n->left) &&
       lc.func) {
     cg_symbol* t = lower_temp(n->left->type);
@@ -237,22 +242,64 @@ bool is_delay_builtin(const cg_symbol* f) {
   return s && (strcmp(s, "___delay") == 0 || strcmp(s, "___delay3") == 0);
 }
 
+// Parameter i of the function whose block a call through the pointer writes ("sp_p" is an equate to
+// its first target's block, which the others' blocks are aligned with), once the pointer classes are
+// known: the argument takes that parameter's class and size. The function type the pointer is
+// called through names unclassed pointers of the declared size, so a string literal's 1-byte
+// offset went into a parameter that reads two bytes (`(*fp)(buf, "%d", 57)` with fp = &sprintf).
+static cg_symbol* target_parameter(cg_symbol* pointer, uint32_t i) {
+  if (!pointer || !pt_is_done()) return nullptr;
+  vec* targets = pointer->targets && vec_size(pointer->targets) ? pointer->targets : pg.address_taken;
+  cg_symbol* first = nullptr;
+  for (uint32_t k = 0; targets && k < vec_size(targets); k++) {
+    cg_symbol* t = static_cast<cg_symbol*>(vec_get(targets, k));
+    if (!type_is_function(t->type)) continue;
+    if (!first) first = t;
+    if (t->call_count && !(t->flags & (SF_EXEMPT | SF_REENTRANT))) {
+      first = t;
+      break;
+    }
+  }
+  return first && first->params && i < vec_size(first->params) ? static_cast<cg_symbol*>(vec_get(first->params, i))
+                                                                  : nullptr;
+}
+
+// The parameter blocks of the functions a pointer may hold, as large as a call through it passes
+// arguments past their parameters.
+static void grow_target_blocks(cg_symbol* pointer, uint32_t n_args, uint32_t size) {
+  vec* targets = pointer->targets && vec_size(pointer->targets) ? pointer->targets : pg.address_taken;
+  for (uint32_t k = 0; targets && k < vec_size(targets); k++) {
+    cg_symbol* t = static_cast<cg_symbol*>(vec_get(targets, k));
+    if (!type_is_function(t->type) || n_args <= (t->params ? vec_size(t->params) : 0)) continue;
+    if (size > t->call_sizes[1]) t->call_sizes[1] = size;
+  }
+}
+
 // The type of declared parameter i, from the callee's parameter symbols or
 // from the function type a pointer is called through; null past them.
-static cg_type* parameter_type(cg_symbol* callee, cg_type* ft, uint32_t i, cg_symbol** symbol) {
+static cg_type* parameter_type(cg_symbol* callee, cg_type* ft, uint32_t i, cg_symbol** symbol, cg_symbol* pointer) {
   *symbol = callee && callee->params && i < vec_size(callee->params)
                 ? static_cast<cg_symbol*>(vec_get(callee->params, i))
                 : nullptr;
   if (*symbol) return (*symbol)->type;
+  if (!callee) {
+    cg_symbol* p = target_parameter(pointer, i);
+    cg_type* pt = p ? type_strip(p->type) : nullptr;
+    cg_type* dt = ft && ft->params && i < vec_size(ft->params) ? type_strip(static_cast<cg_type*>(vec_get(ft->params, i)))
+                                                               : nullptr;
+    if (pt && pt->kind == TK_POINTER && (pt->flags & TF_CLASSED) && !type_is_function_pointer(pt) &&
+        (!dt || dt->kind == TK_POINTER))
+      return p->type;
+  }
   if (callee || !ft || !ft->params || i >= vec_size(ft->params)) return nullptr;
   cg_type* t = static_cast<cg_type*>(vec_get(ft->params, i));
   return t == base.v ? nullptr : t;
 }
 
 static node* argument_store(cg_symbol* callee, cg_type* ft, cg_symbol* block, uint32_t index, uint32_t* offset,
-                            node* value, uint32_t call_word) {
+                            node* value, uint32_t call_word, cg_symbol* pointer) {
   cg_symbol* p = nullptr;
-  cg_type* declared = parameter_type(callee, ft, index, &p);
+  cg_type* declared = parameter_type(callee, ft, index, &p, pointer);
   // Without a declared type the argument's own type, less its qualifiers: a value read from a const
   // object is stored into a plain parameter slot in RAM.
   cg_type* t = declared ? declared : type_unqualify(value->type, Q_CONST | Q_VOLATILE);
@@ -329,7 +376,7 @@ node* lower_call(node* n) {
       a = r;
     }
     a = hoist_post_increments(a, pre, false);
-    node* store = block ? argument_store(f, ft, block, i, &offset, a, call_word) : a;
+    node* store = block ? argument_store(f, ft, block, i, &offset, a, call_word, f ? nullptr : named) : a;
     vec_insert(callargs->operands, store, 0);
   }
   // The arguments past a variadic function's named parameters lie in its
@@ -337,6 +384,9 @@ node* lower_call(node* n) {
   // as large as the largest call passes, once pointer sizes are known.
   if (f && lc.is_relowering && vec_size(args) > (f->params ? vec_size(f->params) : 0) && offset > f->call_sizes[1])
     f->call_sizes[1] = offset;
+  // So is that of every function a pointer called through may hold ("sp_p" lies on its block): a
+  // double passed to sprintf through a pointer ran into its autos.
+  if (!f && named && lc.is_relowering && pt_is_done()) grow_target_blocks(named, vec_size(args), offset);
   vec_free(args);
   n->right = callargs;
   n->height = tree_height(n);

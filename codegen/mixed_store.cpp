@@ -60,6 +60,12 @@ bool is_mixed_16_ptr(cg_type* t) {
          (t->ptr_word & (PC_ACCESS | PC_BANKED | PC_UNKNOWN)) && !(t->ptr_word & PC_FAR);
 }
 
+bool is_code_16_ptr(cg_type* t) {
+  t = type_strip(t);
+  return t && t->kind == TK_POINTER && (t->flags & TF_CLASSED) && t->ptr_size == 2 && (t->ptr_word & PC_CONST) &&
+         !(t->ptr_word & (PC_ACCESS | PC_BANKED | PC_UNKNOWN | PC_FAR | PC_FUNCTION));
+}
+
 bool is_code_8(cg_type* t) {
   t = type_strip(t);
   return t && t->kind == TK_POINTER && (t->flags & TF_CLASSED) && t->ptr_size == 1 && (t->ptr_word & PC_CONST) &&
@@ -77,9 +83,11 @@ void lower(node* n) {
     else if (n->right->op != OP_CONV && is_ram_16(n->right->type))
       n->right = tree_make(OP_CONV, n->right, type_node(n->left->type));
   }
-  // A 1-byte pointer to the small constants stored into a 2-byte mixed one:
-  // the conversion makes the whole address of it (m16_from_c8).
-  if (n->op == OP_ASSIGN && n->left && n->right && is_mixed_16_ptr(n->left->type) && is_code_8(n->right->type)) {
+  // A 1-byte pointer to the small constants stored into a 2-byte mixed one,
+  // or into a 2-byte one to program memory: the conversion makes the whole
+  // address of it (m16_from_c8, c16_from_c8).
+  if (n->op == OP_ASSIGN && n->left && n->right && (is_mixed_16_ptr(n->left->type) || is_code_16_ptr(n->left->type)) &&
+      is_code_8(n->right->type)) {
     if (n->right->op == OP_CONV) n->right->type = n->left->type;
     else n->right = tree_make(OP_CONV, n->right, type_node(n->left->type));
   }

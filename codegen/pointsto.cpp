@@ -454,6 +454,17 @@ bool pt_solve() {
   return grew;
 }
 
+// A pointer variable joins the array elements, which keep the size their
+// declared type has. (A structure's pointer members keep their classes: the
+// structure's size, and sizeof of a member, follow them.)
+static void keep_declared_size(cg_type* t) {
+  t = type_strip(t);
+  if (!t || t->kind != TK_POINTER || type_is_function_pointer(t) || !(t->flags & TF_CLASSED)) return;
+  if (!element_types) element_types = vec_new(), element_sizes = vec_new();
+  vec_push(element_types, t);
+  vec_push(element_sizes, (void*)(uintptr_t)2);
+}
+
 namespace {
 // A pointer cast's type takes the class of the value it converts, so a read
 // or a step through the cast pointer reaches every memory the value may
@@ -463,8 +474,27 @@ namespace {
 // *pp) has its objects too, not only a variable's.
 vec* casts = nullptr;   // triples: the cast's type, the pt_node* of the value it converts, the value's type
 
+vec* byte_viewed = nullptr;   // pointer variables whose address is cast to another pointer type
+
+// The variable an address names, or null.
+cg_symbol* addressed_variable(node* a) {
+  if (!a || a->op != OP_ADDR) return nullptr;
+  node* x = a->left;
+  return x && x->op == OP_ID && x->sym && x->sym->kind == 'F' ? x->sym : nullptr;
+}
+
 node* cast_visitor(void*, node* n, bool, bool, bool) {
   if (n->op != OP_CONV || !n->left || !type_is_pointer(n->type) || type_is_function_pointer(n->type)) return n;
+  // A pointer variable's address cast to a pointer to something that is no pointer (char *,
+  // void *): its bytes are reached as bytes, copied or cleared by sizes taken from declared types
+  // (sizeof(int *)). A cast to another pointer's pointer (*(T **)&ap, as va_arg steps its list)
+  // reads it as a pointer, which the cast's class below sizes alike.
+  cg_symbol* o = addressed_variable(n->left);
+  cg_type* to = type_strip(n->type);
+  if (o && type_is_pointer(o->type) && !type_is_function_pointer(o->type) && !type_is_pointer(to->sub)) {
+    if (!byte_viewed) byte_viewed = vec_new();
+    vec_push(byte_viewed, o);
+  }
   if (!type_is_pointer(n->left->type) && !is_array(n->left->type)) return n;
   pt_node* v = value_of(n->left, 0);
   if (!v) return n;
@@ -536,6 +566,10 @@ void pt_finish() {
   // has (the front end scales indexes by it): a pointer element whose class
   // would be narrower takes a 2-byte class that also holds what it points to
   // (1-byte access or small-constant pointers become RAM or RAM/ROM ones).
+  // So does a pointer variable whose bytes are reached through a cast of its
+  // address: a copy of sizeof(int *) bytes into a pointer given one byte ran
+  // into the next object.
+  for (uint32_t i = 0; i < vec_size(byte_viewed); i++) keep_declared_size(static_cast<cg_symbol*>(vec_get(byte_viewed, i))->type);
   for (uint32_t i = 0; i < vec_size(element_types); i++) {
     cg_type* t = static_cast<cg_type*>(vec_get(element_types, i));
     uint32_t declared = (uint32_t)(uintptr_t)vec_get(element_sizes, i);
@@ -603,6 +637,7 @@ void pt_reset() {
   if (nodes) vec_clear(nodes);
   if (marked_types) vec_clear(marked_types);
   if (casts) vec_clear(casts);
+  if (byte_viewed) vec_clear(byte_viewed);
   if (element_types) vec_clear(element_types), vec_clear(element_sizes);
   for (uint32_t i = 0; i < vec_size(view_objects); i++) bs_free(static_cast<bitset*>(vec_get(view_objects, i)));
   if (view_types) vec_clear(view_types), vec_clear(view_objects);

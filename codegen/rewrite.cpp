@@ -320,6 +320,34 @@ node* argument_rules(void* context, node* n, bool is_conditional, bool, bool) {
   return n;
 }
 
+// The sequences a statement reaches unconditionally, outermost first: the left part of each becomes a
+// statement ahead of those its right part gives. The walk of the argument rules reaches inner nodes
+// first, so from `t = v ; (v -= 1 ; f(t))` (a call lowered with `v--` among its arguments) it wrote
+// the step before the copy, and the callee was given the stepped value. Operands are taken in the
+// order they are evaluated; the right operand of "&&", "||" and "?" is left to the walk, which does
+// not take sequences out of conditional contexts.
+static node* split_sequences(node* n, vec* list) {
+  if (!n) return n;
+  while (n->op == OP_SEQ && n->left && n->right) {
+    node* left = n->left;
+    node* right = n->right;
+    n->left = n->right = nullptr;
+    if (!right->source_text) right->source_text = n->source_text, n->source_text = nullptr;
+    node_free(n);
+    tree_rewrite(left, list);
+    lc.is_second_changed = true;
+    n = right;
+  }
+  if (op_is_leaf(n->op)) return n;
+  if (n->left) n->left = split_sequences(n->left, list);
+  for (uint32_t i = 0; n->operands && i < vec_size(n->operands); i++)
+    vec_set(n->operands, split_sequences(static_cast<node*>(vec_get(n->operands, i)), list), i);
+  uint32_t f = op_flags(n->op);
+  bool is_right_conditional = (f & (OPF_LEFT_FIRST | OPF_OTHER_TYPE)) == (OPF_LEFT_FIRST | OPF_OTHER_TYPE);
+  if (op_is_binary(n->op) && n->right && !is_right_conditional) n->right = split_sequences(n->right, list);
+  return n;
+}
+
 // ---- marking ----------------------------------------------------------------
 
 struct marking_walk {
@@ -371,11 +399,16 @@ void attach_pending(node* s) {
 
 // Steps 3 to 5 for one simple statement.
 void rewrite_simple(node* s, vec* list) {
+  // The sequences first: a value computed into a temporary by a statement
+  // before (a "&&" among a call's arguments) may read what a sequence ahead
+  // of it writes (`f2(m(1, g++) && (g = 1), 0)`: m's copy of g).
+  s = split_sequences(s, list);
   s = lower_inner_values(s, list);
   int rounds = 0;
   do {
     lc.is_second_changed = false;
     s = simplify_expression(s);
+    s = split_sequences(s, list);
     argument_walk aw{list};
     s = tree_walk(WALK_RLN, &aw, s, argument_rules);
     if (++rounds == 10) msg_print("Looping around nodeRewrite");

@@ -243,9 +243,11 @@ node* conversion_rules(node* n) {
                        !(ts->ptr_word & PC_FAR) && as->ptr_size == 2 && !(as->ptr_word & (PC_CONST | PC_FAR)) &&
                        (as->ptr_word & (PC_ACCESS | PC_BANKED));
     // A 1-byte pointer to the small constants converted to a 2-byte mixed
-    // one becomes a whole address (null stays 0).
+    // one, or to a 2-byte one to program memory alone (a library routine's
+    // `const char *` given a string and other constants), becomes a whole
+    // address (null stays 0).
     bool to_mixed_16 = ts && as && ts->kind == TK_POINTER && as->kind == TK_POINTER && (ts->flags & TF_CLASSED) &&
-                       ts->ptr_size == 2 && (ts->ptr_word & PC_CONST) && (ts->ptr_word & (PC_ACCESS | PC_BANKED | PC_UNKNOWN)) &&
+                       ts->ptr_size == 2 && (ts->ptr_word & PC_CONST) &&
                        !(ts->ptr_word & PC_FAR) && as->ptr_size == 1 && (as->ptr_word & PC_CONST) &&
                        !(as->ptr_word & (PC_ACCESS | PC_BANKED | PC_UNKNOWN | PC_FAR));
     if (type_equal(t, a->type) && !to_ram_store && !to_mixed_24 && !to_mixed_16) return keep_left(n);

@@ -127,20 +127,22 @@ static node* make_address(node* n) {
     node* p = x->left;
     // The address of an array element that is itself an array (`recs[i]` of
     // `recs[40][3]`) points to its first element, not to the whole row: a
-    // store through it writes one element.
-    if (t && t->kind == TK_ARRAY) p->type = pointer_to(type_qualify(t->sub, type_quals(x->type)));
+    // store through it writes one element. So does the address of an array
+    // reached through a pointer (a row of a two-dimensional array, w[i]; `*p`
+    // of a pointer to an array): the element w[i][j] is one int, not a row.
+    // The pointer keeps its own class and size (a pointer to an array given
+    // one byte is read as one byte, not as the declared two).
     x->left = nullptr;
     n->left = nullptr;
-    // The address of an array reached through a pointer (a row of a
-    // two-dimensional array, w[i]) is that of its first element, as for an
-    // array named: the element w[i][j] is one int, not a row.
-    cg_type* xt = type_strip(x->type);
     cg_type* pt = type_strip(p->type);
-    if (xt && xt->kind == TK_ARRAY && pt && pt->kind == TK_POINTER) {
-      cg_type* e = pointer_to(type_qualify(xt->sub, type_quals(x->type)));
-      e->ptr_class = pt->ptr_class;
-      e->ptr_size = pt->ptr_size;
-      e->ptr_word = pt->ptr_word;
+    if (t && t->kind == TK_ARRAY) {
+      cg_type* e = pointer_to(type_qualify(t->sub, type_quals(x->type)));
+      if (pt && pt->kind == TK_POINTER) {
+        e->ptr_class = pt->ptr_class;
+        e->ptr_size = pt->ptr_size;
+        e->ptr_word = pt->ptr_word;
+        e->flags |= pt->flags & TF_CLASSED;
+      }
       p->type = e;
     }
     node_free(x);

@@ -205,6 +205,14 @@ node* callee_of(node* callee, const param_list** params, type_desc* result, symb
 
 }  // namespace
 
+// A printf_check function whose address is taken may be called through a pointer with any format and
+// any arguments, none of which its calls by name show: the library's printf is built with every
+// feature an unknown format may need (`(*fp)(buf, "%.0f", 5.0)` with fp = &sprintf printed nothing).
+void printf_address_taken(symbol* s) {
+  if (!s || !(s->flags & SF_PRINTF)) return;
+  s->printf_mask |= 0x800000u | 0x100200u | 0x5c008u | 0x1c008u | 0x1b86au | 0x6b85adu | 0x6185bdu;
+}
+
 // After "(": the arguments up to ")" and the call node.
 node* expr_call(node* callee) {
   const param_list* p = nullptr;

@@ -74,6 +74,7 @@ node* identifier() {
     msg_report(MSG_NOT_VARIABLE, s->name);
   }
   s->flags |= SF_USED;
+  if (lex_peek() != T_LPAREN) printf_address_taken(s);
   node* n = node_new(T_IDENT);
   n->sym = s;
   n->type = s->kind == S_ENUMCONST ? type_simple(B_INT) : s->type;

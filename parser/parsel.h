@@ -395,6 +395,7 @@ node* expr_subscript(node* a, node* i, bool under_amp);
 node* expr_member(node* s, const char* name);
 node* expr_scale(node* i, const type_desc* ptr);    // i times the size of *ptr
 node* expr_call(node* callee);                      // after "(": arguments, ")" (calls.cpp)
+void printf_address_taken(symbol* s);              // its calls may use any format (calls.cpp)
 type_desc expr_arith_type(const type_desc* ptr);
 type_desc expr_common_type(const type_desc* a, const type_desc* b);
 int expr_promoted_kind(int kind);
