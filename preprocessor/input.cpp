@@ -2,8 +2,8 @@
 // into 16-bit characters (CR LF becomes LF, trigraphs are replaced, a missing
 // last newline is added); macro expansions, their arguments and pushed-back
 // text are streams of their own. in_rd hands out one character at a time,
-// opening an argument stream when it meets a parameter code and giving one
-// separator at the end of every expansion, so that no token joins across it.
+// giving one separator at the end of every expansion, so that no token joins
+// across it, and stopping at the end of an argument being expanded.
 // in_gc adds line splicing and comments on top. The reader also feeds the
 // message system with the current file, line and an 8-bit copy of the line.
 #include <cstdlib>
@@ -51,7 +51,6 @@ static pp_stream* new_stream(pp_stream_kind kind) {
   pp_stream* s = xnew<pp_stream>();
   *s = pp_stream();
   s->kind = kind;
-  s->serial = ++pp_in.serial;
   s->prev = pp_in.top;
   pp_in.top = s;
   return s;
@@ -85,7 +84,7 @@ void in_push_text(pp_stream_kind kind, const pp_char* text, uint32_t len, pp_mac
   if (len) memcpy(s->buf, text, len * sizeof(pp_char));
   s->len = len;
   s->mac = mac;
-  if (kind == SK_MACRO) pp_in.macro_depth++;
+  if (kind == SK_MACRO || kind == SK_ARG) pp_in.macro_depth++;
   if (kind == SK_MACRO && mac) mac->active++;
 }
 
@@ -98,12 +97,8 @@ void in_pop() {
   pp_stream* s = pp_in.top;
   if (!s) return;
   pp_in.top = s->prev;
-  if (s->kind == SK_MACRO) {
-    pp_in.macro_depth--;
-    if (s->mac) s->mac->active--;
-    for (int i = 0; i < s->n_args; i++) free(s->args[i]);
-    free(s->args);
-  }
+  if (s->kind == SK_MACRO || s->kind == SK_ARG) pp_in.macro_depth--;
+  if (s->kind == SK_MACRO && s->mac) s->mac->active--;
   if (s->kind == SK_FILE) {
     pp_in.file = innermost_file(pp_in.top);
     pp_in.include_depth--;
@@ -111,28 +106,20 @@ void in_pop() {
     free(s->path);
     free(s->name);
   }
-  if (s->kind != SK_ARG) free(s->buf);
+  free(s->buf);
   free(s);
 }
 
+// Too deep: the expansions are given up. The streams go up to the innermost
+// argument being expanded, whose reader sees its end and gives up in turn
+// (see in_rd), or else up to the file.
 void in_drop_to_file() {
-  while (pp_in.top && pp_in.top->kind != SK_FILE) in_pop();
+  while (pp_in.top && pp_in.top->kind != SK_FILE && pp_in.top->kind != SK_ARG) in_pop();
+  pp_in.unwinding = pp_in.top && pp_in.top->kind == SK_ARG;
+  if (pp_in.unwinding) pp_in.top->pos = pp_in.top->len;
 }
 
 // ---- reading characters -----------------------------------------------------------
-
-// A parameter code met in an expansion: its argument becomes a stream.
-static void open_argument(pp_stream* s, int c) {
-  int i = c - PP_PARAM;
-  if (s->kind != SK_MACRO || i >= s->n_args) msg_report(MSG_BAD_PARAM, (unsigned)c);
-  pp_char* a = s->args[i];
-  pp_stream* arg = new_stream(SK_ARG);
-  arg->buf = a;
-  arg->len = 0;
-  while (a[arg->len]) arg->len++;
-  arg->mac = s->mac;
-  arg->allow = s->arg_allow;
-}
 
 int in_rd() {
   for (;;) {
@@ -147,12 +134,9 @@ int in_rd() {
         }
         return c;
       }
-      if (pp_is_param(c) && s->kind == SK_MACRO) {
-        open_argument(s, c);
-        return PP_SEP;
-      }
       return c;
     }
+    if (s->kind == SK_ARG) return CH_AEND;   // popped by the argument's reader
     if (!s->end_seen && s->kind != SK_TEXT) {
       s->end_seen = true;
       return s->kind == SK_FILE ? CH_FEND : PP_SEP;
@@ -163,15 +147,10 @@ int in_rd() {
 
 void in_unget(int c) {
   pp_stream* s = pp_in.top;
-  if (c == CH_EOF) return;
+  if (c == CH_EOF || c == CH_AEND) return;
   if (!s) msg_report(MSG_TOO_MANY_UNGETS);
   if (s->end_seen && s->pos == s->len && (c == CH_FEND || c == PP_SEP)) {
     s->end_seen = false;
-    return;
-  }
-  if (c == PP_SEP && s->kind == SK_ARG && s->pos == 0) {   // the argument was just opened
-    in_pop();
-    pp_in.top->pos--;
     return;
   }
   if (s->pos == 0) msg_report(MSG_TOO_MANY_UNGETS);

@@ -20,6 +20,7 @@ enum : int {
 constexpr int PP_MAX_PARAMS = 31;          // parameters and arguments of one macro
 constexpr int CH_EOF = -1;                 // no input left
 constexpr int CH_FEND = -2;                // end of one file (the stream is popped after it)
+constexpr int CH_AEND = -3;                // end of an argument being expanded (the stream stays)
 constexpr uint32_t PP_EXPANSION_SIZE = 8192;   // one expansion, characters
 constexpr uint32_t PP_WORK_SIZE = 8192;        // one definition body, one argument list
 constexpr uint32_t PP_PASTE_SIZE = 0x7FFF;     // one pasted token
@@ -52,16 +53,6 @@ enum : int { MAC_OBJECT = -1, MAC_LINE = -2, MAC_FILE = -3 };
 
 struct pp_macro;
 
-// The macros whose own argument text a stream holds, innermost first: a
-// name read from such text may call its macro again, because the argument
-// stood in the text that called it, where the macro was not yet being
-// expanded. Nodes live until the macro table is reset.
-struct pp_allow {
-  pp_macro* mac = nullptr;           // a macro whose argument this is
-  const pp_allow* next = nullptr;    // the argument text's own chain
-  pp_allow* kept = nullptr;          // the node made before it, for freeing
-};
-
 struct pp_macro {
   pp_char* name = nullptr;     // cut to the significant length
   uint32_t name_len = 0;
@@ -75,6 +66,9 @@ struct pp_macro {
 
 // ---- input streams (input.cpp) -------------------------------------------------
 
+// SK_ARG: an argument of a call, expanded on its own before it is put in
+// place of its parameter; its end is a wall (CH_AEND) that no call inside
+// it reads across.
 enum pp_stream_kind : uint8_t { SK_FILE, SK_MACRO, SK_ARG, SK_TEXT };
 
 struct pp_stream {
@@ -86,13 +80,8 @@ struct pp_stream {
   int line = 1;                      // current line number (files)
   char* path = nullptr;              // file path as opened (files)
   char* name = nullptr;              // reported name (#line, -F)
-  pp_macro* mac = nullptr;           // SK_MACRO: the expansion's macro; SK_ARG: whose argument
-  pp_char** args = nullptr;          // SK_MACRO: argument texts (null-terminated each)
-  const pp_allow* arg_allow = nullptr;   // SK_MACRO: the chain its arguments are read with
-  const pp_allow* allow = nullptr;   // SK_ARG: the chain of this argument text
-  int n_args = 0;
+  pp_macro* mac = nullptr;           // SK_MACRO: the expansion's macro
   bool end_seen = false;             // the end marker was returned
-  uint32_t serial = 0;               // order of creation
   pp_stream* prev = nullptr;         // enclosing stream
 };
 
@@ -100,14 +89,14 @@ struct pp_input {
   pp_stream* top = nullptr;          // innermost stream
   pp_stream* file = nullptr;         // innermost file stream
   int include_depth = 0;
-  int macro_depth = 0;               // macro expansions open on the stack (their nesting)
+  int macro_depth = 0;               // expansions and expanded arguments open on the stack
+  bool unwinding = false;            // too deep: every expansion is being given up
   bool need_marker = true;           // a file was entered or left, or a line continued
   bool in_directive = false;         // newlines end the text being read
   bool keep_comments = false;        // -C
   int echo_mode = 0;                 // -E<digit>
   bool pending_blank = false;        // a comment's blank was given back (in_ungc)
   bool gc_synth = false;             // the last in_gc character stood for a comment
-  uint32_t serial = 0;               // streams pushed so far (each gets the next number)
 };
 extern pp_input pp_in;
 
@@ -127,20 +116,18 @@ int in_line();               // line of the innermost file (0 when none)
 
 // ---- tokens (tokens.cpp) -------------------------------------------------------
 
-enum pp_tok_kind : uint8_t { TK_EOF, TK_FEND, TK_NL, TK_WS, TK_IDENT, TK_NUMBER, TK_STRING, TK_CHAR, TK_PUNCT };
+enum pp_tok_kind : uint8_t { TK_EOF, TK_FEND, TK_AEND, TK_NL, TK_WS, TK_IDENT, TK_NUMBER, TK_STRING, TK_CHAR, TK_PUNCT };
 
 struct pp_token {
   pp_tok_kind kind = TK_EOF;
   const pp_char* text = nullptr;     // the token's characters (valid until the next token)
   uint32_t len = 0;
   int c = 0;                         // first character
-  bool no_expand = false;            // identifier carried the do-not-expand mark
+  bool no_expand = false;            // identifier carried the do-not-expand mark, or named
+                                     // a macro being expanded when it was read (painted)
   bool sep_before = false;           // an expansion boundary came before it
   pp_stream_kind from = SK_FILE;     // stream the token began in
-  pp_macro* owner = nullptr;         // that stream's macro
   int line = 0;                      // line of the innermost file when it began
-  uint32_t serial = 0;               // creation number of that stream
-  const pp_allow* allow = nullptr;   // that stream's argument chain (SK_ARG)
 };
 
 void tok_next(pp_token* t);          // one token, no macro expansion
@@ -164,7 +151,7 @@ pp_macro* mac_lookup(const pp_char* name, uint32_t len);
 bool mac_define_line();              // #define: the rest of the line
 void mac_define_text(const char* text);   // -D text "name[=value]"
 bool mac_undef(const pp_char* name, uint32_t len);
-bool mac_try_expand(const pp_token* t);   // true when an expansion was pushed
+bool mac_try_expand(pp_token* t);   // true when an expansion was pushed; paints a blocked name
 void mac_define_builtin(const char* name, int kind);
 void mac_dump(FILE* f);              // --dump: every macro, sorted by name, bodies decoded
 pp_char* pp_wide(const char* s, uint32_t* len);   // new 16-bit copy

@@ -53,14 +53,14 @@ bool tok_read_literal(int quote, pp_buf* b) {
       buf_put(b, c);
       return true;
     }
-    if (c == '\n' || c == CH_EOF || c == CH_FEND || c == PP_SEP) {
+    if (c == '\n' || c < 0 || c == PP_SEP) {
       in_unget(c);
       return false;
     }
     buf_put(b, c);
     if (c == '\\') {
       int d = in_rd_spliced();
-      if (d == CH_EOF || d == CH_FEND || d == PP_SEP) {
+      if (d < 0 || d == PP_SEP) {
         in_unget(d);
         return false;
       }
@@ -202,9 +202,6 @@ void tok_next(pp_token* t) {
     int c = in_gc();
     pp_stream* s = pp_in.top;
     t->from = s ? s->kind : SK_FILE;
-    t->owner = s ? s->mac : nullptr;
-    t->allow = s ? s->allow : nullptr;
-    t->serial = s ? s->serial : 0;
     t->line = in_line();
     t->c = c;
     if (c == PP_SEP) {
@@ -215,8 +212,8 @@ void tok_next(pp_token* t) {
       while (in_peek_raw() == PP_NOEXPAND) in_rd();
       continue;
     }
-    if (c == CH_EOF || c == CH_FEND || c == '\n') {
-      t->kind = c == '\n' ? TK_NL : c == CH_EOF ? TK_EOF : TK_FEND;
+    if (c < 0 || c == '\n') {
+      t->kind = c == '\n' ? TK_NL : c == CH_EOF ? TK_EOF : c == CH_FEND ? TK_FEND : TK_AEND;
     } else if (pp_is_blank(c)) {
       read_blanks(t);
     } else if (pp_is_ident_start(c)) {
