@@ -28,10 +28,24 @@ static int trigraph(unsigned char c) {
   return 0;
 }
 
+// A file without CR, "??" and NUL bytes: each byte is one character.
+static bool plain_bytes(const unsigned char* b, size_t n) {
+  if (memchr(b, '\r', n) || memchr(b, 0, n)) return false;
+  const unsigned char* end = b + n;
+  for (const unsigned char* q = b; (q = static_cast<const unsigned char*>(memchr(q, '?', end - q))); q++)
+    if (q + 1 < end && q[1] == '?') return false;
+  return true;
+}
+
 // Bytes to characters: CR LF to LF, trigraphs, NUL to a blank, last newline.
 static pp_char* decode_file(const unsigned char* b, size_t n, uint32_t* len) {
   pp_char* out = static_cast<pp_char*>(xalloc((n + 2) * sizeof(pp_char)));
   uint32_t k = 0;
+  if (plain_bytes(b, n)) {
+    for (size_t i = 0; i < n; i++) out[i] = b[i];
+    k = (uint32_t)n;
+    n = 0;
+  }
   for (size_t i = 0; i < n; i++) {
     unsigned char c = b[i];
     if (c == '\r' && i + 1 < n && b[i + 1] == '\n') continue;
@@ -121,7 +135,7 @@ void in_drop_to_file() {
 
 // ---- reading characters -----------------------------------------------------------
 
-int in_rd() {
+int in_rd_slow() {
   for (;;) {
     pp_stream* s = pp_in.top;
     if (!s) return CH_EOF;
@@ -162,10 +176,6 @@ void in_unget(int c) {
   }
 }
 
-int in_peek_raw(uint32_t k) {
-  pp_stream* s = pp_in.top;
-  return s && s->pos + k < s->len ? s->buf[s->pos + k] : -1;
-}
 
 // ---- comments and continued lines -------------------------------------------------------
 
@@ -248,7 +258,7 @@ int in_rd_spliced() {
   }
 }
 
-int in_gc() {
+int in_gc_slow() {
   pp_in.gc_synth = false;
   if (pp_in.pending_blank) {
     pp_in.pending_blank = false;
@@ -291,7 +301,6 @@ void in_ungc(int c) {
 // ---- the current position for messages ---------------------------------------------
 
 const char* in_file_name() { return pp_in.file ? pp_in.file->name : ""; }
-int in_line() { return pp_in.file ? pp_in.file->line : 0; }
 
 namespace {
 char* shadow_name = nullptr;      // 8-bit name of the current file

@@ -35,7 +35,12 @@ struct pp_buf {
   uint32_t len = 0;
   uint32_t cap = 0;
 };
-void buf_put(pp_buf* b, int c);
+void buf_grow(pp_buf* b, uint32_t n);   // room for n more characters and the NUL
+inline void buf_put(pp_buf* b, int c) {
+  if (b->len + 1 >= b->cap) buf_grow(b, 1);
+  b->s[b->len++] = (pp_char)c;
+  b->s[b->len] = 0;
+}
 void buf_put_n(pp_buf* b, const pp_char* s, uint32_t n);
 void buf_put_str(pp_buf* b, const char* s);
 
@@ -103,16 +108,42 @@ extern pp_input pp_in;
 void in_push_file(const char* path, const char* name, const unsigned char* bytes, size_t size);
 void in_push_text(pp_stream_kind kind, const pp_char* text, uint32_t len, pp_macro* mac);
 void in_pop();
-int in_rd();                 // next character: expansions, arguments, markers, line counts
+int in_rd_slow();            // in_rd past the fast case
+int in_gc_slow();            // in_gc past the fast case
+// The next character: expansions, arguments, markers, line counts. The fast
+// case is a character of the innermost stream other than a newline.
+inline int in_rd() {
+  pp_stream* s = pp_in.top;
+  if (s && s->pos < s->len && s->buf[s->pos] != '\n') return s->buf[s->pos++];
+  return in_rd_slow();
+}
 void in_unget(int c);        // undo the last in_rd (on the same stream)
 int in_rd_spliced();         // in_rd with line splicing (inside literals)
-int in_gc();                 // in_rd with line splicing and comments
+// in_rd with line splicing and comments. The fast case is a character of the
+// innermost stream that can begin neither (nor is a newline), with no
+// comment's blank waiting.
+inline int in_gc() {
+  pp_stream* s = pp_in.top;
+  if (!pp_in.pending_blank && s && s->pos < s->len) {
+    pp_char c = s->buf[s->pos];
+    if (c != '\n' && c != '\\' && c != '/') {
+      s->pos++;
+      pp_in.gc_synth = false;
+      return c;
+    }
+  }
+  return in_gc_slow();
+}
 void in_ungc(int c);         // undo the last in_gc
-int in_peek_raw(uint32_t k = 0);   // character k ahead in the current stream (-1 past its end)
+// Character k ahead in the current stream (-1 past its end).
+inline int in_peek_raw(uint32_t k = 0) {
+  pp_stream* s = pp_in.top;
+  return s && s->pos + k < s->len ? s->buf[s->pos + k] : -1;
+}
 void in_drop_to_file();      // discard every stream above the innermost file
 void in_install_messages();  // message position, echo and hook
 const char* in_file_name();  // reported name of the innermost file ("" when none)
-int in_line();               // line of the innermost file (0 when none)
+inline int in_line() { return pp_in.file ? pp_in.file->line : 0; }   // line of the innermost file (0 when none)
 
 // ---- tokens (tokens.cpp) -------------------------------------------------------
 
@@ -214,6 +245,7 @@ extern pp_directives_state pp_dir;
 void dir_control_line();             // after '#' at the start of a line
 void dir_check_open_groups();
 void dir_add_include(const char* dir);
+void dir_forget_folders();           // the folder listings read for the case check
 
 // ---- #if expressions (cond_expr.cpp) ---------------------------------------------
 

@@ -14,17 +14,19 @@
 
 // ---- growable text ---------------------------------------------------------------
 
-void buf_put(pp_buf* b, int c) {
-  if (b->len + 1 >= b->cap) {
-    b->cap = b->cap ? b->cap * 2 : 64;
-    b->s = static_cast<pp_char*>(xrealloc(b->s, b->cap * sizeof(pp_char)));
-  }
-  b->s[b->len++] = (pp_char)c;
-  b->s[b->len] = 0;
+void buf_grow(pp_buf* b, uint32_t n) {
+  if (b->len + n < b->cap) return;
+  uint32_t cap = b->cap ? b->cap : 64;
+  while (b->len + n >= cap) cap *= 2;
+  b->cap = cap;
+  b->s = static_cast<pp_char*>(xrealloc(b->s, b->cap * sizeof(pp_char)));
 }
 
 void buf_put_n(pp_buf* b, const pp_char* s, uint32_t n) {
-  for (uint32_t i = 0; i < n; i++) buf_put(b, s[i]);
+  buf_grow(b, n);
+  if (n) memcpy(b->s + b->len, s, n * sizeof(pp_char));
+  b->len += n;
+  b->s[b->len] = 0;
 }
 
 void buf_put_str(pp_buf* b, const char* s) {
@@ -76,19 +78,55 @@ bool tok_read_literal(int quote, pp_buf* b) {
 // stays in that order).
 static bool slash_follows() { return in_peek_raw() == '/'; }
 
+// Character classes of the fast runs below (plain 8-bit characters only).
+enum : uint8_t { CC_WORD = 1, CC_NUMBER = 2, CC_BLANK = 4, CC_PUNCT = 8 };
+static const struct char_classes {
+  uint8_t c[256] = {};
+  constexpr char_classes() {
+    for (int i = 0; i < 256; i++) {
+      bool word = (i >= 'a' && i <= 'z') || (i >= 'A' && i <= 'Z') || (i >= '0' && i <= '9') || i == '_';
+      c[i] = (word ? CC_WORD | CC_NUMBER : 0) | (i == '.' ? CC_NUMBER : 0) |
+             (i == ' ' || i == '\t' || i == '\f' || i == '\v' || i == '\r' ? CC_BLANK : 0);
+    }
+    for (const char* p = "<>.-+&|=!*/%^#"; *p; p++) c[(unsigned char)*p] |= CC_PUNCT;   // first characters of PUNCTUATORS
+  }
+} CLASSES;
+
+// Takes the run of characters of class `cls` that follows in the innermost
+// stream, as in_gc would give them one by one (none of them can begin a
+// comment, a continued line or a newline), into `into` when given. Returns
+// the number taken.
+static uint32_t take_run(uint8_t cls, pp_buf* into) {
+  pp_stream* s = pp_in.top;
+  if (!s || pp_in.pending_blank) return 0;
+  uint32_t p = s->pos;
+  while (p < s->len && s->buf[p] < 256 && (CLASSES.c[s->buf[p]] & cls)) p++;
+  uint32_t n = p - s->pos;
+  if (n) {
+    if (into) buf_put_n(into, s->buf + s->pos, n);
+    s->pos = p;
+    pp_in.gc_synth = false;
+  }
+  return n;
+}
+
 static void read_identifier(pp_token* t, int c) {
   bool lead = true;
-  while (pp_is_ident_char(c)) {
+  for (;;) {
     if (c == PP_NOEXPAND) {
       if (lead) t->no_expand = true;
     } else {
       lead = false;
       buf_put(&text, c);
     }
+    if (take_run(CC_WORD, &text)) lead = false;
     if (slash_follows()) break;
     c = in_gc();
+    if (!pp_is_ident_char(c)) {
+      in_ungc(c);
+      break;
+    }
   }
-  if (!pp_is_ident_char(c)) in_ungc(c);
   t->kind = text.len && pp_is_digit(text.s[0]) ? TK_NUMBER : TK_IDENT;
 }
 
@@ -103,6 +141,7 @@ static void read_number(pp_token* t, int c) {
   bool at_slash = false;
   while (number_char(c, prev)) {
     buf_put(&text, c);
+    if (take_run(CC_NUMBER, &text)) c = text.s[text.len - 1];
     prev = c;
     if ((at_slash = slash_follows())) break;
     c = in_gc();
@@ -114,6 +153,7 @@ static void read_number(pp_token* t, int c) {
 static void read_punctuator(pp_token* t, int c) {
   t->kind = TK_PUNCT;
   buf_put(&text, c);
+  if (c >= 256 || !(CLASSES.c[c] & CC_PUNCT)) return;
   for (const char* p : PUNCTUATORS) {
     if (p[0] != c) continue;
     uint32_t n = (uint32_t)strlen(p);
@@ -127,7 +167,7 @@ static void read_punctuator(pp_token* t, int c) {
 
 static void read_blanks(pp_token* t) {
   int c;
-  do c = in_gc();
+  do take_run(CC_BLANK, nullptr), c = in_gc();
   while (pp_is_blank(c));
   in_ungc(c);
   t->kind = TK_WS;
