@@ -61,9 +61,23 @@ static pp_char* decode_file(const unsigned char* b, size_t n, uint32_t* len) {
   return out;
 }
 
+namespace {
+pp_stream* spare = nullptr;   // popped stream records, their text buffers kept for reuse
+}
+
 static pp_stream* new_stream(pp_stream_kind kind) {
-  pp_stream* s = xnew<pp_stream>();
-  *s = pp_stream();
+  pp_stream* s = spare;
+  if (s) {
+    spare = s->prev;
+    pp_char* buf = s->buf;
+    uint32_t cap = s->cap;
+    *s = pp_stream();
+    s->buf = buf;
+    s->cap = cap;
+  } else {
+    s = xnew<pp_stream>();
+    *s = pp_stream();
+  }
   s->kind = kind;
   s->prev = pp_in.top;
   pp_in.top = s;
@@ -83,7 +97,9 @@ static void check_nul(const char* name, const unsigned char* bytes, size_t size)
 void in_push_file(const char* path, const char* name, const unsigned char* bytes, size_t size) {
   if (size) check_nul(name, bytes, size);
   pp_stream* s = new_stream(SK_FILE);
+  free(s->buf);
   s->buf = decode_file(bytes, size, &s->len);
+  s->cap = 0;
   s->path = xstrdup(path);
   s->name = xstrdup(name);
   s->line = 1;
@@ -94,7 +110,11 @@ void in_push_file(const char* path, const char* name, const unsigned char* bytes
 
 void in_push_text(pp_stream_kind kind, const pp_char* text, uint32_t len, pp_macro* mac) {
   pp_stream* s = new_stream(kind);
-  s->buf = static_cast<pp_char*>(xalloc((len + 1) * sizeof(pp_char)));
+  if (len + 1 > s->cap) {
+    free(s->buf);
+    s->cap = len + 1 > 64 ? len + 1 : 64;
+    s->buf = static_cast<pp_char*>(xalloc(s->cap * sizeof(pp_char)));
+  }
   if (len) memcpy(s->buf, text, len * sizeof(pp_char));
   s->len = len;
   s->mac = mac;
@@ -120,8 +140,13 @@ void in_pop() {
     free(s->path);
     free(s->name);
   }
-  free(s->buf);
-  free(s);
+  if (s->kind == SK_FILE) {
+    free(s->buf);
+    s->buf = nullptr;
+    s->cap = 0;
+  }
+  s->prev = spare;
+  spare = s;
 }
 
 // Too deep: the expansions are given up. The streams go up to the innermost
@@ -289,7 +314,7 @@ int in_gc_slow() {
   }
 }
 
-void in_ungc(int c) {
+void in_ungc_slow(int c) {
   if (pp_in.gc_synth) {
     pp_in.gc_synth = false;
     pp_in.pending_blank = true;

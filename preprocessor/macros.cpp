@@ -22,11 +22,18 @@
 
 pp_macros_state pp_mac;
 
+struct call;
 namespace {
-constexpr uint32_t TABLE_SIZE = 4096;
-pp_macro* table[TABLE_SIZE];
+// The macro table: chains by hash, the number of chains doubled whenever
+// the macros outnumber them.
+constexpr uint32_t FIRST_TABLE_SIZE = 4096;
+pp_macro** table = nullptr;
+uint32_t table_size = 0;         // chains (a power of two)
+uint32_t n_macros = 0;           // macros in the table
 pp_macro* retired = nullptr;   // undefined macros, freed with the table
 constexpr uint32_t ARG_SPACE = 16 * PP_EXPANSION_SIZE;   // all arguments of one call
+std::vector<struct call*> calls;            // the calls being expanded, by nesting depth, and spares
+size_t calls_open = 0;
 }  // namespace
 
 // ---- 8-bit and 16-bit text ------------------------------------------------------------
@@ -54,22 +61,59 @@ static uint32_t significant(uint32_t len) {
 }
 
 static uint32_t name_hash(const pp_char* s, uint32_t n) {
-  uint32_t h = 2166136261u;
-  for (uint32_t i = 0; i < n; i++) h = (h ^ s[i]) * 16777619u;
-  return h;
+  uint32_t h = n;
+  for (uint32_t i = 0; i < n; i++) h = h * 31 + s[i];
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  return h ^ (h >> 12);
+}
+
+static void table_resize(uint32_t size) {
+  pp_macro** old = table;
+  uint32_t old_size = table_size;
+  table = xnew_array<pp_macro*>(size);
+  table_size = size;
+  for (uint32_t i = 0; i < old_size; i++) {
+    for (pp_macro* m = old[i]; m;) {
+      pp_macro* next = m->next;
+      m->next = table[m->hash & (size - 1)];
+      table[m->hash & (size - 1)] = m;
+      m = next;
+    }
+  }
+  free(old);
 }
 
 static pp_macro** find_slot(const pp_char* name, uint32_t len) {
+  if (!table) table_resize(FIRST_TABLE_SIZE);
   len = significant(len);
   uint32_t h = name_hash(name, len);
-  pp_macro** p = &table[h % TABLE_SIZE];
+  pp_macro** p = &table[h & (table_size - 1)];
   for (; *p; p = &(*p)->next)
     if ((*p)->hash == h && (*p)->name_len == len && memcmp((*p)->name, name, len * sizeof(pp_char)) == 0)
       break;
   return p;
 }
 
-pp_macro* mac_lookup(const pp_char* name, uint32_t len) { return *find_slot(name, len); }
+// A quick first test: a bit for each (length, first and last character)
+// that some macro name had, so that most names that are no macro are
+// refused without hashing. Bits are not cleared when a macro goes.
+namespace {
+uint64_t name_bits[1024];
+}
+
+static uint32_t name_bit(const pp_char* name, uint32_t len) {
+  return (len * 131u + name[0] * 31u + name[len - 1]) & (1024 * 64 - 1);
+}
+
+pp_macro* mac_lookup(const pp_char* name, uint32_t len) {
+  len = significant(len);
+  if (len) {
+    uint32_t b = name_bit(name, len);
+    if (!(name_bits[b >> 6] >> (b & 63) & 1)) return nullptr;
+  }
+  return *find_slot(name, len);
+}
 
 static void free_macros(pp_macro* m) {
   while (m) {
@@ -83,9 +127,14 @@ static void free_macros(pp_macro* m) {
 
 // A fresh, empty table; the records of a previous run are freed.
 void mac_init() {
-  for (pp_macro*& chain : table) free_macros(chain), chain = nullptr;
+  for (uint32_t i = 0; i < table_size; i++) free_macros(table[i]);
+  free(table);
+  table = nullptr;
+  table_size = n_macros = 0;
+  memset(name_bits, 0, sizeof name_bits);
   free_macros(retired);
   retired = nullptr;
+  calls_open = 0;
   pp_mac = pp_macros_state();
 }
 
@@ -96,6 +145,7 @@ bool mac_undef(const pp_char* name, uint32_t len) {
   if (!*p) return false;
   pp_macro* m = *p;
   *p = m->next;
+  n_macros--;
   m->next = retired;
   retired = m;
   return true;
@@ -110,7 +160,12 @@ static pp_macro* enter(const pp_char* name, uint32_t len) {
   m->name = static_cast<pp_char*>(xalloc((m->name_len + 1) * sizeof(pp_char)));
   memcpy(m->name, name, m->name_len * sizeof(pp_char));
   m->hash = name_hash(name, m->name_len);
+  if (m->name_len) {
+    uint32_t b = name_bit(m->name, m->name_len);
+    name_bits[b >> 6] |= 1ull << (b & 63);
+  }
   *p = m;
+  if (++n_macros > table_size) table_resize(2 * table_size);
   return m;
 }
 
@@ -173,8 +228,8 @@ static bool name_before(const pp_macro* a, const pp_macro* b) {
 
 void mac_dump(FILE* f) {
   std::vector<const pp_macro*> all;
-  for (pp_macro* chain : table)
-    for (const pp_macro* m = chain; m; m = m->next) all.push_back(m);
+  for (uint32_t i = 0; i < table_size; i++)
+    for (const pp_macro* m = table[i]; m; m = m->next) all.push_back(m);
   std::sort(all.begin(), all.end(), name_before);
   fprintf(f, "macros: %zu\n", all.size());
   for (const pp_macro* m : all) {
@@ -386,20 +441,46 @@ static bool find_open_paren() {
   return false;
 }
 
+// One call being expanded. The records are kept on a stack by nesting and
+// reused, with their buffers, by later calls at the same depth.
 struct call {
   pp_buf args[PP_MAX_PARAMS];        // as written (names painted where they were blocked)
   pp_buf expanded[PP_MAX_PARAMS];    // fully expanded, made when first needed
   bool done[PP_MAX_PARAMS] = {};
+  bool names_macro[PP_MAX_PARAMS] = {};   // the argument holds a name that may expand
   int n_args = 0;
+  int touched = PP_MAX_PARAMS;       // argument slots the last use of the record may have changed
   uint32_t size = 0;
+  pp_buf out;                        // the body with the arguments in place
 };
 
+static call* open_call() {
+  if (calls_open == calls.size()) calls.push_back(new call());
+  call* k = calls[calls_open++];
+  for (int i = 0; i < k->touched; i++) {
+    k->args[i].len = k->expanded[i].len = 0;
+    if (k->args[i].s) k->args[i].s[0] = 0;
+    k->done[i] = k->names_macro[i] = false;
+  }
+  k->touched = PP_MAX_PARAMS;   // until the call is closed
+  k->n_args = 0;
+  k->size = 0;
+  k->out.len = 0;
+  return k;
+}
+
+static void close_call(const pp_macro* m) {
+  call* k = calls[--calls_open];
+  k->touched = std::min(PP_MAX_PARAMS, std::max(k->n_args, m->n_params) + 1);
+}
+
 // A name read while its macro is being expanded is painted: it never
-// expands, wherever it is carried.
-static void paint_if_blocked(pp_token* t) {
-  if (t->kind != TK_IDENT || t->no_expand) return;
+// expands, wherever it is carried. True for a name that may still expand.
+static bool paint_if_blocked(pp_token* t) {
+  if (t->kind != TK_IDENT || t->no_expand) return false;
   const pp_macro* m = mac_lookup(t->text, t->len);
   if (m && m->active > 0) t->no_expand = true;
+  return m && !t->no_expand;
 }
 
 // One token into an argument text: a blank where white space stood or where
@@ -431,7 +512,7 @@ static bool read_arguments(pp_macro* m, call* k) {
       blank = true;
       continue;
     }
-    paint_if_blocked(&a);
+    if (paint_if_blocked(&a)) k->names_macro[k->n_args] = true;
     pp_buf* arg = &k->args[k->n_args];
     if (a.kind == TK_PUNCT && a.len == 1) {
       if (a.c == '(') depth++;
@@ -506,6 +587,12 @@ static void stringize(pp_buf* out, const pp_buf* arg) {
 // A parameter outside # and ##: its argument expanded, between separators
 // so that it joins neither side.
 static bool put_expanded(call* k, int i, pp_buf* out) {
+  if (!k->names_macro[i]) {   // nothing in it can expand: read again, it would come out as it is
+    buf_put(out, PP_SEP);
+    buf_put_n(out, k->args[i].s, k->args[i].len);
+    buf_put(out, PP_SEP);
+    return true;
+  }
   if (!k->done[i]) {
     if (!expand_argument(&k->args[i], &k->expanded[i])) return false;
     k->done[i] = true;
@@ -536,37 +623,33 @@ static bool substitute(const pp_macro* m, call* k, pp_buf* out) {
       uint32_t before = out->len;
       if (!put_expanded(k, c - PP_PARAM, out)) return false;
       inserted += out->len - before - 2;
-    } else {
-      buf_put(out, c);
+    } else {   // a run of the body's own text
+      uint32_t j = i + 1;
+      while (j < m->body_len && !pp_is_param(b[j]) && b[j] != PP_STRINGIZE) j++;
+      buf_put_n(out, b + i, j - i);
+      i = j - 1;
     }
     if (out->len - inserted > PP_EXPANSION_SIZE) msg_report(MSG_EXPANSION_SPACE, pp_narrow(m->name, m->name_len));
   }
   return true;
 }
 
-static void free_call(call* k) {
-  for (auto& a : k->args) free(a.s);
-  for (auto& a : k->expanded) free(a.s);
-}
-
 // A function-like macro: its arguments, then its expansion.
 static bool expand_call(pp_macro* m) {
   if (!find_open_paren()) return false;
-  call k;
-  if (!read_arguments(m, &k)) {
-    free_call(&k);
+  call* k = open_call();
+  if (!read_arguments(m, k)) {
+    close_call(m);
     return true;
   }
-  if (k.n_args != m->n_params) {
+  if (k->n_args != m->n_params) {
     char* name = pp_narrow(m->name, m->name_len);
-    msg_report(MSG_WRONG_ARG_COUNT, name, k.n_args, m->n_params);
+    msg_report(MSG_WRONG_ARG_COUNT, name, k->n_args, m->n_params);
     free(name);
   }
-  for (int i = 0; i < m->n_params; i++) buf_put(&k.args[i], 0), k.args[i].len--;
-  pp_buf out;
-  if (substitute(m, &k, &out)) in_push_text(SK_MACRO, out.s, out.len, m);
-  free(out.s);
-  free_call(&k);
+  for (int i = 0; i < m->n_params; i++) buf_put(&k->args[i], 0), k->args[i].len--;
+  if (substitute(m, k, &k->out)) in_push_text(SK_MACRO, k->out.s, k->out.len, m);
+  close_call(m);
   return true;
 }
 

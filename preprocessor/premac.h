@@ -79,6 +79,7 @@ enum pp_stream_kind : uint8_t { SK_FILE, SK_MACRO, SK_ARG, SK_TEXT };
 struct pp_stream {
   pp_stream_kind kind = SK_FILE;
   pp_char* buf = nullptr;            // the text
+  uint32_t cap = 0;                  // characters buf has room for (pushed text)
   uint32_t len = 0;                  // characters in buf
   uint32_t pos = 0;                  // read position
   uint32_t line_start = 0;           // start of the current line (files)
@@ -134,7 +135,17 @@ inline int in_gc() {
   }
   return in_gc_slow();
 }
-void in_ungc(int c);         // undo the last in_gc
+void in_ungc_slow(int c);
+// Undo the last in_gc. The fast case: a plain character read from the
+// innermost stream, not a comment's blank.
+inline void in_ungc(int c) {
+  pp_stream* s = pp_in.top;
+  if (!pp_in.gc_synth && s && c >= 0 && c != '\n' && c != PP_SEP && s->pos > 0) {
+    s->pos--;
+    return;
+  }
+  in_ungc_slow(c);
+}
 // Character k ahead in the current stream (-1 past its end).
 inline int in_peek_raw(uint32_t k = 0) {
   pp_stream* s = pp_in.top;

@@ -79,7 +79,7 @@ bool tok_read_literal(int quote, pp_buf* b) {
 static bool slash_follows() { return in_peek_raw() == '/'; }
 
 // Character classes of the fast runs below (plain 8-bit characters only).
-enum : uint8_t { CC_WORD = 1, CC_NUMBER = 2, CC_BLANK = 4, CC_PUNCT = 8 };
+enum : uint8_t { CC_WORD = 1, CC_NUMBER = 2, CC_BLANK = 4, CC_PUNCT = 8, CC_SINGLE = 16 };
 static const struct char_classes {
   uint8_t c[256] = {};
   constexpr char_classes() {
@@ -89,6 +89,7 @@ static const struct char_classes {
              (i == ' ' || i == '\t' || i == '\f' || i == '\v' || i == '\r' ? CC_BLANK : 0);
     }
     for (const char* p = "<>.-+&|=!*/%^#"; *p; p++) c[(unsigned char)*p] |= CC_PUNCT;   // first characters of PUNCTUATORS
+    for (const char* p = "()[]{},;?:~@$`"; *p; p++) c[(unsigned char)*p] |= CC_SINGLE;   // punctuators of one character only
   }
 } CLASSES;
 
@@ -150,15 +151,27 @@ static void read_number(pp_token* t, int c) {
   t->kind = TK_NUMBER;
 }
 
+// The punctuators of each first character, in the order of PUNCTUATORS.
+static const struct puncts_by_first {
+  const char* by_first[256][4] = {};
+  puncts_by_first() {
+    for (const char* p : PUNCTUATORS) {
+      int k = 0;
+      while (by_first[(unsigned char)p[0]][k]) k++;
+      by_first[(unsigned char)p[0]][k] = p;
+    }
+  }
+} PUNCTS_BY_FIRST;
+
 static void read_punctuator(pp_token* t, int c) {
   t->kind = TK_PUNCT;
   buf_put(&text, c);
   if (c >= 256 || !(CLASSES.c[c] & CC_PUNCT)) return;
-  for (const char* p : PUNCTUATORS) {
-    if (p[0] != c) continue;
-    uint32_t n = (uint32_t)strlen(p);
+  for (const char* p : PUNCTS_BY_FIRST.by_first[c]) {
+    if (!p) break;
+    uint32_t n = 1;
     bool match = true;
-    for (uint32_t k = 1; k < n && match; k++) match = in_peek_raw(k - 1) == p[k];
+    for (; p[n] && match; n++) match = in_peek_raw(n - 1) == p[n];
     if (!match) continue;
     for (uint32_t k = 1; k < n; k++) buf_put(&text, in_rd());
     return;
@@ -232,12 +245,61 @@ static void paste(const pp_token* left) {
   free(joined.s);
 }
 
+// The common case of tok_next, read straight from the innermost stream: a
+// name, a run of blanks or a one-character punctuator that lies whole in it,
+// followed there by a character that can neither continue the token nor
+// begin a comment or a continued line. Anything else is left to the
+// character reader (false).
+static bool fast_token(pp_token* t) {
+  pp_stream* s = pp_in.top;
+  if (!s || pp_in.pending_blank) return false;
+  uint32_t p = s->pos, n = s->len;
+  if (p >= n || s->buf[p] >= 128) return false;
+  pp_char c = s->buf[p];
+  uint32_t e = p + 1;
+  pp_tok_kind kind;
+  if ((CLASSES.c[c] & CC_WORD) && !pp_is_digit(c)) {
+    while (e < n && s->buf[e] < 256 && (CLASSES.c[s->buf[e]] & CC_WORD)) e++;
+    if (e >= n || s->buf[e] == '\\' || s->buf[e] == PP_NOEXPAND) return false;
+    if (e == p + 1 && c == 'L' && (s->buf[e] == '\'' || s->buf[e] == '"')) return false;   // L'x', L"x"
+    kind = TK_IDENT;
+  } else if (CLASSES.c[c] & CC_BLANK) {
+    while (e < n && s->buf[e] < 256 && (CLASSES.c[s->buf[e]] & CC_BLANK)) e++;
+    if (e >= n || s->buf[e] == '\\' || s->buf[e] == '/') return false;
+    kind = TK_WS;
+  } else if (CLASSES.c[c] & CC_SINGLE) {
+    kind = TK_PUNCT;
+  } else {
+    return false;
+  }
+  text.len = 0;
+  if (kind == TK_WS) buf_put(&text, ' ');
+  else buf_put_n(&text, s->buf + p, e - p);
+  s->pos = e;
+  pp_in.gc_synth = false;
+  t->no_expand = false;
+  t->from = s->kind;
+  t->line = in_line();
+  t->kind = kind;
+  t->text = text.s;
+  t->len = text.len;
+  t->c = text.s[0];
+  return true;
+}
+
 void tok_next(pp_token* t) {
   t->sep_before = false;
   for (;;) {
+    if (fast_token(t)) {
+      if (t->kind >= TK_IDENT && in_peek_raw() == PP_PASTE && !pp_in.pending_blank) {
+        paste(t);
+        continue;
+      }
+      return;
+    }
+    if (!text.s) buf_grow(&text, 1);
     text.len = 0;
-    buf_put(&text, 0);
-    text.len = 0;
+    text.s[0] = 0;
     t->no_expand = false;
     int c = in_gc();
     pp_stream* s = pp_in.top;
@@ -322,6 +384,17 @@ void tok_skip_line() {
   free(scratch.s);
 }
 
+// The two-character punctuators (and comment openers) that two single
+// characters would make when written together.
+static const struct joining_pairs {
+  bool joins[128][128] = {};
+  constexpr joining_pairs() {
+    const char* pairs[] = {"++", "--", "->", "<<", ">>", "<=", ">=", "==", "!=", "&&", "||", "*=",
+                           "/=", "%=", "+=", "-=", "&=", "^=", "|=", "##", "/*", "//"};
+    for (const char* p : pairs) joins[(int)p[0]][(int)p[1]] = true;
+  }
+} JOINING_PAIRS;
+
 // Two tokens from different places (an expansion and what follows it) must
 // not run together when that would read as one token: prev_kind and prev are
 // the kind and last character of the first, c the first character of the second.
@@ -332,10 +405,6 @@ bool tok_would_join(int prev_kind, int prev, int c) {
     return true;
   if (prev == '.' && (pp_is_digit(c) || c == '.')) return true;
   if (prev_kind == TK_IDENT && (c == '"' || c == '\'')) return true;
-  if (prev_kind != TK_PUNCT) return false;
-  static const char PAIRS[][3] = {"++", "--", "->", "<<", ">>", "<=", ">=", "==", "!=", "&&", "||", "*=",
-                                  "/=", "%=", "+=", "-=", "&=", "^=", "|=", "##", "/*", "//"};
-  for (const auto& p : PAIRS)
-    if (p[0] == prev && p[1] == c) return true;
-  return false;
+  if (prev_kind != TK_PUNCT || prev >= 128 || c >= 128 || c < 0) return false;
+  return JOINING_PAIRS.joins[prev][c];
 }
