@@ -675,6 +675,6 @@ bool mac_try_expand(pp_token* t) {
     case MAC_LINE:
     case MAC_FILE: push_builtin(m); return true;
     case MAC_OBJECT: in_push_text(SK_MACRO, m->body, m->body_len, m); return true;
-    default: return expand_call(m);
+    default: tok_keep_text(t); return expand_call(m);
   }
 }

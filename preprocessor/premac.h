@@ -41,7 +41,13 @@ inline void buf_put(pp_buf* b, int c) {
   b->s[b->len++] = (pp_char)c;
   b->s[b->len] = 0;
 }
-void buf_put_n(pp_buf* b, const pp_char* s, uint32_t n);
+inline void buf_put_n(pp_buf* b, const pp_char* s, uint32_t n) {
+  if (b->len + n >= b->cap) buf_grow(b, n);
+  pp_char* d = b->s + b->len;
+  for (uint32_t i = 0; i < n; i++) d[i] = s[i];
+  b->len += n;
+  d[n] = 0;
+}
 void buf_put_str(pp_buf* b, const char* s);
 
 inline bool pp_is_param(int c) { return c >= PP_PARAM && c < PP_PARAM + PP_MAX_PARAMS; }
@@ -162,7 +168,8 @@ enum pp_tok_kind : uint8_t { TK_EOF, TK_FEND, TK_AEND, TK_NL, TK_WS, TK_IDENT, T
 
 struct pp_token {
   pp_tok_kind kind = TK_EOF;
-  const pp_char* text = nullptr;     // the token's characters (valid until the next token)
+  const pp_char* text = nullptr;     // the token's characters (valid until the next token is read
+                                     // or a macro name looks for its '(': see tok_keep_text)
   uint32_t len = 0;
   int c = 0;                         // first character
   bool no_expand = false;            // identifier carried the do-not-expand mark, or named
@@ -176,6 +183,7 @@ void tok_next(pp_token* t);          // one token, no macro expansion
 void tok_expanded(pp_token* t);      // one token after macro expansion
 void tok_skip_line();                // through the end of the line (newline read)
 void tok_unget_end(const pp_token* t);    // give back the newline or end that ended a line
+void tok_keep_text(pp_token* t);     // the text copied out of its stream, to outlive a look ahead
 bool tok_read_literal(int quote, pp_buf* b);   // after the quote; false when unterminated
 bool tok_is_single(const pp_char* s, uint32_t len);   // the text is exactly one token
 bool tok_would_join(int prev_kind, int prev, int c);   // written together they would make one token

@@ -22,13 +22,6 @@ void buf_grow(pp_buf* b, uint32_t n) {
   b->s = static_cast<pp_char*>(xrealloc(b->s, b->cap * sizeof(pp_char)));
 }
 
-void buf_put_n(pp_buf* b, const pp_char* s, uint32_t n) {
-  buf_grow(b, n);
-  if (n) memcpy(b->s + b->len, s, n * sizeof(pp_char));
-  b->len += n;
-  b->s[b->len] = 0;
-}
-
 void buf_put_str(pp_buf* b, const char* s) {
   while (*s) buf_put(b, (unsigned char)*s++);
 }
@@ -250,45 +243,79 @@ static void paste(const pp_token* left) {
 // followed there by a character that can neither continue the token nor
 // begin a comment or a continued line. Anything else is left to the
 // character reader (false).
-static bool fast_token(pp_token* t) {
+[[gnu::always_inline]] static inline bool fast_token(pp_token* t) {
   pp_stream* s = pp_in.top;
   if (!s || pp_in.pending_blank) return false;
   uint32_t p = s->pos, n = s->len;
+  while (p < n && s->buf[p] == PP_SEP) {   // separators inside the text: skipped, remembered
+    s->pos = ++p;
+    pp_in.gc_synth = false;
+    t->sep_before = true;
+  }
   if (p >= n || s->buf[p] >= 128) return false;
   pp_char c = s->buf[p];
   uint32_t e = p + 1;
+  // Reading past the end of an expansion, an argument or a file gives an
+  // end marker that is given back as it was; pushed-back text runs on into
+  // the stream below it.
+  bool end_stays = s->kind != SK_TEXT;
   pp_tok_kind kind;
-  if ((CLASSES.c[c] & CC_WORD) && !pp_is_digit(c)) {
+  if (pp_is_digit(c)) {
+    while (e < n && s->buf[e] < 256 && (CLASSES.c[s->buf[e]] & CC_NUMBER)) e++;
+    if (e >= n ? !end_stays : s->buf[e] == '\\' || number_char(s->buf[e], s->buf[e - 1])) return false;
+    kind = TK_NUMBER;
+  } else if (CLASSES.c[c] & CC_PUNCT) {
+    if (c == '/' || (c == '.' && e < n && pp_is_digit(s->buf[e]))) return false;
+    for (const char* q : PUNCTS_BY_FIRST.by_first[c]) {
+      if (!q) break;
+      uint32_t k = 1;
+      while (q[k] && p + k < n && s->buf[p + k] == (unsigned char)q[k]) k++;
+      if (!q[k]) {
+        e = p + k;
+        break;
+      }
+    }
+    kind = TK_PUNCT;
+  } else if ((CLASSES.c[c] & CC_WORD) && !pp_is_digit(c)) {
     while (e < n && s->buf[e] < 256 && (CLASSES.c[s->buf[e]] & CC_WORD)) e++;
-    if (e >= n || s->buf[e] == '\\' || s->buf[e] == PP_NOEXPAND) return false;
-    if (e == p + 1 && c == 'L' && (s->buf[e] == '\'' || s->buf[e] == '"')) return false;   // L'x', L"x"
+    if (e >= n ? !end_stays : s->buf[e] == '\\' || s->buf[e] == PP_NOEXPAND) return false;
+    if (e == p + 1 && c == 'L' && e < n && (s->buf[e] == '\'' || s->buf[e] == '"')) return false;   // L'x', L"x"
     kind = TK_IDENT;
   } else if (CLASSES.c[c] & CC_BLANK) {
     while (e < n && s->buf[e] < 256 && (CLASSES.c[s->buf[e]] & CC_BLANK)) e++;
-    if (e >= n || s->buf[e] == '\\' || s->buf[e] == '/') return false;
+    if (e >= n ? !end_stays : s->buf[e] == '\\' || s->buf[e] == '/') return false;
     kind = TK_WS;
   } else if (CLASSES.c[c] & CC_SINGLE) {
     kind = TK_PUNCT;
   } else {
     return false;
   }
-  text.len = 0;
-  if (kind == TK_WS) buf_put(&text, ' ');
-  else buf_put_n(&text, s->buf + p, e - p);
   s->pos = e;
   pp_in.gc_synth = false;
   t->no_expand = false;
   t->from = s->kind;
   t->line = in_line();
   t->kind = kind;
-  t->text = text.s;
-  t->len = text.len;
-  t->c = text.s[0];
+  t->text = kind == TK_WS ? u" " : s->buf + p;   // in the stream: see tok_keep_text
+  t->len = kind == TK_WS ? 1 : e - p;
+  t->c = t->text[0];
   return true;
 }
 
-void tok_next(pp_token* t) {
-  t->sep_before = false;
+// A token read by fast_token points into its stream, which reading on may
+// pop and reuse: before a look beyond the token (a macro name looking for
+// its '('), its text is copied to the token buffer.
+void tok_keep_text(pp_token* t) {
+  if (t->text == text.s) return;
+  text.len = 0;
+  buf_put_n(&text, t->text, t->len);
+  t->text = text.s;
+}
+
+// tok_next past its fast case: after a token to paste (paste_first), or
+// from a character that needs the full reader.
+[[gnu::noinline]] static void tok_next_rest(pp_token* t, bool paste_first) {
+  if (paste_first) paste(t);
   for (;;) {
     if (fast_token(t)) {
       if (t->kind >= TK_IDENT && in_peek_raw() == PP_PASTE && !pp_in.pending_blank) {
@@ -345,6 +372,12 @@ void tok_next(pp_token* t) {
     }
     return;
   }
+}
+
+void tok_next(pp_token* t) {
+  t->sep_before = false;
+  if (!fast_token(t)) return tok_next_rest(t, false);
+  if (t->kind >= TK_IDENT && in_peek_raw() == PP_PASTE && !pp_in.pending_blank) tok_next_rest(t, true);
 }
 
 // The token after an expansion counts as coming from another place.
