@@ -32,7 +32,8 @@ uint32_t table_size = 0;         // chains (a power of two)
 uint32_t n_macros = 0;           // macros in the table
 pp_macro* retired = nullptr;   // undefined macros, freed with the table
 constexpr uint32_t ARG_SPACE = 16 * PP_EXPANSION_SIZE;   // all arguments of one call
-std::vector<struct call*> calls;            // the calls being expanded, by nesting depth, and spares
+call** calls = nullptr;          // the calls being expanded, by nesting depth, and spares
+size_t calls_made = 0;           // records in calls
 size_t calls_open = 0;
 }  // namespace
 
@@ -455,7 +456,11 @@ struct call {
 };
 
 static call* open_call() {
-  if (calls_open == calls.size()) calls.push_back(new call());
+  if (calls_open == calls_made) {
+    if ((calls_made & (calls_made - 1)) == 0)   // 0, 1, 2, 4, ...: room for twice as many
+      calls = static_cast<call**>(xrealloc(calls, (calls_made ? 2 * calls_made : 1) * sizeof(call*)));
+    calls[calls_made++] = new call();
+  }
   call* k = calls[calls_open++];
   for (int i = 0; i < k->touched; i++) {
     k->args[i].len = k->expanded[i].len = 0;
