@@ -47,6 +47,9 @@ bool os_same_file(const char* a, const char* b);
 // (a full disk, a closed pipe), so a program can fail instead of exiting 0.
 bool os_stdout_ok();
 bool os_file_exists_case(const char* path);
+// Calls each(ctx, name) for every name in a folder ("" is the current one);
+// false when the folder cannot be read.
+bool os_dir_names(const char* dir, void (*each)(void* ctx, const char* name), void* ctx);
 bool os_is_separator(char c);
 void os_qsort(void* base, size_t count, size_t size, int (*cmp)(const void*, const void*));
 void* os_bsearch(const void* key, const void* base, size_t count, size_t size,

@@ -341,6 +341,14 @@ bool os_file_exists_case(const char* path) {
   return found;
 }
 
+bool os_dir_names(const char* dir, void (*each)(void* ctx, const char* name), void* ctx) {
+  DIR* d = opendir(*dir ? dir : ".");
+  if (!d) return false;
+  while (struct dirent* e = readdir(d)) each(ctx, e->d_name);
+  closedir(d);
+  return true;
+}
+
 // Iterative quicksort over an explicit stack of ranges, partitioned around a
 // copy of the middle element; the larger part waits on the stack and the
 // smaller is sorted next. Equal keys end in the order this gives.

@@ -6,6 +6,9 @@
 // to the parser: #pragma, #asm and #endasm.
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "hash.h"
 #include "msg.h"
@@ -189,11 +192,34 @@ static bool read_candidate(const char* path, unsigned char** bytes, size_t* size
   return !pp_dir.no_includes && !os_is_directory(path) && os_read_file(path, bytes, size);
 }
 
+// The names of each folder that held an include file, read once: a header
+// found by its spelled name is checked against the names on disk (a folder
+// that ignores case finds it in any case).
+namespace {
+std::unordered_map<std::string, std::unordered_set<std::string>> folder_names;
+}
+
+void dir_forget_folders() { folder_names.clear(); }
+
+static void add_name(void* ctx, const char* name) { static_cast<std::unordered_set<std::string>*>(ctx)->insert(name); }
+
+static bool spelled_as_on_disk(const char* path) {
+  char* dir = os_dirname(path);
+  std::string key = dir ? (*dir ? dir : "/") : "";
+  free(dir);
+  auto found = folder_names.find(key);
+  if (found == folder_names.end()) {
+    found = folder_names.emplace(key, std::unordered_set<std::string>()).first;
+    os_dir_names(key.c_str(), add_name, &found->second);
+  }
+  return found->second.count(os_basename(path)) > 0;
+}
+
 // Opens one candidate: as spelled, else with its file name in lower case.
 static bool open_candidate(const char* cand, unsigned char** bytes, size_t* size) {
   char* path = system_path(cand);
   bool ok = read_candidate(path, bytes, size);
-  if (ok && !os_file_exists_case(path)) msg_report(MSG_NAME_CASE, cand);
+  if (ok && !spelled_as_on_disk(path)) msg_report(MSG_NAME_CASE, cand);
   if (!ok) {
     char* base = const_cast<char*>(os_basename(path));
     char* spelled = xstrdup(base);

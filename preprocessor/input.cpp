@@ -2,8 +2,8 @@
 // into 16-bit characters (CR LF becomes LF, trigraphs are replaced, a missing
 // last newline is added); macro expansions, their arguments and pushed-back
 // text are streams of their own. in_rd hands out one character at a time,
-// opening an argument stream when it meets a parameter code and giving one
-// separator at the end of every expansion, so that no token joins across it.
+// giving one separator at the end of every expansion, so that no token joins
+// across it, and stopping at the end of an argument being expanded.
 // in_gc adds line splicing and comments on top. The reader also feeds the
 // message system with the current file, line and an 8-bit copy of the line.
 #include <cstdlib>
@@ -28,10 +28,24 @@ static int trigraph(unsigned char c) {
   return 0;
 }
 
+// A file without CR, "??" and NUL bytes: each byte is one character.
+static bool plain_bytes(const unsigned char* b, size_t n) {
+  if (memchr(b, '\r', n) || memchr(b, 0, n)) return false;
+  const unsigned char* end = b + n;
+  for (const unsigned char* q = b; (q = static_cast<const unsigned char*>(memchr(q, '?', end - q))); q++)
+    if (q + 1 < end && q[1] == '?') return false;
+  return true;
+}
+
 // Bytes to characters: CR LF to LF, trigraphs, NUL to a blank, last newline.
 static pp_char* decode_file(const unsigned char* b, size_t n, uint32_t* len) {
   pp_char* out = static_cast<pp_char*>(xalloc((n + 2) * sizeof(pp_char)));
   uint32_t k = 0;
+  if (plain_bytes(b, n)) {
+    for (size_t i = 0; i < n; i++) out[i] = b[i];
+    k = (uint32_t)n;
+    n = 0;
+  }
   for (size_t i = 0; i < n; i++) {
     unsigned char c = b[i];
     if (c == '\r' && i + 1 < n && b[i + 1] == '\n') continue;
@@ -47,11 +61,24 @@ static pp_char* decode_file(const unsigned char* b, size_t n, uint32_t* len) {
   return out;
 }
 
+namespace {
+pp_stream* spare = nullptr;   // popped stream records, their text buffers kept for reuse
+}
+
 static pp_stream* new_stream(pp_stream_kind kind) {
-  pp_stream* s = xnew<pp_stream>();
-  *s = pp_stream();
+  pp_stream* s = spare;
+  if (s) {
+    spare = s->prev;
+    pp_char* buf = s->buf;
+    uint32_t cap = s->cap;
+    *s = pp_stream();
+    s->buf = buf;
+    s->cap = cap;
+  } else {
+    s = xnew<pp_stream>();
+    *s = pp_stream();
+  }
   s->kind = kind;
-  s->serial = ++pp_in.serial;
   s->prev = pp_in.top;
   pp_in.top = s;
   return s;
@@ -70,7 +97,9 @@ static void check_nul(const char* name, const unsigned char* bytes, size_t size)
 void in_push_file(const char* path, const char* name, const unsigned char* bytes, size_t size) {
   if (size) check_nul(name, bytes, size);
   pp_stream* s = new_stream(SK_FILE);
+  free(s->buf);
   s->buf = decode_file(bytes, size, &s->len);
+  s->cap = 0;
   s->path = xstrdup(path);
   s->name = xstrdup(name);
   s->line = 1;
@@ -81,11 +110,15 @@ void in_push_file(const char* path, const char* name, const unsigned char* bytes
 
 void in_push_text(pp_stream_kind kind, const pp_char* text, uint32_t len, pp_macro* mac) {
   pp_stream* s = new_stream(kind);
-  s->buf = static_cast<pp_char*>(xalloc((len + 1) * sizeof(pp_char)));
+  if (len + 1 > s->cap) {
+    free(s->buf);
+    s->cap = len + 1 > 64 ? len + 1 : 64;
+    s->buf = static_cast<pp_char*>(xalloc(s->cap * sizeof(pp_char)));
+  }
   if (len) memcpy(s->buf, text, len * sizeof(pp_char));
   s->len = len;
   s->mac = mac;
-  if (kind == SK_MACRO) pp_in.macro_depth++;
+  if (kind == SK_MACRO || kind == SK_ARG) pp_in.macro_depth++;
   if (kind == SK_MACRO && mac) mac->active++;
 }
 
@@ -98,12 +131,8 @@ void in_pop() {
   pp_stream* s = pp_in.top;
   if (!s) return;
   pp_in.top = s->prev;
-  if (s->kind == SK_MACRO) {
-    pp_in.macro_depth--;
-    if (s->mac) s->mac->active--;
-    for (int i = 0; i < s->n_args; i++) free(s->args[i]);
-    free(s->args);
-  }
+  if (s->kind == SK_MACRO || s->kind == SK_ARG) pp_in.macro_depth--;
+  if (s->kind == SK_MACRO && s->mac) s->mac->active--;
   if (s->kind == SK_FILE) {
     pp_in.file = innermost_file(pp_in.top);
     pp_in.include_depth--;
@@ -111,30 +140,27 @@ void in_pop() {
     free(s->path);
     free(s->name);
   }
-  if (s->kind != SK_ARG) free(s->buf);
-  free(s);
+  if (s->kind == SK_FILE) {
+    free(s->buf);
+    s->buf = nullptr;
+    s->cap = 0;
+  }
+  s->prev = spare;
+  spare = s;
 }
 
+// Too deep: the expansions are given up. The streams go up to the innermost
+// argument being expanded, whose reader sees its end and gives up in turn
+// (see in_rd), or else up to the file.
 void in_drop_to_file() {
-  while (pp_in.top && pp_in.top->kind != SK_FILE) in_pop();
+  while (pp_in.top && pp_in.top->kind != SK_FILE && pp_in.top->kind != SK_ARG) in_pop();
+  pp_in.unwinding = pp_in.top && pp_in.top->kind == SK_ARG;
+  if (pp_in.unwinding) pp_in.top->pos = pp_in.top->len;
 }
 
 // ---- reading characters -----------------------------------------------------------
 
-// A parameter code met in an expansion: its argument becomes a stream.
-static void open_argument(pp_stream* s, int c) {
-  int i = c - PP_PARAM;
-  if (s->kind != SK_MACRO || i >= s->n_args) msg_report(MSG_BAD_PARAM, (unsigned)c);
-  pp_char* a = s->args[i];
-  pp_stream* arg = new_stream(SK_ARG);
-  arg->buf = a;
-  arg->len = 0;
-  while (a[arg->len]) arg->len++;
-  arg->mac = s->mac;
-  arg->allow = s->arg_allow;
-}
-
-int in_rd() {
+int in_rd_slow() {
   for (;;) {
     pp_stream* s = pp_in.top;
     if (!s) return CH_EOF;
@@ -147,12 +173,9 @@ int in_rd() {
         }
         return c;
       }
-      if (pp_is_param(c) && s->kind == SK_MACRO) {
-        open_argument(s, c);
-        return PP_SEP;
-      }
       return c;
     }
+    if (s->kind == SK_ARG) return CH_AEND;   // popped by the argument's reader
     if (!s->end_seen && s->kind != SK_TEXT) {
       s->end_seen = true;
       return s->kind == SK_FILE ? CH_FEND : PP_SEP;
@@ -163,15 +186,10 @@ int in_rd() {
 
 void in_unget(int c) {
   pp_stream* s = pp_in.top;
-  if (c == CH_EOF) return;
+  if (c == CH_EOF || c == CH_AEND) return;
   if (!s) msg_report(MSG_TOO_MANY_UNGETS);
   if (s->end_seen && s->pos == s->len && (c == CH_FEND || c == PP_SEP)) {
     s->end_seen = false;
-    return;
-  }
-  if (c == PP_SEP && s->kind == SK_ARG && s->pos == 0) {   // the argument was just opened
-    in_pop();
-    pp_in.top->pos--;
     return;
   }
   if (s->pos == 0) msg_report(MSG_TOO_MANY_UNGETS);
@@ -183,10 +201,6 @@ void in_unget(int c) {
   }
 }
 
-int in_peek_raw(uint32_t k) {
-  pp_stream* s = pp_in.top;
-  return s && s->pos + k < s->len ? s->buf[s->pos + k] : -1;
-}
 
 // ---- comments and continued lines -------------------------------------------------------
 
@@ -269,7 +283,7 @@ int in_rd_spliced() {
   }
 }
 
-int in_gc() {
+int in_gc_slow() {
   pp_in.gc_synth = false;
   if (pp_in.pending_blank) {
     pp_in.pending_blank = false;
@@ -300,7 +314,7 @@ int in_gc() {
   }
 }
 
-void in_ungc(int c) {
+void in_ungc_slow(int c) {
   if (pp_in.gc_synth) {
     pp_in.gc_synth = false;
     pp_in.pending_blank = true;
@@ -312,7 +326,6 @@ void in_ungc(int c) {
 // ---- the current position for messages ---------------------------------------------
 
 const char* in_file_name() { return pp_in.file ? pp_in.file->name : ""; }
-int in_line() { return pp_in.file ? pp_in.file->line : 0; }
 
 namespace {
 char* shadow_name = nullptr;      // 8-bit name of the current file

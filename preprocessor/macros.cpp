@@ -1,12 +1,15 @@
 // Macro definition and expansion. #define turns the replacement text into an
 // encoded body: parameters become parameter codes, the macro's own name gets
 // the do-not-expand mark, '#' before a parameter becomes the stringize code and
-// '##' the paste code. An expansion copies the body into a new stream with
-// stringized arguments and paste operands filled in; other parameter codes
-// stay and open their argument as a stream when read, so arguments are scanned
-// (and expanded) in place. A macro being expanded is not expanded again, except
-// from text that was its own argument, directly or through the arguments of
-// the calls inside it (so F(F(x)) and F(G(F(x))) expand every call).
+// '##' the paste code. A call copies the body into a new stream: a stringized
+// argument and a paste operand go in as written, every other parameter is
+// replaced by its argument fully expanded on its own first (as a stream of
+// its own whose end no call inside it reads across), and the whole is then
+// scanned again. A macro is not expanded while its own expansion is being
+// read: its name read there is painted with the do-not-expand mark and stays
+// so wherever it goes, into arguments of other calls too. So F(D(x)) with D
+// calling F expands both, as D's argument text is expanded before F's body
+// is entered, and REC(1) with REC(x) defined as ID(REC(x)) stops at REC(1).
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -19,12 +22,19 @@
 
 pp_macros_state pp_mac;
 
+struct call;
 namespace {
-constexpr uint32_t TABLE_SIZE = 4096;
-pp_macro* table[TABLE_SIZE];
+// The macro table: chains by hash, the number of chains doubled whenever
+// the macros outnumber them.
+constexpr uint32_t FIRST_TABLE_SIZE = 4096;
+pp_macro** table = nullptr;
+uint32_t table_size = 0;         // chains (a power of two)
+uint32_t n_macros = 0;           // macros in the table
 pp_macro* retired = nullptr;   // undefined macros, freed with the table
-pp_allow* allow_nodes = nullptr;   // every argument chain node (through `kept`), freed with the table
 constexpr uint32_t ARG_SPACE = 16 * PP_EXPANSION_SIZE;   // all arguments of one call
+call** calls = nullptr;          // the calls being expanded, by nesting depth, and spares
+size_t calls_made = 0;           // records in calls
+size_t calls_open = 0;
 }  // namespace
 
 // ---- 8-bit and 16-bit text ------------------------------------------------------------
@@ -52,22 +62,59 @@ static uint32_t significant(uint32_t len) {
 }
 
 static uint32_t name_hash(const pp_char* s, uint32_t n) {
-  uint32_t h = 2166136261u;
-  for (uint32_t i = 0; i < n; i++) h = (h ^ s[i]) * 16777619u;
-  return h;
+  uint32_t h = n;
+  for (uint32_t i = 0; i < n; i++) h = h * 31 + s[i];
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  return h ^ (h >> 12);
+}
+
+static void table_resize(uint32_t size) {
+  pp_macro** old = table;
+  uint32_t old_size = table_size;
+  table = xnew_array<pp_macro*>(size);
+  table_size = size;
+  for (uint32_t i = 0; i < old_size; i++) {
+    for (pp_macro* m = old[i]; m;) {
+      pp_macro* next = m->next;
+      m->next = table[m->hash & (size - 1)];
+      table[m->hash & (size - 1)] = m;
+      m = next;
+    }
+  }
+  free(old);
 }
 
 static pp_macro** find_slot(const pp_char* name, uint32_t len) {
+  if (!table) table_resize(FIRST_TABLE_SIZE);
   len = significant(len);
   uint32_t h = name_hash(name, len);
-  pp_macro** p = &table[h % TABLE_SIZE];
+  pp_macro** p = &table[h & (table_size - 1)];
   for (; *p; p = &(*p)->next)
     if ((*p)->hash == h && (*p)->name_len == len && memcmp((*p)->name, name, len * sizeof(pp_char)) == 0)
       break;
   return p;
 }
 
-pp_macro* mac_lookup(const pp_char* name, uint32_t len) { return *find_slot(name, len); }
+// A quick first test: a bit for each (length, first and last character)
+// that some macro name had, so that most names that are no macro are
+// refused without hashing. Bits are not cleared when a macro goes.
+namespace {
+uint64_t name_bits[1024];
+}
+
+static uint32_t name_bit(const pp_char* name, uint32_t len) {
+  return (len * 131u + name[0] * 31u + name[len - 1]) & (1024 * 64 - 1);
+}
+
+pp_macro* mac_lookup(const pp_char* name, uint32_t len) {
+  len = significant(len);
+  if (len) {
+    uint32_t b = name_bit(name, len);
+    if (!(name_bits[b >> 6] >> (b & 63) & 1)) return nullptr;
+  }
+  return *find_slot(name, len);
+}
 
 static void free_macros(pp_macro* m) {
   while (m) {
@@ -81,14 +128,14 @@ static void free_macros(pp_macro* m) {
 
 // A fresh, empty table; the records of a previous run are freed.
 void mac_init() {
-  for (pp_macro*& chain : table) free_macros(chain), chain = nullptr;
+  for (uint32_t i = 0; i < table_size; i++) free_macros(table[i]);
+  free(table);
+  table = nullptr;
+  table_size = n_macros = 0;
+  memset(name_bits, 0, sizeof name_bits);
   free_macros(retired);
   retired = nullptr;
-  while (allow_nodes) {
-    pp_allow* next = allow_nodes->kept;
-    free(allow_nodes);
-    allow_nodes = next;
-  }
+  calls_open = 0;
   pp_mac = pp_macros_state();
 }
 
@@ -99,6 +146,7 @@ bool mac_undef(const pp_char* name, uint32_t len) {
   if (!*p) return false;
   pp_macro* m = *p;
   *p = m->next;
+  n_macros--;
   m->next = retired;
   retired = m;
   return true;
@@ -113,7 +161,12 @@ static pp_macro* enter(const pp_char* name, uint32_t len) {
   m->name = static_cast<pp_char*>(xalloc((m->name_len + 1) * sizeof(pp_char)));
   memcpy(m->name, name, m->name_len * sizeof(pp_char));
   m->hash = name_hash(name, m->name_len);
+  if (m->name_len) {
+    uint32_t b = name_bit(m->name, m->name_len);
+    name_bits[b >> 6] |= 1ull << (b & 63);
+  }
   *p = m;
+  if (++n_macros > table_size) table_resize(2 * table_size);
   return m;
 }
 
@@ -176,8 +229,8 @@ static bool name_before(const pp_macro* a, const pp_macro* b) {
 
 void mac_dump(FILE* f) {
   std::vector<const pp_macro*> all;
-  for (pp_macro* chain : table)
-    for (const pp_macro* m = chain; m; m = m->next) all.push_back(m);
+  for (uint32_t i = 0; i < table_size; i++)
+    for (const pp_macro* m = table[i]; m; m = m->next) all.push_back(m);
   std::sort(all.begin(), all.end(), name_before);
   fprintf(f, "macros: %zu\n", all.size());
   for (const pp_macro* m : all) {
@@ -371,8 +424,7 @@ static void push_builtin(pp_macro* m) {
 
 // Skips white space (and newlines outside directives) looking for '('; when
 // none comes, what was skipped is given back in short: a newline, a blank.
-// With a stream number, the '(' must come from that stream.
-static bool find_open_paren(uint32_t same_stream) {
+static bool find_open_paren() {
   bool nl = false, blank = false;
   int c;
   for (;;) {
@@ -381,7 +433,7 @@ static bool find_open_paren(uint32_t same_stream) {
     else if (c == '\n' && !pp_in.in_directive) nl = pp_in.need_marker = true;
     else if (c != PP_SEP) break;
   }
-  if (c == '(' && (!same_stream || (pp_in.top && pp_in.top->serial == same_stream))) return true;
+  if (c == '(') return true;
   in_ungc(c);
   if (nl || blank) {
     const pp_char back[] = {'\n', ' '};
@@ -390,25 +442,73 @@ static bool find_open_paren(uint32_t same_stream) {
   return false;
 }
 
+// One call being expanded. The records are kept on a stack by nesting and
+// reused, with their buffers, by later calls at the same depth.
 struct call {
-  pp_buf args[PP_MAX_PARAMS];
+  pp_buf args[PP_MAX_PARAMS];        // as written (names painted where they were blocked)
+  pp_buf expanded[PP_MAX_PARAMS];    // fully expanded, made when first needed
+  bool done[PP_MAX_PARAMS] = {};
+  bool names_macro[PP_MAX_PARAMS] = {};   // the argument holds a name that may expand
   int n_args = 0;
+  int touched = PP_MAX_PARAMS;       // argument slots the last use of the record may have changed
   uint32_t size = 0;
+  pp_buf out;                        // the body with the arguments in place
 };
 
-// The arguments up to the matching ')'. Identifiers that come from streams
-// made after the macro name was read (an enclosing macro's argument, or what
-// such text expanded to) are expanded here already, as the arguments of the
-// enclosing macro stand expanded. False at the end of the input.
-static bool read_arguments(pp_macro* m, call* k, uint32_t start) {
+static call* open_call() {
+  if (calls_open == calls_made) {
+    if ((calls_made & (calls_made - 1)) == 0)   // 0, 1, 2, 4, ...: room for twice as many
+      calls = static_cast<call**>(xrealloc(calls, (calls_made ? 2 * calls_made : 1) * sizeof(call*)));
+    calls[calls_made++] = new call();
+  }
+  call* k = calls[calls_open++];
+  for (int i = 0; i < k->touched; i++) {
+    k->args[i].len = k->expanded[i].len = 0;
+    if (k->args[i].s) k->args[i].s[0] = 0;
+    k->done[i] = k->names_macro[i] = false;
+  }
+  k->touched = PP_MAX_PARAMS;   // until the call is closed
+  k->n_args = 0;
+  k->size = 0;
+  k->out.len = 0;
+  return k;
+}
+
+static void close_call(const pp_macro* m) {
+  call* k = calls[--calls_open];
+  k->touched = std::min(PP_MAX_PARAMS, std::max(k->n_args, m->n_params) + 1);
+}
+
+// A name read while its macro is being expanded is painted: it never
+// expands, wherever it is carried. True for a name that may still expand.
+static bool paint_if_blocked(pp_token* t) {
+  if (t->kind != TK_IDENT || t->no_expand) return false;
+  const pp_macro* m = mac_lookup(t->text, t->len);
+  if (m && m->active > 0) t->no_expand = true;
+  return m && !t->no_expand;
+}
+
+// One token into an argument text: a blank where white space stood or where
+// the token would join the one before it across an expansion's end; a
+// painted name keeps its mark.
+static void put_arg_token(pp_buf* arg, const pp_token* a, bool blank, int last_kind) {
+  if (arg->len && (blank || (a->sep_before && tok_would_join(last_kind, arg->s[arg->len - 1], a->c))))
+    buf_put(arg, ' ');
+  if (a->no_expand) buf_put(arg, PP_NOEXPAND);
+  buf_put_n(arg, a->text, a->len);
+}
+
+// The arguments up to the matching ')', as written. False at the end of the
+// input (or of the argument being expanded that holds the call).
+static bool read_arguments(pp_macro* m, call* k) {
   int depth = 0, line = in_line();
   bool blank = false;
   int last_kind = TK_WS;
   pp_token a;
   for (;;) {
     tok_next(&a);
-    if (a.kind == TK_EOF || a.kind == TK_FEND || (a.kind == TK_NL && pp_in.in_directive)) {
-      msg_report(MSG_EOF_IN_ARGS, line);
+    if (a.kind == TK_EOF || a.kind == TK_FEND || a.kind == TK_AEND || (a.kind == TK_NL && pp_in.in_directive)) {
+      if (!pp_in.unwinding) msg_report(MSG_EOF_IN_ARGS, line);
       tok_unget_end(&a);
       return false;
     }
@@ -417,7 +517,7 @@ static bool read_arguments(pp_macro* m, call* k, uint32_t start) {
       blank = true;
       continue;
     }
-    if (a.kind == TK_IDENT && !a.no_expand && a.serial > start && mac_try_expand(&a)) continue;
+    if (paint_if_blocked(&a)) k->names_macro[k->n_args] = true;
     pp_buf* arg = &k->args[k->n_args];
     if (a.kind == TK_PUNCT && a.len == 1) {
       if (a.c == '(') depth++;
@@ -429,18 +529,39 @@ static bool read_arguments(pp_macro* m, call* k, uint32_t start) {
         continue;
       }
     }
-    if (arg->len && (blank || (a.sep_before && tok_would_join(last_kind, arg->s[arg->len - 1], a.c))))
-      buf_put(arg, ' ');
+    put_arg_token(arg, &a, blank, last_kind);
     blank = false;
     last_kind = a.kind;
-    if (a.no_expand) buf_put(arg, PP_NOEXPAND);
-    buf_put_n(arg, a.text, a.len);
     k->size += a.len + 1;
     if (k->size > ARG_SPACE) msg_report(MSG_EXPANSION_SPACE, pp_narrow(m->name, m->name_len));
   }
   k->n_args++;
   if (k->n_args == 1 && m->n_params == 0 && k->args[0].len == 0) k->n_args = 0;
   return true;
+}
+
+// An argument expanded on its own: its text is read as a stream up to its
+// end, every call inside it carried out; names that stayed are written with
+// their paint, and an expansion's end before a token as a separator. False
+// when the expansions were given up (too deep).
+static bool expand_argument(const pp_buf* arg, pp_buf* out) {
+  in_push_text(SK_ARG, arg->s, arg->len, nullptr);
+  pp_token t;
+  for (;;) {
+    tok_expanded(&t);
+    if (t.kind == TK_AEND) break;
+    if (t.sep_before) buf_put(out, PP_SEP);
+    if (t.kind == TK_WS || t.kind == TK_NL) {
+      buf_put(out, ' ');
+      continue;
+    }
+    if (t.no_expand) buf_put(out, PP_NOEXPAND);
+    buf_put_n(out, t.text, t.len);
+  }
+  in_pop();
+  if (!pp_in.unwinding) return true;
+  in_drop_to_file();
+  return false;
 }
 
 // "#x": the argument in double quotes; inside its string and character
@@ -468,9 +589,31 @@ static void stringize(pp_buf* out, const pp_buf* arg) {
   buf_put(out, '"');
 }
 
-// The body with stringized arguments and paste operands filled in.
-static void substitute(const pp_macro* m, const call* k, pp_buf* out) {
+// A parameter outside # and ##: its argument expanded, between separators
+// so that it joins neither side.
+static bool put_expanded(call* k, int i, pp_buf* out) {
+  if (!k->names_macro[i]) {   // nothing in it can expand: read again, it would come out as it is
+    buf_put(out, PP_SEP);
+    buf_put_n(out, k->args[i].s, k->args[i].len);
+    buf_put(out, PP_SEP);
+    return true;
+  }
+  if (!k->done[i]) {
+    if (!expand_argument(&k->args[i], &k->expanded[i])) return false;
+    k->done[i] = true;
+  }
+  buf_put(out, PP_SEP);
+  buf_put_n(out, k->expanded[i].s, k->expanded[i].len);
+  buf_put(out, PP_SEP);
+  return true;
+}
+
+// The body with the arguments filled in: stringized, as written beside ##,
+// expanded elsewhere. The size limit is the body's own: expanded arguments
+// do not count. False when the expansion is being given up.
+static bool substitute(const pp_macro* m, call* k, pp_buf* out) {
   const pp_char* b = m->body;
+  uint32_t inserted = 0;
   for (uint32_t i = 0; i < m->body_len; i++) {
     int c = b[i];
     if (c == PP_STRINGIZE && i + 1 < m->body_len && pp_is_param(b[i + 1])) {
@@ -481,66 +624,47 @@ static void substitute(const pp_macro* m, const call* k, pp_buf* out) {
       buf_put_n(out, a->s, a->len);
     } else if (pp_is_param(c) && i + 1 < m->body_len && b[i + 1] == PP_PASTE) {
       buf_put_n(out, k->args[c - PP_PARAM].s, k->args[c - PP_PARAM].len);
-    } else {
-      buf_put(out, c);
+    } else if (pp_is_param(c)) {
+      uint32_t before = out->len;
+      if (!put_expanded(k, c - PP_PARAM, out)) return false;
+      inserted += out->len - before - 2;
+    } else {   // a run of the body's own text
+      uint32_t j = i + 1;
+      while (j < m->body_len && !pp_is_param(b[j]) && b[j] != PP_STRINGIZE) j++;
+      buf_put_n(out, b + i, j - i);
+      i = j - 1;
     }
-    if (out->len > PP_EXPANSION_SIZE) msg_report(MSG_EXPANSION_SPACE, pp_narrow(m->name, m->name_len));
+    if (out->len - inserted > PP_EXPANSION_SIZE) msg_report(MSG_EXPANSION_SPACE, pp_narrow(m->name, m->name_len));
   }
-}
-
-static void free_call(call* k) {
-  for (auto& a : k->args) free(a.s);
-}
-
-// The chain for the arguments of a call of m whose name was read from text
-// with the chain `outer`.
-static const pp_allow* allow_push(pp_macro* m, const pp_allow* outer) {
-  pp_allow* a = xnew<pp_allow>();
-  a->mac = m;
-  a->next = outer;
-  a->kept = allow_nodes;
-  allow_nodes = a;
-  return a;
-}
-
-static bool is_allowed(const pp_allow* a, const pp_macro* m) {
-  for (; a; a = a->next)
-    if (a->mac == m) return true;
-  return false;
-}
-
-// A function-like macro: its arguments, then its expansion.
-static bool expand_call(pp_macro* m, uint32_t start, uint32_t same_stream, const pp_allow* outer) {
-  if (!find_open_paren(same_stream)) return false;
-  call k;
-  if (!read_arguments(m, &k, start)) {
-    free_call(&k);
-    return true;
-  }
-  if (k.n_args != m->n_params) {
-    char* name = pp_narrow(m->name, m->name_len);
-    msg_report(MSG_WRONG_ARG_COUNT, name, k.n_args, m->n_params);
-    free(name);
-  }
-  for (int i = 0; i < m->n_params; i++) buf_put(&k.args[i], 0), k.args[i].len--;
-  pp_buf out;
-  substitute(m, &k, &out);
-  in_push_text(SK_MACRO, out.s, out.len, m);
-  free(out.s);
-  pp_stream* s = pp_in.top;
-  s->n_args = m->n_params;
-  s->args = xnew_array<pp_char*>(m->n_params + 1);
-  s->arg_allow = allow_push(m, outer);
-  for (int i = 0; i < m->n_params; i++) s->args[i] = k.args[i].s, k.args[i].s = nullptr;
-  free_call(&k);
   return true;
 }
 
-bool mac_try_expand(const pp_token* t) {
+// A function-like macro: its arguments, then its expansion.
+static bool expand_call(pp_macro* m) {
+  if (!find_open_paren()) return false;
+  call* k = open_call();
+  if (!read_arguments(m, k)) {
+    close_call(m);
+    return true;
+  }
+  if (k->n_args != m->n_params) {
+    char* name = pp_narrow(m->name, m->name_len);
+    msg_report(MSG_WRONG_ARG_COUNT, name, k->n_args, m->n_params);
+    free(name);
+  }
+  for (int i = 0; i < m->n_params; i++) buf_put(&k->args[i], 0), k->args[i].len--;
+  if (substitute(m, k, &k->out)) in_push_text(SK_MACRO, k->out.s, k->out.len, m);
+  close_call(m);
+  return true;
+}
+
+bool mac_try_expand(pp_token* t) {
   pp_macro* m = mac_lookup(t->text, t->len);
   if (!m) return false;
-  const pp_allow* chain = t->from == SK_ARG ? t->allow : nullptr;
-  if (m->active > 0 && !is_allowed(chain, m)) return false;
+  if (m->active > 0) {   // being expanded: painted for good
+    t->no_expand = true;
+    return false;
+  }
   if (t->from == SK_FILE) pp_mac.outermost = m;
   if (pp_in.macro_depth + 1 >= PP_MAX_DEPTH) {   // nesting, not the number of calls
     pp_macro* first = pp_mac.outermost ? pp_mac.outermost : m;
@@ -552,11 +676,10 @@ bool mac_try_expand(const pp_token* t) {
     in_drop_to_file();
     return true;
   }
-  uint32_t start = pp_in.serial;
   switch (m->n_params) {
     case MAC_LINE:
     case MAC_FILE: push_builtin(m); return true;
     case MAC_OBJECT: in_push_text(SK_MACRO, m->body, m->body_len, m); return true;
-    default: return expand_call(m, start, m->active > 0 ? t->serial : 0, chain);
+    default: tok_keep_text(t); return expand_call(m);
   }
 }

@@ -82,7 +82,16 @@ void out_token(const pp_token* t) {
     bool sep = t->sep_before || pp_out.pending_sep;
     if (pp_out.pending_blank || (sep && tok_would_join(pp_out.last_kind, pp_out.last_char, t->c))) out_char(' ');
   }
-  for (uint32_t i = 0; i < t->len; i++) out_char(t->text[i]);
+  if (t->len && !pp_out.suppressed) {
+    if (buffered + t->len > sizeof buffer) flush();
+    if (t->len > sizeof buffer) {
+      for (uint32_t i = 0; i < t->len; i++) out_char(t->text[i]);
+    } else {
+      for (uint32_t i = 0; i < t->len; i++) buffer[buffered + i] = (char)(t->text[i] & 0xFF);
+      buffered += t->len;
+      pp_out.last_char = t->text[t->len - 1];
+    }
+  }
   pp_out.last_kind = t->kind;
   pp_out.pending_blank = pp_out.pending_sep = false;
 }

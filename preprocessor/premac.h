@@ -20,6 +20,7 @@ enum : int {
 constexpr int PP_MAX_PARAMS = 31;          // parameters and arguments of one macro
 constexpr int CH_EOF = -1;                 // no input left
 constexpr int CH_FEND = -2;                // end of one file (the stream is popped after it)
+constexpr int CH_AEND = -3;                // end of an argument being expanded (the stream stays)
 constexpr uint32_t PP_EXPANSION_SIZE = 8192;   // one expansion, characters
 constexpr uint32_t PP_WORK_SIZE = 8192;        // one definition body, one argument list
 constexpr uint32_t PP_PASTE_SIZE = 0x7FFF;     // one pasted token
@@ -34,8 +35,19 @@ struct pp_buf {
   uint32_t len = 0;
   uint32_t cap = 0;
 };
-void buf_put(pp_buf* b, int c);
-void buf_put_n(pp_buf* b, const pp_char* s, uint32_t n);
+void buf_grow(pp_buf* b, uint32_t n);   // room for n more characters and the NUL
+inline void buf_put(pp_buf* b, int c) {
+  if (b->len + 1 >= b->cap) buf_grow(b, 1);
+  b->s[b->len++] = (pp_char)c;
+  b->s[b->len] = 0;
+}
+inline void buf_put_n(pp_buf* b, const pp_char* s, uint32_t n) {
+  if (b->len + n >= b->cap) buf_grow(b, n);
+  pp_char* d = b->s + b->len;
+  for (uint32_t i = 0; i < n; i++) d[i] = s[i];
+  b->len += n;
+  d[n] = 0;
+}
 void buf_put_str(pp_buf* b, const char* s);
 
 inline bool pp_is_param(int c) { return c >= PP_PARAM && c < PP_PARAM + PP_MAX_PARAMS; }
@@ -52,16 +64,6 @@ enum : int { MAC_OBJECT = -1, MAC_LINE = -2, MAC_FILE = -3 };
 
 struct pp_macro;
 
-// The macros whose own argument text a stream holds, innermost first: a
-// name read from such text may call its macro again, because the argument
-// stood in the text that called it, where the macro was not yet being
-// expanded. Nodes live until the macro table is reset.
-struct pp_allow {
-  pp_macro* mac = nullptr;           // a macro whose argument this is
-  const pp_allow* next = nullptr;    // the argument text's own chain
-  pp_allow* kept = nullptr;          // the node made before it, for freeing
-};
-
 struct pp_macro {
   pp_char* name = nullptr;     // cut to the significant length
   uint32_t name_len = 0;
@@ -75,24 +77,23 @@ struct pp_macro {
 
 // ---- input streams (input.cpp) -------------------------------------------------
 
+// SK_ARG: an argument of a call, expanded on its own before it is put in
+// place of its parameter; its end is a wall (CH_AEND) that no call inside
+// it reads across.
 enum pp_stream_kind : uint8_t { SK_FILE, SK_MACRO, SK_ARG, SK_TEXT };
 
 struct pp_stream {
   pp_stream_kind kind = SK_FILE;
   pp_char* buf = nullptr;            // the text
+  uint32_t cap = 0;                  // characters buf has room for (pushed text)
   uint32_t len = 0;                  // characters in buf
   uint32_t pos = 0;                  // read position
   uint32_t line_start = 0;           // start of the current line (files)
   int line = 1;                      // current line number (files)
   char* path = nullptr;              // file path as opened (files)
   char* name = nullptr;              // reported name (#line, -F)
-  pp_macro* mac = nullptr;           // SK_MACRO: the expansion's macro; SK_ARG: whose argument
-  pp_char** args = nullptr;          // SK_MACRO: argument texts (null-terminated each)
-  const pp_allow* arg_allow = nullptr;   // SK_MACRO: the chain its arguments are read with
-  const pp_allow* allow = nullptr;   // SK_ARG: the chain of this argument text
-  int n_args = 0;
+  pp_macro* mac = nullptr;           // SK_MACRO: the expansion's macro
   bool end_seen = false;             // the end marker was returned
-  uint32_t serial = 0;               // order of creation
   pp_stream* prev = nullptr;         // enclosing stream
 };
 
@@ -100,53 +101,89 @@ struct pp_input {
   pp_stream* top = nullptr;          // innermost stream
   pp_stream* file = nullptr;         // innermost file stream
   int include_depth = 0;
-  int macro_depth = 0;               // macro expansions open on the stack (their nesting)
+  int macro_depth = 0;               // expansions and expanded arguments open on the stack
+  bool unwinding = false;            // too deep: every expansion is being given up
   bool need_marker = true;           // a file was entered or left, or a line continued
   bool in_directive = false;         // newlines end the text being read
   bool keep_comments = false;        // -C
   int echo_mode = 0;                 // -E<digit>
   bool pending_blank = false;        // a comment's blank was given back (in_ungc)
   bool gc_synth = false;             // the last in_gc character stood for a comment
-  uint32_t serial = 0;               // streams pushed so far (each gets the next number)
 };
 extern pp_input pp_in;
 
 void in_push_file(const char* path, const char* name, const unsigned char* bytes, size_t size);
 void in_push_text(pp_stream_kind kind, const pp_char* text, uint32_t len, pp_macro* mac);
 void in_pop();
-int in_rd();                 // next character: expansions, arguments, markers, line counts
+int in_rd_slow();            // in_rd past the fast case
+int in_gc_slow();            // in_gc past the fast case
+// The next character: expansions, arguments, markers, line counts. The fast
+// case is a character of the innermost stream other than a newline.
+inline int in_rd() {
+  pp_stream* s = pp_in.top;
+  if (s && s->pos < s->len && s->buf[s->pos] != '\n') return s->buf[s->pos++];
+  return in_rd_slow();
+}
 void in_unget(int c);        // undo the last in_rd (on the same stream)
 int in_rd_spliced();         // in_rd with line splicing (inside literals)
-int in_gc();                 // in_rd with line splicing and comments
-void in_ungc(int c);         // undo the last in_gc
-int in_peek_raw(uint32_t k = 0);   // character k ahead in the current stream (-1 past its end)
+// in_rd with line splicing and comments. The fast case is a character of the
+// innermost stream that can begin neither (nor is a newline), with no
+// comment's blank waiting.
+inline int in_gc() {
+  pp_stream* s = pp_in.top;
+  if (!pp_in.pending_blank && s && s->pos < s->len) {
+    pp_char c = s->buf[s->pos];
+    if (c != '\n' && c != '\\' && c != '/') {
+      s->pos++;
+      pp_in.gc_synth = false;
+      return c;
+    }
+  }
+  return in_gc_slow();
+}
+void in_ungc_slow(int c);
+// Undo the last in_gc. The fast case: a plain character read from the
+// innermost stream, not a comment's blank.
+inline void in_ungc(int c) {
+  pp_stream* s = pp_in.top;
+  if (!pp_in.gc_synth && s && c >= 0 && c != '\n' && c != PP_SEP && s->pos > 0) {
+    s->pos--;
+    return;
+  }
+  in_ungc_slow(c);
+}
+// Character k ahead in the current stream (-1 past its end).
+inline int in_peek_raw(uint32_t k = 0) {
+  pp_stream* s = pp_in.top;
+  return s && s->pos + k < s->len ? s->buf[s->pos + k] : -1;
+}
 void in_drop_to_file();      // discard every stream above the innermost file
 void in_install_messages();  // message position, echo and hook
 const char* in_file_name();  // reported name of the innermost file ("" when none)
-int in_line();               // line of the innermost file (0 when none)
+inline int in_line() { return pp_in.file ? pp_in.file->line : 0; }   // line of the innermost file (0 when none)
 
 // ---- tokens (tokens.cpp) -------------------------------------------------------
 
-enum pp_tok_kind : uint8_t { TK_EOF, TK_FEND, TK_NL, TK_WS, TK_IDENT, TK_NUMBER, TK_STRING, TK_CHAR, TK_PUNCT };
+enum pp_tok_kind : uint8_t { TK_EOF, TK_FEND, TK_AEND, TK_NL, TK_WS, TK_IDENT, TK_NUMBER, TK_STRING, TK_CHAR, TK_PUNCT };
 
 struct pp_token {
   pp_tok_kind kind = TK_EOF;
-  const pp_char* text = nullptr;     // the token's characters (valid until the next token)
+  const pp_char* text = nullptr;     // the token's characters (valid until the next token is read
+                                     // or a macro name looks for its '(': see tok_keep_text)
   uint32_t len = 0;
   int c = 0;                         // first character
-  bool no_expand = false;            // identifier carried the do-not-expand mark
+  bool no_expand = false;            // identifier carried the do-not-expand mark, or named
+                                     // a macro being expanded when it was read (painted)
   bool sep_before = false;           // an expansion boundary came before it
   pp_stream_kind from = SK_FILE;     // stream the token began in
-  pp_macro* owner = nullptr;         // that stream's macro
   int line = 0;                      // line of the innermost file when it began
-  uint32_t serial = 0;               // creation number of that stream
-  const pp_allow* allow = nullptr;   // that stream's argument chain (SK_ARG)
 };
 
 void tok_next(pp_token* t);          // one token, no macro expansion
 void tok_expanded(pp_token* t);      // one token after macro expansion
 void tok_skip_line();                // through the end of the line (newline read)
 void tok_unget_end(const pp_token* t);    // give back the newline or end that ended a line
+void tok_keep_text(pp_token* t);     // the text copied out of its stream, to outlive a look ahead
 bool tok_read_literal(int quote, pp_buf* b);   // after the quote; false when unterminated
 bool tok_is_single(const pp_char* s, uint32_t len);   // the text is exactly one token
 bool tok_would_join(int prev_kind, int prev, int c);   // written together they would make one token
@@ -164,7 +201,7 @@ pp_macro* mac_lookup(const pp_char* name, uint32_t len);
 bool mac_define_line();              // #define: the rest of the line
 void mac_define_text(const char* text);   // -D text "name[=value]"
 bool mac_undef(const pp_char* name, uint32_t len);
-bool mac_try_expand(const pp_token* t);   // true when an expansion was pushed
+bool mac_try_expand(pp_token* t);   // true when an expansion was pushed; paints a blocked name
 void mac_define_builtin(const char* name, int kind);
 void mac_dump(FILE* f);              // --dump: every macro, sorted by name, bodies decoded
 pp_char* pp_wide(const char* s, uint32_t* len);   // new 16-bit copy
@@ -227,6 +264,7 @@ extern pp_directives_state pp_dir;
 void dir_control_line();             // after '#' at the start of a line
 void dir_check_open_groups();
 void dir_add_include(const char* dir);
+void dir_forget_folders();           // the folder listings read for the case check
 
 // ---- #if expressions (cond_expr.cpp) ---------------------------------------------
 

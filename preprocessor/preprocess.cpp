@@ -82,4 +82,5 @@ void pp_reset() {
   mac_init();
   cond_sizes_default();
   inc_table_reset();
+  dir_forget_folders();
 }

@@ -14,17 +14,12 @@
 
 // ---- growable text ---------------------------------------------------------------
 
-void buf_put(pp_buf* b, int c) {
-  if (b->len + 1 >= b->cap) {
-    b->cap = b->cap ? b->cap * 2 : 64;
-    b->s = static_cast<pp_char*>(xrealloc(b->s, b->cap * sizeof(pp_char)));
-  }
-  b->s[b->len++] = (pp_char)c;
-  b->s[b->len] = 0;
-}
-
-void buf_put_n(pp_buf* b, const pp_char* s, uint32_t n) {
-  for (uint32_t i = 0; i < n; i++) buf_put(b, s[i]);
+void buf_grow(pp_buf* b, uint32_t n) {
+  if (b->len + n < b->cap) return;
+  uint32_t cap = b->cap ? b->cap : 64;
+  while (b->len + n >= cap) cap *= 2;
+  b->cap = cap;
+  b->s = static_cast<pp_char*>(xrealloc(b->s, b->cap * sizeof(pp_char)));
 }
 
 void buf_put_str(pp_buf* b, const char* s) {
@@ -53,14 +48,14 @@ bool tok_read_literal(int quote, pp_buf* b) {
       buf_put(b, c);
       return true;
     }
-    if (c == '\n' || c == CH_EOF || c == CH_FEND || c == PP_SEP) {
+    if (c == '\n' || c < 0 || c == PP_SEP) {
       in_unget(c);
       return false;
     }
     buf_put(b, c);
     if (c == '\\') {
       int d = in_rd_spliced();
-      if (d == CH_EOF || d == CH_FEND || d == PP_SEP) {
+      if (d < 0 || d == PP_SEP) {
         in_unget(d);
         return false;
       }
@@ -76,19 +71,56 @@ bool tok_read_literal(int quote, pp_buf* b) {
 // stays in that order).
 static bool slash_follows() { return in_peek_raw() == '/'; }
 
+// Character classes of the fast runs below (plain 8-bit characters only).
+enum : uint8_t { CC_WORD = 1, CC_NUMBER = 2, CC_BLANK = 4, CC_PUNCT = 8, CC_SINGLE = 16 };
+static const struct char_classes {
+  uint8_t c[256] = {};
+  constexpr char_classes() {
+    for (int i = 0; i < 256; i++) {
+      bool word = (i >= 'a' && i <= 'z') || (i >= 'A' && i <= 'Z') || (i >= '0' && i <= '9') || i == '_';
+      c[i] = (word ? CC_WORD | CC_NUMBER : 0) | (i == '.' ? CC_NUMBER : 0) |
+             (i == ' ' || i == '\t' || i == '\f' || i == '\v' || i == '\r' ? CC_BLANK : 0);
+    }
+    for (const char* p = "<>.-+&|=!*/%^#"; *p; p++) c[(unsigned char)*p] |= CC_PUNCT;   // first characters of PUNCTUATORS
+    for (const char* p = "()[]{},;?:~@$`"; *p; p++) c[(unsigned char)*p] |= CC_SINGLE;   // punctuators of one character only
+  }
+} CLASSES;
+
+// Takes the run of characters of class `cls` that follows in the innermost
+// stream, as in_gc would give them one by one (none of them can begin a
+// comment, a continued line or a newline), into `into` when given. Returns
+// the number taken.
+static uint32_t take_run(uint8_t cls, pp_buf* into) {
+  pp_stream* s = pp_in.top;
+  if (!s || pp_in.pending_blank) return 0;
+  uint32_t p = s->pos;
+  while (p < s->len && s->buf[p] < 256 && (CLASSES.c[s->buf[p]] & cls)) p++;
+  uint32_t n = p - s->pos;
+  if (n) {
+    if (into) buf_put_n(into, s->buf + s->pos, n);
+    s->pos = p;
+    pp_in.gc_synth = false;
+  }
+  return n;
+}
+
 static void read_identifier(pp_token* t, int c) {
   bool lead = true;
-  while (pp_is_ident_char(c)) {
+  for (;;) {
     if (c == PP_NOEXPAND) {
       if (lead) t->no_expand = true;
     } else {
       lead = false;
       buf_put(&text, c);
     }
+    if (take_run(CC_WORD, &text)) lead = false;
     if (slash_follows()) break;
     c = in_gc();
+    if (!pp_is_ident_char(c)) {
+      in_ungc(c);
+      break;
+    }
   }
-  if (!pp_is_ident_char(c)) in_ungc(c);
   t->kind = text.len && pp_is_digit(text.s[0]) ? TK_NUMBER : TK_IDENT;
 }
 
@@ -103,6 +135,7 @@ static void read_number(pp_token* t, int c) {
   bool at_slash = false;
   while (number_char(c, prev)) {
     buf_put(&text, c);
+    if (take_run(CC_NUMBER, &text)) c = text.s[text.len - 1];
     prev = c;
     if ((at_slash = slash_follows())) break;
     c = in_gc();
@@ -111,14 +144,27 @@ static void read_number(pp_token* t, int c) {
   t->kind = TK_NUMBER;
 }
 
+// The punctuators of each first character, in the order of PUNCTUATORS.
+static const struct puncts_by_first {
+  const char* by_first[256][4] = {};
+  puncts_by_first() {
+    for (const char* p : PUNCTUATORS) {
+      int k = 0;
+      while (by_first[(unsigned char)p[0]][k]) k++;
+      by_first[(unsigned char)p[0]][k] = p;
+    }
+  }
+} PUNCTS_BY_FIRST;
+
 static void read_punctuator(pp_token* t, int c) {
   t->kind = TK_PUNCT;
   buf_put(&text, c);
-  for (const char* p : PUNCTUATORS) {
-    if (p[0] != c) continue;
-    uint32_t n = (uint32_t)strlen(p);
+  if (c >= 256 || !(CLASSES.c[c] & CC_PUNCT)) return;
+  for (const char* p : PUNCTS_BY_FIRST.by_first[c]) {
+    if (!p) break;
+    uint32_t n = 1;
     bool match = true;
-    for (uint32_t k = 1; k < n && match; k++) match = in_peek_raw(k - 1) == p[k];
+    for (; p[n] && match; n++) match = in_peek_raw(n - 1) == p[n];
     if (!match) continue;
     for (uint32_t k = 1; k < n; k++) buf_put(&text, in_rd());
     return;
@@ -127,7 +173,7 @@ static void read_punctuator(pp_token* t, int c) {
 
 static void read_blanks(pp_token* t) {
   int c;
-  do c = in_gc();
+  do take_run(CC_BLANK, nullptr), c = in_gc();
   while (pp_is_blank(c));
   in_ungc(c);
   t->kind = TK_WS;
@@ -192,19 +238,99 @@ static void paste(const pp_token* left) {
   free(joined.s);
 }
 
-void tok_next(pp_token* t) {
-  t->sep_before = false;
+// The common case of tok_next, read straight from the innermost stream: a
+// name, a run of blanks or a one-character punctuator that lies whole in it,
+// followed there by a character that can neither continue the token nor
+// begin a comment or a continued line. Anything else is left to the
+// character reader (false).
+[[gnu::always_inline]] static inline bool fast_token(pp_token* t) {
+  pp_stream* s = pp_in.top;
+  if (!s || pp_in.pending_blank) return false;
+  uint32_t p = s->pos, n = s->len;
+  while (p < n && s->buf[p] == PP_SEP) {   // separators inside the text: skipped, remembered
+    s->pos = ++p;
+    pp_in.gc_synth = false;
+    t->sep_before = true;
+  }
+  if (p >= n || s->buf[p] >= 128) return false;
+  pp_char c = s->buf[p];
+  uint32_t e = p + 1;
+  // Reading past the end of an expansion, an argument or a file gives an
+  // end marker that is given back as it was; pushed-back text runs on into
+  // the stream below it.
+  bool end_stays = s->kind != SK_TEXT;
+  pp_tok_kind kind;
+  if (pp_is_digit(c)) {
+    while (e < n && s->buf[e] < 256 && (CLASSES.c[s->buf[e]] & CC_NUMBER)) e++;
+    if (e >= n ? !end_stays : s->buf[e] == '\\' || number_char(s->buf[e], s->buf[e - 1])) return false;
+    kind = TK_NUMBER;
+  } else if (CLASSES.c[c] & CC_PUNCT) {
+    if (c == '/' || (c == '.' && e < n && pp_is_digit(s->buf[e]))) return false;
+    for (const char* q : PUNCTS_BY_FIRST.by_first[c]) {
+      if (!q) break;
+      uint32_t k = 1;
+      while (q[k] && p + k < n && s->buf[p + k] == (unsigned char)q[k]) k++;
+      if (!q[k]) {
+        e = p + k;
+        break;
+      }
+    }
+    kind = TK_PUNCT;
+  } else if ((CLASSES.c[c] & CC_WORD) && !pp_is_digit(c)) {
+    while (e < n && s->buf[e] < 256 && (CLASSES.c[s->buf[e]] & CC_WORD)) e++;
+    if (e >= n ? !end_stays : s->buf[e] == '\\' || s->buf[e] == PP_NOEXPAND) return false;
+    if (e == p + 1 && c == 'L' && e < n && (s->buf[e] == '\'' || s->buf[e] == '"')) return false;   // L'x', L"x"
+    kind = TK_IDENT;
+  } else if (CLASSES.c[c] & CC_BLANK) {
+    while (e < n && s->buf[e] < 256 && (CLASSES.c[s->buf[e]] & CC_BLANK)) e++;
+    if (e >= n ? !end_stays : s->buf[e] == '\\' || s->buf[e] == '/') return false;
+    kind = TK_WS;
+  } else if (CLASSES.c[c] & CC_SINGLE) {
+    kind = TK_PUNCT;
+  } else {
+    return false;
+  }
+  s->pos = e;
+  pp_in.gc_synth = false;
+  t->no_expand = false;
+  t->from = s->kind;
+  t->line = in_line();
+  t->kind = kind;
+  t->text = kind == TK_WS ? u" " : s->buf + p;   // in the stream: see tok_keep_text
+  t->len = kind == TK_WS ? 1 : e - p;
+  t->c = t->text[0];
+  return true;
+}
+
+// A token read by fast_token points into its stream, which reading on may
+// pop and reuse: before a look beyond the token (a macro name looking for
+// its '('), its text is copied to the token buffer.
+void tok_keep_text(pp_token* t) {
+  if (t->text == text.s) return;
+  text.len = 0;
+  buf_put_n(&text, t->text, t->len);
+  t->text = text.s;
+}
+
+// tok_next past its fast case: after a token to paste (paste_first), or
+// from a character that needs the full reader.
+[[gnu::noinline]] static void tok_next_rest(pp_token* t, bool paste_first) {
+  if (paste_first) paste(t);
   for (;;) {
+    if (fast_token(t)) {
+      if (t->kind >= TK_IDENT && in_peek_raw() == PP_PASTE && !pp_in.pending_blank) {
+        paste(t);
+        continue;
+      }
+      return;
+    }
+    if (!text.s) buf_grow(&text, 1);
     text.len = 0;
-    buf_put(&text, 0);
-    text.len = 0;
+    text.s[0] = 0;
     t->no_expand = false;
     int c = in_gc();
     pp_stream* s = pp_in.top;
     t->from = s ? s->kind : SK_FILE;
-    t->owner = s ? s->mac : nullptr;
-    t->allow = s ? s->allow : nullptr;
-    t->serial = s ? s->serial : 0;
     t->line = in_line();
     t->c = c;
     if (c == PP_SEP) {
@@ -215,8 +341,8 @@ void tok_next(pp_token* t) {
       while (in_peek_raw() == PP_NOEXPAND) in_rd();
       continue;
     }
-    if (c == CH_EOF || c == CH_FEND || c == '\n') {
-      t->kind = c == '\n' ? TK_NL : c == CH_EOF ? TK_EOF : TK_FEND;
+    if (c < 0 || c == '\n') {
+      t->kind = c == '\n' ? TK_NL : c == CH_EOF ? TK_EOF : c == CH_FEND ? TK_FEND : TK_AEND;
     } else if (pp_is_blank(c)) {
       read_blanks(t);
     } else if (pp_is_ident_start(c)) {
@@ -246,6 +372,12 @@ void tok_next(pp_token* t) {
     }
     return;
   }
+}
+
+void tok_next(pp_token* t) {
+  t->sep_before = false;
+  if (!fast_token(t)) return tok_next_rest(t, false);
+  if (t->kind >= TK_IDENT && in_peek_raw() == PP_PASTE && !pp_in.pending_blank) tok_next_rest(t, true);
 }
 
 // The token after an expansion counts as coming from another place.
@@ -285,6 +417,17 @@ void tok_skip_line() {
   free(scratch.s);
 }
 
+// The two-character punctuators (and comment openers) that two single
+// characters would make when written together.
+static const struct joining_pairs {
+  bool joins[128][128] = {};
+  constexpr joining_pairs() {
+    const char* pairs[] = {"++", "--", "->", "<<", ">>", "<=", ">=", "==", "!=", "&&", "||", "*=",
+                           "/=", "%=", "+=", "-=", "&=", "^=", "|=", "##", "/*", "//"};
+    for (const char* p : pairs) joins[(int)p[0]][(int)p[1]] = true;
+  }
+} JOINING_PAIRS;
+
 // Two tokens from different places (an expansion and what follows it) must
 // not run together when that would read as one token: prev_kind and prev are
 // the kind and last character of the first, c the first character of the second.
@@ -295,10 +438,6 @@ bool tok_would_join(int prev_kind, int prev, int c) {
     return true;
   if (prev == '.' && (pp_is_digit(c) || c == '.')) return true;
   if (prev_kind == TK_IDENT && (c == '"' || c == '\'')) return true;
-  if (prev_kind != TK_PUNCT) return false;
-  static const char PAIRS[][3] = {"++", "--", "->", "<<", ">>", "<=", ">=", "==", "!=", "&&", "||", "*=",
-                                  "/=", "%=", "+=", "-=", "&=", "^=", "|=", "##", "/*", "//"};
-  for (const auto& p : PAIRS)
-    if (p[0] == prev && p[1] == c) return true;
-  return false;
+  if (prev_kind != TK_PUNCT || prev >= 128 || c >= 128 || c < 0) return false;
+  return JOINING_PAIRS.joins[prev][c];
 }

@@ -91,4 +91,10 @@ printf '#define C(a,b) a##b\nC(%s,%s)\n' "$(letters 5000 a)" "$(letters 5000 b)"
 expect_status "pasted arguments" 1 '(153) out of space in preprocessor macro "C" argument expansion' "$premac" big_paste.c
 { for i in 1 2 3 4 5; do echo "#define A$i $(letters 7000 a) ## A$((i + 1))"; done; echo A1; } >long_token.c
 expect_status "pasted token" 1 "(155) work buffer overflow conatenating" "$premac" long_token.c
+# Calls nested 1,200 deep inside arguments reach the nesting limit; every
+# expansion of the line is given up, and the next line is read as usual.
+{ echo '#define F(x) [x]'; printf 'F(%.0s' $(seq 1200); printf 1; printf ')%.0s' $(seq 1200); echo
+  echo 'after F(F(x))'; } >deep_args.c
+expect_status "calls nested in arguments" 1 '(115) recursive preprocessor macro definition of "F" defined by "F"' "$premac" deep_args.c
+check_contains "calls nested in arguments: the next line" "$dir/out.txt" "after [[x]]"
 exit $fail
