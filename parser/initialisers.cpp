@@ -22,6 +22,7 @@ struct init_sink {
   node** stmts = nullptr;         // assignment mode: the assignments
   int n_stmts = 0, cap_stmts = 0;
   bool error = false;
+  bool partial = false;           // some element or member was given no value
 };
 
 void push_stmt(init_sink* k, node* e) {
@@ -193,6 +194,7 @@ int32_t array_items(init_sink* k, const type_desc* t, node* lv, int depth) {
       if (k->error || !next_element(braces, dim < 0 || n < dim)) break;
     }
   }
+  if (dim >= 0 && n < dim) k->partial = true;
   close_level(k);
   close_brace(k, braces);
   return n;
@@ -208,20 +210,23 @@ void struct_items(init_sink* k, const type_desc* t, node* lv, int depth) {
   bool braces = lex_peek() == T_LBRACE;
   if (braces) lex_next();
   open_level(k);
-  int n = tag->n_members;
+  int n = tag->n_members, given = 0;   // members up to `given` have their values
   for (int i = 0; i < n && !k->error; i++) {
     symbol* m = tag->member_list[i];
+    given = i + 1;
     if (m->flags & SF_BITFIELD_UNNAMED) {
       if (!k->assign) fputs("-> 0 `uc\n", k->text);
       continue;
     }
-    if (lex_peek() == T_RBRACE) break;
+    if (lex_peek() == T_RBRACE) { given = i; break; }
     node* e = member(lv, m);
     initialise(k, &m->type, e, depth + 1);
     tree_free(e);
-    if (t->kind == B_UNION) break;   // a union initialises its first member
+    if (t->kind == B_UNION) { given = n; break; }   // a union initialises its first member
     if (k->error || !next_element(braces, i + 1 < n)) break;
   }
+  for (int i = given; i < n; i++)
+    if (!(tag->member_list[i]->flags & SF_BITFIELD_UNNAMED)) k->partial = true;
   if (braces && !k->error && lex_peek() == T_COMMA) lex_next();
   if (braces && !k->error && lex_peek() != T_RBRACE) {
     msg_report(MSG_TOO_MANY_INITS);
@@ -299,7 +304,46 @@ void data_mode(symbol* s) {
   finish(s, &k);
 }
 
-// Assignment mode: one assignment per element.
+// Writes and frees an expression statement.
+void statement(node* e) {
+  ic_expr_record(e);
+  tree_free(e);
+}
+
+node* small_leaf(int v) {
+  node* n = node_leaf_int(v, B_VOID);
+  n->op = O_SMALL;
+  return n;
+}
+
+// Clears every byte of the auto s with a loop over an auto counter:
+// i = 0; top: ((unsigned char *)&s)[i] = 0; ++i; if (i < size) goto top.
+// One loop serves any size, in a few instructions and no data.
+void clear_by_loop(symbol* s) {
+  int32_t size = type_size(&s->type);
+  if (size <= 0) return;
+  type_desc byte;
+  byte.kind = B_CHAR + 1;
+  symbol* i = sym_new_temp();
+  i->kind = S_AUTO;
+  i->flags |= SF_OBJECT | SF_DEFINED;
+  i->type.kind = size <= 255 ? B_CHAR + 1 : B_INT + 1;
+  ic_var(i, false);
+  statement(expr_make(T_ASSIGN, ident_of(i), node_leaf_int(0, B_INT)));
+  int top = sym_new_label();
+  ic_label(top);
+  type_desc byte_ptr = byte;
+  type_add_pointer(&byte_ptr);
+  node* bytes = expr_convert(expr_unary(T_ADDR, ident_of(s)), &byte_ptr, true);
+  statement(expr_make(T_ASSIGN, expr_subscript(bytes, ident_of(i), false), node_leaf_int(0, B_INT)));
+  statement(expr_incdec(T_INC, ident_of(i)));
+  node* more = expr_condition(expr_make(T_LT, ident_of(i), node_leaf_int(size, size <= 255 ? B_INT : B_INT + 1)));
+  statement(node_binary(O_CJUMP, more, small_leaf(top)));
+}
+
+// Assignment mode: one assignment per element. When some element or member
+// was given no value, the object is cleared first: the rest is zero, as in
+// a static object (the stack holds what earlier calls left there).
 void assignment_mode(symbol* s) {
   init_sink k;
   k.assign = true;
@@ -308,6 +352,7 @@ void assignment_mode(symbol* s) {
   tree_free(id);
   set_count(s, n);
   ic_var(s, false);
+  if (k.partial && !k.error) clear_by_loop(s);
   for (int i = 0; i < k.n_stmts; i++) {
     ic_expr_record(k.stmts[i]);
     tree_free(k.stmts[i]);
