@@ -275,6 +275,7 @@ void set_count(symbol* s, int32_t n) {
   if (s->type.deriv == D_ARRAY && s->type.count <= 0 && n > 0) {
     s->type.count = n;
     s->type.dim = nullptr;
+    if (s->name) type_check_size(&s->type, s->name);   // an anonymous copy: its auto reports
   }
 }
 

@@ -109,6 +109,10 @@ extern int g_pointer_size;       // default pointer size (0: the index type's)
 int type_size_of_kind(int kind);
 int32_t type_max_of_kind(int kind);
 int32_t type_size(const type_desc* t);        // bytes
+int64_t type_size_wide(const type_desc* t);   // bytes, never reduced
+constexpr int64_t MAX_OBJECT_BYTES = 65535;   // what a size (16 bits) counts
+bool type_check_size(const type_desc* t, const char* name);   // false (reported) when too large
+void type_check_record_size(const symbol* tag, bool is_union);
 int pointer_levels(uint16_t mask);
 bool type_is_pointer(const type_desc* t);
 bool type_is_integral(const type_desc* t);
