@@ -242,15 +242,25 @@ void count_initialisers() {
 // A variable whose stores were kept (it was read when they were lowered, and
 // only the second lowering dropped its reads, e.g. `v` in `e = v == 1` with
 // `e` never read) keeps its storage: the stores still name it.
+// The name the program gave a variable: a static local's own, any other's
+// without the leading "_" of the intermediate code.
+static const char* c_name_of(const cg_symbol* s) {
+  const char* n = s->c_name ? s->c_name : s->name;
+  return n[0] == '_' && n[1] ? n + 1 : n;
+}
+
 void sweep_unused(vec* list, bool remove) {
   for (uint32_t i = 0; i < vec_size(list);) {
     cg_symbol* s = static_cast<cg_symbol*>(vec_get(list, i));
     bool is_stored = (s->flags & SF_ASSIGNED) && !(s->flags & SF_NEVER_READ);
     if (s->use_count == 0 && !is_kept(s) && !is_stored) {
       s->flags |= SF_UNUSED;
-      if (!(s->flags & SF_NO_WARNING) && !(s->owner && (s->owner->flags & SF_NO_WARNING))) {
+      // Reported by its C name where the program never reads it (not where
+      // its known value took the place of every read).
+      if (!(s->flags & (SF_NO_WARNING | SF_MADE)) && !(s->decl_flags & DF_READ) &&
+          !(s->owner && (s->owner->flags & SF_NO_WARNING))) {
         at_symbol(s);
-        msg_report(MSG_NOT_USED, s->name);
+        msg_report(MSG_NOT_USED, c_name_of(s));
       }
       // A variable whose last read went with a store the second lowering
       // dropped (`x = p - big;`, x never read) is still stored to: it keeps

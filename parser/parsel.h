@@ -359,7 +359,8 @@ struct node {
   char* text = nullptr;            // floating constant text (owned)
   uint32_t quals = 0;              // string literal: qualifier mask
   int32_t length = 0;              // string literal: bytes with the zero
-  bool is_explicit = false;        // conversion written as a cast
+  bool is_explicit = false;        // conversion asked for (a cast, or one the language makes)
+  bool is_cast = false;            // conversion written as a cast in the source
   bool is_grouped = false;         // written in parentheses
   node* free_next = nullptr;
 };

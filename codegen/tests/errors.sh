@@ -55,7 +55,7 @@ for v in 3.1 4.0; do
   check_contains "version $v read on" "$d/err.txt" '(714)'
 done
 printf 'Version 3.5 MOR-VEL Software Intermediate Code\n[v _x `i 1 e ]\n' >"$d/in.parsel"
-expect_status "version 3.5 is read" 0 '(1090) variable "_x" is not used' $cor "$d/in.parsel"
+expect_status "version 3.5 is read" 0 '(1090) variable "x" is not used' $cor "$d/in.parsel"
 # Nesting deeper than the reader follows is an expression error, not a crash.
 { echo "$V"; echo '[v _f `(v 1 e ]'; echo '{'; echo '[f ]'; printf '[e '
   for i in $(seq 5000); do printf -- '-U '; done; echo '1 ]'; echo '}'; } >"$d/in.parsel"
