@@ -55,6 +55,7 @@ union U1 g_24[2] = {{-1}, {-1}};
 i32 g_28[2] = {-9, -9};
 union U2 g_u2[2] = {{0x11223344L}, {-2}};
 union U3 g_u3[2] = {{5}, {6}};
+union U2 g_u2d[2][3] = {{{0x01020304L}, {0}}, {{-1}}};
 u16 after_u = 0xBEEF;
 u8 m[3][4] = {{1}, {2, 3}, {4}};
 u16 mw[2][3] = {{0x101}, {0x202, 0x303}};
@@ -93,6 +94,7 @@ int main(void)
   CHECK32(g_28[1]);
   put((const u8 *)g_u2, 8);
   put((const u8 *)g_u3, 6);
+  put((const u8 *)g_u2d, 24);
   CHECK16(after_u);
   put(&m[0][0], 12);
   CHECK16(mw[0][0]);
