@@ -15,10 +15,14 @@
 
 namespace {
 
-// Where the items go: text of an [i record, or assignments to elements.
+// Where the items go: text of an [i record, or assignments to elements, or
+// both while a const auto aggregate waits to learn whether its values are
+// all constants (then it is a static with the text, else an auto given the
+// assignments).
 struct init_sink {
   bool assign = false;
-  FILE* text = nullptr;           // data mode: the items
+  FILE* text = nullptr;           // data mode (and the const auto's trial): the items
+  bool non_constant = false;      // the trial met a value that is no constant
   node** stmts = nullptr;         // assignment mode: the assignments
   int n_stmts = 0, cap_stmts = 0;
   bool error = false;
@@ -34,19 +38,23 @@ void push_stmt(init_sink* k, node* e) {
 }
 
 void open_level(init_sink* k) {
-  if (!k->assign) fputs(":U ..\n", k->text);
+  if (k->text) fputs(":U ..\n", k->text);
 }
 
 void close_level(init_sink* k) {
-  if (!k->assign) fputs("..\n", k->text);
+  if (k->text) fputs("..\n", k->text);
 }
 
-// One scalar item: written, or assigned to the element lv.
+// One scalar item: written, or assigned to the element lv (or both).
 void item(init_sink* k, node* lv, node* value) {
-  if (!k->assign) {
+  if (k->text && k->assign && !expr_is_constant(value)) {
+    k->non_constant = true;
+  } else if (k->text) {
     ic_declare_used(value);
     ic_expr(k->text, value);
     fputc('\n', k->text);
+  }
+  if (!k->assign) {
     tree_free(value);
     return;
   }
@@ -80,10 +88,8 @@ int32_t string_items(init_sink* k, node* lv, int32_t dim) {
   bool zero = dim < 0 || n < dim;
   for (int32_t i = 0; i < n + (zero ? 1 : 0); i++) {
     int c = i < n ? (int8_t)bytes[i] : 0;
-    if (!k->assign) {
-      fprintf(k->text, "-> %d `c\n", c);
-      continue;
-    }
+    if (k->text) fprintf(k->text, "-> %d `c\n", c);
+    if (!k->assign) continue;
     node* e = element(lv, i);
     item(k, e, expr_convert_mode(node_leaf_int(c, B_INT), &e->type, CV_EXPLICIT));
     tree_free(e);
@@ -215,7 +221,7 @@ void struct_items(init_sink* k, const type_desc* t, node* lv, int depth) {
     symbol* m = tag->member_list[i];
     given = i + 1;
     if (m->flags & SF_BITFIELD_UNNAMED) {
-      if (!k->assign) fputs("-> 0 `uc\n", k->text);
+      if (k->text) fputs("-> 0 `uc\n", k->text);
       continue;
     }
     if (lex_peek() == T_RBRACE) { given = i; break; }
@@ -335,7 +341,9 @@ void clear_by_loop(symbol* s) {
   ic_label(top);
   type_desc byte_ptr = byte;
   type_add_pointer(&byte_ptr);
-  node* bytes = expr_convert(expr_unary(T_ADDR, ident_of(s)), &byte_ptr, true);
+  node* whole = s->type.deriv == D_ARRAY || type_resolve(&s->type).deriv == D_ARRAY ? expr_value(ident_of(s))
+                                                                                   : expr_unary(T_ADDR, ident_of(s));
+  node* bytes = expr_convert(whole, &byte_ptr, true);
   statement(expr_make(T_ASSIGN, expr_subscript(bytes, ident_of(i), false), node_leaf_int(0, B_INT)));
   statement(expr_incdec(T_INC, ident_of(i)));
   node* more = expr_condition(expr_make(T_LT, ident_of(i), node_leaf_int(size, size <= 255 ? B_INT : B_INT + 1)));
@@ -345,6 +353,17 @@ void clear_by_loop(symbol* s) {
 // Assignment mode: one assignment per element. When some element or member
 // was given no value, the object is cleared first: the rest is zero, as in
 // a static object (the stack holds what earlier calls left there).
+void write_assignments(symbol* s, init_sink* k) {
+  ic_var(s, false);
+  if (k->partial && !k->error) clear_by_loop(s);
+  for (int i = 0; i < k->n_stmts; i++) {
+    ic_expr_record(k->stmts[i]);
+    tree_free(k->stmts[i]);
+  }
+  free(k->stmts);
+  k->stmts = nullptr;
+}
+
 void assignment_mode(symbol* s) {
   init_sink k;
   k.assign = true;
@@ -352,13 +371,38 @@ void assignment_mode(symbol* s) {
   int32_t n = initialise(&k, &s->type, id, 0);
   tree_free(id);
   set_count(s, n);
-  ic_var(s, false);
-  if (k.partial && !k.error) clear_by_loop(s);
-  for (int i = 0; i < k.n_stmts; i++) {
-    ic_expr_record(k.stmts[i]);
-    tree_free(k.stmts[i]);
+  write_assignments(s, &k);
+  finish(s, &k);
+}
+
+// A const auto aggregate under -R: a static holding its value when every
+// value is a constant, else an auto given them by assignments (an array of
+// const pointers to autos, `u8 **const a[2] = {&px, &px};`).
+void const_auto_aggregate(symbol* s) {
+  init_sink k;
+  k.assign = true;
+  char* text = nullptr;
+  size_t size = 0;
+  k.text = open_memstream(&text, &size);
+  if (!k.text) msg_report(MSG_CANT_OPEN_FILE, "temporary", "memory");
+  node* id = ident_of(s);
+  int32_t n = initialise(&k, &s->type, id, 0);
+  tree_free(id);
+  fclose(k.text);
+  set_count(s, n);
+  if (k.non_constant || k.error) {
+    write_assignments(s, &k);
+  } else {
+    for (int i = 0; i < k.n_stmts; i++) tree_free(k.stmts[i]);
+    free(k.stmts);
+    s->kind = S_STATIC;
+    ic_var(s, false);
+    ic_position(g_code);
+    fprintf(g_code, "[i %s\n", sym_asm_name(s));
+    fwrite(text, 1, size, g_code);
+    fputs("]\n", g_code);
   }
-  free(k.stmts);
+  free(text);
   finish(s, &k);
 }
 
@@ -414,6 +458,10 @@ void init_parse(symbol* s) {
     ic_var(s, false);
     node* e = expr_parse(X_ARG);
     tree_free(e);
+    return;
+  }
+  if ((s->flags & SF_CONST_AUTO) && !type_is_scalar(&s->type)) {
+    const_auto_aggregate(s);
     return;
   }
   if (s->flags & SF_CONST_AUTO) {

@@ -153,7 +153,7 @@ enum sym_flag : uint32_t {
   SF_BITFIELD_UNNAMED = 0x100000, // an unnamed bit-field member
   SF_REGISTER = 0x200000,         // a register parameter or variable
   SF_DIM_IGNORED = 0x400000,      // a parameter declared as an array with a dimension
-  SF_CONST_AUTO = 0x800000,       // a const auto scalar, static when its initial value is constant
+  SF_CONST_AUTO = 0x800000,       // a const auto object, static when its initial values are constants
 };
 enum lookup_mode : uint8_t { L_ORDINARY = 0, L_TAG = 1, L_MEMBER = 2, L_LABEL = 3 };
 

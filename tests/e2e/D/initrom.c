@@ -2,7 +2,9 @@
  * their values by assignments) and as static locals: partly initialised arrays
  * padded with zeros (autos also where another function left its bytes),
  * unions whose first member is narrower than the union,
- * strings shorter than their array, braces left out. */
+ * strings shorter than their array, braces left out; const autos whose
+ * values are constants (a static) or not (an array of const pointers to
+ * autos, a partly given array). */
 #include "e2e.h"
 
 struct T {
@@ -91,6 +93,11 @@ static void autos(void)
   static struct T st = {{3}, 4};
   static union U1 su_[2] = {{-3}, {-4}};
   static i32 sl = -7;
+  u8 x = 5;
+  u8 *px = &x;
+  u8 **const aa[2] = {&px, &px};   /* const, its values known only as the block runs */
+  const u8 ctab[] = {7, 8, 9};      /* const, all constants: a static */
+  const u8 cpart[4] = {x};          /* const, partly given and not constant */
   put(at.b, 4);
   CHECK8(at.n);
   CHECK8(au[0].f0);
@@ -103,6 +110,9 @@ static void autos(void)
   CHECK8(st.n);
   put((const u8 *)su_, 8);
   CHECK32(sl);
+  CHECK8(**aa[1]);
+  put(ctab, 3);
+  put(cpart, 4);
 }
 
 int main(void)
