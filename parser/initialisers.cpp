@@ -88,8 +88,10 @@ int32_t string_items(init_sink* k, node* lv, int32_t dim) {
   bool zero = dim < 0 || n < dim;
   for (int32_t i = 0; i < n + (zero ? 1 : 0); i++) {
     int c = i < n ? (int8_t)bytes[i] : 0;
-    if (k->text) fprintf(k->text, "-> %d `c\n", c);
-    if (!k->assign) continue;
+    if (!k->assign) {   // item() writes the text too when there are assignments
+      fprintf(k->text, "-> %d `c\n", c);
+      continue;
+    }
     node* e = element(lv, i);
     item(k, e, expr_convert_mode(node_leaf_int(c, B_INT), &e->type, CV_EXPLICIT));
     tree_free(e);

@@ -129,6 +129,7 @@ static int64_t struct_size(const symbol* tag, bool is_union) {
     }
     if (is_union) s = ms > s ? ms : s;
     else s += ms;
+    if (s > (int64_t)1 << 62) s = (int64_t)1 << 62;   // reported as too large, never wrapped
   }
   return s;
 }
@@ -142,7 +143,7 @@ int64_t type_size_wide(const type_desc* t) {
   for (int guard = 0; guard < 1000; guard++) {
     if (cur.deriv == D_ARRAY && cur.count > 0) n = n > huge / cur.count ? huge : n * cur.count;
     if (cur.deriv == D_FUNCTION) return 0;
-    if (cur.ptr_mask) return n * pointer_size();
+    if (cur.ptr_mask) return n > huge / 4 ? huge : n * pointer_size();
     if (cur.kind == B_DERIVED && cur.ref) { cur = cur.ref->type; continue; }
     int64_t unit = (cur.kind == B_STRUCT || cur.kind == B_UNION) && cur.ref ? struct_size(cur.ref, cur.kind == B_UNION)
                                                                            : type_size_of_kind(cur.kind);
