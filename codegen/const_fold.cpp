@@ -348,7 +348,8 @@ node* simplify_prepare(void*, node* n, bool, bool, bool) {
       if (v < type_min(t)) n->right->value = (int32_t)type_min(t);
       n->right->type = t;
     } else {
-      n->right = conv(n->right, t);
+      n->right = conv(n->right, t);   // the compiler's own narrowing: no shorter-type warning
+      if (n->right->op == OP_CONV) n->right->marks |= NM_COMPILER_CONST;
     }
   }
   if (n->op == OP_SUB && n->right && !type_is_pointer(n->right->type) && !is_float(n) && negation_moves(n, n->right)) {

@@ -213,6 +213,7 @@ enum : uint32_t {
   DF_VARARGS = 0x2,          // "v" was given
   DF_NUMBERED = 0x4,         // a function number was given
   DF_UPPER_CASE = 0x20,      // the class letter was upper case
+  DF_READ = 0x40,            // read by a statement as written (before any value of it is folded)
 };
 
 struct cg_symbol {
@@ -389,6 +390,7 @@ enum : uint32_t {
   NM_LEFT_FIRST = 0x8000,     // code selection evaluates the left child first
   NM_CALL_LEFT = 0x80,        // the path to the statement's first call runs through the left child
   NM_CALL_RIGHT = 0x100,      // ... through the right child
+  NM_CAST = 0x10000,          // conversion written as a cast (its type read with an apostrophe): no shorter-type warning
 };
 
 // The six register/variable sets of a node.

@@ -187,6 +187,34 @@ uint32_t layout_value(layout_state& st, cg_type* type, uint32_t offset) {
 }
 }  // namespace
 
+static void push_zeros(vec* out, uint32_t offset, uint32_t size) {
+  init_datum* d = xnew<init_datum>();
+  *d = init_datum{};
+  d->offset = offset;
+  d->size = size;
+  d->is_padding = true;
+  vec_push(out, d);
+}
+
+// The data are written one after another: a gap between two items (the
+// rest of a partly initialised array or string, a union's bytes beyond a
+// narrower first member) becomes zero bytes, so every later item, and every
+// object after this one in the data block, stays where RAM has it; so do
+// the bytes after the last item up to the end of the last element.
+static vec* fill_gaps(vec* laid, uint32_t end) {
+  vec* out = vec_new();
+  uint32_t at = 0;
+  for (uint32_t i = 0; i < vec_size(laid); i++) {
+    init_datum* d = static_cast<init_datum*>(vec_get(laid, i));
+    if (d->offset > at) push_zeros(out, at, d->offset - at);
+    vec_push(out, d);
+    if (d->offset + d->size > at) at = d->offset + d->size;
+  }
+  if (end > at) push_zeros(out, at, end - at);
+  vec_free(laid);
+  return out;
+}
+
 static vec* layout_initialiser(cg_symbol* s, vec* items, uint32_t* size) {
   layout_state st{items, 0, vec_new()};
   uint32_t used = 0, start = 0;
@@ -202,7 +230,7 @@ static vec* layout_initialiser(cg_symbol* s, vec* items, uint32_t* size) {
     if (d->offset + d->size > used) used = d->offset + d->size;
   }
   *size = used;
-  return st.out;
+  return fill_gaps(st.out, used);
 }
 
 // An array of unknown size takes its count from the initialiser.

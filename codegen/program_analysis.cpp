@@ -242,13 +242,17 @@ void count_initialisers() {
 // A variable whose stores were kept (it was read when they were lowered, and
 // only the second lowering dropped its reads, e.g. `v` in `e = v == 1` with
 // `e` never read) keeps its storage: the stores still name it.
+
 void sweep_unused(vec* list, bool remove) {
   for (uint32_t i = 0; i < vec_size(list);) {
     cg_symbol* s = static_cast<cg_symbol*>(vec_get(list, i));
     bool is_stored = (s->flags & SF_ASSIGNED) && !(s->flags & SF_NEVER_READ);
     if (s->use_count == 0 && !is_kept(s) && !is_stored) {
       s->flags |= SF_UNUSED;
-      if (!(s->flags & SF_NO_WARNING) && !(s->owner && (s->owner->flags & SF_NO_WARNING))) {
+      // Reported by its C name where the program never reads it (not where
+      // its known value took the place of every read).
+      if (!(s->flags & (SF_NO_WARNING | SF_MADE)) && !(s->decl_flags & DF_READ) &&
+          !(s->owner && (s->owner->flags & SF_NO_WARNING))) {
         at_symbol(s);
         msg_report(MSG_NOT_USED, sym_user_name(s));
       }

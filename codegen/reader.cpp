@@ -191,7 +191,11 @@ static node* leaf_from_token(const char* t) {
     n->type = n->sym->type;
     return n;
   }
-  if (t[0] == '`' || t[0] == '\'') return type_node(type_parse(t + 1));
+  if (t[0] == '`' || t[0] == '\'') {
+    node* n = type_node(type_parse(t + 1));
+    if (t[0] == '\'' && n) n->marks |= NM_CAST;   // the type of a cast
+    return n;
+  }
   return nullptr;
 }
 
@@ -212,7 +216,10 @@ static void relocate_default(node* sw) {
 // The type of a freshly read operator node, from its children.
 static void node_set_type(node* n) {
   switch (n->op) {
-    case OP_CONV: n->type = n->right ? n->right->type : base.v; return;
+    case OP_CONV:
+      n->type = n->right ? n->right->type : base.v;
+      if (n->right) n->marks |= n->right->marks & NM_CAST;
+      return;
     case OP_ADDR: n->type = type_derive(TK_POINTER, n->left->type); return;
     case OP_DEREF: {
       cg_type* t = type_strip(n->left->type);
@@ -351,8 +358,24 @@ static void finish_function() {
   reset_function_state();
 }
 
+// Marks the variables a statement reads as written: every name but the
+// target of a plain store. A variable the program reads is used, even where
+// its known value later replaces every read.
+static void mark_reads(node* n, int depth) {
+  for (; n && depth < 10000; depth++) {
+    if (n->op == OP_ID) {
+      if (n->sym) n->sym->decl_flags |= DF_READ;
+      return;
+    }
+    for (uint32_t i = 0; i < vec_size(n->operands); i++) mark_reads(static_cast<node*>(vec_get(n->operands, i)), depth + 1);
+    if (!(n->op == OP_ASSIGN && n->left && n->left->op == OP_ID)) mark_reads(n->left, depth + 1);
+    n = n->right;
+  }
+}
+
 static void read_statement(input_source* src) {
   node* e = read_expression(src);
+  mark_reads(e, 0);
   if (!e) {
     msg_report(MSG_BAD_CODE);
     return;

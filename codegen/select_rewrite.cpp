@@ -104,10 +104,23 @@ static const char* operation_name(int op, int digit) {
   }
 }
 
+// The library declares its routines over char, int, short long and long: an
+// integer of another name and the same size and signedness (short, the
+// index types) names that type, so that the routine's declaration here
+// agrees with the library's (unsigned short to float calls ___lwtoft(unsigned int)).
+static const char* routine_type_name(cg_type* t) {
+  arith_kind a = type_arith(t);
+  if (a != AK_SIGNED && a != AK_UNSIGNED) return t->name;
+  static const char* const names[2][5] = {{"", "c", "i", "m", "l"}, {"", "uc", "ui", "um", "ul"}};
+  uint32_t size = type_size(t);
+  return size >= 1 && size <= 4 ? names[a == AK_UNSIGNED][size] : t->name;
+}
+
 static const char* type_name_of(const node* n) {
   cg_type* t = n && n->type ? type_strip(n->type) : nullptr;
   if (t && t->kind == TK_ENUM && t->en && t->en->int_name) return t->en->int_name;
-  if (t && t->kind == TK_BASE && t->name && type_arith(t) != AK_VOID && type_arith(t) != AK_BIT) return t->name;
+  if (t && t->kind == TK_BASE && t->name && type_arith(t) != AK_VOID && type_arith(t) != AK_BIT)
+    return routine_type_name(t);
   msg_report(MSG_ASSERTION);   // a routine's type must be arithmetic
   return "i";
 }

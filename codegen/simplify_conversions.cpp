@@ -91,14 +91,16 @@ node* shifts_in_row(node* n) {
 // ---- narrower operations ----------------------------------------------------------------
 
 // A constant given a type without the overflow warning: the value is cut to
-// the type's width on purpose.
+// the type's width on purpose; so is any other value (no shorter-type warning).
 node* quiet_conv(node* tree, cg_type* t) {
   if (is_const(tree)) {
     tree->value = fit_value(value_of(tree, tree->type), t);
     tree->type = t;
     return tree;
   }
-  return conv(tree, t);
+  node* c = conv(tree, t);
+  if (c && c->op == OP_CONV) c->marks |= NM_COMPILER_CONST;
+  return c;
 }
 
 uint32_t mask_of_size(uint32_t size) { return size >= 4 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1; }
@@ -226,6 +228,12 @@ static bool narrow_into(int op) {
   }
 }
 
+// A conversion moved out of a cast is still the cast's (or the compiler's).
+static node* cast_like(node* c, const node* from) {
+  if (c && c->op == OP_CONV) c->marks |= from->marks & (NM_CAST | NM_COMPILER_CONST);
+  return c;
+}
+
 node* conversion_rules(node* n) {
   node* a = n->left;
   cg_type* t = n->right->type;
@@ -292,13 +300,14 @@ node* conversion_rules(node* n) {
     return n;
   }
   if (narrow_into(a->op) && !is_assignment(a->op) && !has_effect(a)) {
-    a->left = conv(a->left, t);
-    if (op_is_binary(a->op) && a->op != OP_SHL) a->right = conv(a->right, t);
+    a->left = cast_like(conv(a->left, t), n);
+    if (op_is_binary(a->op) && a->op != OP_SHL) a->right = cast_like(conv(a->right, t), n);
     a->type = t;
     return keep_left(n);
   }
   if ((a->op == OP_ID && !(a->sym && (a->sym->flags & SF_REG_RESIDENT))) || a->op == OP_DEREF) {
-    if (!(n->marks & NM_COMPILER_CONST)) pend(MSG_SHORTER_TYPE);   // the compiler's own narrowing is silent
+    // The compiler's own narrowing, and a cast's, are silent.
+    if (!(n->marks & (NM_COMPILER_CONST | NM_CAST))) pend(MSG_SHORTER_TYPE);
     node* k = keep_left(n);
     k->type = t;
     return k;

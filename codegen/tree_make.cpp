@@ -499,6 +499,7 @@ node* tree_make(int op, node* l, node* r) {
     }
   }
   node* n = node_new(op);
+  if (op == OP_CONV && r && (r->marks & NM_CAST)) n->marks |= NM_CAST;
   node* text_from = l && l->source_text ? l : r;
   if (text_from && text_from->source_text) {
     n->source_text = text_from->source_text;
@@ -569,7 +570,11 @@ static node* lower_leaf(const node* raw) {
       if (sizeof_depth == 0 && is_reached_by_address(n->sym)) return through_address(n);
       return n;
     }
-    case OP_TYPE: return type_node(raw->type);
+    case OP_TYPE: {
+      node* n = type_node(raw->type);
+      n->marks |= raw->marks & NM_CAST;   // the type of a cast
+      return n;
+    }
     default: {
       node* n = node_copy(raw);
       n->left = n->right = nullptr;

@@ -282,6 +282,7 @@ void struct_specifier(decl_spec* ds, spec_state* st, bool is_union, int context)
     if (++struct_nesting > 100) msg_report(MSG_EXPR_TOO_COMPLEX);   // fatal
     member_list(tag);
     struct_nesting--;
+    type_check_record_size(tag, is_union);
     if (!(tag->flags & SF_DEFINED)) sym_define(tag);
     if (!(tag->flags & SF_RECORDS)) ic_struct(tag);
   }
@@ -752,4 +753,6 @@ void decl_finish_declarator(type_desc* t, symbol* s, int context) {
     msg_report(MSG_FLOAT_PARAM);
     t->kind = B_DOUBLE;
   }
+  // A parameter's array becomes a pointer; every other declared type must fit.
+  if (!fn && context != DC_PARAM && context != DC_OLD_PARAM) type_check_size(t, s ? s->name : nullptr);
 }

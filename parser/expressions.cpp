@@ -209,7 +209,9 @@ node* cast_operand() {
     c->type = ty;
     return c;
   }
-  return expr_convert_mode(e, &ty, CV_EXPLICIT);
+  node* c = expr_convert_mode(e, &ty, CV_EXPLICIT);
+  if (c && c->op == O_CONV) c->is_cast = true;
+  return c;
 }
 
 // __builtin_unique_id ( "name" , n ): the global label name<n>; the value n.

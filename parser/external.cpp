@@ -284,11 +284,10 @@ void decl_local(int default_class) {
     if (name) {
       int kind = storage_kind(ds.sclass);
       if (type_is_function(&t) && kind == S_AUTO) kind = S_EXTERN;
-      // -R: a const auto object without pointer levels is made static; a
-      // scalar only when its initial value is a constant (decided there).
+      // -R: a const auto object without pointer levels is made static when
+      // its initial values are all constants (decided there), or it has none.
       bool const_auto = g_opt.other_r && ds.sclass == K_AUTO && !type_is_pointer(&t) &&
                         (type_resolve(&t).quals & 1);
-      if (const_auto && !type_is_scalar(&t)) kind = S_STATIC;
       // A block-scope extern array without a dimension takes the one the
       // object was declared with outside.
       if (kind == S_EXTERN && t.deriv == D_ARRAY && t.count <= 0) {

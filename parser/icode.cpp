@@ -317,6 +317,16 @@ static void put_leaf(FILE* f, node* e) {
   }
 }
 
+// The type of a cast is written with an apostrophe in place of the
+// back-quote: the code generator reads the same type, and knows the
+// conversion was asked for (no warning that it narrows a value).
+static void cast_type(FILE* f, const type_desc* t) {
+  char* s = type_string(t);
+  if (s[0] == '`') s[0] = '\'';
+  fputs(s, f);
+  free(s);
+}
+
 void ic_expr(FILE* f, node* e) {
   // Left-leaning chains are walked without recursion on their right operands' depth.
   for (int guard = 0; e && guard < 100000; guard++) {
@@ -327,6 +337,10 @@ void ic_expr(FILE* f, node* e) {
     if (arity == 1) { e = e->left; continue; }
     ic_expr(f, e->left);
     fputc(' ', f);
+    if (e->op == O_CONV && e->is_cast && e->right && e->right->op == O_TYPE) {
+      cast_type(f, &e->right->type);
+      return;
+    }
     e = e->right;
   }
 }

@@ -15,13 +15,18 @@
 
 namespace {
 
-// Where the items go: text of an [i record, or assignments to elements.
+// Where the items go: text of an [i record, or assignments to elements, or
+// both while a const auto aggregate waits to learn whether its values are
+// all constants (then it is a static with the text, else an auto given the
+// assignments).
 struct init_sink {
   bool assign = false;
-  FILE* text = nullptr;           // data mode: the items
+  FILE* text = nullptr;           // data mode (and the const auto's trial): the items
+  bool non_constant = false;      // the trial met a value that is no constant
   node** stmts = nullptr;         // assignment mode: the assignments
   int n_stmts = 0, cap_stmts = 0;
   bool error = false;
+  bool partial = false;           // some element or member was given no value
 };
 
 void push_stmt(init_sink* k, node* e) {
@@ -33,19 +38,23 @@ void push_stmt(init_sink* k, node* e) {
 }
 
 void open_level(init_sink* k) {
-  if (!k->assign) fputs(":U ..\n", k->text);
+  if (k->text) fputs(":U ..\n", k->text);
 }
 
 void close_level(init_sink* k) {
-  if (!k->assign) fputs("..\n", k->text);
+  if (k->text) fputs("..\n", k->text);
 }
 
-// One scalar item: written, or assigned to the element lv.
+// One scalar item: written, or assigned to the element lv (or both).
 void item(init_sink* k, node* lv, node* value) {
-  if (!k->assign) {
+  if (k->text && k->assign && !expr_is_constant(value)) {
+    k->non_constant = true;
+  } else if (k->text) {
     ic_declare_used(value);
     ic_expr(k->text, value);
     fputc('\n', k->text);
+  }
+  if (!k->assign) {
     tree_free(value);
     return;
   }
@@ -79,7 +88,7 @@ int32_t string_items(init_sink* k, node* lv, int32_t dim) {
   bool zero = dim < 0 || n < dim;
   for (int32_t i = 0; i < n + (zero ? 1 : 0); i++) {
     int c = i < n ? (int8_t)bytes[i] : 0;
-    if (!k->assign) {
+    if (!k->assign) {   // item() writes the text too when there are assignments
       fprintf(k->text, "-> %d `c\n", c);
       continue;
     }
@@ -193,6 +202,7 @@ int32_t array_items(init_sink* k, const type_desc* t, node* lv, int depth) {
       if (k->error || !next_element(braces, dim < 0 || n < dim)) break;
     }
   }
+  if (dim >= 0 && n < dim) k->partial = true;
   close_level(k);
   close_brace(k, braces);
   return n;
@@ -208,20 +218,23 @@ void struct_items(init_sink* k, const type_desc* t, node* lv, int depth) {
   bool braces = lex_peek() == T_LBRACE;
   if (braces) lex_next();
   open_level(k);
-  int n = tag->n_members;
+  int n = tag->n_members, given = 0;   // members up to `given` have their values
   for (int i = 0; i < n && !k->error; i++) {
     symbol* m = tag->member_list[i];
+    given = i + 1;
     if (m->flags & SF_BITFIELD_UNNAMED) {
-      if (!k->assign) fputs("-> 0 `uc\n", k->text);
+      if (k->text) fputs("-> 0 `uc\n", k->text);
       continue;
     }
-    if (lex_peek() == T_RBRACE) break;
+    if (lex_peek() == T_RBRACE) { given = i; break; }
     node* e = member(lv, m);
     initialise(k, &m->type, e, depth + 1);
     tree_free(e);
-    if (t->kind == B_UNION) break;   // a union initialises its first member
+    if (t->kind == B_UNION) { given = n; break; }   // a union initialises its first member
     if (k->error || !next_element(braces, i + 1 < n)) break;
   }
+  for (int i = given; i < n; i++)
+    if (!(tag->member_list[i]->flags & SF_BITFIELD_UNNAMED)) k->partial = true;
   if (braces && !k->error && lex_peek() == T_COMMA) lex_next();
   if (braces && !k->error && lex_peek() != T_RBRACE) {
     msg_report(MSG_TOO_MANY_INITS);
@@ -270,6 +283,7 @@ void set_count(symbol* s, int32_t n) {
   if (s->type.deriv == D_ARRAY && s->type.count <= 0 && n > 0) {
     s->type.count = n;
     s->type.dim = nullptr;
+    if (s->name) type_check_size(&s->type, s->name);   // an anonymous copy: its auto reports
   }
 }
 
@@ -299,7 +313,59 @@ void data_mode(symbol* s) {
   finish(s, &k);
 }
 
-// Assignment mode: one assignment per element.
+// Writes and frees an expression statement.
+void statement(node* e) {
+  ic_expr_record(e);
+  tree_free(e);
+}
+
+node* small_leaf(int v) {
+  node* n = node_leaf_int(v, B_VOID);
+  n->op = O_SMALL;
+  return n;
+}
+
+// Clears every byte of the auto s with a loop over an auto counter:
+// i = 0; top: ((unsigned char *)&s)[i] = 0; ++i; if (i < size) goto top.
+// One loop serves any size, in a few instructions and no data.
+void clear_by_loop(symbol* s) {
+  int32_t size = type_size(&s->type);
+  if (size <= 0) return;
+  type_desc byte;
+  byte.kind = B_CHAR + 1;
+  symbol* i = sym_new_temp();
+  i->kind = S_AUTO;
+  i->flags |= SF_OBJECT | SF_DEFINED;
+  i->type.kind = size <= 255 ? B_CHAR + 1 : B_INT + 1;
+  ic_var(i, false);
+  statement(expr_make(T_ASSIGN, ident_of(i), node_leaf_int(0, B_INT)));
+  int top = sym_new_label();
+  ic_label(top);
+  type_desc byte_ptr = byte;
+  type_add_pointer(&byte_ptr);
+  node* whole = s->type.deriv == D_ARRAY || type_resolve(&s->type).deriv == D_ARRAY ? expr_value(ident_of(s))
+                                                                                   : expr_unary(T_ADDR, ident_of(s));
+  node* bytes = expr_convert(whole, &byte_ptr, true);
+  statement(expr_make(T_ASSIGN, expr_subscript(bytes, ident_of(i), false), node_leaf_int(0, B_INT)));
+  statement(expr_incdec(T_INC, ident_of(i)));
+  node* more = expr_condition(expr_make(T_LT, ident_of(i), node_leaf_int(size, size <= 255 ? B_INT : B_INT + 1)));
+  statement(node_binary(O_CJUMP, more, small_leaf(top)));
+}
+
+// Assignment mode: one assignment per element. When some element or member
+// was given no value, the object is cleared first: the rest is zero, as in
+// a static object (the stack holds what earlier calls left there).
+void write_assignments(symbol* s, init_sink* k) {
+  ic_var(s, false);
+  if (k->partial && !k->error) clear_by_loop(s);
+  for (int i = 0; i < k->n_stmts; i++) {
+    ic_expr_record(k->stmts[i]);
+    tree_free(k->stmts[i]);
+  }
+  free(k->stmts);
+  k->stmts = nullptr;
+}
+
 void assignment_mode(symbol* s) {
   init_sink k;
   k.assign = true;
@@ -307,12 +373,38 @@ void assignment_mode(symbol* s) {
   int32_t n = initialise(&k, &s->type, id, 0);
   tree_free(id);
   set_count(s, n);
-  ic_var(s, false);
-  for (int i = 0; i < k.n_stmts; i++) {
-    ic_expr_record(k.stmts[i]);
-    tree_free(k.stmts[i]);
+  write_assignments(s, &k);
+  finish(s, &k);
+}
+
+// A const auto aggregate under -R: a static holding its value when every
+// value is a constant, else an auto given them by assignments (an array of
+// const pointers to autos, `u8 **const a[2] = {&px, &px};`).
+void const_auto_aggregate(symbol* s) {
+  init_sink k;
+  k.assign = true;
+  char* text = nullptr;
+  size_t size = 0;
+  k.text = open_memstream(&text, &size);
+  if (!k.text) msg_report(MSG_CANT_OPEN_FILE, "temporary", "memory");
+  node* id = ident_of(s);
+  int32_t n = initialise(&k, &s->type, id, 0);
+  tree_free(id);
+  fclose(k.text);
+  set_count(s, n);
+  if (k.non_constant || k.error) {
+    write_assignments(s, &k);
+  } else {
+    for (int i = 0; i < k.n_stmts; i++) tree_free(k.stmts[i]);
+    free(k.stmts);
+    s->kind = S_STATIC;
+    ic_var(s, false);
+    ic_position(g_code);
+    fprintf(g_code, "[i %s\n", sym_asm_name(s));
+    fwrite(text, 1, size, g_code);
+    fputs("]\n", g_code);
   }
-  free(k.stmts);
+  free(text);
   finish(s, &k);
 }
 
@@ -368,6 +460,10 @@ void init_parse(symbol* s) {
     ic_var(s, false);
     node* e = expr_parse(X_ARG);
     tree_free(e);
+    return;
+  }
+  if ((s->flags & SF_CONST_AUTO) && !type_is_scalar(&s->type)) {
+    const_auto_aggregate(s);
     return;
   }
   if (s->flags & SF_CONST_AUTO) {

@@ -324,10 +324,16 @@ int char_constant(bool wide = false) {
 // gives it).
 int wide_char_constant() { return char_constant(true); }
 
+// The bytes of a literal: kept up to what an object can hold (and one more,
+// to know it is too long), counted all the same, so a literal of any length
+// costs bounded memory.
 struct byte_buffer {
   char* data = nullptr;
   int32_t n = 0, cap = 0;
+  int64_t total = 0;   // bytes read, kept or not
   void put(int c) {
+    total++;
+    if (n > MAX_OBJECT_BYTES) return;
     if (n + 1 >= cap) {
       cap = cap ? cap * 2 : 64;
       data = static_cast<char*>(xrealloc(data, (size_t)cap));
@@ -407,6 +413,12 @@ int string_literal(bool wide) {
     crossed = false;
   }
   b.put(0);
+  int64_t bytes = wide ? 2 * b.total : b.total;
+  if (bytes > MAX_OBJECT_BYTES) {   // reported; an empty literal goes on
+    msg_report(MSG_STRING_TOO_LONG, (unsigned long)bytes, (unsigned long)MAX_OBJECT_BYTES);
+    b.n = 0;
+    b.put(0);
+  }
   g_tok.str.bytes = b.data;
   g_tok.str.length = b.n;
   g_tok_type = B_CHAR;

@@ -215,4 +215,7 @@ enum : int {
   MSG_LONG_LONG_NARROWED = 1326,   // "long long" taken as "long" (32 bits)
   MSG_PRAGMA_EXTRA_TEXT = 1345,    // additional text at end of #pragma ignored - "%s"
   MSG_ENUM_REDEFINED = 1348,       // enum tag "%s" redefined (from %s:%d)
+  MSG_OBJECT_TOO_LARGE = 1686,     // "%s" is too large (%lu bytes, at most %lu)
+  MSG_TYPE_TOO_LARGE = 1687,       // type is too large (%lu bytes, at most %lu)
+  MSG_STRING_TOO_LONG = 1688,      // string literal is too long (%lu bytes, at most %lu)
 };

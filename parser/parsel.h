@@ -109,6 +109,10 @@ extern int g_pointer_size;       // default pointer size (0: the index type's)
 int type_size_of_kind(int kind);
 int32_t type_max_of_kind(int kind);
 int32_t type_size(const type_desc* t);        // bytes
+int64_t type_size_wide(const type_desc* t);   // bytes, never reduced
+constexpr int64_t MAX_OBJECT_BYTES = 65535;   // what a size (16 bits) counts
+bool type_check_size(const type_desc* t, const char* name);   // false (reported) when too large
+void type_check_record_size(const symbol* tag, bool is_union);
 int pointer_levels(uint16_t mask);
 bool type_is_pointer(const type_desc* t);
 bool type_is_integral(const type_desc* t);
@@ -149,7 +153,7 @@ enum sym_flag : uint32_t {
   SF_BITFIELD_UNNAMED = 0x100000, // an unnamed bit-field member
   SF_REGISTER = 0x200000,         // a register parameter or variable
   SF_DIM_IGNORED = 0x400000,      // a parameter declared as an array with a dimension
-  SF_CONST_AUTO = 0x800000,       // a const auto scalar, static when its initial value is constant
+  SF_CONST_AUTO = 0x800000,       // a const auto object, static when its initial values are constants
 };
 enum lookup_mode : uint8_t { L_ORDINARY = 0, L_TAG = 1, L_MEMBER = 2, L_LABEL = 3 };
 
@@ -355,7 +359,8 @@ struct node {
   char* text = nullptr;            // floating constant text (owned)
   uint32_t quals = 0;              // string literal: qualifier mask
   int32_t length = 0;              // string literal: bytes with the zero
-  bool is_explicit = false;        // conversion written as a cast
+  bool is_explicit = false;        // conversion asked for (a cast, or one the language makes)
+  bool is_cast = false;            // conversion written as a cast in the source
   bool is_grouped = false;         // written in parentheses
   node* free_next = nullptr;
 };

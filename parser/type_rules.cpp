@@ -207,6 +207,27 @@ bool fits_unsigned(const node* n, const type_desc* to, int depth = 0) {
   return true;
 }
 
+// A signed value whose sign the usual conversions gave it: unsigned (or bit)
+// values promoted to int, non-negative constants, and arithmetic over
+// nothing else (`c + 1` with c an unsigned char). Made unsigned again, such
+// a value is what the same arithmetic in the unsigned type gives.
+bool from_unsigned(const node* n, int depth = 0) {
+  if (!n || depth > 64) return false;
+  switch (n->op) {
+    case T_ICONST: return n->value >= 0;
+    case O_CONV: {
+      if (!n->left) return false;
+      if (is_unsigned_integral(&n->left->type)) return true;
+      return is_signed_integral(&n->left->type) && is_signed_integral(&n->type) &&
+             type_size(&n->type) >= type_size(&n->left->type) && from_unsigned(n->left, depth + 1);
+    }
+    case T_PLUS: case T_MINUS: case T_STAR: case T_DIV: case T_MOD: case T_AMP: case T_OR: case T_XOR:
+      return from_unsigned(n->left, depth + 1) && from_unsigned(n->right, depth + 1);
+    case T_SHL: case T_SHR: case T_TILDE: case T_NEG: return from_unsigned(n->left, depth + 1);
+    default: return false;   // a conditional's constants must fit (fits_unsigned)
+  }
+}
+
 // The warnings of a conversion between two scalar types.
 void conversion_warnings(node* n, const type_desc* from, const type_desc* to, int mode) {
   bool from_ptr = type_is_pointer(from), to_ptr = type_is_pointer(to);
@@ -236,7 +257,8 @@ void conversion_warnings(node* n, const type_desc* from, const type_desc* to, in
   }
   if (mode == CV_ASSIGN && is_float(from) && type_is_integral(to)) msg_report(MSG_FLOAT_TO_INT);
   if (is_signed_integral(from) && is_unsigned_integral(to) && type_resolve(to).kind != B_BIT) {
-    if (!fits_unsigned(n, to)) msg_report(mode == CV_USUAL ? MSG_USUAL_SIGNED_UNSIGNED : MSG_SIGNED_TO_UNSIGNED);
+    if (!fits_unsigned(n, to) && !from_unsigned(n))
+      msg_report(mode == CV_USUAL ? MSG_USUAL_SIGNED_UNSIGNED : MSG_SIGNED_TO_UNSIGNED);
   }
 }
 

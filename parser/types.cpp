@@ -118,7 +118,7 @@ static int64_t struct_size(const symbol* tag, bool is_union) {
   int unit = 0, used = 0;
   for (int i = 0; i < tag->n_members; i++) {
     const symbol* m = tag->member_list[i];
-    int64_t ms = type_size(&m->type);
+    int64_t ms = type_size_wide(&m->type);
     if (m->bit_width >= 0 && !is_union) {
       if (m->bit_width == 0) { unit = 0; continue; }
       if (unit == ms && used + m->bit_width <= unit * 8) { used += m->bit_width; continue; }
@@ -129,27 +129,57 @@ static int64_t struct_size(const symbol* tag, bool is_union) {
     }
     if (is_union) s = ms > s ? ms : s;
     else s += ms;
+    if (s > (int64_t)1 << 62) s = (int64_t)1 << 62;   // reported as too large, never wrapped
   }
   return s;
 }
 
-int32_t type_size(const type_desc* t) {
+// The size in bytes, exact up to 2^62 (a declaration may ask for more than
+// a size holds; it is reported, never reduced).
+int64_t type_size_wide(const type_desc* t) {
+  constexpr int64_t huge = (int64_t)1 << 62;
   int64_t n = 1;
   type_desc cur = *t;
   for (int guard = 0; guard < 1000; guard++) {
-    if (cur.deriv == D_ARRAY) n *= cur.count > 0 ? cur.count : 1;
+    if (cur.deriv == D_ARRAY && cur.count > 0) n = n > huge / cur.count ? huge : n * cur.count;
     if (cur.deriv == D_FUNCTION) return 0;
-    if (n > 0x7FFFFFFF) return 0x7FFFFFFF;
-    if (cur.ptr_mask) return (int32_t)(n * pointer_size());
+    if (cur.ptr_mask) return n > huge / 4 ? huge : n * pointer_size();
     if (cur.kind == B_DERIVED && cur.ref) { cur = cur.ref->type; continue; }
-    if ((cur.kind == B_STRUCT || cur.kind == B_UNION) && cur.ref) {
-      int64_t r = n * struct_size(cur.ref, cur.kind == B_UNION);
-      return r > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)r;
-    }
-    int64_t r = n * type_size_of_kind(cur.kind);
-    return r > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)r;
+    int64_t unit = (cur.kind == B_STRUCT || cur.kind == B_UNION) && cur.ref ? struct_size(cur.ref, cur.kind == B_UNION)
+                                                                           : type_size_of_kind(cur.kind);
+    if (unit > huge) unit = huge;
+    return unit && n > huge / unit ? huge : n * unit;
   }
   return 0;
+}
+
+int32_t type_size(const type_desc* t) {
+  int64_t n = type_size_wide(t);
+  return n > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)n;
+}
+
+// Objects and types hold at most as many bytes as a size and an index (16
+// bits) can count: more is a numbered error naming the real size (name:
+// the object, or none for a type). A structure or union too large itself
+// was reported when its members closed; objects of it are not reported again.
+bool type_check_size(const type_desc* t, const char* name) {
+  int64_t n = type_size_wide(t);
+  if (n <= MAX_OBJECT_BYTES) return true;
+  type_desc base = *t;
+  for (int guard = 0; base.kind == B_DERIVED && base.ref && !base.ptr_mask && guard < 1000; guard++) base = base.ref->type;
+  bool is_record = !base.ptr_mask && (base.kind == B_STRUCT || base.kind == B_UNION) && base.ref;
+  if (is_record && struct_size(base.ref, base.kind == B_UNION) > MAX_OBJECT_BYTES) return false;
+  if (name) msg_report(MSG_OBJECT_TOO_LARGE, name, (unsigned long)n, (unsigned long)MAX_OBJECT_BYTES);
+  else msg_report(MSG_TYPE_TOO_LARGE, (unsigned long)n, (unsigned long)MAX_OBJECT_BYTES);
+  return false;
+}
+
+// A structure or union too large (unless a member too large was reported).
+void type_check_record_size(const symbol* tag, bool is_union) {
+  for (int i = 0; i < tag->n_members; i++)
+    if (type_size_wide(&tag->member_list[i]->type) > MAX_OBJECT_BYTES) return;
+  int64_t n = struct_size(tag, is_union);
+  if (n > MAX_OBJECT_BYTES) msg_report(MSG_TYPE_TOO_LARGE, (unsigned long)n, (unsigned long)MAX_OBJECT_BYTES);
 }
 
 // ---- building types --------------------------------------------------------------------

@@ -34,4 +34,19 @@ done <<'ROWS'
 -J_-Z1,2,2,3,4,2,3,4       struct{double_d;float_f;}   7
 ROWS
 echo "$n sizes"
+
+# A string literal longer than an object can hold (a size counts 16 bits) is
+# error 1688 naming its real length, for an initialiser and under sizeof
+# alike; the parser keeps only the bytes an object can hold while it reads
+# it, and writes no size reduced modulo 65,536 (sizeof was 1 for 1 MB).
+awk 'function lit(c,   s, i) { s = ""; for (i = 0; i < 1024; i++) s = s c; return s }
+     BEGIN { k = lit("A"); printf "# 1 \"big.c\"\nchar s[] = \""
+             for (i = 0; i < 1024; i++) printf "%s", k
+             printf "\";\nunsigned long n = sizeof \""
+             for (i = 0; i < 1024; i++) printf "%s", k
+             printf "\";\n" }' >"$tmp/big.pre"
+"$parsel" -Z1,2,2,3,4,2,3,3 "$tmp/big.pre" "$tmp/big.parsel" 2>"$tmp/err"
+status=$?
+got=$(grep -o '(1688) string literal is too long (1048577 bytes, at most 65535)' "$tmp/err" | wc -l)
+[ $status -eq 1 ] && [ "$got" -eq 2 ] || { echo "FAIL 1 MB literal: status $status, $got messages 1688"; fail=1; }
 exit $fail

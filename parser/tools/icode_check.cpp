@@ -113,6 +113,7 @@ bool expression(checker* c, int depth);
 
 bool leaf_ok(const std::string& t) {
   if (t[0] == '`') return icode_type_ok(t);
+  if (t[0] == '\'') return icode_type_ok("`" + t.substr(1));   // the type of a cast
   if (isdigit((unsigned char)t[0]) || (t[0] == '-' && t.size() > 1 && isdigit((unsigned char)t[1]))) {
     size_t i = t[0] == '-' ? 1 : 0;
     while (i < t.size() && isdigit((unsigned char)t[i])) i++;

@@ -24,5 +24,7 @@ double log10(double x)
 	__dset(u, b);
 	head = u.d;
 	lo += hi - head;
-	return head * 0.4342041015625 + (lo * 0.4342041015625 + (head + lo) * 9.038033749675378e-05);
+	/* the small terms first, a statement each (a line's code stays short for the debug file) */
+	lo = lo * 0.4342041015625 + (head + lo) * 9.038033749675378e-05;
+	return head * 0.4342041015625 + lo;
 }

@@ -6,7 +6,7 @@ extern double __hyper(double, double);
 
 double sinh(double x)
 {
-	double z;
+	double z, p;
 	if (x != x)
 		return x;
 	if (fabs(x) > 0.25) {
@@ -16,5 +16,8 @@ double sinh(double x)
 		return z;
 	}
 	z = x * x;
-	return ((( 2.03721912945E-4 * z + 8.33028376239E-3) * z + 1.66667160211E-1) * z * x) + x;
+	/* one Horner step a statement (a line's code stays short for the debug file) */
+	p = 2.03721912945E-4 * z + 8.33028376239E-3;
+	p = p * z + 1.66667160211E-1;
+	return (p * z * x) + x;
 }

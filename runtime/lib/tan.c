@@ -23,8 +23,13 @@ double tan(double x)
 	}
 	z = __reduce(x, y, &lo);
 	x = z * z;
-	s = ((((( 9.38540185543E-3 * x + 3.11992232697E-3) * x + 2.44301354525E-2) * x
-		+ 5.34112807005E-2) * x + 1.33387994085E-1) * x + 3.33331568548E-1) * x * z;
+	/* one Horner step a statement (a line's code stays short for the debug file) */
+	s = 9.38540185543E-3 * x + 3.11992232697E-3;
+	s = s * x + 2.44301354525E-2;
+	s = s * x + 5.34112807005E-2;
+	s = s * x + 1.33387994085E-1;
+	s = s * x + 3.33331568548E-1;
+	s = s * x * z;
 	y = z + s;
 	/* the tail: what y lost of s, and the reduction's tail times 1 + tan^2 */
 	s = (s - (y - z)) + lo * (1.0 + y * y);

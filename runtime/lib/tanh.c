@@ -33,6 +33,10 @@ double tanh(double x)
 		return z;
 	}
 	z = x * x;
-	return ((((-5.70498872745E-3 * z + 2.06390887954E-2) * z - 5.37397155531E-2) * z
-		+ 1.33314422036E-1) * z - 3.33332819422E-1) * z * x + x;
+	/* one Horner step a statement (a line's code stays short for the debug file) */
+	p = -5.70498872745E-3 * z + 2.06390887954E-2;
+	p = p * z - 5.37397155531E-2;
+	p = p * z + 1.33314422036E-1;
+	p = p * z - 3.33332819422E-1;
+	return p * z * x + x;
 }

@@ -15,6 +15,10 @@ double __twoprod(double a, double b, double *e)
 	bh = c - (c - b);
 	bl = b - bh;
 	p = a * b;
-	*e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+	/* a term a statement (a line's code stays short for the debug file) */
+	c = ah * bh - p;
+	c += ah * bl;
+	c += al * bh;
+	*e = c + al * bl;
 	return p;
 }
