@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# A build ended by a signal. A program of 400 functions keeps the code
-# generator busy for a while; once it runs, the driver is sent SIGTERM,
+# A build ended by a signal. A program of 1600 functions keeps the code
+# generator busy for a while (above a second even in a release build); once it runs, the driver is sent SIGTERM,
 # SIGHUP, SIGINT or SIGPIPE. The driver stops the running pass and waits for
 # it, removes every temporary, and ends: with status 2 after an interrupt,
 # else by the signal. Nothing is left in TMPDIR or the output folder but the
@@ -12,7 +12,7 @@ need env awk
 Q=$QUIL18_STAGE/bin/quil18
 export QUIL18_REGISTRY=$dir/registry ASAN_OPTIONS=detect_leaks=0
 unset QUIL18_OPTIONS
-awk -v n=400 'BEGIN {
+awk -v n=1600 'BEGIN {
   for (i = 0; i < n; i++) {
     printf "volatile unsigned int v%d;\n", i
     printf "unsigned int f%d(unsigned int a, unsigned int b) { unsigned int r = a * b + v%d;", i, i
@@ -30,7 +30,7 @@ for sig in TERM HUP INT PIPE; do
   out=$dir/out_$sig tmp=$dir/tmp_$sig
   mkdir -p "$out" "$tmp" && cp "$dir/big.c" "$out/"
   # A background job of a script starts with SIGINT ignored: env gives it back.
-  (cd "$out" && TMPDIR=$tmp exec env --default-signal=INT "$Q" --chip=18F452 big.c >"$dir/log_$sig" 2>&1) &
+  (cd "$out" && TMPDIR=$tmp exec env --default-signal=INT "$Q" --chip=18F4620 big.c >"$dir/log_$sig" 2>&1) &
   pid=$! pass=
   for _ in $(seq 1 600); do
     pass=$(children $pid | awk '$2 == "(coriant)" { print $1 }')
@@ -38,7 +38,7 @@ for sig in TERM HUP INT PIPE; do
     sleep 0.05
   done
   check "$sig: the code generator ran" yes "$([ -n "$pass" ] && echo yes)"
-  sleep 0.3
+  sleep 0.1
   kill -s "$sig" $pid
   wait $pid
   status=$?
@@ -53,7 +53,7 @@ done
 out=$dir/out_pipe tmp=$dir/tmp_pipe
 mkdir -p "$out" "$tmp" && cp "$dir/big.c" "$out/"
 printf 'int a(int x) { return x + 1; }\n' >"$out/a.c"
-first=$(cd "$out" && TMPDIR=$tmp "$Q" --chip=18F452 a.c big.c 2>&1 | head -1)
+first=$(cd "$out" && TMPDIR=$tmp "$Q" --chip=18F4620 a.c big.c 2>&1 | head -1)
 check "pipe: first line" "a.c:" "$first"
 check "pipe: output folder" "a.c a.lst big.c" "$(ls "$out" | tr '\n' ' ' | sed 's/ $//')"
 check "pipe: TMPDIR" "" "$(ls "$tmp")"
