@@ -39,7 +39,6 @@ struct body_line {
   bool is_label = false;
   bool is_insn = false;
   int words = 0;
-  bool is_skip = false;    // a skip (btfsc, decfsz ...)
   int at = 0;              // word address from the body's start
 };
 
@@ -78,11 +77,14 @@ bool read_line(const char* text, body_line* b) {
   // tblrd and tblwt may stand apart from their "*+" (one word either way).
   const isa_row* row = isa_row_of(b->mnemonic);
   b->words = row ? row->words : strcmp(b->mnemonic, "tblrd") == 0 || strcmp(b->mnemonic, "tblwt") == 0;
-  b->is_skip = row && row->is_skip;
   return b->words > 0;
 }
 
-bool is_skip(const body_line* b) { return b->is_insn && b->is_skip; }
+// A skip by its mnemonic as it stands now (a rewritten line is a skip no more).
+bool is_skip(const body_line* b) {
+  const isa_row* row = b->is_insn ? isa_row_of(b->mnemonic) : nullptr;
+  return row && row->is_skip;
+}
 
 void replace(char** text, const char* with) {
   free(*text);
