@@ -81,7 +81,7 @@ if ! srec_cmp "$dir/g.hex" -intel "$dir/a.hex" -intel; then
 fi
 echo "compared $(grep -c . "$dir/a.asm") lines"
 # Every form of the reference table is among them.
-forms=$(awk '{ print tolower($1) }' "$dir/a.asm" | sort -u)
+forms=$(awk '!seen[tolower($1)]++ { print tolower($1) }' "$dir/a.asm")
 for m in $(awk -F'\t' 'NR > 1 { print $1 }' tests/pic18-isa.tsv); do
   printf '%s\n' "$forms" | grep -qxF -- "$m" || { echo "FAIL $m is not compared with gpasm"; fail=1; }
 done

@@ -167,8 +167,10 @@ void read_char(insn_line* l, char c) {
       return;
     case insn_line::OPERANDS:
       if (c == '\t') return;
-      if (c == ';') l->state = insn_line::COMMENT;
-      if (c == ';') return;
+      if (c == ';') {   // a comment (written as a back-quote)
+        l->state = insn_line::COMMENT;
+        return;
+      }
       if (c == '(') l->depth++;
       if (c == ')') l->depth--;
       if (c == ',' && l->depth == 0) l->commas++;
@@ -195,7 +197,7 @@ void check_instructions(const md_desc* d, md_pos pos, const char* text) {
   for (uint32_t at = 0;;) {
     at = tpl_lex(text, at, &t);
     switch (t.kind) {
-      case TPL_CHAR: read_char(&l, t.ch == '`' ? ';' : t.ch); break;
+      case TPL_CHAR: read_char(&l, t.ch); break;
       case TPL_BLANK: read_char(&l, '\t'); break;
       case TPL_ESCAPE: read_escape(&l, t.esc); break;
       case TPL_BAD: l.state = insn_line::SKIP; break;
