@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pic18_isa.h"   // the instruction table
 #include "objrec.h"   // the object format's flags, operators and relocation kinds
 
 // ---------------------------------------------------------------- options
@@ -197,33 +198,8 @@ bool parse_string(const char** p, byte_buf* out);
 
 // ---------------------------------------------------------------- the instruction table
 
-enum operand_form : uint8_t {
-  OF_FDA,      // f,d,a
-  OF_FA,       // f,a
-  OF_FBA,      // f,b,a
-  OF_MOVFF,    // fs,fd
-  OF_BR8,      // n: conditional branch
-  OF_BR11,     // n: bra, rcall
-  OF_CALL,     // k,s
-  OF_GOTO,     // k
-  OF_NONE,     // no operand
-  OF_S,        // [s]: return, retfie
-  OF_LIT,      // k: 8-bit literal
-  OF_LFSR,     // f,k
-  OF_MOVLB,    // k: 4-bit bank
-  OF_NOP2,     // nop2: one word, two cycles (bra $+2)
-};
-
-struct isa_row {
-  const char* mnemonic;    // lower case, as written
-  operand_form form;
-  uint16_t word1;          // first word, operand fields zero
-  uint16_t word2;          // second word of two-word forms (0 when one word)
-  uint8_t words;
-  bool is_skip;            // skips the next instruction on a condition
-};
-extern const isa_row isa_table[];
-extern const uint32_t isa_count;
+// The rows (encoding, operand form, words, skips) are the shared table of
+// pic18_isa.h; isa_find looks a mnemonic up in any case.
 const isa_row* isa_find(const char* word, size_t len);   // case-blind
 
 // ---------------------------------------------------------------- the image

@@ -344,8 +344,9 @@ static void encode(unit* u, const isa_row* row, const operands& ops, const char*
       return;
     case OF_FDA: case OF_FA: case OF_FBA: {
       unit_put_word(u, row->word1);
-      int most = row->form == OF_FDA ? 3 : row->form == OF_FA ? 2 : 3;
-      if (!count_ok(row, ops, row->form == OF_FBA ? 2 : 1, most)) return;
+      int least = 0, most = 0;
+      isa_operand_counts(row->form, &least, &most);
+      if (!count_ok(row, ops, least, most)) return;
       int access = file_operand(u, ops.text[0]);
       if (row->form == OF_FBA) literal(u, ops.text[1], {1, 1, 3}, 0, 7);
       return file_options(u, ops, row->form == OF_FBA ? 2 : 1, row->form == OF_FDA, access);

@@ -12,26 +12,17 @@
 //   goto l_end
 // Every change shortens the code, so a distance measured before any of them
 // only shrinks afterwards. A line the count does not know leaves the body as
-// it was.
+// it was. Words and skips come from the instruction table (pic18_isa.h).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "coriant.h"
+#include "pic18_isa.h"
 #include "xalloc.h"
 
 namespace {
 
-// Instructions of two words; every other instruction of the table below takes one.
-const char* const two_words[] = {"movff", "goto", "call", "lfsr"};
-const char* const one_word[] = {
-    "addwf", "addwfc", "andwf", "clrf", "comf", "cpfseq", "cpfsgt", "cpfslt", "decf", "decfsz", "dcfsnz",
-    "incf", "incfsz", "infsnz", "iorwf", "movf", "movwf", "mulwf", "negf", "rlcf", "rlncf", "rrcf",
-    "rrncf", "setf", "subfwb", "subwf", "subwfb", "swapf", "tstfsz", "xorwf", "bcf", "bsf", "btfsc",
-    "btfss", "btg", "bc", "bn", "bnc", "bnn", "bnov", "bnz", "bov", "bra", "bz", "clrwdt", "daw", "nop",
-    "nop2", "pop", "push", "rcall", "reset", "retfie", "retlw", "return", "sleep", "addlw", "andlw",
-    "iorlw", "movlb", "movlw", "mullw", "sublw", "xorlw", "tblrd", "tblrd*", "tblrd*+", "tblrd*-",
-    "tblrd+*", "tblwt", "tblwt*", "tblwt*+", "tblwt*-", "tblwt+*"};
 // Directives that place nothing in the code.
 const char* const no_code[] = {"line", "file", "opt", "global", "GLOBAL", "signat", "FNSIZE", "FNCALL"};
 
@@ -83,17 +74,16 @@ bool read_line(const char* text, body_line* b) {
     b->is_insn = false;
     return true;
   }
-  if (is_in(b->mnemonic, two_words, sizeof two_words / sizeof two_words[0])) b->words = 2;
-  else if (is_in(b->mnemonic, one_word, sizeof one_word / sizeof one_word[0])) b->words = 1;
-  else return false;
-  return true;
+  // tblrd and tblwt may stand apart from their "*+" (one word either way).
+  const isa_row* row = isa_row_of(b->mnemonic);
+  b->words = row ? row->words : strcmp(b->mnemonic, "tblrd") == 0 || strcmp(b->mnemonic, "tblwt") == 0;
+  return b->words > 0;
 }
 
+// A skip by its mnemonic as it stands now (a rewritten line is a skip no more).
 bool is_skip(const body_line* b) {
-  if (!b->is_insn) return false;
-  static const char* const skips[] = {"btfsc", "btfss", "cpfseq", "cpfsgt", "cpfslt", "decfsz", "dcfsnz",
-                                      "incfsz", "infsnz", "tstfsz"};
-  return is_in(b->mnemonic, skips, sizeof skips / sizeof skips[0]);
+  const isa_row* row = b->is_insn ? isa_row_of(b->mnemonic) : nullptr;
+  return row && row->is_skip;
 }
 
 void replace(char** text, const char* with) {

@@ -14,9 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <array>
 #include <initializer_list>
+#include <utility>
 
 #include "coriant.h"
+#include "pic18_isa.h"
 #include "xalloc.h"
 
 namespace {
@@ -49,9 +52,13 @@ enum insn_kind : uint8_t {
   IK_MEMORY,      // writes some special registers only (lfsr, tblrd, mullw, mulwf)
   IK_MOVLB,       // selects a bank
   IK_NOP,
+  IK_NONE,        // an instruction the tidying does not follow
 };
 
-// What one mnemonic does: its kind, whether it reads wreg and the file, the flags it reads and writes.
+// What one instruction does, as the tidying reads it: its kind here, whether it reads wreg and the file,
+// the flags it reads and writes, its words. Every row comes from the instruction table (pic18_isa.h).
+// A call counts as reading wreg and every flag (the callee may take either) and as writing every flag; a
+// return as reading every flag and wreg, unless it writes wreg itself (retlw).
 struct insn_row {
   const char* name;
   insn_kind kind;
@@ -59,47 +66,57 @@ struct insn_row {
   bool reads_file;
   uint8_t flags_read;
   uint8_t flags_written;
+  uint8_t words;
 };
+static_assert(F_C == ISA_C && F_DC == ISA_DC && F_Z == ISA_Z && F_OV == ISA_OV && F_N == ISA_N && F_ALL == ISA_STATUS);
 
-constexpr insn_row insn_table[] = {
-    {"addwf", IK_FILE_D, true, true, 0, F_ALL},     {"addwfc", IK_FILE_D, true, true, F_C, F_ALL},
-    {"andwf", IK_FILE_D, true, true, 0, F_ZN},      {"comf", IK_FILE_D, false, true, 0, F_ZN},
-    {"decf", IK_FILE_D, false, true, 0, F_ALL},     {"incf", IK_FILE_D, false, true, 0, F_ALL},
-    {"iorwf", IK_FILE_D, true, true, 0, F_ZN},      {"movf", IK_FILE_D, false, true, 0, F_ZN},
-    {"rlcf", IK_FILE_D, false, true, F_C, F_C | F_ZN}, {"rlncf", IK_FILE_D, false, true, 0, F_ZN},
-    {"rrcf", IK_FILE_D, false, true, F_C, F_C | F_ZN}, {"rrncf", IK_FILE_D, false, true, 0, F_ZN},
-    {"subfwb", IK_FILE_D, true, true, F_C, F_ALL},  {"subwf", IK_FILE_D, true, true, 0, F_ALL},
-    {"subwfb", IK_FILE_D, true, true, F_C, F_ALL},  {"swapf", IK_FILE_D, false, true, 0, 0},
-    {"xorwf", IK_FILE_D, true, true, 0, F_ZN},      {"clrf", IK_FILE_W, false, false, 0, F_Z},
-    {"setf", IK_FILE_W, false, false, 0, 0},        {"movwf", IK_FILE_W, true, false, 0, 0},
-    {"negf", IK_FILE_W, false, true, 0, F_ALL},     {"decfsz", IK_FILE_SKIP, false, true, 0, 0},
-    {"incfsz", IK_FILE_SKIP, false, true, 0, 0},    {"dcfsnz", IK_FILE_SKIP, false, true, 0, 0},
-    {"infsnz", IK_FILE_SKIP, false, true, 0, 0},    {"cpfseq", IK_FILE_SKIP, true, true, 0, 0},
-    {"cpfsgt", IK_FILE_SKIP, true, true, 0, 0},     {"cpfslt", IK_FILE_SKIP, true, true, 0, 0},
-    {"tstfsz", IK_FILE_SKIP, false, true, 0, 0},    {"bcf", IK_BIT, false, true, 0, 0},
-    {"bsf", IK_BIT, false, true, 0, 0},             {"btg", IK_BIT, false, true, 0, 0},
-    {"btfsc", IK_BIT_SKIP, false, true, 0, 0},      {"btfss", IK_BIT_SKIP, false, true, 0, 0},
-    {"movff", IK_MOVFF, false, true, 0, 0},         {"movlw", IK_LIT, false, false, 0, 0},
-    {"addlw", IK_LIT, true, false, 0, F_ALL},       {"sublw", IK_LIT, true, false, 0, F_ALL},
-    {"andlw", IK_LIT, true, false, 0, F_ZN},        {"iorlw", IK_LIT, true, false, 0, F_ZN},
-    {"xorlw", IK_LIT, true, false, 0, F_ZN},        {"bc", IK_BRANCH, false, false, F_C, 0},
-    {"bnc", IK_BRANCH, false, false, F_C, 0},       {"bz", IK_BRANCH, false, false, F_Z, 0},
-    {"bnz", IK_BRANCH, false, false, F_Z, 0},       {"bn", IK_BRANCH, false, false, F_N, 0},
-    {"bnn", IK_BRANCH, false, false, F_N, 0},       {"bov", IK_BRANCH, false, false, F_OV, 0},
-    {"bnov", IK_BRANCH, false, false, F_OV, 0},     {"bra", IK_JUMP, false, false, 0, 0},
-    {"goto", IK_JUMP, false, false, 0, 0},          {"call", IK_CALL, true, false, F_ALL, F_ALL},
-    {"rcall", IK_CALL, true, false, F_ALL, F_ALL},  {"return", IK_RETURN, true, false, F_ALL, 0},
-    {"retfie", IK_RETURN, true, false, F_ALL, 0},   {"retlw", IK_RETURN, false, false, F_ALL, 0},
-    {"lfsr", IK_MEMORY, false, false, 0, 0},        {"mullw", IK_MEMORY, true, false, 0, 0},
-    {"mulwf", IK_MEMORY, true, true, 0, 0},         {"tblrd*", IK_MEMORY, false, false, 0, 0},
-    {"tblrd*+", IK_MEMORY, false, false, 0, 0},     {"tblrd*-", IK_MEMORY, false, false, 0, 0},
-    {"tblrd+*", IK_MEMORY, false, false, 0, 0},     {"movlb", IK_MOVLB, false, false, 0, 0},
-    {"nop", IK_NOP, false, false, 0, 0},
-};
+// The effects the analyses follow; an instruction with any other (the return stack, program memory's
+// write latches, the processor's state) or of another form leaves its function as it was.
+constexpr uint16_t MODELLED = ISA_W | ISA_FILE | ISA_DEST | ISA_FSR | ISA_TBLPTR | ISA_TABLAT | ISA_PROD | ISA_BSR;
+
+constexpr insn_kind kind_of(const isa_row& r) {
+  switch (r.flow) {
+    case FLOW_BRANCH: return IK_BRANCH;
+    case FLOW_JUMP: return IK_JUMP;
+    case FLOW_CALL: return IK_CALL;
+    case FLOW_RETURN: return IK_RETURN;
+    case FLOW_SKIP: return r.form == OF_FBA ? IK_BIT_SKIP : IK_FILE_SKIP;
+    case FLOW_NEXT: break;
+  }
+  if ((r.writes & ~MODELLED) != 0 || (r.status_read & ~ISA_C) != 0) return IK_NONE;
+  switch (r.form) {
+    case OF_FDA: return IK_FILE_D;
+    case OF_FBA: return IK_BIT;
+    case OF_MOVFF: return IK_MOVFF;
+    case OF_FA: return (r.writes & ISA_FILE) ? IK_FILE_W : IK_MEMORY;
+    case OF_LIT: return (r.writes & ISA_W) ? IK_LIT : IK_MEMORY;
+    case OF_LFSR: return IK_MEMORY;
+    case OF_MOVLB: return IK_MOVLB;
+    case OF_NONE:
+      if (r.writes == 0) return IK_NOP;
+      return (r.writes & ~(ISA_TBLPTR | ISA_TABLAT)) == 0 ? IK_MEMORY : IK_NONE;
+    default: return IK_NONE;
+  }
+}
+
+constexpr insn_row tidy_row(const isa_row& r) {
+  insn_kind k = kind_of(r);
+  bool is_call = k == IK_CALL, is_return = k == IK_RETURN;
+  bool reads_w = is_call || (is_return ? (r.writes & ISA_W) == 0 : (r.reads & ISA_W) != 0);
+  uint8_t read = is_call || is_return ? F_ALL : r.status_read;
+  uint8_t written = is_call ? F_ALL : r.status_written;
+  return {r.mnemonic, k, reads_w, (r.reads & ISA_FILE) != 0, read, written, r.words};
+}
+
+template <size_t... I>
+constexpr std::array<insn_row, sizeof...(I)> tidy_rows(std::index_sequence<I...>) {
+  return {tidy_row(isa_table[I])...};
+}
+constexpr std::array<insn_row, isa_count> insn_table = tidy_rows(std::make_index_sequence<isa_count>());
 
 const insn_row* find_row(const char* name) {
   for (const insn_row& r : insn_table)
-    if (strcmp(r.name, name) == 0) return &r;
+    if (strcmp(r.name, name) == 0) return r.kind == IK_NONE ? nullptr : &r;
   return nullptr;
 }
 
@@ -1000,9 +1017,7 @@ int words_between(tidy* t, int a, int b) {
   for (int k = a; k < b; k++) {
     const line* m = &t->lines[k];
     if (m->is_deleted || m->kind != LK_INSN) continue;
-    bool two = m->row->kind == IK_MOVFF || m->row->kind == IK_CALL || strcmp(m->mnemonic, "goto") == 0 ||
-               strcmp(m->mnemonic, "lfsr") == 0;
-    words += two ? 2 : 1;
+    words += m->row->words;
   }
   return words;
 }

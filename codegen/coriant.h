@@ -1081,6 +1081,11 @@ int match_location(const md_table_set* t, const node* n, int element);
 // Prints each labelled node's goal and pattern chain (pattern, source line,
 // result, location and scratch registers), children indented (--md-trace).
 void match_trace(FILE* out, const md_table_set* t, const node* tree);
+// The pattern-coverage counts (md_coverage.cpp), kept only while the environment's
+// QUIL18_MD_COVERAGE names a file: a pattern selected for the output, and the
+// counts of every pattern appended to that file at the end of the run.
+void md_coverage_count(const md_table_set* t, int pattern);
+void md_coverage_write(const md_table_set* t);
 
 // What the predicates read beyond the tree: placement and chip facts, set
 // by the assembly output before code selection.

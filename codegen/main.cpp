@@ -169,6 +169,7 @@ int main(int argc, char** argv) {
     program_generate();                            // placement, frames, SDB records, offsets, code, call directives
     if (!msg_failed()) asm_write_data();           // variables and literals in their psects
     if (!msg_failed()) asm_module_end();           // parameter psect and bounds
+    if (!msg_failed()) md_coverage_write(cg_md);   // the pattern counts, when asked for
   }
   if (opt.is_dump) dump_run(stdout);
   close_outputs();

@@ -300,6 +300,7 @@ static uint32_t rewrite_all(node** at) {
   if (may_rewrite(n) && xp_label(n, MD_GOAL_REWRITE, all_registers()) == 0 && n->chain && n->chain->count > 0) {
     node* replacement = apply_rewrite(n, n->chain->elements[n->chain->count - 1].pattern);
     if (replacement) {
+      md_coverage_count(xp.setup.md, n->chain->elements[n->chain->count - 1].pattern);
       replacement->source_text = n->source_text;
       n->source_text = nullptr;
       *at = replacement;

@@ -80,6 +80,11 @@ if ! srec_cmp "$dir/g.hex" -intel "$dir/a.hex" -intel; then
   diff "$dir/g.txt" "$dir/a.txt" | head -20
 fi
 echo "compared $(grep -c . "$dir/a.asm") lines"
+# Every form of the reference table is among them.
+forms=$(awk '!seen[tolower($1)]++ { print tolower($1) }' "$dir/a.asm")
+for m in $(awk -F'\t' 'NR > 1 { print $1 }' tests/pic18-isa.tsv); do
+  printf '%s\n' "$forms" | grep -qxF -- "$m" || { echo "FAIL $m is not compared with gpasm"; fail=1; }
+done
 
 # Lengthened branches: asteron's far branches equal gpasm's hand-written long forms.
 far_body() {   # far_body <long>: the same program, branches short (asteron) or long

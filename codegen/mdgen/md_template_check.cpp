@@ -1,6 +1,8 @@
 // Checking the texts of a pattern: instruction templates and operand strings
 // through the same lexer the expander uses (template_lex.h), so a text the
-// generator accepts is one the expander understands; and the two texts of a
+// generator accepts is one the expander understands; every instruction a
+// template writes against the instruction table (pic18_isa.h): its mnemonic
+// and how many operands it has; and the two texts of a
 // rewrite pattern: its template must be declaration records ("[v ...") and
 // its operand string one expression in the prefix form of the intermediate
 // code, built from operators the reader knows.
@@ -9,6 +11,7 @@
 #include "mdgen.h"
 #include "msg.h"
 #include "msg_numbers.h"
+#include "pic18_isa.h"
 #include "template_lex.h"
 
 namespace {
@@ -94,6 +97,121 @@ std::vector<std::string> split_blanks(const std::string& s) {
   return out;
 }
 
+// ---- the instructions a template writes ----
+
+// Escapes that, first on a line, write nothing or whole lines of their own
+// (bank selection, markers, the erratum word), so the line's own text follows.
+bool writes_no_mnemonic(const tpl_escape& e) {
+  if (e.letter == 'V' && e.alternate != 0) return true;   // V+ / V-: the line once per part
+  if (e.letter != 'E') return false;
+  switch (e.number) {
+    case 1: case 3: case 5: case 6: case 8: case 10: case 12: case 50: case 61: case 62: case 99: return true;
+    default: return false;
+  }
+}
+
+// Escapes that may add one operand: ",c" after a file operand (E2, E4, E25).
+bool may_add_operand(const tpl_escape& e) {
+  return e.letter == 'E' && (e.number == 2 || e.number == 4 || e.number == 25);
+}
+
+bool is_mnemonic_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*' || c == '+' ||
+         c == '-' || c == '_';
+}
+
+// One instruction line as read: its mnemonic, and the least and most operands it can have.
+struct insn_line {
+  enum { START, WORD, OPERANDS, COMMENT, SKIP } state = START;
+  std::string mnemonic;
+  bool has_operand = false;
+  int commas = 0, extra = 0, depth = 0;
+};
+
+void check_line(const md_desc* d, md_pos pos, const char* text, const insn_line& l) {
+  if (l.state == insn_line::START || l.state == insn_line::SKIP) return;
+  std::string lower;
+  for (char c : l.mnemonic) lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  const isa_row* row = isa_row_of(lower.c_str());
+  if (!row) return report(d, pos, text, ("unknown instruction \"" + l.mnemonic + "\"").c_str(), false);
+  int least = 0, most = 0;
+  isa_operand_counts(row->form, &least, &most);
+  int n = l.has_operand ? l.commas + 1 : 0;
+  if (n + l.extra < least || n > most) {
+    std::string what = lower + " takes " + std::to_string(least) + (least == most ? "" : " to " + std::to_string(most)) +
+                       (most == 1 ? " operand" : " operands") + ", not " + std::to_string(n) +
+                       (l.extra ? " or " + std::to_string(n + l.extra) : "");
+    report(d, pos, text, what.c_str(), false);
+  }
+}
+
+// A character of an instruction line: the mnemonic up to a blank, then operands counted at the commas
+// outside parentheses. A label (a colon after the word), a directive ('#') or a mnemonic an escape writes
+// leaves the line unchecked.
+void read_char(insn_line* l, char c) {
+  switch (l->state) {
+    case insn_line::START:
+      if (c == '\t') return;
+      if (is_mnemonic_char(c) && c != '*' && c != '+' && c != '-') {
+        l->state = insn_line::WORD;
+        l->mnemonic.push_back(c);
+      } else {
+        l->state = insn_line::SKIP;
+      }
+      return;
+    case insn_line::WORD:
+      if (c == '\t') l->state = insn_line::OPERANDS;
+      else if (c == ';') l->state = insn_line::COMMENT;
+      else if (is_mnemonic_char(c)) l->mnemonic.push_back(c);
+      else l->state = insn_line::SKIP;
+      return;
+    case insn_line::OPERANDS:
+      if (c == '\t') return;
+      if (c == ';') {   // a comment (written as a back-quote)
+        l->state = insn_line::COMMENT;
+        return;
+      }
+      if (c == '(') l->depth++;
+      if (c == ')') l->depth--;
+      if (c == ',' && l->depth == 0) l->commas++;
+      l->has_operand = true;
+      return;
+    case insn_line::COMMENT: case insn_line::SKIP: return;
+  }
+}
+
+void read_escape(insn_line* l, const tpl_escape& e) {
+  if (l->state == insn_line::START) {
+    if (!writes_no_mnemonic(e)) l->state = insn_line::SKIP;
+  } else if (l->state == insn_line::WORD) {
+    l->state = insn_line::SKIP;   // the mnemonic goes on in an escape ("bOL")
+  } else if (l->state == insn_line::OPERANDS) {
+    if (may_add_operand(e)) l->extra++;
+    else l->has_operand = true;
+  }
+}
+
+void check_instructions(const md_desc* d, md_pos pos, const char* text) {
+  insn_line l;
+  tpl_token t;
+  for (uint32_t at = 0;;) {
+    at = tpl_lex(text, at, &t);
+    switch (t.kind) {
+      case TPL_CHAR: read_char(&l, t.ch); break;
+      case TPL_BLANK: read_char(&l, '\t'); break;
+      case TPL_ESCAPE: read_escape(&l, t.esc); break;
+      case TPL_BAD: l.state = insn_line::SKIP; break;
+      case TPL_NEWLINE: case TPL_CR:
+        check_line(d, pos, text, l);
+        l = insn_line();
+        break;
+      case TPL_BACKSPACE: break;
+      default:   // the end, or a terminator
+        return check_line(d, pos, text, l);
+    }
+  }
+}
+
 }  // namespace
 
 void md_check_template(const md_desc* d, const md_pattern_rec& p, const char* text, md_pos pos,
@@ -114,6 +232,7 @@ void md_check_template(const md_desc* d, const md_pattern_rec& p, const char* te
       report(d, pos, text, "Y of this element without a scratch class", false);
   }
   if (is_operand_string && r.uses.repeats) report(d, pos, text, "V+ or V- in an operand string", false);
+  if (!is_operand_string && !tpl_has_error(&r)) check_instructions(d, pos, text);
 }
 
 void md_check_rewrite(const md_desc* d, const md_pattern_rec& p) {

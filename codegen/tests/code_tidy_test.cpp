@@ -342,3 +342,20 @@ TEST(CodeRelax, Cases) {
   };
   for (const relax_case& c : cases) EXPECT_EQ(relaxed(c.body, c.is_return_exit), c.expected) << c.what;
 }
+
+// The instructions of the instruction table whose effects the tidying does not follow (the return stack,
+// program memory's write latches, the processor's state, the digit carry, nop2) leave the whole body as it
+// was; those it follows let it drop a repeated load around them.
+TEST(CodeTidy, InstructionsItDoesNotFollowLeaveTheBody) {
+  const char* const opaque[] = {"push", "pop", "clrwdt", "sleep", "reset", "daw", "nop2",
+                                "tblwt*", "tblwt*+", "tblwt*-", "tblwt+*"};
+  for (const char* m : opaque) {
+    std::string body = std::string("\tmovlw\t01h\n\t") + m + "\n\tmovlw\t01h\n\tmovwf\t_x\n";
+    EXPECT_EQ(tidied(body), body) << m;
+  }
+  const char* const followed[] = {"nop", "tblrd*", "tblrd*+", "tblrd*-", "tblrd+*"};
+  for (const char* m : followed)
+    EXPECT_EQ(tidied(std::string("\tmovlw\t01h\n\t") + m + "\n\tmovlw\t01h\n\tmovwf\t_x\n"),
+              std::string("\tmovlw\t01h\n\t") + m + "\n\tmovwf\t_x\n")
+        << m;
+}

@@ -35,11 +35,11 @@ done <"$here/faults.txt"
 
 # Warnings alone: the tables are written and the status is 0.
 printf '%s\n' 'goal stmt = 92' 'goal rewrite = 197' 'goal spare' 'stmt <- ID' '    kind none' \
-  'stmt <- ID' '    kind none' '    tpl "Movf"' >"$dir/warn.md"
+  'stmt <- ID' '    kind none' '    tpl "Movf\tx"' >"$dir/warn.md"
 "$mdgen" "$edf" -o "$dir/warn" "$dir/warn.md" >"$dir/out.txt" 2>"$dir/err.txt"
 check "warnings: status" 0 "$?"
 check "warnings: messages" "$dir/warn.md: 3: (1612) goal \"spare\" is declared but never asked for (warning)
-$dir/warn.md: 8: (1616) template \"Movf\": upper-case letter that is no escape (warning)
+$dir/warn.md: 8: (1616) template \"Movf\\tx\": upper-case letter that is no escape (warning)
 $dir/warn.md: 6: (1613) pattern is shadowed by the pattern at line 4 (warning)" "$(cat "$dir/out.txt" "$dir/err.txt")"
 [ -s "$dir/warn.cpp" ] || { echo "FAIL warnings: no tables written"; fail=1; }
 
