@@ -391,8 +391,9 @@ static node* same_base_compare(node* n) {
 
 node* compare_rules(node* n) {
   if (node* r = same_base_compare(n)) return r;
-  if (is_const(n->left) && !is_const(n->right) && (n->op == OP_GT || n->op == OP_LE || n->op == OP_LT || n->op == OP_GE)) {
-    // c < x is x > c, c >= x is x <= c, and so on.
+  if (is_const(n->left) && !is_const(n->right) && (n->op == OP_GT || n->op == OP_LE || n->op == OP_LT || n->op == OP_GE ||
+                                                    n->op == OP_EQ || n->op == OP_NE)) {
+    // c < x is x > c, c >= x is x <= c, c == x is x == c (0 == p of every pointer class), and so on.
     node* l = n->left;
     n->left = n->right;
     n->right = l;

@@ -1,0 +1,132 @@
+/* Objects in program memory named as a whole: a const volatile record or
+ * union evaluated for its effect alone (g; (g, 1); x = (g, 1)), a
+ * T * const object stored through a pointer (*g_4 = g_2), a static const
+ * pointer returned, const records copied and then a member read, a const
+ * union read from a 2-D array and returned, const longs and pointers
+ * stored through pointers and passed as arguments, records of 7 bytes
+ * copied from program memory into RAM by name and through pointers; and
+ * an integer sum turned into a pointer and stored through
+ * (int *)((unsigned)x + (unsigned)y). */
+#include "e2e.h"
+
+/* An address as an integer: int on the target, as wide as a pointer on the host. */
+#ifdef E2E_TARGET
+typedef int iaddr;
+typedef unsigned int uaddr;
+#else
+typedef intptr_t iaddr;
+typedef uintptr_t uaddr;
+#endif
+
+struct S { i16 a; i16 b; };
+union U { i32 l; u8 c[4]; };
+struct L { u8 z[7]; };
+struct R { i16 a; u8 b; };
+
+const volatile struct R g = { 0x1234, 0x56 };
+const volatile union U u = { 0x01020304l };
+const volatile i32 cvl = -5l;
+
+i16 g_1 = 77;
+i16 * const g_2 = &g_1;
+i16 *g_3;
+i16 **g_4 = &g_3;
+
+const struct S g_5 = { 1, 2 };
+const union U g_6[2][2] = { { { 0x11223344l }, { 0x55l } }, { { 0x66l }, { 0x77l } } };
+const struct L g_7 = { { 1, 2, 3, 4, 5, 6, 7 } };
+const i32 g_8 = 0x12345678l;
+const u16 g_9 = 0xBEEF;
+struct L * const g_10 = 0;
+
+struct S r;
+struct L rl;
+struct L *prl = &rl;
+struct S *pr = &r;
+i32 lx;
+i32 *plx = &lx;
+u16 wx;
+u16 *pwx = &wx;
+i16 arr[4];
+i16 x;
+iaddr ax, ay;
+
+static void *f(void)
+{
+  static u8 s1 = 9;
+  static void * const s2 = &s1;
+  return s2;
+}
+
+static union U first(void) { return g_6[0][0]; }
+static i32 second(void) { return g_6[1][1].l; }
+static i32 widen(i32 v) { return v + 1; }
+static u8 member(struct S s) { return (u8)(s.a + s.b * 16); }
+
+static void set(void)
+{
+  ax = (iaddr)&arr[0];
+  ay = 2 * sizeof(i16);
+}
+
+void main(void)
+{
+  i16 t;
+  u8 k;
+
+  g;
+  (g, 1);
+  x = (g, 1);
+  CHECK16(x);
+  u;
+  t = (u, 2);
+  CHECK16(t);
+  cvl;
+  CHECK32(cvl);
+
+  *g_4 = g_2;
+  CHECK8(g_3 == &g_1);
+  CHECK16(*g_3);
+  **g_4 = 88;
+  CHECK16(g_1);
+
+  CHECK8(*(u8 *)f());
+  *(u8 *)f() = 10;
+  CHECK8(*(u8 *)f());
+
+  r = g_5;
+  CHECK16(r.b);
+  CHECK16(r.a);
+  *pr = g_5;
+  CHECK16(pr->b);
+  CHECK8(member(g_5));
+
+  CHECK32(first().l);
+  CHECK8(first().c[0]);
+  CHECK32(second());
+
+  rl = g_7;
+  for (k = 0; k < 7; k++) CHECK8(rl.z[k]);
+  for (k = 0; k < 7; k++) rl.z[k] = 0;
+  *prl = g_7;
+  for (k = 0; k < 7; k++) CHECK8(prl->z[k]);
+
+  *plx = g_8;
+  CHECK32(lx);
+  *pwx = g_9;
+  CHECK16(wx);
+  CHECK32(widen(g_8));
+  *plx = cvl;
+  CHECK32(lx);
+  CHECK8(g_10 == 0);
+
+  set();
+  {
+    i16 *p = (i16 *)((uaddr)ax + (uaddr)ay);
+    *p = 11;
+  }
+  CHECK16(arr[2]);
+  *(i16 *)((uaddr)ax + (uaddr)ay + 2) = -3;
+  CHECK16(arr[3]);
+  done();
+}
