@@ -39,6 +39,14 @@ const i32 g_8 = 0x12345678l;
 const u16 g_9 = 0xBEEF;
 struct L * const g_10 = 0;
 
+i16 arr2[4];
+i16 * const ga[2] = { &g_1, &arr2[1] };
+const i32 cl = 0x12345l;
+const volatile u16 cvu = 9;
+u8 * const cpc = (u8 *)&arr2[2];
+const float cf = 1.5f;
+float fx = 3.0f;
+
 struct S r;
 struct L rl;
 struct L *prl = &rl;
@@ -62,6 +70,10 @@ static union U first(void) { return g_6[0][0]; }
 static i32 second(void) { return g_6[1][1].l; }
 static i32 widen(i32 v) { return v + 1; }
 static u8 member(struct S s) { return (u8)(s.a + s.b * 16); }
+
+static i16 take(i16 *p) { return *p; }
+static i32 takel(i32 v) { return v + 1; }
+static struct S rets(void) { return g_5; }
 
 static void set(void)
 {
@@ -119,6 +131,35 @@ void main(void)
   *plx = cvl;
   CHECK32(lx);
   CHECK8(g_10 == 0);
+
+  *g_2 = 5;
+  CHECK16(take(g_2));
+  CHECK8(g_2 == &arr2[0]);
+  g_2[0] = 7;
+  CHECK16(*(g_2 + 0));
+  *ga[1] = 3;
+  CHECK16(arr2[1]);
+  lx = takel(cl);
+  lx = cl + lx;
+  CHECK32(lx);
+  CHECK8(cl > lx);
+  r = rets();
+  CHECK16(r.b);
+  t = cvu;
+  cvu;
+  if ((g, 1)) t++;
+  t += (g.a, g.b);
+  CHECK16(t);
+  fx = cf * fx;
+  CHECK16((i16)(fx * 4));
+  fx = cf;
+  CHECK16((i16)(fx * 4));
+  *cpc = 1;
+  cpc[1] = 2;
+  CHECK16(arr2[2]);
+  CHECK16((i16)cl);
+  CHECK8((u8)cl);
+  CHECK32((i32)cvu);
 
   set();
   {
