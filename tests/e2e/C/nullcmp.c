@@ -4,7 +4,8 @@
  * constants, 2-byte const pointers (a 300-byte table), pointers that may
  * reach RAM or ROM, void pointers and function pointers; as values, in
  * branches, in loops, and beside p == 0. Each pointer is given null and an
- * address by the callers, so nothing folds. */
+ * address by the callers, so nothing folds. Addresses of globals compared
+ * with null as values, assigned and passed (0 == &h, &g.f0 != 0). */
 #include "e2e.h"
 
 u8 ram[4] = { 1, 2, 3, 4 };
@@ -96,9 +97,23 @@ static u8 walk(struct node *p)
   return s;
 }
 
+struct S0 { u32 f0; };
+struct S0 gs;
+u8 h;
+i16 t;
+static i8 f17(i16 x) { return x + 1; }
+
 void main(void)
 {
   u8 i;
+  t = (0 == &h);
+  CHECK16(t);
+  t = (&h != 0);
+  CHECK16(t);
+  i = (&gs == 0);
+  CHECK8(i);
+  CHECK8(f17(0 == &gs));
+  CHECK8(f17(&gs.f0 != 0));
   for (i = 0; i < 2; i++) {
     CHECK8(test_ram(i ? ram + 2 : 0));
     CHECK8(test_word(i ? &words[1] : 0));

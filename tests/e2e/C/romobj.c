@@ -6,16 +6,21 @@
  * stored through pointers and passed as arguments, records of 7 bytes
  * copied from program memory into RAM by name and through pointers; and
  * an integer sum turned into a pointer and stored through
- * (int *)((unsigned)x + (unsigned)y). */
+ * (int *)((unsigned)x + (unsigned)y); addresses in program memory as
+ * integers read back by flash_read, (unsigned long)&banner[1]. */
 #include "e2e.h"
 
 /* An address as an integer: int on the target, as wide as a pointer on the host. */
 #ifdef E2E_TARGET
 typedef int iaddr;
 typedef unsigned int uaddr;
+typedef unsigned long laddr;
+extern unsigned char flash_read(unsigned long);
 #else
 typedef intptr_t iaddr;
 typedef uintptr_t uaddr;
+typedef uintptr_t laddr;
+static u8 flash_read(laddr a) { return *(const u8 *)a; }
 #endif
 
 struct S { i16 a; i16 b; };
@@ -40,6 +45,9 @@ const u16 g_9 = 0xBEEF;
 struct L * const g_10 = 0;
 
 i16 arr2[4];
+const char banner[] = "hello";
+const u8 ctab[3] = { 21, 22, 23 };
+laddr fa;
 i16 * const ga[2] = { &g_1, &arr2[1] };
 const i32 cl = 0x12345l;
 const volatile u16 cvu = 9;
@@ -160,6 +168,13 @@ void main(void)
   CHECK16((i16)cl);
   CHECK8((u8)cl);
   CHECK32((i32)cvu);
+
+  fa = (laddr)&banner[1];
+  CHECK8(flash_read(fa));
+  fa = (laddr)banner + 4;
+  CHECK8(flash_read(fa));
+  CHECK8(flash_read((laddr)&ctab[2]));
+  CHECK8(flash_read((laddr)ctab));
 
   set();
   {
