@@ -96,7 +96,19 @@ node* find_node(node* n, node* up, node** parent, F test) {
     *parent = up;
     return n;
   }
-  if (n->op == OP_CALL) return nullptr;   // arguments are statements of their own
+  if (n->op == OP_CALL) {
+    // The arguments are statements of their own (stores into the callee's
+    // parameters, all made before the call): only the values they store are
+    // looked into, and what a step puts in front of the statement runs
+    // before those values are computed, as before the call.
+    node* args = op_is_binary(n->op) ? n->right : nullptr;
+    for (uint32_t i = 0; args && args->op == OP_CALLARGS && i < vec_size(args->operands); i++) {
+      node* a = static_cast<node*>(vec_get(args->operands, i));
+      if (a && a->op == OP_ASSIGN && a->right)
+        if (node* f = find_node(a->right, a, parent, test)) return f;
+    }
+    return nullptr;
+  }
   if (!op_is_leaf(n->op))
     if (node* f = find_node(n->left, n, parent, test)) return f;
   if (op_is_binary(n->op))
