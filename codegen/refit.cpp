@@ -90,7 +90,7 @@ node* constant_switch(node* s) {
 // The first node (depth first, left before right, outside conditional parts)
 // for which test holds; its parent in *parent.
 template <typename F>
-node* find_node(node* n, node* up, node** parent, F test) {
+node* find_node(node* n, node* up, node** parent, F test, bool into_calls = false) {
   if (!n || is_conditional_op(n->op)) return nullptr;
   if (test(n, up)) {
     *parent = up;
@@ -98,21 +98,21 @@ node* find_node(node* n, node* up, node** parent, F test) {
   }
   if (n->op == OP_CALL) {
     // The arguments are statements of their own (stores into the callee's
-    // parameters, all made before the call): only the values they store are
-    // looked into, and what a step puts in front of the statement runs
+    // parameters, all made before the call). With into_calls the values they
+    // store are looked into: what a step puts in front of the statement runs
     // before those values are computed, as before the call.
-    node* args = op_is_binary(n->op) ? n->right : nullptr;
+    node* args = into_calls && op_is_binary(n->op) ? n->right : nullptr;
     for (uint32_t i = 0; args && args->op == OP_CALLARGS && i < vec_size(args->operands); i++) {
       node* a = static_cast<node*>(vec_get(args->operands, i));
       if (a && a->op == OP_ASSIGN && a->right)
-        if (node* f = find_node(a->right, a, parent, test)) return f;
+        if (node* f = find_node(a->right, a, parent, test, into_calls)) return f;
     }
     return nullptr;
   }
   if (!op_is_leaf(n->op))
-    if (node* f = find_node(n->left, n, parent, test)) return f;
+    if (node* f = find_node(n->left, n, parent, test, into_calls)) return f;
   if (op_is_binary(n->op))
-    if (node* f = find_node(n->right, n, parent, test)) return f;
+    if (node* f = find_node(n->right, n, parent, test, into_calls)) return f;
   return nullptr;
 }
 
@@ -156,14 +156,15 @@ bool call_result_address(node* s, vec* before) {
 }
 
 // A store inside an expression whose target has no effect: the store runs
-// before, and its target is read in its place.
+// before, and its target is read in its place. Also inside a call's
+// arguments (f((x &= y))): the store runs before the arguments are stored.
 bool inner_store(node* s, vec* before) {
   node* parent = nullptr;
   node* store = find_node(s, nullptr, &parent, [](node* n, node* up) {
     return up && (op_flags(n->op) & OPF_EFFECT) && n->op != OP_CALL && op_is_binary(n->op) && n->left &&
            n->op != OP_INC && n->op != OP_DEC && !tree_has_side_effects(n->left) &&
            !(type_quals(n->left->type) & Q_VOLATILE) && (n->left->op == OP_ID || n->left->op == OP_BITFIELD || n->left->op == OP_DEREF);
-  });
+  }, true);
   if (!store || !parent) return false;
   node* read = tree_copy(store->left);
   if (parent->left == store) parent->left = read;
