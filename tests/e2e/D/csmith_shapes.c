@@ -3,13 +3,26 @@
  * they leave the compiled stack for RAM of their own; addresses of elements
  * compared with null as values (&a[1] != 0, &a[i << 2] == 0); compound
  * assignments used as values inside call arguments, also nested
- * (f((x &= y)), f(a, (*p |= g((*q ^= 3))))). */
+ * (f((x &= y)), f(a, (*p |= g((*q ^= 3))))); elements of const 2-D arrays
+ * of bytes and of records read by two int indexes as call arguments, as
+ * csmith's checksum loops read them (acc(g_22[i][j]), acc(g_1355[i][j].a)). */
 #include "e2e.h"
 
 u8 g_698 = 5;
 i32 g_70[3] = { 1, 2, 3 };
 i32 l_105[2] = { 7, 8 };
 u8 sink;
+
+struct R13 { i32 a; i8 b[3]; };
+const i8 g_22[3][4] = { { 1, -2, 3, 4 }, { 5, 6, -7, 8 }, { 9, 10, 11, -12 } };
+const struct R13 g_1355[5][3] = {
+  { { 1, { 2, 0, 1 } }, { -3, { 4, 0, 2 } }, { 5, { 6, 0, 3 } } },
+  { { 7, { 8, 0, 4 } }, { 9, { 10, 0, 5 } }, { 11, { 12, 0, 6 } } },
+  { { 13, { 14, 0, 7 } }, { 15, { 16, 0, 8 } }, { 17, { 18, 0, 9 } } },
+  { { 19, { 20, 0, 10 } }, { 21, { 22, 0, 11 } }, { 23, { 24, 0, 12 } } },
+  { { 25, { 26, 0, 13 } }, { 27, { 28, 0, 14 } }, { 29, { -30, 0, 15 } } } };
+u32 crc = 1;
+static void acc(u32 v) { crc = crc * 31u + v; }
 
 static u16 mul16(u16 a, u16 b) { return (u16)(a * b); }
 static i8 add8(i8 a, i8 b) { return (i8)(a + b); }
@@ -59,6 +72,18 @@ void main(void)
   CHECK8(add8((i8)w, (i8)(*p |= neg8((*q ^= 3)))));
   CHECK8(x);
   CHECK8(q8);
+  {
+    i16 ii, jj;
+    for (ii = 0; ii < 3; ii++)
+      for (jj = 0; jj < 4; jj++) acc((u32)(i32)g_22[ii][jj]);
+    for (ii = 0; ii < 5; ii++)
+      for (jj = 0; jj < 3; jj++) {
+        acc((u32)g_1355[ii][jj].a);
+        acc((u32)(i32)g_1355[ii][jj].b[0]);
+        acc((u32)(i32)g_1355[ii][jj].b[2]);
+      }
+    CHECK32(crc);
+  }
   CHECK16(mul16((u16)(l ^= 0xFF00u), (w += 2)));
   CHECK32(l);
   CHECK16(w);
