@@ -7,7 +7,10 @@
  * copied from program memory into RAM by name and through pointers; and
  * an integer sum turned into a pointer and stored through
  * (int *)((unsigned)x + (unsigned)y); addresses in program memory as
- * integers read back by flash_read, (unsigned long)&banner[1]. */
+ * integers read back by flash_read, (unsigned long)&banner[1]; a const
+ * object without an initialiser (zero, warning 746) and arrays with fewer
+ * initialisers than elements, in program memory and in RAM, each followed
+ * by an object that must keep its own value. */
 #include "e2e.h"
 
 /* An address as an integer: int on the target, as wide as a pointer on the host. */
@@ -44,6 +47,12 @@ const i32 g_8 = 0x12345678l;
 const u16 g_9 = 0xBEEF;
 struct L * const g_10 = 0;
 
+const volatile i16 z16;
+const u8 z_after = 0x5A;
+const i8 part[6] = { 1, 2 };
+const u8 part_after = 0xA5;
+i16 rpart[4] = { 7 };
+u8 rpart_after = 9;
 i16 arr2[4];
 const char banner[] = "hello";
 const u8 ctab[3] = { 21, 22, 23 };
@@ -168,6 +177,13 @@ void main(void)
   CHECK16((i16)cl);
   CHECK8((u8)cl);
   CHECK32((i32)cvu);
+
+  CHECK16(z16);
+  CHECK8(z_after);
+  for (k = 0; k < 6; k++) CHECK8(part[k]);
+  CHECK8(part_after);
+  for (k = 0; k < 4; k++) CHECK16(rpart[k]);
+  CHECK8(rpart_after);
 
   fa = (laddr)&banner[1];
   CHECK8(flash_read(fa));
