@@ -381,8 +381,19 @@ static void write_datum(const init_datum* d) {
   }
 }
 
+// An object's initial bytes: its laid-out items, and zeros wherever no item
+// lies (between items, after the last, and the whole of a const object
+// declared without an initialiser), so that the image has the object's size
+// and the objects after it keep their addresses.
 static void write_values(const cg_symbol* s) {
-  for (uint32_t i = 0; i < vec_size(s->init_layout); i++) write_datum(static_cast<init_datum*>(vec_get(s->init_layout, i)));
+  uint32_t at = 0;
+  for (uint32_t i = 0; i < vec_size(s->init_layout); i++) {
+    const init_datum* d = static_cast<init_datum*>(vec_get(s->init_layout, i));
+    for (; at < d->offset; at++) byte_line(0);
+    write_datum(d);
+    if (d->offset + d->size > at) at = d->offset + d->size;
+  }
+  for (uint32_t size = type_size(s->type); at < size; at++) byte_line(0);
 }
 
 static void write_literals() {

@@ -7,7 +7,7 @@
 // it: t = &x; *t op= y (*t = *t op y for word products and volatile targets);
 // a volatile variable named directly becomes x = x op y. 4-byte products into
 // such a target call ___aslmul with the address, floats their ___as routines.
-// A shift of two to four bytes by a count through a pointer is *t = *t << n too.
+// A shift of two to four bytes through a pointer is *t = *t << n too, by a count or a constant.
 #include "coriant.h"
 
 namespace {
@@ -19,12 +19,12 @@ bool needs_routine(const node* s) {
   return s->op == OP_ASMUL && type_size(s->left->type) <= 3;
 }
 
-// A shift of two to four bytes by a count that is not a constant has a
-// compound form for a named target only (its loop shifts each byte in place
-// by name): through a pointer, *p <<= n is *p = *p << n.
+// A shift of two to four bytes has a compound form for a named target only
+// (its code shifts each byte in place by name): through a pointer, *p <<= n
+// and *p <<= 3 are *p = *p << n and *p = *p << 3.
 bool needs_plain_shift(const node* s) {
   if ((s->op != OP_ASSHL && s->op != OP_ASSHR) || !s->left || s->left->op != OP_DEREF || !s->right) return false;
-  if (s->right->op == OP_CONST || !s->left->type) return false;
+  if (!s->left->type) return false;
   // A member of a named object (u.l >>= n) is reached at a constant address: a named target.
   const node* a = s->left->left;
   while (a && a->op == OP_ADD && a->right && a->right->op == OP_CONST) a = a->left;

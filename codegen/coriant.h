@@ -781,6 +781,7 @@ void lower_mixed_stores(node* s);
 void widen_pointer_operands(node* s);   // a 1-byte const pointer compared with a 2-byte one, widened
 // A computed RAM address converted to a RAM pointer class takes that class; stored into a 3-byte
 // mixed pointer it is a 2-byte RAM pointer converted (ram_address.cpp).
+cg_type* classed_address_type(const node* n);   // a classed pointer type for a computed address, or null
 void classify_ram_addresses(node* s);
 void compare_ram_with_data_24(node* s);   // a RAM operand compared with a 3-byte pointer: bit 23 set
 void move_large_autos();   // autos that would pass the compiled stack's bank become objects of their own

@@ -9,7 +9,8 @@
 // gives every auto of a function that is not reentrant one fixed place
 // already, its initialiser is still a store made on each entry, and only
 // overlaying with the blocks of functions never live together is given up
-// for that object. A function reached from more than one root (the main
+// for that object (a const auto loses its const, which would place it in
+// program memory). A function reached from more than one root (the main
 // line and interrupt levels) is written once per level, and each copy gets
 // an object of its own ("i<n>" in front of the name, as the copy names its
 // autos). Reentrant functions keep their autos.
@@ -61,6 +62,8 @@ void add_object(cg_symbol* a) {
 void move_out(cg_symbol* f, cg_symbol* a, uint32_t copy_levels) {
   vec_remove_at(f->autos, (uint32_t)vec_find(f->autos, a));
   a->storage = SC_STATIC;
+  // A const auto stays in RAM: its initialiser is a store made on each entry.
+  a->type = type_unqualify(a->type, Q_CONST);
   a->frame_offset = 0;
   add_object(a);
   for (int level = 1; level <= 3; level++) {

@@ -218,6 +218,23 @@ void lower_comparisons(node* n) {
 
 }  // namespace
 
+// A pointer type with a class for an address the front end computed: its own
+// when it has one, a 2-byte RAM pointer's for a RAM object, a const pointer's
+// for an object in program memory; null when it cannot tell.
+cg_type* classed_address_type(const node* n) {
+  cg_type* t = n ? type_strip(n->type) : nullptr;
+  if (!t || t->kind != TK_POINTER) return nullptr;
+  if (t->flags & TF_CLASSED) return n->type;
+  where w = unclassed_address(n);
+  if (w == IN_RAM) return ram_pointer(n->type);
+  if (w != IN_ROM || !sym_pointer_analysis_done) return nullptr;
+  cg_type* p = pointer_to(t->sub);
+  p->flags |= TF_CLASSED;
+  p->ptr_word = PC_CONST;
+  p->ptr_size = pt_class_size(PC_CONST);
+  return p;
+}
+
 void classify_ram_addresses(node* s) {
   if (sym_pointer_analysis_done) lower(s);
 }

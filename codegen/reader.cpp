@@ -254,7 +254,10 @@ static node* read_operands(input_source* src, node* n) {
     default:
       if (!op_is_leaf(n->op)) n->left = read_expression(src);
       if (op_is_binary(n->op)) n->right = read_expression(src);
-      if (n->op == OP_SWITCH) relocate_default(n);
+      if (n->op == OP_SWITCH) {
+        relocate_default(n);
+        n->switch_value = (int16_t)rd.switch_kind;   // the kind the last switch pragma chose
+      }
   }
   bool missing = (!op_is_leaf(n->op) && !n->left) || (op_is_binary(n->op) && !n->right);
   if (missing) {
@@ -342,7 +345,6 @@ static void open_body() {
 
 static void reset_function_state() {
   rd.level_mask = 1;
-  rd.switch_kind = 0;
   bs_assign(rd.allowed_regs, reg_set(REG_ALLREG));
   bs_assign(rd.allowed_saved, reg_set(REG_ALLREG));
 }
@@ -472,6 +474,7 @@ void read_module(input_source* src) {
   rd.in_library = src->is_library;
   check_version(src);
   reset_function_state();
+  rd.switch_kind = 0;   // a switch pragma holds to the end of its module
   rd.depth = 0;
   sym_depth = 0;
   rd.current_function = nullptr;

@@ -24,7 +24,9 @@
 //   computed into a temporary first;
 // - the value of a store through a computed address (ents[c].s = msg + i, a
 //   1-byte const pointer's sum stored into a member of an indexed record) is
-//   computed into a temporary first.
+//   computed into a temporary first;
+// - an element reached by two variable indexes (a[i][j] of a const 2-D
+//   array) has its row's address computed into a temporary pointer first.
 // The statements before run in the order the steps make them; the operands
 // moved in front are those C leaves unordered against the rest (no step
 // reaches into a part that runs only on a condition).
@@ -90,17 +92,29 @@ node* constant_switch(node* s) {
 // The first node (depth first, left before right, outside conditional parts)
 // for which test holds; its parent in *parent.
 template <typename F>
-node* find_node(node* n, node* up, node** parent, F test) {
+node* find_node(node* n, node* up, node** parent, F test, bool into_calls = false) {
   if (!n || is_conditional_op(n->op)) return nullptr;
   if (test(n, up)) {
     *parent = up;
     return n;
   }
-  if (n->op == OP_CALL) return nullptr;   // arguments are statements of their own
+  if (n->op == OP_CALL) {
+    // The arguments are statements of their own (stores into the callee's
+    // parameters, all made before the call). With into_calls the values they
+    // store are looked into: what a step puts in front of the statement runs
+    // before those values are computed, as before the call.
+    node* args = into_calls && op_is_binary(n->op) ? n->right : nullptr;
+    for (uint32_t i = 0; args && args->op == OP_CALLARGS && i < vec_size(args->operands); i++) {
+      node* a = static_cast<node*>(vec_get(args->operands, i));
+      if (a && a->op == OP_ASSIGN && a->right)
+        if (node* f = find_node(a->right, a, parent, test, into_calls)) return f;
+    }
+    return nullptr;
+  }
   if (!op_is_leaf(n->op))
-    if (node* f = find_node(n->left, n, parent, test)) return f;
+    if (node* f = find_node(n->left, n, parent, test, into_calls)) return f;
   if (op_is_binary(n->op))
-    if (node* f = find_node(n->right, n, parent, test)) return f;
+    if (node* f = find_node(n->right, n, parent, test, into_calls)) return f;
   return nullptr;
 }
 
@@ -144,14 +158,15 @@ bool call_result_address(node* s, vec* before) {
 }
 
 // A store inside an expression whose target has no effect: the store runs
-// before, and its target is read in its place.
+// before, and its target is read in its place. Also inside a call's
+// arguments (f((x &= y))): the store runs before the arguments are stored.
 bool inner_store(node* s, vec* before) {
   node* parent = nullptr;
   node* store = find_node(s, nullptr, &parent, [](node* n, node* up) {
     return up && (op_flags(n->op) & OPF_EFFECT) && n->op != OP_CALL && op_is_binary(n->op) && n->left &&
            n->op != OP_INC && n->op != OP_DEC && !tree_has_side_effects(n->left) &&
            !(type_quals(n->left->type) & Q_VOLATILE) && (n->left->op == OP_ID || n->left->op == OP_BITFIELD || n->left->op == OP_DEREF);
-  });
+  }, true);
   if (!store || !parent) return false;
   node* read = tree_copy(store->left);
   if (parent->left == store) parent->left = read;
@@ -265,6 +280,49 @@ bool computed_target_value(node* s, vec* before) {
   return true;
 }
 
+// An element reached by two indexes that are not constants (a row and a
+// column of a 2-D array in program memory, a[i][j], a[i][j].m): the address of the row
+// is computed into a temporary pointer first, also inside a call's
+// arguments; the element is then one index from it.
+bool two_index_address(node* s, vec* before) {
+  node* parent = nullptr;
+  auto is_variable_sum = [](const node* a) {
+    return a && a->op == OP_ADD && type_is_pointer(a->type) && a->right && a->right->op != OP_CONST &&
+           !type_is_pointer(a->right->type) && !tree_has_side_effects(a);
+  };
+  // The sum below the constant offsets added last (a member of the element).
+  auto variable_part = [](node* a) {
+    while (a && a->op == OP_ADD && a->right && a->right->op == OP_CONST && type_is_pointer(a->type)) a = a->left;
+    return a;
+  };
+  node* d = find_node(s, nullptr, &parent, [&](node* n, node*) {
+    if (n->op != OP_DEREF) return false;
+    node* a = variable_part(n->left);
+    return is_variable_sum(a) && is_variable_sum(a->left);
+  }, true);
+  if (!d) return false;
+  node* sum = variable_part(d->left);
+  cg_type* t = classed_address_type(sum->left);
+  if (!t) return false;
+  node* row = sum->left;
+  if (t != row->type) row = tree_make(OP_CONV, row, type_node(t));
+  sum->left = temp_of(row, t, before);
+  // The sums from the row's address to the element's take its class.
+  cg_type* c = type_strip(t);
+  for (node* a = d->left; a; a = a->left) {
+    cg_type* at = type_strip(a->type);
+    if (!(at->flags & TF_CLASSED)) {
+      cg_type* p = pointer_to(at->sub);
+      p->flags |= TF_CLASSED;
+      p->ptr_word = c->ptr_word;
+      p->ptr_size = c->ptr_size;
+      a->type = p;
+    }
+    if (a == sum) break;
+  }
+  return true;
+}
+
 }  // namespace
 
 node* refit_step(node* s, vec* before) {
@@ -272,7 +330,8 @@ node* refit_step(node* s, vec* before) {
   if (node* jump = constant_switch(s)) return jump;
   if (truth_operands(s, before) || call_result_address(s, before) || inner_store(s, before) ||
       bitfield_read(s, before) || nested_read(s, before) || compared_operand(s, before) ||
-      value_step(s, before) || target_call(s, before) || computed_target_value(s, before))
+      value_step(s, before) || target_call(s, before) || computed_target_value(s, before) ||
+      two_index_address(s, before))
     return s;
   return nullptr;
 }

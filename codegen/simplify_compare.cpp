@@ -306,6 +306,17 @@ static node* compare_range(node* n) {
   }
 }
 
+// The address of a named object, and the offset added to it (null for none).
+static node* named_base(node* p, node** offset) {
+  if (p->op == OP_ADD && p->left && p->left->op == OP_ADDR && p->right && type_is_pointer(p->type) &&
+      !type_is_pointer(p->right->type) && !has_effect(p->right)) {
+    *offset = p->right;
+    return p->left;
+  }
+  *offset = nullptr;
+  return p->op == OP_ADDR ? p : nullptr;
+}
+
 // Equality against a constant: ~x == c is x == ~c; a one-bit field against
 // a constant it cannot hold is decided, against 1 it is a test against 0;
 // (x & b) == b for a single bit b is (x & b) != 0.
@@ -332,10 +343,13 @@ static node* equality_rules(node* n) {
     }
     return nullptr;
   }
-  // The address of an object the program defines is never null: &x == 0 is
-  // false, &x != 0 true (an object placed at an absolute address is left).
-  if (l->op == OP_ADDR && l->left && l->left->op == OP_ID && l->left->sym && c->value == 0 &&
-      !(l->left->sym->flags & SF_ABSOLUTE))
+  // The address of an object the program defines is never null, nor is an
+  // address within it: &x == 0 is false, &a[2] != 0 and &a[i] != 0 true (an
+  // object placed at an absolute address is left).
+  node* offset = nullptr;
+  node* base = named_base(l, &offset);
+  if (base && base->left && base->left->op == OP_ID && base->left->sym && c->value == 0 &&
+      !(base->left->sym->flags & SF_ABSOLUTE))
     return decide(n, n->op == OP_NE);
   if (l->op == OP_AND && is_const(l->right) && is_integer(l)) {
     int64_t b = value_of(l->right, l->type);
@@ -348,17 +362,6 @@ static node* equality_rules(node* n) {
     }
   }
   return nullptr;
-}
-
-// The address of a named object, and the offset added to it (null for none).
-static node* named_base(node* p, node** offset) {
-  if (p->op == OP_ADD && p->left && p->left->op == OP_ADDR && p->right && type_is_pointer(p->type) &&
-      !type_is_pointer(p->right->type) && !has_effect(p->right)) {
-    *offset = p->right;
-    return p->left;
-  }
-  *offset = nullptr;
-  return p->op == OP_ADDR ? p : nullptr;
 }
 
 // Two addresses within one named object are equal when their offsets are:
@@ -391,8 +394,9 @@ static node* same_base_compare(node* n) {
 
 node* compare_rules(node* n) {
   if (node* r = same_base_compare(n)) return r;
-  if (is_const(n->left) && !is_const(n->right) && (n->op == OP_GT || n->op == OP_LE || n->op == OP_LT || n->op == OP_GE)) {
-    // c < x is x > c, c >= x is x <= c, and so on.
+  if (is_const(n->left) && !is_const(n->right) && (n->op == OP_GT || n->op == OP_LE || n->op == OP_LT || n->op == OP_GE ||
+                                                    n->op == OP_EQ || n->op == OP_NE)) {
+    // c < x is x > c, c >= x is x <= c, c == x is x == c (0 == p of every pointer class), and so on.
     node* l = n->left;
     n->left = n->right;
     n->right = l;

@@ -234,6 +234,17 @@ static node* cast_like(node* c, const node* from) {
   return c;
 }
 
+// The converted object read in the type t (its low bytes). An object in
+// program memory stays there: the read keeps the qualifiers that place it,
+// so a const long read as a byte or as an unsigned long is a table read.
+static node* read_as(node* n, cg_type* t) {
+  node* a = n->left;
+  uint32_t place = a->op == OP_ID ? type_quals(a->type) & (Q_CONST | Q_FAR) : 0;
+  node* k = keep_left(n);
+  k->type = place ? type_qualify(t, place) : t;
+  return k;
+}
+
 node* conversion_rules(node* n) {
   node* a = n->left;
   cg_type* t = n->right->type;
@@ -273,9 +284,7 @@ node* conversion_rules(node* n) {
     return nullptr;
   }
   if (type_equal(t, a->type) || (size_of(a) == type_size(t) && cls(a) == type_arith(t) && cls(a) != AK_VOID)) {
-    node* k = keep_left(n);
-    k->type = t;
-    return k;
+    return read_as(n, t);
   }
   if (a->op == OP_SEQ) {
     node* v = a->right;
@@ -308,9 +317,7 @@ node* conversion_rules(node* n) {
   if ((a->op == OP_ID && !(a->sym && (a->sym->flags & SF_REG_RESIDENT))) || a->op == OP_DEREF) {
     // The compiler's own narrowing, and a cast's, are silent.
     if (!(n->marks & (NM_COMPILER_CONST | NM_CAST))) pend(MSG_SHORTER_TYPE);
-    node* k = keep_left(n);
-    k->type = t;
-    return k;
+    return read_as(n, t);
   }
   return nullptr;
 }

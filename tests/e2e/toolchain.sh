@@ -56,6 +56,9 @@ if [ "${E2E_IEEE_DBL:-0}" = 1 ]; then
   e2e_coriant_chip+=(-MIEEE_DBL)
 fi
 
+# lfsr is written, as the driver lets coriant write it, unless the errata word holds the lfsr erratum (4).
+(( (${E2E_ERRATA:-0} & 4) == 0 )) && e2e_coriant_chip+=(-MLFSROK)
+
 # E2E_SPACE=1: code space preferred, as the driver prefers it by default (16x16 products call ___wmul).
 [ "${E2E_SPACE:-0}" = 1 ] && e2e_coriant_chip+=(-MSPACEOPT)
 # E2E_CORIANT_OPTS: further coriant options (words), such as an -O letter list.
