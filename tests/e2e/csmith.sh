@@ -27,14 +27,14 @@
 #   REFUSAL      quil18 stopped with a numbered compile-time message (the
 #                numbers and the first message's text are recorded)
 #   TIMEOUT      gpsim did not reach _csmith_done within CSMITH_CYCLES
-#   ORACLE-SKIP  no oracle: avr-gcc -O0 and -Os disagree (undefined or
-#                unspecified behaviour csmith did not rule out), simavr did not
-#                finish within CSMITH_AVR_TICKS overflows of Timer1 (4.19 s of
-#                a 16 MHz AVR each: the bound is simulated time, not the
-#                machine's; CSMITH_AVR_SECONDS of wall time, 300, is only a
-#                backstop), avr-gcc refused the
-#                program, or its globals need more than CSMITH_RAM bytes (the
-#                18F4620 has 3968); not counted
+#   ORACLE-SKIP  no oracle, not counted: avr-gcc -O0 and -Os disagree
+#                (undefined or unspecified behaviour csmith did not rule out),
+#                the AVR program did not finish within CSMITH_AVR_TICKS
+#                overflows of Timer1 (4.19 s of a 16 MHz AVR each: the bound is
+#                simulated time, not the machine's; CSMITH_AVR_SECONDS of wall
+#                time, 300, is only a backstop), avr-gcc refused the program,
+#                or its globals need more than CSMITH_RAM bytes (the 18F4620
+#                has 3968)
 # A MISMATCH, CRASH, REFUSAL or TIMEOUT fails the run unless csmith_known.txt
 # lists the seed with that class (and, for a refusal, that message number);
 # a known seed that passes is reported so its line can go.
