@@ -42,10 +42,14 @@
 # that keeps every failing seed's files (the program, the logs, the hex, the
 # symbol file; default: a temporary folder, removed); CSMITH_KEEP_ALL=1
 # keeps the passing seeds' files too; CSMITH_CYCLES (200000000),
-# CSMITH_AVR_TICKS (4), CSMITH_RAM (3000); CSMITH_KNOWN another list.
+# CSMITH_AVR_TICKS (4), CSMITH_RAM (3000); CSMITH_KNOWN another list;
+# CSMITH_EXTRA further csmith options.
 set -u
 csmith_opts=(--no-longlong --no-math64 --no-bitfields --no-packed-struct --no-argc --max-funcs 4
              --max-array-dim 2 --max-array-len-per-dim 5)
+# CSMITH_EXTRA: further csmith options (words) for exploring, such as --no-consts; they change the
+# programs, so csmith_known.txt (made with none) does not hold for them.
+csmith_opts+=(${CSMITH_EXTRA:-})
 avr_mcu=atmega1284p
 
 if [ "${1:-}" = --one ]; then
