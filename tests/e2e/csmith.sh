@@ -26,7 +26,9 @@
 #                refused the compiler's output
 #   REFUSAL      quil18 stopped with a numbered compile-time message (the
 #                numbers and the first message's text are recorded)
-#   TIMEOUT      gpsim did not reach _csmith_done within CSMITH_CYCLES
+#   TIMEOUT      gpsim did not reach _csmith_done within CSMITH_CYCLES (or
+#                stopped early because the program counter left program
+#                memory: "ran wild")
 #   ORACLE-SKIP  no oracle, not counted: avr-gcc -O0 and -Os disagree
 #                (undefined or unspecified behaviour csmith did not rule out),
 #                the AVR program did not finish within CSMITH_AVR_TICKS
@@ -120,7 +122,11 @@ EOF
   # gpsim gives the program counter in words.
   pc=$(sed -nE 's/^pc = 0x([0-9a-fA-F]+).*/\1/p' "$w/gpsim.log" | tail -1)
   if [ -z "$pc" ] || [ $((16#$pc * 2)) -ne $((16#$done_at)) ]; then
-    echo "TIMEOUT $seed no stop at _csmith_done within $cycles cycles"; exit 0
+    # gpsim stops early when the program counter leaves program memory (a wild return or jump).
+    wild=$(grep -m1 'new_address PC=' "$w/gpsim.log")
+    if [ -n "$wild" ]; then echo "TIMEOUT $seed no stop at _csmith_done: the program ran wild ($wild)"
+    else echo "TIMEOUT $seed no stop at _csmith_done within $cycles cycles"; fi
+    exit 0
   fi
   got=$(awk -v a=$((16#$sum_at)) '
     /^[0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]:/ {
