@@ -23,7 +23,8 @@
 # result after a numbered warning that the program uses a feature outside
 # the dialect (369, signed bit-fields) is counted apart. The counts are
 # printed and the failures listed; a wrong result or crash fails unless
-# torture_known.txt lists the program as a known fault.
+# torture_known.txt lists the program as a known fault; a stop fails unless
+# torture_stops.txt lists the program with that message number.
 # <part>/<parts> runs every <parts>-th fitting program from the <part>-th (1-based).
 # TORTURE_JOBS programs run side by side (2); TORTURE_CHIP is the chip
 # (18F4620, for its 3968 bytes of RAM); TORTURE_CYCLES the cycle limit.
@@ -188,10 +189,30 @@ while read -r class name rest; do
   else echo "$class $name $rest"; n_new=$((n_new + 1)); fi
 done < <(grep -E '^(WRONG|CRASH) ' "$dir/results" | sort -k2)
 grep -E '^ANNOUNCED ' "$dir/results" | sort -k2
-grep -E '^STOP ' "$dir/results" | sort -k2 | if [ -n "${TORTURE_VERBOSE:-}" ]; then cat; else cat >/dev/null; fi
+# The programs expected to stop (torture_stops.txt, "<name>[@chip] <message number>"): a STOP
+# with that number is expected; any other STOP fails the run, so a program that compiled cannot
+# quietly stop compiling; a listed program that no longer stops is reported so its line can go.
+grep -vE '^[[:space:]]*(#|$)' "$e2e_src/torture_stops.txt" |
+  awk -v chip="$chip" '{ n = split($1, p, "@"); if (n == 1 || toupper(p[2]) == toupper(chip)) print p[1], $2 }' >"$dir/stops"
+n_stop_new=0
+while read -r class name rest; do
+  want=$(awk -v n="$name" '$1 == n { print $2; exit }' "$dir/stops")
+  case " $rest " in
+    *" $want "*) [ -n "$want" ] && { [ -n "${TORTURE_VERBOSE:-}" ] && echo "STOP $name $rest"; continue; } ;;
+  esac
+  if [ -n "$want" ]; then echo "STOP $name $rest (torture_stops.txt expects $want)"
+  else echo "STOP $name $rest (not in torture_stops.txt)"; fi
+  n_stop_new=$((n_stop_new + 1))
+done < <(grep -E '^STOP ' "$dir/results" | sort -k2)
+while read -r name want; do
+  grep -qE "^[A-Z]+ $name( |\$)" "$dir/results" && ! grep -qE "^STOP $name " "$dir/results" &&
+    echo "NOTE $name no longer stops with $want: remove it from torture_stops.txt"
+done <"$dir/stops"
+n_new=$((n_new + n_stop_new))
 for name in $(grep '^PASS ' "$dir/results" | awk '{ print $2 }'); do
   grep -qx "$name" "$dir/known" && echo "NOTE $name passes now: remove it from torture_known.txt"
 done
 echo "corpus $n_corpus, fits $n_fits, compiled $n_compiled, passed $n_pass, stopped with message $n_stop," \
-     "wrong after a numbered warning $n_told, wrong $n_wrong, crash $n_crash ($n_known of them known faults)"
+     "wrong after a numbered warning $n_told, wrong $n_wrong, crash $n_crash ($n_known of them known faults," \
+     "$n_stop_new stops not in torture_stops.txt)"
 [ $n_new -eq 0 ]

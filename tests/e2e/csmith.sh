@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# Random programs from csmith, each built by one `quil18 --chip=18F4620
+# --double=32` call and run in gpsim, checked against an outside oracle: the
+# same program built by avr-gcc (int 16 bits, long 32, as here) at -O0 and at
+# -Os and run in simavr (an ATmega1284P: 16 KB of RAM).
+#   csmith.sh [first] [count]        seeds first .. first+count-1 (1 and 20)
+# csmith generates for a 16-bit int and 16-bit pointers (platform.info) with
+# the options of csmith_opts below: no long long, no bit-fields, no packed
+# structures, no argc, no floats, at most 4 functions besides main, arrays of
+# at most 2 dimensions of 5 elements. Every program includes csmith/csmith.h,
+# our run-time header (see there): a CRC-32 of the globals ends in the
+# volatile global csmith_checksum, set before the empty csmith_done(); gpsim
+# stops at _csmith_done and dumps RAM, and the four bytes at
+# _csmith_checksum are the result; on the AVR the header sends "C=<hex>"
+# through USART0, which simavr prints, and sleeps with interrupts off, which
+# ends simavr's run. The safe arithmetic wrappers are csmith's own
+# safe_math.h (/usr/include/csmith, Debian's libcsmith-dev) kept to the 8-,
+# 16- and 32-bit functions, with the shift counts of 8- and 16-bit operands
+# bounded by the 16-bit int (csmith_safe_math.h, written once per run).
+#
+# Each seed is one of:
+#   PASS         the checksums agree
+#   MISMATCH     the checksums differ (want avr-gcc's, got ours)
+#   CRASH        a tool stopped on a signal or a sanitizer report, quil18
+#                failed without a numbered message, or the assembler or linker
+#                refused the compiler's output
+#   REFUSAL      quil18 stopped with a numbered compile-time message (the
+#                numbers and the first message's text are recorded)
+#   TIMEOUT      gpsim did not reach _csmith_done within CSMITH_CYCLES (or
+#                stopped early because the program counter left program
+#                memory: "ran wild")
+#   ORACLE-SKIP  no oracle, not counted: avr-gcc -O0 and -Os disagree
+#                (undefined or unspecified behaviour csmith did not rule out),
+#                the AVR program did not finish within CSMITH_AVR_TICKS
+#                overflows of Timer1 (4.19 s of a 16 MHz AVR each: the bound is
+#                simulated time, not the machine's; CSMITH_AVR_SECONDS of wall
+#                time, 300, is only a backstop), avr-gcc refused the program,
+#                or its globals need more than CSMITH_RAM bytes (the 18F4620
+#                has 3968)
+# A MISMATCH, CRASH, REFUSAL or TIMEOUT fails the run unless csmith_known.txt
+# lists the seed with that class (and, for a refusal, that message number);
+# a known seed that passes is reported so its line can go.
+# Environment: CSMITH_JOBS programs side by side (2); CSMITH_WORK a folder
+# that keeps every failing seed's files (the program, the logs, the hex, the
+# symbol file; default: a temporary folder, removed); CSMITH_KEEP_ALL=1
+# keeps the passing seeds' files too; CSMITH_CYCLES (200000000),
+# CSMITH_AVR_TICKS (4), CSMITH_RAM (3000); CSMITH_KNOWN another list;
+# CSMITH_EXTRA further csmith options.
+set -u
+csmith_opts=(--no-longlong --no-math64 --no-bitfields --no-packed-struct --no-argc --max-funcs 4
+             --max-array-dim 2 --max-array-len-per-dim 5)
+# CSMITH_EXTRA: further csmith options (words) for exploring, such as --no-consts; they change the
+# programs, so csmith_known.txt (made with none) does not hold for them.
+csmith_opts+=(${CSMITH_EXTRA:-})
+avr_mcu=atmega1284p
+
+if [ "${1:-}" = --one ]; then
+  # One seed: prints "<class> <seed> <detail>".
+  seed=$2 work=$3 cycles=$4 avr_secs=$5 ram=$6 avr_ticks=$7
+  w=$work/$seed; rm -rf "$w"; mkdir -p "$w"
+  bin=$QUIL18_STAGE/bin hdr=$QUIL18_SOURCE/tests/e2e/csmith
+  printf 'integer size = 2\npointer size = 2\n' >"$w/platform.info"
+  if ! (cd "$w" && timeout 60 csmith --seed "$seed" "${csmith_opts[@]}" -o p.c >csmith.log 2>&1); then
+    echo "ORACLE-SKIP $seed csmith failed"; exit 0
+  fi
+  # The oracle: -O0 and -Os must agree.
+  want=
+  for o in O0 Os; do
+    if ! avr-gcc "-mmcu=$avr_mcu" "-$o" -w "-DCSMITH_AVR_TICKS=$avr_ticks" "-I$hdr" "-I$work" -o "$w/avr-$o.elf" "$w/p.c" >"$w/avr-$o.log" 2>&1; then
+      echo "ORACLE-SKIP $seed avr-gcc -$o refused the program"; exit 0
+    fi
+    if [ $o = Os ]; then
+      used=$(avr-size -A "$w/avr-Os.elf" | awk '$1 == ".data" || $1 == ".bss" { n += $2 } END { print n + 0 }')
+      [ "$used" -le "$ram" ] || { echo "ORACLE-SKIP $seed globals of $used bytes"; exit 0; }
+    fi
+    got=$(timeout "$avr_secs" simavr -m "$avr_mcu" -f 16000000 "$w/avr-$o.elf" 2>&1 </dev/null |
+          grep -aoE 'C=[0-9A-F]{8}|T=timeout' | head -1)
+    [ "$got" != T=timeout ] || { echo "ORACLE-SKIP $seed the AVR built at -$o runs longer than $avr_ticks ticks"; exit 0; }
+    [ -n "$got" ] || { echo "ORACLE-SKIP $seed simavr gave no checksum at -$o within $avr_secs s"; exit 0; }
+    if [ -z "$want" ]; then want=$got
+    elif [ "$want" != "$got" ]; then echo "ORACLE-SKIP $seed avr-gcc -O0 ${want#C=}, -Os ${got#C=}"; exit 0; fi
+  done
+  want=${want#C=}
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 timeout 300 "$bin/quil18" -Q --chip=18F4620 --double=32 \
+    --output=intel "-I$hdr" "-I$work" "--outdir=$w" "--objdir=$w" -Op.hex "$w/p.c" >"$w/quil18.log" 2>&1
+  rc=$?
+  # The errors: numbered messages other than warnings and the driver's exit status (908).
+  # (A message's number stands at the start of its line, after "file: line: " or after the caret, and is
+  # followed by its text; a line of source code may hold "(1)" too.)
+  grep -E '(^|: |\^ |^[[:space:]]+)\([0-9]+\) [A-Za-z#]' "$w/quil18.log" | grep -v '(warning)$' | grep -v '(908)' >"$w/errors"
+  if [ $rc -gt 1 ] || grep -q 'Sanitizer\|runtime error' "$w/quil18.log"; then
+    echo "CRASH $seed compiler status $rc: $(grep -m1 'Sanitizer\|runtime error\|rror' "$w/quil18.log" | cut -c1-160)"
+    exit 0
+  fi
+  if [ $rc -eq 1 ]; then
+    nums=$(sed -nE 's/(^|.*: |.*\^ |^[[:space:]]+)\(([0-9]+)\) [A-Za-z#].*/\2/p' "$w/errors" | sort -un | tr '\n' ' ')
+    first=$(sed -nE 's/(^|.*: |.*\^ |^[[:space:]]+)(\([0-9]+\) [A-Za-z#].*)/\2/p' "$w/errors" | head -1 | cut -c1-120)
+    if [ -z "$nums" ]; then
+      echo "CRASH $seed no numbered message: $(grep -v '(908)' "$w/quil18.log" | tail -1 | cut -c1-160)"
+    elif ! grep -qE '\.[ch][:" ]|^[^/]*\^' "$w/errors" && ! grep -qE '\((471|491|497|498|593|124[0-9]|125[0-9])\)' "$w/errors"; then
+      # Only the assembler or linker objected, and not for want of room: the compiler's output is at fault.
+      echo "CRASH $seed assembler/linker: $(head -1 "$w/errors" | cut -c1-160)"
+    else
+      echo "REFUSAL $seed ${nums% } $first"
+    fi
+    exit 0
+  fi
+  done_at=$(awk '$1 == "_csmith_done" { print $2; exit }' "$w/p.sym" 2>/dev/null)
+  sum_at=$(awk '$1 == "_csmith_checksum" { print $2; exit }' "$w/p.sym" 2>/dev/null)
+  if [ -z "$done_at" ] || [ -z "$sum_at" ]; then echo "CRASH $seed no _csmith_done or _csmith_checksum symbol"; exit 0; fi
+  cat >"$w/run.stc" <<EOF
+load p18f4620 $w/p.hex
+p18f4620.CONFIG2H = 0xfc
+break e 0x$done_at
+break c $cycles
+run
+pc
+dump r
+quit
+EOF
+  timeout 600 gpsim -i -c "$w/run.stc" </dev/null >"$w/gpsim.log" 2>&1
+  # gpsim gives the program counter in words.
+  pc=$(sed -nE 's/^pc = 0x([0-9a-fA-F]+).*/\1/p' "$w/gpsim.log" | tail -1)
+  if [ -z "$pc" ] || [ $((16#$pc * 2)) -ne $((16#$done_at)) ]; then
+    # gpsim stops early when the program counter leaves program memory (a wild return or jump).
+    wild=$(grep -m1 'new_address PC=' "$w/gpsim.log")
+    if [ -n "$wild" ]; then echo "TIMEOUT $seed no stop at _csmith_done: the program ran wild ($wild)"
+    else echo "TIMEOUT $seed no stop at _csmith_done within $cycles cycles"; fi
+    exit 0
+  fi
+  got=$(awk -v a=$((16#$sum_at)) '
+    /^[0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]:/ {
+      base = 0; h = tolower(substr($1, 1, 4))
+      for (i = 1; i <= 4; i++) base = base * 16 + index("0123456789abcdef", substr(h, i, 1)) - 1
+      for (k = 2; k <= 17 && k <= NF; k++) byte[base + k - 2] = toupper($k)
+    }
+    END { print byte[a + 3] byte[a + 2] byte[a + 1] byte[a] }' "$w/gpsim.log")
+  if [ "$got" = "$want" ]; then
+    echo "PASS $seed"
+    [ -n "${CSMITH_KEEP_ALL:-}" ] || rm -rf "$w"
+  else
+    echo "MISMATCH $seed want $want got $got"
+  fi
+  exit 0
+fi
+
+source "$QUIL18_SOURCE/tests/testlib.sh"
+source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"
+for t in csmith avr-gcc avr-size simavr gpsim; do
+  command -v "$t" >/dev/null || { echo "FAIL: $t is not installed (scripts/install-deps.sh installs it)"; exit 1; }
+done
+safe_math=/usr/include/csmith/safe_math.h
+[ -r "$safe_math" ] || { echo "FAIL: $safe_math is missing (libcsmith-dev)"; exit 1; }
+first=${1:-1} count=${2:-20}
+jobs=${CSMITH_JOBS:-2} cycles=${CSMITH_CYCLES:-200000000} avr_secs=${CSMITH_AVR_SECONDS:-300} ram=${CSMITH_RAM:-3000}
+avr_ticks=${CSMITH_AVR_TICKS:-4}
+known_file=${CSMITH_KNOWN:-$e2e_src/csmith_known.txt}
+work=${CSMITH_WORK:-$dir/work}; mkdir -p "$work"
+# csmith's wrappers kept to the integer widths of the target, shift counts bounded by the int's width.
+awk '/^STATIC / { blk = $0 "\n"; inb = 1; next }
+     inb { blk = blk $0 "\n"
+           if ($0 ~ /^}/) { inb = 0
+             if (blk ~ /int64|float|double/) next
+             if (blk ~ /FUNC_NAME\([a-z_]*_u?int(8|16)_t_/) gsub(/>= 32\)/, ">= CSMITH_INT_BITS)", blk)
+             printf "%s\n", blk } }' "$safe_math" >"$work/csmith_safe_math.h"
+grep -q 'CSMITH_INT_BITS' "$work/csmith_safe_math.h" || { echo "FAIL: $safe_math has no shift wrappers to bound"; exit 1; }
+
+start=$(date +%s)
+seq "$first" $((first + count - 1)) |
+  xargs -P "$jobs" -I{} bash "$0" --one {} "$work" "$cycles" "$avr_secs" "$ram" "$avr_ticks" >"$dir/results"
+secs=$(( $(date +%s) - start ))
+count_of() { grep -c "^$1 " "$dir/results"; }
+n_pass=$(count_of PASS) n_mis=$(count_of MISMATCH) n_crash=$(count_of CRASH) n_ref=$(count_of REFUSAL)
+n_time=$(count_of TIMEOUT) n_skip=$(count_of ORACLE-SKIP)
+# Known failures: "<seed> <class> [message number] <note>"; a refusal matches when its message numbers include it.
+n_known=0 n_new=0
+while read -r class seed rest; do
+  k=$(awk -v s="$seed" '$1 == s && $1 !~ /^#/ { print $2, $3; exit }' "$known_file")
+  ok=0
+  if [ -n "$k" ] && [ "${k%% *}" = "$class" ]; then
+    if [ "$class" = REFUSAL ]; then
+      case " $rest " in *" ${k#* } "*) ok=1 ;; esac
+    else ok=1; fi
+  fi
+  if [ $ok = 1 ]; then echo "KNOWN $class $seed $rest"; n_known=$((n_known + 1))
+  else echo "$class $seed $rest"; n_new=$((n_new + 1)); fi
+done < <(grep -vE '^(PASS|ORACLE-SKIP) ' "$dir/results" | sort -k2n)
+grep '^ORACLE-SKIP ' "$dir/results" | sort -k2n
+for seed in $(awk '$1 == "PASS" { print $2 }' "$dir/results"); do
+  awk -v s="$seed" '$1 == s { f = 1 } END { exit !f }' "$known_file" &&
+    echo "NOTE seed $seed passes now: remove it from $(basename "$known_file")"
+done
+echo "seeds $first-$((first + count - 1)): passed $n_pass, mismatch $n_mis, crash $n_crash, refusal $n_ref," \
+     "timeout $n_time, oracle-skip $n_skip ($n_known of the failures known); $secs s with $jobs jobs"
+[ $n_new -eq 0 ]
