@@ -3,7 +3,9 @@
 # driver with QUIL18_MD_COVERAGE set, once with code space preferred (the
 # driver's default) and once with speed preferred, the float kernels once more
 # with 32-bit doubles, the pointer and interrupt kernels once more for a chip
-# with 128 KiB of program memory and far RAM. The counts of all runs are summed
+# with 128 KiB of program memory and far RAM, the pointer kernels once more
+# with the lfsr erratum (the file-select pairs loaded through wreg), and the
+# kernels that include the library's headers (L/). The counts of all runs are summed
 # per pattern; the patterns never selected are printed. Every one of them must
 # stand in md_unselected.txt: a pattern newly unselected fails the test. A
 # pattern of the list that is selected now, or that the description no longer
@@ -27,13 +29,16 @@ build() {
 }
 
 # The runs, one a line, built two at a time.
-for k in "$e2e"/[A-G]/*.c; do
+for k in "$e2e"/[A-GL]/*.c; do
   n=$(basename "$(dirname "$k")")_$(basename "$k" .c)
   echo "$n 18F452 -- $k"
   echo "${n}_speed 18F452 --opt=9,asm,speed -- $k"
   case $k in
     */G/*) echo "${n}_d32 18F452 --double=32 -- $k" ;;
     */C/*|*/F/*) echo "${n}_big 18F8722 --ram=default,+100000-10FFFF -- $k" ;;
+  esac
+  case $k in
+    */C/*) echo "${n}_lfsr 18F4620 --errata=lfsr -- $k" ;;
   esac
 done >"$dir/runs"
 export -f build; export q e2e dir
