@@ -740,7 +740,7 @@ cg_symbol* lower_temp(cg_type* t);         // a new auto of the current function
 node* tree_make(int op, node* l, node* r);
 node* id_node(cg_symbol* s);
 // A variable the code reaches through its address because its bank cannot be
-// known (a persistent scalar, which the linker places).
+// known (a persistent one, which the linker places).
 bool is_reached_by_address(const cg_symbol* s);
 node* reg_node(cg_symbol* s, int reg);
 node* member_to_address(node* n);

@@ -546,9 +546,10 @@ node* tree_from_sequence(vec* nodes) {
 
 // ---- rebuilding a tree as read ----------------------------------------------------------------
 
-// A persistent scalar is placed by the linker, anywhere in RAM, so the code
-// cannot know its bank: it is read and written through its address, as an
-// object across banks is (an FSR reaches it wherever it lies).
+// A persistent variable is placed by the linker, anywhere in RAM, so the code
+// cannot know its bank: a scalar or a record is read and written through its
+// address, as an object across banks is (an FSR reaches it wherever it lies).
+// An array is reached through its address already.
 bool is_reached_by_address(const cg_symbol* s) {
   if (!s || s->kind != 'F' || (s->flags & SF_ABSOLUTE) || !(type_quals(s->type) & Q_PERSISTENT)) return false;
   if (s->storage != SC_EXTERN && s->storage != SC_STATIC) return false;
