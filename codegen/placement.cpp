@@ -244,18 +244,17 @@ bool place_stack_psects() {
   return true;
 }
 
-// A scalar (a pointer, a number) is read and written by its bytes in one
-// bank: in the initialised-data block it starts at the next bank when it
-// would cross into it. Arrays and records across banks are reached through
-// a file-select pair.
-bool is_split_scalar(const cg_symbol* s, uint32_t address) {
-  cg_type* t = type_strip(s->type);
+// An object is read and written by its bytes in one bank (a record or an
+// array copied whole too): in the initialised-data block one that would
+// cross into the next bank starts there, as ordinary placement keeps each
+// object that fits in a bank within one.
+bool is_split_object(const cg_symbol* s, uint32_t address) {
   uint32_t n = type_size(s->type);
-  return t && t->kind != TK_ARRAY && t->kind != TK_STRUCT && n > 1 && (address >> 8) != ((address + n - 1) >> 8);
+  return n > 1 && n <= 256 && (address >> 8) != ((address + n - 1) >> 8);
 }
 
 uint32_t next_data_address(const cg_symbol* s, uint32_t address) {
-  return is_split_scalar(s, address) ? (address + type_size(s->type) - 1) & ~0xFFu : address;
+  return is_split_object(s, address) ? (address + type_size(s->type) - 1) & ~0xFFu : address;
 }
 
 // The bytes of the block laid out from address, its gaps included.
@@ -280,9 +279,9 @@ bool find_data_space(vec* objects, uint32_t* size, uint32_t* address) {
   return false;
 }
 
-// The initialised-data block: its objects one after another, a scalar
-// that would cross a bank moved to the next one; the image (idata) holds
-// a filler byte for each byte skipped.
+// The initialised-data block: its objects one after another, one that
+// would cross a bank moved to the next one; the image (idata) holds a
+// filler byte for each byte skipped.
 void place_data_block(vec* objects, vec* moved) {
   uint32_t size = 0;
   for (uint32_t i = 0; i < vec_size(objects); i++) size += type_size(static_cast<cg_symbol*>(vec_get(objects, i))->type);
