@@ -498,13 +498,16 @@ static void write_persistent() {
 }
 
 // One numbered absolute psect per run of objects that follow each other
-// without a gap, so every object lies where placement put it.
-static void write_numbered(vec* objects, const char* stem) {
+// without a gap, so every object lies where placement put it. The
+// initialised-data block is one run: its gaps (a scalar moved to the next
+// bank) are reserved bytes of its psect, as the start-up code copies them.
+static void write_numbered(vec* objects, const char* stem, bool is_one_block) {
   uint32_t number = 0, end = 0;
   for (uint32_t i = 0; i < vec_size(objects); i++) {
     cg_symbol* s = static_cast<cg_symbol*>(vec_get(objects, i));
     uint32_t size = type_size(s->type);
-    if (i == 0 || s->address != end) {
+    if (i > 0 && is_one_block && s->address > end) asm_printf("\tds\t%u\n", s->address - end);
+    else if (i == 0 || s->address != end) {
       const char* cls = s->bank == BANK_ACCESS ? "COMRAM" : "BIGRAM";
       if (!as.is_quiet && as.out)
         fprintf(as.out, "\tpsect\t%s%u,class=%s,space=1,abs,ovrld\n\torg\t0%Xh\n", stem, number++, cls, s->address);
@@ -536,7 +539,13 @@ static void write_far(vec* list, int row, bool with_values) {
 static void write_data_images() {
   if (!vec_size(plc.data)) return;
   psect_select(PS_IDATA);
-  for (uint32_t i = 0; i < vec_size(plc.data); i++) write_values(static_cast<cg_symbol*>(vec_get(plc.data, i)));
+  uint32_t end = plc.data_address;
+  for (uint32_t i = 0; i < vec_size(plc.data); i++) {
+    const cg_symbol* s = static_cast<cg_symbol*>(vec_get(plc.data, i));
+    for (; end < s->address; end++) byte_line(0);   // the filler of a gap
+    write_values(s);
+    end = s->address + type_size(s->type);
+  }
 }
 
 void asm_write_data() {
@@ -549,8 +558,8 @@ void asm_write_data() {
     cg_symbol* s = static_cast<cg_symbol*>(vec_get(rd.classes[DC_BSS], i));
     if ((s->flags & SF_ABSOLUTE) && !is_bit(s)) write_absolute(s);
   }
-  write_numbered(plc.absbss, "absbss");
-  write_numbered(plc.data, "data");
+  write_numbered(plc.absbss, "absbss", false);
+  write_numbered(plc.data, "data", true);
   write_data_images();
 }
 

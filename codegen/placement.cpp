@@ -244,23 +244,63 @@ bool place_stack_psects() {
   return true;
 }
 
-// The initialised-data block: its objects one after another.
+// An object is read and written by its bytes in one bank (a record or an
+// array copied whole too): in the initialised-data block one that would
+// cross into the next bank starts there, as ordinary placement keeps each
+// object that fits in a bank within one.
+bool is_split_object(const cg_symbol* s, uint32_t address) {
+  uint32_t n = type_size(s->type);
+  return n > 1 && n <= 256 && (address >> 8) != ((address + n - 1) >> 8);
+}
+
+uint32_t next_data_address(const cg_symbol* s, uint32_t address) {
+  return is_split_object(s, address) ? (address + type_size(s->type) - 1) & ~0xFFu : address;
+}
+
+// The bytes of the block laid out from address, its gaps included.
+uint32_t data_block_size(vec* objects, uint32_t address) {
+  uint32_t end = address;
+  for (uint32_t i = 0; i < vec_size(objects); i++) {
+    const cg_symbol* s = static_cast<cg_symbol*>(vec_get(objects, i));
+    end = next_data_address(s, end) + type_size(s->type);
+  }
+  return end - address;
+}
+
+// Space for the block: its gaps depend on where it starts, so the search
+// is repeated for the larger size until the block fits where it was found.
+bool find_data_space(vec* objects, uint32_t* size, uint32_t* address) {
+  for (int tries = 0; tries < 8; tries++) {
+    if (!find_space(chip.comram, *size, false, address) && !find_space(chip.bigram, *size, false, address)) return false;
+    uint32_t need = data_block_size(objects, *address);
+    if (need <= *size) return true;
+    *size = need;
+  }
+  return false;
+}
+
+// The initialised-data block: its objects one after another, one that
+// would cross a bank moved to the next one; the image (idata) holds a
+// filler byte for each byte skipped.
 void place_data_block(vec* objects, vec* moved) {
   uint32_t size = 0;
   for (uint32_t i = 0; i < vec_size(objects); i++) size += type_size(static_cast<cg_symbol*>(vec_get(objects, i))->type);
   plc.data_size = size;
   if (size == 0) return;
   uint32_t address = 0;
-  if (!find_space(chip.comram, size, false, &address) && !find_space(chip.bigram, size, false, &address)) {
+  if (!find_data_space(objects, &size, &address)) {
     msg_report(MSG_NO_SPACE_DATA, (long)size, plural(size));
     return;
   }
   mark(address, size);
-  plc.data_address = address;
+  uint32_t first = next_data_address(static_cast<cg_symbol*>(vec_get(objects, 0)), address);
+  plc.data_address = first;   // the block starts with its first object
+  plc.data_size = size - (first - address);
   plc.is_data_placed = true;
   for (uint32_t i = 0; i < vec_size(objects); i++) {
     cg_symbol* s = static_cast<cg_symbol*>(vec_get(objects, i));
     uint32_t n = type_size(s->type);
+    address = next_data_address(s, address);
     settle(s, address, bank_of_range(address, n), moved);
     address += n;
   }
