@@ -83,6 +83,9 @@ void trace_tree(const node* n, int indent) {
   fprintf(stderr, "%*s%s", 2 * indent, "", op_name(n->op));
   if (n->op == OP_CONST) fprintf(stderr, " %ld", (long)n->value);
   fprintf(stderr, " size %u\n", n->type ? type_size(n->type) : 0);
+  if (n->op == OP_CALLARGS && n->operands)   // the argument stores
+    for (uint32_t i = 0; i < vec_size(n->operands); i++)
+      trace_tree(static_cast<const node*>(vec_get(n->operands, i)), indent + 1);
   if (op_is_leaf(n->op)) return;
   trace_tree(n->left, indent + 1);
   if (op_is_binary(n->op)) trace_tree(n->right, indent + 1);

@@ -14,7 +14,8 @@
 //   bit-field compared, (b.f -= 1) != 1) becomes the store before and a read
 //   of its target;
 // - a bit-field read as a value, a value read through a pointer inside
-//   another pointer's address, and an operand of a comparison that is more
+//   another pointer's address (a volatile one too, ***g through a
+//   `T *volatile *`), and an operand of a comparison that is more
 //   than a variable or a constant (a->ch[a->l] tested in a branch) are read
 //   into temporaries;
 // - a place stepped inside an expression (*(x->p)++) is copied into a
@@ -188,11 +189,17 @@ bool bitfield_read(node* s, vec* before) {
   return true;
 }
 
-// A value read through a pointer inside another pointer's address.
+bool is_store_or_call(void*, node* n) { return (op_flags(n->op) & OPF_EFFECT) != 0; }
+
+// A value read through a pointer inside another pointer's address. The read
+// may be volatile (a pointer declared `T *volatile`, ***g): it still runs
+// once, and before the reads through its value, as the address needs it; a
+// read that stores or calls is left alone.
 bool nested_read(node* s, vec* before) {
   node* parent = nullptr;
   auto is_value_read = [](node* m, node* up) {
-    return m->op == OP_DEREF && type_size(m->type) > 0 && !is_place(m, up) && !tree_has_side_effects(m);
+    return m->op == OP_DEREF && type_size(m->type) > 0 && !is_place(m, up) &&
+           !tree_find(m, nullptr, is_store_or_call);
   };
   node* outer = find_node(s, nullptr, &parent, [&](node* n, node*) {
     if (n->op != OP_DEREF || !n->left) return false;
@@ -202,7 +209,7 @@ bool nested_read(node* s, vec* before) {
   if (!outer) return false;
   node* up = nullptr;
   node* inner = find_node(outer->left, outer, &up, is_value_read);
-  if (!inner || !up || tree_has_side_effects(inner)) return false;
+  if (!inner || !up) return false;
   node* t = temp_of(inner, inner->type, before);
   if (up->left == inner) up->left = t;
   else up->right = t;
