@@ -303,19 +303,23 @@ struct argument_walk {
   bool is_calls_only = false;   // the arguments of calls only, sequences stay
 };
 
+// A sequence taken apart: its left part becomes a statement of the list, its
+// right part (which keeps the sequence's source text) is what is left.
+static node* take_sequence(node* n, vec* list) {
+  node* left = n->left;
+  node* right = n->right;
+  n->left = n->right = nullptr;
+  if (!right->source_text) right->source_text = n->source_text, n->source_text = nullptr;
+  node_free(n);
+  tree_rewrite(left, list);
+  lc.is_second_changed = true;
+  return right;
+}
+
 node* argument_rules(void* context, node* n, bool is_conditional, bool, bool) {
   argument_walk* aw = static_cast<argument_walk*>(context);
   vec* list = aw->list;
-  if (n->op == OP_SEQ && !aw->is_calls_only && !is_conditional && n->left && n->right) {
-    node* left = n->left;
-    node* right = n->right;
-    n->left = n->right = nullptr;
-    if (!right->source_text) right->source_text = n->source_text, n->source_text = nullptr;
-    node_free(n);
-    tree_rewrite(left, list);
-    lc.is_second_changed = true;
-    return right;
-  }
+  if (n->op == OP_SEQ && !aw->is_calls_only && !is_conditional && n->left && n->right) return take_sequence(n, list);
   if (n->op == OP_CALL) order_arguments(n, list);
   return n;
 }
@@ -328,16 +332,7 @@ node* argument_rules(void* context, node* n, bool is_conditional, bool, bool) {
 // not take sequences out of conditional contexts.
 static node* split_sequences(node* n, vec* list) {
   if (!n) return n;
-  while (n->op == OP_SEQ && n->left && n->right) {
-    node* left = n->left;
-    node* right = n->right;
-    n->left = n->right = nullptr;
-    if (!right->source_text) right->source_text = n->source_text, n->source_text = nullptr;
-    node_free(n);
-    tree_rewrite(left, list);
-    lc.is_second_changed = true;
-    n = right;
-  }
+  while (n->op == OP_SEQ && n->left && n->right) n = take_sequence(n, list);
   if (op_is_leaf(n->op)) return n;
   if (n->left) n->left = split_sequences(n->left, list);
   for (uint32_t i = 0; n->operands && i < vec_size(n->operands); i++)

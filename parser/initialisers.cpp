@@ -294,6 +294,15 @@ void finish(symbol* s, init_sink* k) {
   (void)s;
 }
 
+// The [v record of s and its [i record holding the initial values written to text.
+static void write_initial_values(symbol* s, const char* text, size_t size) {
+  ic_var(s, false);
+  ic_position(g_code);
+  fprintf(g_code, "[i %s\n", sym_asm_name(s));
+  fwrite(text, 1, size, g_code);
+  fputs("]\n", g_code);
+}
+
 // Data mode: the [v record and the [i record of s.
 void data_mode(symbol* s) {
   init_sink k;
@@ -304,11 +313,7 @@ void data_mode(symbol* s) {
   int32_t n = initialise(&k, &s->type, nullptr, 0);
   fclose(k.text);
   set_count(s, n);
-  ic_var(s, false);
-  ic_position(g_code);
-  fprintf(g_code, "[i %s\n", sym_asm_name(s));
-  fwrite(text, 1, size, g_code);
-  fputs("]\n", g_code);
+  write_initial_values(s, text, size);
   free(text);
   finish(s, &k);
 }
@@ -398,11 +403,7 @@ void const_auto_aggregate(symbol* s) {
     for (int i = 0; i < k.n_stmts; i++) tree_free(k.stmts[i]);
     free(k.stmts);
     s->kind = S_STATIC;
-    ic_var(s, false);
-    ic_position(g_code);
-    fprintf(g_code, "[i %s\n", sym_asm_name(s));
-    fwrite(text, 1, size, g_code);
-    fputs("]\n", g_code);
+    write_initial_values(s, text, size);
   }
   free(text);
   finish(s, &k);
