@@ -197,6 +197,23 @@ void bitfield_type(type_desc* t, int width) {
   t->quals = q;
 }
 
+// A member's structure or union (or the elements of a member array of
+// them) must be complete where the member is declared: the structure being
+// read, or one not yet defined, is reported and the member taken as a byte.
+void member_complete(type_desc* t) {
+  type_desc e = *t;
+  for (int guard = 0; guard < 1000 && e.kind == B_DERIVED && e.ref; guard++) {
+    if (e.ptr_mask || e.deriv == D_FUNCTION) return;
+    e = e.ref->type;
+  }
+  if (e.ptr_mask || e.deriv == D_FUNCTION || !(e.kind == B_STRUCT || e.kind == B_UNION) || !e.ref) return;
+  if (e.ref->flags & SF_DEFINED) return;
+  msg_report(MSG_UNDEFINED_STRUCT, e.ref->name ? e.ref->name : "");
+  uint32_t q = t->quals;
+  *t = type_simple(B_CHAR + 1);
+  t->quals = q;
+}
+
 void member_declarator(const decl_spec* ds, symbol* tag) {
   type_desc t = ds->type;
   symbol* name = nullptr;
@@ -214,6 +231,7 @@ void member_declarator(const decl_spec* ds, symbol* tag) {
     bitfield_type(&t, width);
   }
   decl_finish_declarator(&t, name, DC_MEMBER);
+  member_complete(&t);
   symbol* m;
   if (name) {
     m = sym_declare(name, S_MEMBER, &t, tag);
@@ -278,9 +296,17 @@ void struct_specifier(decl_spec* ds, spec_state* st, bool is_union, int context)
   symbol* tag = tag_symbol(name, kind, defining || declaration_only);
   tag->flags |= SF_USED;
   if (defining) {
-    if (tag->flags & SF_DEFINED) msg_report(MSG_STRUCT_REDEFINED, name);
+    // A second body for a tag (or one inside its own body) is reported and
+    // read into a tag of its own: the first keeps its members, and no
+    // structure comes to hold itself.
+    if (tag->flags & (SF_DEFINED | SF_OPEN)) {
+      msg_report(MSG_STRUCT_REDEFINED, name);
+      tag = new_tag(nullptr, kind);
+    }
     if (++struct_nesting > 100) msg_report(MSG_EXPR_TOO_COMPLEX);   // fatal
+    tag->flags |= SF_OPEN;
     member_list(tag);
+    tag->flags &= ~(uint32_t)SF_OPEN;
     struct_nesting--;
     type_check_record_size(tag, is_union);
     if (!(tag->flags & SF_DEFINED)) sym_define(tag);

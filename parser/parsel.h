@@ -154,6 +154,7 @@ enum sym_flag : uint32_t {
   SF_REGISTER = 0x200000,         // a register parameter or variable
   SF_DIM_IGNORED = 0x400000,      // a parameter declared as an array with a dimension
   SF_CONST_AUTO = 0x800000,       // a const auto object, static when its initial values are constants
+  SF_OPEN = 0x1000000,            // tag: its members are being read
 };
 enum lookup_mode : uint8_t { L_ORDINARY = 0, L_TAG = 1, L_MEMBER = 2, L_LABEL = 3 };
 
