@@ -53,6 +53,43 @@ function(quil18_script_test name script)
   add_test(NAME ${name} COMMAND bash ${script} ${ARGN}
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${QUIL18_TEST_ENV}" TIMEOUT 300 SKIP_RETURN_CODE 77)
+  quil18_defer_test_times()
+endfunction()
+
+# What each long test costs, from tests/test_times.txt (measured on two
+# cores): the cores it keeps busy (PROCESSORS, so that ctest -j never runs
+# more jobs than there are cores), its cost (the long ones start first) and a
+# timeout of at least three times its measured time. Applied once per folder,
+# after the folder has declared and set up its tests.
+function(quil18_defer_test_times)
+  get_property(done DIRECTORY PROPERTY QUIL18_TEST_TIMES_DEFERRED)
+  if(NOT done)
+    set_property(DIRECTORY PROPERTY QUIL18_TEST_TIMES_DEFERRED 1)
+    cmake_language(DEFER CALL quil18_apply_test_times)
+  endif()
+endfunction()
+
+function(quil18_apply_test_times)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/tests/test_times.txt rows REGEX "^[^#]")
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(row IN LISTS rows)
+    string(REGEX REPLACE "[ \t]+" ";" row "${row}")
+    list(GET row 0 name)
+    if(NOT name IN_LIST tests)
+      continue()
+    endif()
+    list(GET row 1 processors)
+    list(GET row 2 seconds)
+    math(EXPR timeout "${seconds} * 3")
+    get_test_property(${name} TIMEOUT current)
+    if(current AND current GREATER timeout)
+      set(timeout ${current})
+    endif()
+    if(timeout LESS 300)
+      set(timeout 300)
+    endif()
+    set_tests_properties(${name} PROPERTIES PROCESSORS ${processors} COST ${seconds} TIMEOUT ${timeout})
+  endforeach()
 endfunction()
 
 # quil18_fuzz_target(name source LIBS...): a libFuzzer target, built only with QUIL18_FUZZ.

@@ -43,6 +43,7 @@ for k in "$e2e"/[A-GL]/*.c; do
 done >"$dir/runs"
 export -f build; export q e2e dir
 export fail=0
+# Two builds at a time (tests/test_times.txt gives the test two cores).
 xargs -P 2 -L 1 bash -c 'build "$@"; exit $fail' _ <"$dir/runs" || fail=1
 
 # Sum the counts; a pattern's name, its count, where it stands.

@@ -2,7 +2,7 @@
 # The stage-A kernels (every A/*.c), each run
 # in gpsim to _done and compared with its host build over the whole
 # results array (200 bytes: what a kernel does not store must stay 0 on
-# both sides). Two kernels run at a time.
+# both sides). Two kernels run at a time (tests/test_times.txt gives the test two cores).
 #   stage_a.sh [kernel...]      (default: the list below)
 source "$QUIL18_SOURCE/tests/testlib.sh"
 source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The kernels of one later stage (B/*.c, C/*.c, ...), each run in gpsim to
 # _done and compared with its host build over the whole results array (200
-# bytes). Two kernels run at a time.
+# bytes). Two kernels run at a time (tests/test_times.txt gives the test two cores).
 #   stage_kernels.sh <stage letter> [kernel...]   (default: every kernel of the stage)
 source "$QUIL18_SOURCE/tests/testlib.sh"
 source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"

@@ -155,7 +155,7 @@ fits_one() {
 # END FILTER
 if [ ! -f "$fits" ]; then
   export -f fits_one; export QUIL18_SOURCE
-  ls "$corpus"/*.c | xargs -P 2 -I{} bash -c 'fits_one "$1" && basename "$1" .c' _ {} | sort >"$dir/fits"
+  ls "$corpus"/*.c | xargs -P "$jobs" -I{} bash -c 'fits_one "$1" && basename "$1" .c' _ {} | sort >"$dir/fits"
   grep -vE '^[[:space:]]*(#|$)' "$e2e_src/torture_skip.txt" | awk '{ print $1 }' | sort >"$dir/skip"
   comm -23 "$dir/fits" "$dir/skip" >"$fits.$$" && mv "$fits.$$" "$fits"
 fi
