@@ -4,7 +4,8 @@
 set -u
 premac="$QUIL18_STAGE/bin/premac"
 here=$(cd "$(dirname "$0")" && pwd)
-command -v gcc >/dev/null && command -v python3 >/dev/null || { echo "gcc or python3 missing: skipped"; exit 77; }   # reported skipped (SKIP_RETURN_CODE)
+source "$QUIL18_SOURCE/tests/need.sh"
+need gcc python3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$here/cases/." "$work/"
