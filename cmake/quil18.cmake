@@ -45,7 +45,8 @@ function(quil18_unit_test name)
 endfunction()
 
 # quil18_script_test(name script [args...]): a shell test of the staged programs.
-# A script whose outside tool is missing ends with status 77: reported skipped.
+# A script whose outside tool is missing ends with status 77: reported skipped
+# (failed with QUIL18_REQUIRE_TOOLS=1 in ctest's environment, as scripts/test.sh runs it).
 function(quil18_script_test name script)
   if(NOT QUIL18_TESTS)
     return()

@@ -20,9 +20,9 @@
 #                                   its messages in $dir/err.txt: the exit
 #                                   status is <status>, and <message> stands in
 #                                   the messages (an empty one: no messages)
-#   need <tool>...                  ends the script with status 77, which the
-#                                   test's SKIP_RETURN_CODE makes CTest report
-#                                   as skipped, when a tool is missing
+#   need <tool>...                  every tool is installed; else the test is
+#   need_file <file> <package>      reported skipped, or fails when
+#                                   QUIL18_REQUIRE_TOOLS=1 (tests/need.sh)
 #   $awk_hex                        a POSIX awk function hex(s): the value of
 #                                   the hexadecimal digits s; put it in front of
 #                                   an awk program: awk "$awk_hex"'...'
@@ -58,12 +58,7 @@ expect_status() {
   fi
 }
 
-need() {
-  local tool
-  for tool in "$@"; do
-    command -v "$tool" >/dev/null || { echo "$tool missing: skipped"; exit 77; }
-  done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/need.sh"
 
 awk_hex='function hex(s,  i, n) { n = 0; s = toupper(s)
   for (i = 1; i <= length(s); i++) n = n * 16 + index("0123456789ABCDEF", substr(s, i, 1)) - 1

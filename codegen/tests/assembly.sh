@@ -8,7 +8,7 @@
 # without a body, and a separate frame for a function's interrupt-level copy.
 source "$QUIL18_SOURCE/tests/testlib.sh"
 source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"
-e2e_need srec_cat
+e2e_need srec_cat gpdasm
 src=$QUIL18_SOURCE/codegen/tests/emit
 cd "$dir"
 
@@ -170,19 +170,17 @@ check "absolute: function address" "$((0x200))" "$(value absolute _at200)"
 
 # gpdasm, an outside disassembler, reads the interrupt entry and exits back
 # from the linked image.
-if command -v gpdasm >/dev/null; then
-  gpdasm -p18f452 levels.hex >levels.dis
-  saved=$(printf '%x' $((16#$(e2e_sym levels saved_regsl) + 2)))   # bsr's slot on the low priority
-  check "levels: bsr saved (gpdasm)" "1" "$(grep -cE "movff +0xfe0, 0x0*$saved\$" levels.dis)"
-  check "levels: bsr restored (gpdasm)" "1" "$(grep -cE "movff +0x0*$saved, 0xfe0\$" levels.dis)"
-  for k in bump@k i1bump@k; do
-    at=$(e2e_sym levels "$k" | tr 'A-F' 'a-f' | sed 's/^0*//')
-    check "levels: $k stored (gpdasm)" "1" "$(grep -cE "movwf +0x0*${at:-0}, 0x0\$" levels.dis)"
-  done
-  check "levels: bsr saved on both priorities (gpdasm)" "2" "$(grep -cE 'movff +0xfe0, ' levels.dis)"
-  check "levels: both returns (gpdasm)" "retfie 0x0
+gpdasm -p18f452 levels.hex >levels.dis
+saved=$(printf '%x' $((16#$(e2e_sym levels saved_regsl) + 2)))   # bsr's slot on the low priority
+check "levels: bsr saved (gpdasm)" "1" "$(grep -cE "movff +0xfe0, 0x0*$saved\$" levels.dis)"
+check "levels: bsr restored (gpdasm)" "1" "$(grep -cE "movff +0x0*$saved, 0xfe0\$" levels.dis)"
+for k in bump@k i1bump@k; do
+  at=$(e2e_sym levels "$k" | tr 'A-F' 'a-f' | sed 's/^0*//')
+  check "levels: $k stored (gpdasm)" "1" "$(grep -cE "movwf +0x0*${at:-0}, 0x0\$" levels.dis)"
+done
+check "levels: bsr saved on both priorities (gpdasm)" "2" "$(grep -cE 'movff +0xfe0, ' levels.dis)"
+check "levels: both returns (gpdasm)" "retfie 0x0
 retfie 0x1" "$(grep -oE 'retfie +0x[01]' levels.dis | tr -s ' ' | sort)"
-fi
 
 # ---- chip options and placement failures ----
 expect_status "bad chip line" 1 "(680) bad format for -P option" "$bin/coriant" -PPIC18F452,1,2 -A bad.as layout.parsel

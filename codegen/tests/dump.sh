@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # The dump of a set of declarations, structures, unions, enumerations,
 # functions, initialisers and string literals matches its golden file.
+# The dump is the code generator's own view of its tables, which no outside
+# tool reads; the layout it shows is checked in gpsim by the end-to-end
+# kernels (tests/e2e), whose data the compiled code reads and writes.
 source "$QUIL18_SOURCE/tests/testlib.sh"
 cor=$QUIL18_STAGE/bin/coriant
 data=$QUIL18_SOURCE/codegen/tests/data

@@ -7,9 +7,7 @@
 # must take each generated text as it is.
 source "$QUIL18_SOURCE/tests/testlib.sh"
 gen=$1
-for tool in gpasm gpsim python3; do
-  command -v $tool >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
-done
+need gpasm gpsim python3
 cd "$dir"
 
 # The generated text in gpasm's spelling: ",c" (the access bank, written before the

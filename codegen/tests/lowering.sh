@@ -5,6 +5,9 @@
 # statements, the data classes, the call graph, the points-to sets of data
 # pointers and the messages must equal <case>.expected. UPDATE_GOLDEN=1
 # rewrites the expected files.
+# The lowered trees are the code generator's own form, which no outside tool
+# reads; the programs they become are run in gpsim against their host builds
+# by the end-to-end kernels (tests/e2e).
 source "$QUIL18_SOURCE/tests/testlib.sh"
 cor=$QUIL18_STAGE/bin/coriant
 data=$QUIL18_SOURCE/codegen/tests/data

@@ -1,6 +1,8 @@
 // The register model: cell sets, picking from classes, register lists.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "msg.h"
 #include "regs.h"
 
@@ -16,7 +18,29 @@ TEST(Regs, EveryCompositeCoversExactlyItsParts) {
     for (uint8_t p : reg_table[r].parts) cells |= p ? reg_table[p].cells : 0;
     EXPECT_EQ(cells, reg_table[r].cells) << reg_table[r].name;
   }
-  EXPECT_EQ(reg_cells(REG_ALLREG), 0x0BFC03FFu);
+}
+
+// allreg, what a function may change unless it says less, is every machine
+// register and special cell, and none of the compiler's temporaries (btemp
+// and the registers made of it, xbtemp), which live in memory the frames own.
+TEST(Regs, AllregIsEveryCellButTheTemporaries) {
+  uint32_t temporaries = reg_cells(REG_XBTEMP);
+  for (int r = REG_BTEMP; r < REG_BTEMP + 8; r++) temporaries |= reg_cells(r);
+  for (int r : {REG_WTEMP0, REG_WTEMP3, REG_LTEMP0, REG_LTEMP1, REG_TTEMP0, REG_TTEMP1})
+    EXPECT_EQ(reg_cells(r) & ~temporaries, 0u) << reg_table[r].name;
+  for (int r = 1; r <= REG_LAST_CELL; r++) {
+    bool is_temporary = (reg_cells(r) & temporaries) != 0;
+    EXPECT_EQ((reg_cells(REG_ALLREG) & reg_cells(r)) != 0, !is_temporary) << reg_table[r].name;
+  }
+  // The PIC18's own registers among them, by their assembler names.
+  for (const char* sfr : {"wreg", "fsr0l", "fsr0h", "fsr1l", "fsr1h", "fsr2l", "fsr2h", "tblptrl", "tblptrh",
+                          "tblptru", "prodl", "prodh", "bsr", "tosl"}) {
+    int r = 0;
+    for (int k = 1; k <= REG_LAST_CELL; k++)
+      if (strcmp(reg_table[k].name, sfr) == 0) r = k;
+    ASSERT_NE(r, 0) << sfr;
+    EXPECT_NE(reg_cells(REG_ALLREG) & reg_cells(r), 0u) << sfr;
+  }
 }
 
 TEST(Regs, MemoryTemporaryWhenEveryBtempIsTaken) {

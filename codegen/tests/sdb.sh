@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # The SDB file of the declaration set matches its golden file; its header
 # lists only the set mode names; a feature-list run writes no SDB file.
+# No outside tool reads an SDB file. The debug converter turns the SDB files
+# of compiled programs into ELF/DWARF and COD, which llvm-dwarfdump, gpvc and
+# gpsim read (debugconv/tests/locals.sh, whole_program.sh, float_program.sh).
 source "$QUIL18_SOURCE/tests/testlib.sh"
 cor=$QUIL18_STAGE/bin/coriant
 data=$QUIL18_SOURCE/codegen/tests/data

@@ -10,9 +10,7 @@
 # must take each text as it is.
 source "$QUIL18_SOURCE/tests/testlib.sh"
 gen=$1
-for tool in gpasm gpsim python3; do
-  command -v $tool >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
-done
+need gpasm gpsim python3
 cd "$dir"
 
 # run_case <name> <chip> <size> <signed> <strategy> <large> <case values...>

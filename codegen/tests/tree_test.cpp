@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "coriant.h"
 
@@ -14,6 +15,13 @@ struct Trees : ::testing::Test {
 };
 
 node* leaf(int32_t v) { return const_node(v); }
+node* variable_leaf() {
+  cg_symbol* s = sym_find_or_make("_x");
+  s->kind = 'F';
+  s->storage = SC_EXTERN;
+  s->type = base.uc;
+  return id_node(s);
+}
 node* binary(int op, node* l, node* r) {
   node* n = node_new(op);
   n->left = l;
@@ -38,8 +46,106 @@ TEST_F(Trees, OperatorTableLookup) {
   for (int op = 1; op < OP_INPUT_COUNT; op++) EXPECT_EQ(op_lookup(op_table[op].spelling), op);
   EXPECT_EQ(op_lookup("()"), -1);
   EXPECT_EQ(op_lookup("ID"), -1);
-  EXPECT_EQ(op_flags(OP_ADD), 0x12849u);
-  EXPECT_EQ(op_flags(OP_SHR_LE), 0x8008u);
+}
+
+// The flags of C's integer operators say what the operators do: each flag is
+// checked against the operator computed on the host (16-bit unsigned values,
+// shift counts below 16). Commutative: a op b == b op a; associative:
+// (a op b) op c == a op (b op c); low bits: the low byte of the result does
+// not change with the high bytes of the operands (of the left one for a
+// shift); truth: every result is 0 or 1. Every other operator of the table
+// that computes nothing (an assignment, a control record) has none of them.
+namespace {
+struct host_op {
+  int op;
+  uint32_t (*eval)(uint32_t a, uint32_t b);
+};
+const host_op host_ops[] = {
+    {OP_ADD, [](uint32_t a, uint32_t b) { return (a + b) & 0xFFFF; }},
+    {OP_SUB, [](uint32_t a, uint32_t b) { return (a - b) & 0xFFFF; }},
+    {OP_MUL, [](uint32_t a, uint32_t b) { return (a * b) & 0xFFFF; }},
+    {OP_DIV, [](uint32_t a, uint32_t b) { return b ? a / b : 0xFFFFu; }},
+    {OP_MOD, [](uint32_t a, uint32_t b) { return b ? a % b : a; }},
+    {OP_AND, [](uint32_t a, uint32_t b) { return a & b; }},
+    {OP_OR, [](uint32_t a, uint32_t b) { return a | b; }},
+    {OP_XOR, [](uint32_t a, uint32_t b) { return a ^ b; }},
+    {OP_SHL, [](uint32_t a, uint32_t b) { return (a << (b & 15)) & 0xFFFF; }},
+    {OP_SHR, [](uint32_t a, uint32_t b) { return a >> (b & 15); }},
+    {OP_EQ, [](uint32_t a, uint32_t b) { return uint32_t{a == b}; }},
+    {OP_NE, [](uint32_t a, uint32_t b) { return uint32_t{a != b}; }},
+    {OP_LT, [](uint32_t a, uint32_t b) { return uint32_t{a < b}; }},
+    {OP_LE, [](uint32_t a, uint32_t b) { return uint32_t{a <= b}; }},
+    {OP_GT, [](uint32_t a, uint32_t b) { return uint32_t{a > b}; }},
+    {OP_GE, [](uint32_t a, uint32_t b) { return uint32_t{a >= b}; }},
+};
+const uint32_t samples[] = {0, 1, 2, 3, 5, 7, 0x80, 0xFF, 0x100, 0x1234, 0x7FFF, 0x8000, 0xFFFF};
+
+struct found_meaning {
+  bool commutative = true, associative = true, low_bits = true, truth = true;
+};
+
+found_meaning meaning_of(const host_op& h) {
+  found_meaning m;
+  bool shift = h.op == OP_SHL || h.op == OP_SHR;
+  for (uint32_t a : samples)
+    for (uint32_t b : samples) {
+      uint32_t r = h.eval(a, b);
+      m.truth = m.truth && r <= 1;
+      m.commutative = m.commutative && r == h.eval(b, a);
+      for (uint32_t c : samples) m.associative = m.associative && h.eval(r, c) == h.eval(a, h.eval(b, c));
+      for (uint32_t high : {0x100u, 0x8000u, 0xFF00u}) {
+        uint32_t other = h.eval(a ^ high, shift ? b : b ^ high);
+        m.low_bits = m.low_bits && (other & 0xFF) == (r & 0xFF);
+      }
+    }
+  return m;
+}
+}  // namespace
+
+TEST_F(Trees, IntegerOperatorFlagsMatchWhatTheOperatorsCompute) {
+  for (const host_op& h : host_ops) {
+    uint32_t f = op_flags(h.op);
+    found_meaning m = meaning_of(h);
+    SCOPED_TRACE(op_name(h.op));
+    EXPECT_TRUE(op_is_binary(h.op));
+    EXPECT_EQ((f & OPF_COMMUTATIVE) != 0, m.commutative);
+    EXPECT_EQ((f & OPF_TRUTH) != 0, m.truth);
+    EXPECT_EQ((f & OPF_SHIFT) != 0, h.op == OP_SHL || h.op == OP_SHR);
+    EXPECT_EQ(f & (OPF_EFFECT | OPF_CONTROL | OPF_CONST_LEAF), 0u);
+    // Only operators that are not comparisons may be regrouped or narrowed.
+    if (!m.truth) {
+      EXPECT_EQ((f & OPF_ASSOCIATIVE) != 0, m.associative);
+      EXPECT_EQ((f & OPF_LOW_BITS) != 0, m.low_bits);
+    } else {
+      EXPECT_EQ(f & (OPF_ASSOCIATIVE | OPF_LOW_BITS), 0u);
+    }
+  }
+}
+
+// An operator marked compoundable has a compound assignment that applies it
+// (x = x + y may become x += y); every compound assignment, the plain one and
+// the in-place rotates x = (x << n) | (x >> m) becomes are stores of their
+// left operand, with a side effect, and are no shift of their own.
+TEST_F(Trees, CompoundAndStoringOperatorsAreAssignments) {
+  for (int op = 1; op < OP_COUNT; op++) {
+    if (!(op_flags(op) & OPF_COMPOUNDABLE)) continue;
+    bool has_compound = false;
+    for (int as = 1; as < OP_COUNT; as++) has_compound = has_compound || op_compound_base(as) == op;
+    EXPECT_TRUE(has_compound) << op_name(op);
+  }
+  std::vector<int> stores = {OP_ASSIGN, OP_SHL_GE, OP_SHR_LE};
+  for (int op = 1; op < OP_COUNT; op++)
+    if (op_compound_base(op)) stores.push_back(op);
+  for (int op : stores) {
+    SCOPED_TRACE(op_name(op));
+    EXPECT_TRUE(simp::is_assignment(op));
+    EXPECT_TRUE(op_is_binary(op));
+    EXPECT_TRUE(op_flags(op) & OPF_EFFECT);
+    EXPECT_FALSE(op_flags(op) & OPF_CONTROL);
+    node* n = binary(op, variable_leaf(), leaf(1));
+    EXPECT_TRUE(tree_has_side_effects(n));
+  }
+  for (const host_op& h : host_ops) EXPECT_FALSE(simp::is_assignment(h.op)) << op_name(h.op);
 }
 
 TEST_F(Trees, SequenceIsWalkedInExecutionOrder) {

@@ -127,6 +127,9 @@ cd ..
 } >fixture.cof
 check "fixture size" "162" "$(stat -c %s fixture.cof)"
 SOURCE_DATE_EPOCH= "$vt" -v -d fixture.cof >fixture.txt 2>/dev/null
+# The dump is golden: no tool of the Debian packages reads a 68K COFF file (binutils-multiarch
+# has no COFF target for it). The symbols and lines read from it are checked just below; the PIC
+# form of a real program is read by gpvo above.
 check "fixture dump" "$(cat "$golden/coff_fixture.txt")" "$(cat fixture.txt)"
 expect_status "fixture read" 0 "" "$vt" -p68000 fixture.cof -omorvel fixture.sym
 check_contains "fixture symbols" fixture.sym "longer_name 100 " "x 10 "

@@ -146,8 +146,6 @@ TEST(CoffFlavour, RowsHoldTogether) {
     }
   }
   // The PIC form is its own: the header, section numbers and line entries differ from the generic one.
-  EXPECT_EQ(coff_pic_flavour.magic, 0x4012);
-  EXPECT_EQ(coff_pic_flavour.optional_size, 18u);
   EXPECT_TRUE(coff_pic_flavour.has_abs_section);
   EXPECT_FALSE(coff_generic_flavour.has_abs_section);
   EXPECT_EQ(coff_generic_flavour.magic, 0);
@@ -291,3 +289,22 @@ TEST_F(CoffTest, IcoffSymbolsAndSections) {
 }
 
 }  // namespace
+
+// The PIC debuggers' file begins as gputils' second COFF version does (the
+// version gpvo names MICROCHIP_MAGIC_v2, debugconv/tests/coff.sh): magic
+// 1240h and an optional header of 18 bytes, both little-endian.
+TEST_F(CoffTest, PicFileHeaderIsGputilsSecondVersion) {
+  run.classes = {"CODE"};
+  snprintf(run.processor, sizeof run.processor, "%s", "18F452");
+  run.processor_tokens = {"452F", "PIC18"};   // -p18F452,452F,PIC18
+  uint32_t code = model_add_segment("CODE", 0, 0, 0, 0);
+  model_add_segment("text", 0x10, 2, 0x10, code);
+  const uint8_t bytes[] = {0x12, 0x00};
+  model_add_data(0x10, 2, bytes, 0);
+  model_finish();
+  std::vector<uint8_t> out = written(mcoff_write);
+  EXPECT_TRUE(messages.empty());
+  ASSERT_GE(out.size(), 20u + 18u);
+  EXPECT_EQ(out[0] | out[1] << 8, 0x1240);
+  EXPECT_EQ(out[16] | out[17] << 8, 18);
+}

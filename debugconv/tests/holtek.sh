@@ -60,6 +60,8 @@ check_contains "plain" plain.txt "File: 'main.c" "File index = 0, Section = CODE
   rec CA
 } | unhex >fixture.dbg
 "$vt" -d fixture.dbg >fixture.txt 2>&1
+# The dump is golden: no tool of the Debian packages reads Holtek DBG files; the fixture is
+# built here from the record layout, not by the program.
 check "dbg fixture dump" "$(cat "$golden/holtek_fixture.txt")" "$(cat fixture.txt)"
 expect_status "fixture read" 0 "" "$vt" fixture.dbg -omorvel f.sym
 size=$(stat -c %s fixture.dbg)

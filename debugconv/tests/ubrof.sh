@@ -43,6 +43,8 @@ part2="39 02 AA BB
 { echo "$part1 $(crc $part1)"; echo "$part2 $(crc $part2) FF"; } | unhex >fixture.d43
 check "fixture recognised" "==> Confirmed as UBROF" "$("$vt" -c fixture.d43 2>&1 | grep Confirmed)"
 "$vt" -v -d fixture.d43 >fixture.txt 2>/dev/null
+# The dump is golden: no tool of the Debian packages reads UBROF; the fixture's bytes, CRCs
+# included, are built here from the record layout, not by the program.
 check "fixture dump" "$(cat "$golden/ubrof_fixture.txt")" "$(cat fixture.txt)"
 
 # A wrong CRC, bad stamps and dates, an unknown tag, cuts.

@@ -5,7 +5,8 @@
 # placement options and the pass option strings, from --dump. Beside the
 # comparison, the classes are checked against gpasm's own description of each
 # chip (program size, access split, ID, configuration and EEPROM ranges).
-# And the help texts: --help, and --help=<option> for every option listed.
+# And the help texts: --help, and --help=<option> for every option listed
+# (the driver's own words: no outside reference exists for them).
 # UPDATE=1 rewrites the golden files.
 source "$QUIL18_SOURCE/tests/testlib.sh"
 Q=$QUIL18_STAGE/bin/quil18

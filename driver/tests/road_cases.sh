@@ -4,6 +4,9 @@
 # it); the files the --pre and --pass1 roads leave; --getoption and
 # --setoption; and a pass that fails or cannot be started, through stand-in
 # programs in a copied installation tree.
+# The command lines are the driver's own to its own passes, which no outside
+# tool reads; that the passes take them is shown by every build the driver
+# makes in the end-to-end tests (E2E_DRIVER=1), run in gpsim.
 source "$QUIL18_SOURCE/tests/testlib.sh"
 Q=$QUIL18_STAGE/bin/quil18
 golden=$QUIL18_SOURCE/driver/tests/golden

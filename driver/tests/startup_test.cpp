@@ -4,6 +4,11 @@
 // copies of one and many bytes, the errata variants, the reset vector with
 // powerup and interrupt code, the table pointer preset, and off-chip data.
 // The script test startup_asm.sh assembles every golden file with asteron.
+// The modules are in this tool chain's assembly, which gpasm does not read;
+// what they do is checked in gpsim: every driver build of the end-to-end
+// tests (E2E_DRIVER=1) starts with its start-up module, whose cleared RAM and
+// copied initial values the kernels read, and startup_bits.sh watches the
+// bit clears byte by byte.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

@@ -6,6 +6,9 @@
 # UNUSED ADDRESS RANGES with the Delta columns of -D (and an overrun), and the
 # symbol table in its layouts (-N, -Nc, -Ns, -8, -W). Psect and class names
 # longer than their columns are printed whole: the columns only pad.
+# The maps are golden: no outside tool reads this map format. Where the linker
+# places psects is checked against the image srecord reads (bounds.sh) and
+# gpsim runs (bounds_gpsim.sh).
 source "$QUIL18_SOURCE/tests/testlib.sh"
 bin=$QUIL18_STAGE/bin
 src=$QUIL18_SOURCE/linker/tests/mapfile

@@ -6,7 +6,8 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 parsel=$QUIL18_STAGE/bin/parsel
-command -v avr-gcc >/dev/null || { echo "avr-gcc missing: skipped"; exit 77; }   # reported skipped (SKIP_RETURN_CODE)
+source "$QUIL18_SOURCE/tests/need.sh"
+need avr-gcc
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 export ASAN_OPTIONS=detect_leaks=0
 grep -v '^#' "$here/constants.txt" >"$tmp/exprs"

@@ -3,6 +3,10 @@
 # options the driver gives parsel (or those of <case>.opts when there is
 # one); the output must equal <case>.parsel and pass the intermediate-code
 # checker.
+# No outside tool reads the intermediate code. What it means is checked
+# elsewhere against outside references: constants.sh and wide.sh compare
+# parsel's values with avr-gcc's and gcc's, and the end-to-end kernels
+# (tests/e2e) run the compiled programs in gpsim against their host builds.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 parsel=$QUIL18_STAGE/bin/parsel

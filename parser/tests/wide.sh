@@ -6,7 +6,8 @@
 # sizeof of the literal its size in bytes.
 set -uo pipefail
 parsel=$QUIL18_STAGE/bin/parsel
-command -v gcc >/dev/null || { echo "gcc missing: skipped"; exit 77; }
+source "$QUIL18_SOURCE/tests/need.sh"
+need gcc
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 export ASAN_OPTIONS=detect_leaks=0
 cat >"$tmp/literals" <<'ROWS'

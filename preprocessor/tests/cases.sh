@@ -4,6 +4,10 @@
 # files: <case>.out (standard output), <case>.err (messages, when present) and
 # for cases that write a file, <case>.<file>.expected beside the file written.
 # Then the limits, on inputs made here.
+# The expected files are golden. gcc_compare.sh checks the standard C cases
+# against gcc -E and the dependency file against gcc -M; the messages, the
+# list and error files and the dialect's own directives have no outside
+# reference.
 source "$QUIL18_SOURCE/tests/testlib.sh"
 premac="$QUIL18_STAGE/bin/premac"
 cp -r "$(dirname "$0")/cases/." "$dir/"

@@ -64,7 +64,6 @@ fi
 # E2E_CORIANT_OPTS: further coriant options (words), such as an -O letter list.
 [ -n "${E2E_CORIANT_OPTS:-}" ] && e2e_coriant_chip+=($E2E_CORIANT_OPTS)
 
-# e2e_need <tool>...: exits with 77 (skipped) when an outside tool is missing.
 # The start of a kernel with two ROM tables of 30800 bytes, t1 and t2: more constant data than mediumconst
 # holds beside the RAM of an 18F4620, so every pointer to them has three bytes.
 e2e_rom_tables() {
@@ -90,12 +89,9 @@ e2e_rom_kernel() {
   check "$1: results" "$want" "$got"
 }
 
-e2e_need() {
-  local t
-  for t in "$@"; do
-    command -v "$t" >/dev/null || { echo "SKIP: $t is not installed"; exit 77; }
-  done
-}
+# e2e_need <tool>...: need (tests/need.sh): skipped, or failed under QUIL18_REQUIRE_TOOLS=1, when an
+# outside tool is missing.
+e2e_need() { need "$@"; }
 
 # The programs keep the sanitizer options of the environment (CTest's) and
 # add their own after them (the later setting wins).

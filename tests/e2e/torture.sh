@@ -116,7 +116,7 @@ e2e_need gpsim gcc avr-gcc tar xz flock
 part=
 case ${1:-} in */*) part=$1; shift ;; esac
 tarball=${TORTURE_TARBALL:-/usr/src/gcc-12/gcc-12.2.0-dfsg.tar.xz}
-[ -r "$tarball" ] || { echo "SKIP: $tarball missing (Debian package gcc-12-source)"; exit 77; }
+need_file "$tarball" gcc-12-source
 chip=${TORTURE_CHIP:-18F4620} cycles=${TORTURE_CYCLES:-400000000} jobs=${TORTURE_JOBS:-2}
 cache=$QUIL18_STAGE/../torture-cache
 corpus=$cache/execute

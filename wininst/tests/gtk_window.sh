@@ -11,7 +11,7 @@
 #   gtk_window.sh <installer> <payload_pack> <artefact folder>
 source "$QUIL18_SOURCE/tests/testlib.sh"
 installer=$1 pack=$2 artefacts=$3
-for tool in Xvfb xdotool xprop xwd tesseract python3; do command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }; done
+need Xvfb xdotool xprop xwd tesseract python3
 export ASAN_OPTIONS=detect_leaks=0 OMP_THREAD_LIMIT=1
 export HOME=$dir/home QUIL18_REGISTRY=$dir/reg XDG_DATA_HOME=$dir/xdg XDG_CONFIG_HOME=$dir/config TMPDIR=$dir/tmp
 unset TEMP TMP WAYLAND_DISPLAY

@@ -4,6 +4,10 @@
 # test description it succeeds, writes the same bytes on two runs, and its
 # --dump matches test.dump. A description with more keys than the
 # transition table holds is refused as well.
+# test.dump is golden: the dump is mdgen's own view of its tables, which no
+# outside tool reads; the instructions the templates write are checked
+# against the instruction table (pic18_isa.h, itself checked against the
+# instruction-set data) and run in gpsim by the end-to-end tests.
 source "$QUIL18_SOURCE/tests/testlib.sh"
 mdgen=$1
 here=$QUIL18_SOURCE/codegen/mdgen/tests

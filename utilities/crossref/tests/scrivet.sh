@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scrivet: listings of fixed raw cross-reference files against their golden
 # listings (sorting, merging of one line's mentions, -X, -S, -F, -P, -L and
-# paging), then the options and the failures.
+# paging), then the options and the failures. No outside tool reads these
+# raw cross-reference files: the listings are this program's own format.
 source "$QUIL18_SOURCE/tests/testlib.sh"
 scrivet=$QUIL18_STAGE/bin/scrivet
 cd "$(dirname "$0")"
