@@ -62,12 +62,21 @@ static uint32_t significant(uint32_t len) {
   return len > (uint32_t)pp_mac.significant ? (uint32_t)pp_mac.significant : len;
 }
 
+// Four characters at a time; the order of the chains is never seen (the
+// dump sorts by name).
 static uint32_t name_hash(const pp_char* s, uint32_t n) {
-  uint32_t h = n;
-  for (uint32_t i = 0; i < n; i++) h = h * 31 + s[i];
-  h ^= h >> 15;
-  h *= 0x2C1B3C6Du;
-  return h ^ (h >> 12);
+  uint64_t h = n;
+  uint32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t w;
+    memcpy(&w, s + i, sizeof w);
+    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+  }
+  for (; i < n; i++) h = (h ^ s[i]) * 0x100000001B3ull;
+  uint32_t x = (uint32_t)(h ^ (h >> 32));
+  x ^= x >> 15;
+  x *= 0x2C1B3C6Du;
+  return x ^ (x >> 12);
 }
 
 static void table_resize(uint32_t size) {

@@ -45,7 +45,8 @@ inline void buf_put(pp_buf* b, int c) {
 inline void buf_put_n(pp_buf* b, const pp_char* s, uint32_t n) {
   if (b->len + n >= b->cap) buf_grow(b, n);
   pp_char* d = b->s + b->len;
-  if (n) memcpy(d, s, n * sizeof(pp_char));
+  if (n > 8) memcpy(d, s, n * sizeof(pp_char));
+  else for (uint32_t i = 0; i < n; i++) d[i] = s[i];   // most tokens: shorter than a call to memcpy
   b->len += n;
   d[n] = 0;
 }
