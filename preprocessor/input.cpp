@@ -57,6 +57,7 @@ static pp_char* decode_file(const unsigned char* b, size_t n, uint32_t* len) {
     out[k++] = c ? c : ' ';
   }
   if (k > 0 && out[k - 1] != '\n') out[k++] = '\n';
+  out[k] = 0;   // the end of every stream's text (see in_push_text)
   *len = k;
   return out;
 }
@@ -69,10 +70,10 @@ static pp_stream* new_stream(pp_stream_kind kind) {
   pp_stream* s = spare;
   if (s) {
     spare = s->prev;
-    pp_char* buf = s->buf;
+    pp_char* own = s->own;
     uint32_t cap = s->cap;
     *s = pp_stream();
-    s->buf = buf;
+    s->own = own;
     s->cap = cap;
   } else {
     s = xnew<pp_stream>();
@@ -97,8 +98,9 @@ static void check_nul(const char* name, const unsigned char* bytes, size_t size)
 void in_push_file(const char* path, const char* name, const unsigned char* bytes, size_t size) {
   if (size) check_nul(name, bytes, size);
   pp_stream* s = new_stream(SK_FILE);
-  free(s->buf);
-  s->buf = decode_file(bytes, size, &s->len);
+  free(s->own);
+  s->own = decode_file(bytes, size, &s->len);
+  s->buf = s->own;
   s->cap = 0;
   s->path = xstrdup(path);
   s->name = xstrdup(name);
@@ -108,18 +110,52 @@ void in_push_file(const char* path, const char* name, const unsigned char* bytes
   pp_in.need_marker = true;
 }
 
+static void count_open(pp_stream_kind kind, pp_macro* mac) {
+  if (kind == SK_MACRO || kind == SK_ARG) pp_in.macro_depth++;
+  if (kind == SK_MACRO && mac) mac->active++;
+}
+
 void in_push_text(pp_stream_kind kind, const pp_char* text, uint32_t len, pp_macro* mac) {
   pp_stream* s = new_stream(kind);
   if (len + 1 > s->cap) {
-    free(s->buf);
+    free(s->own);
     s->cap = len + 1 > 64 ? len + 1 : 64;
-    s->buf = static_cast<pp_char*>(xalloc(s->cap * sizeof(pp_char)));
+    s->own = static_cast<pp_char*>(xalloc(s->cap * sizeof(pp_char)));
   }
-  if (len) memcpy(s->buf, text, len * sizeof(pp_char));
+  if (len) memcpy(s->own, text, len * sizeof(pp_char));
+  s->own[len] = 0;   // every stream's text ends in a NUL, so that a run of characters stops there
+  s->buf = s->own;
   s->len = len;
   s->mac = mac;
-  if (kind == SK_MACRO || kind == SK_ARG) pp_in.macro_depth++;
-  if (kind == SK_MACRO && mac) mac->active++;
+  count_open(kind, mac);
+}
+
+// Text read where it lies (a macro body, an argument of an open call),
+// followed by a NUL: the caller keeps it unchanged until the stream is popped.
+void in_push_view(pp_stream_kind kind, const pp_char* text, uint32_t len, pp_macro* mac) {
+  pp_stream* s = new_stream(kind);
+  s->buf = text;
+  s->len = len;
+  s->mac = mac;
+  count_open(kind, mac);
+}
+
+// A finished expansion: its storage becomes the stream's and the stream's
+// old storage goes back to the buffer, so that neither is copied.
+void in_push_buf(pp_stream_kind kind, pp_buf* b, pp_macro* mac) {
+  pp_stream* s = new_stream(kind);
+  pp_char* own = s->own;
+  uint32_t cap = s->cap;
+  s->own = b->s;
+  s->cap = b->cap;
+  s->buf = s->own;
+  s->len = b->len;
+  b->s = own;
+  b->cap = cap;
+  b->len = 0;
+  if (b->s) b->s[0] = 0;
+  s->mac = mac;
+  count_open(kind, mac);
 }
 
 static pp_stream* innermost_file(pp_stream* s) {
@@ -141,10 +177,11 @@ void in_pop() {
     free(s->name);
   }
   if (s->kind == SK_FILE) {
-    free(s->buf);
-    s->buf = nullptr;
+    free(s->own);
+    s->own = nullptr;
     s->cap = 0;
   }
+  s->buf = nullptr;
   s->prev = spare;
   spare = s;
 }

@@ -31,6 +31,7 @@ pp_macro** table = nullptr;
 uint32_t table_size = 0;         // chains (a power of two)
 uint32_t n_macros = 0;           // macros in the table
 pp_macro* retired = nullptr;   // undefined macros, freed with the table
+std::vector<pp_char*> old_bodies;   // bodies replaced while an expansion read them, freed with the table
 constexpr uint32_t ARG_SPACE = 16 * PP_EXPANSION_SIZE;   // all arguments of one call
 call** calls = nullptr;          // the calls being expanded, by nesting depth, and spares
 size_t calls_made = 0;           // records in calls
@@ -61,12 +62,21 @@ static uint32_t significant(uint32_t len) {
   return len > (uint32_t)pp_mac.significant ? (uint32_t)pp_mac.significant : len;
 }
 
+// Four characters at a time; the order of the chains is never seen (the
+// dump sorts by name).
 static uint32_t name_hash(const pp_char* s, uint32_t n) {
-  uint32_t h = n;
-  for (uint32_t i = 0; i < n; i++) h = h * 31 + s[i];
-  h ^= h >> 15;
-  h *= 0x2C1B3C6Du;
-  return h ^ (h >> 12);
+  uint64_t h = n;
+  uint32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t w;
+    memcpy(&w, s + i, sizeof w);
+    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+  }
+  for (; i < n; i++) h = (h ^ s[i]) * 0x100000001B3ull;
+  uint32_t x = (uint32_t)(h ^ (h >> 32));
+  x ^= x >> 15;
+  x *= 0x2C1B3C6Du;
+  return x ^ (x >> 12);
 }
 
 static void table_resize(uint32_t size) {
@@ -135,6 +145,8 @@ void mac_init() {
   memset(name_bits, 0, sizeof name_bits);
   free_macros(retired);
   retired = nullptr;
+  for (pp_char* b : old_bodies) free(b);
+  old_bodies.clear();
   calls_open = 0;
   pp_mac = pp_macros_state();
 }
@@ -184,12 +196,14 @@ static void store(const pp_char* name, uint32_t len, int n_params, const pp_buf*
     msg_report(MSG_REDEFINING, text);
     free(text);
   }
-  free(m->body);
+  if (m->active > 0) old_bodies.push_back(m->body);   // an expansion still reads it where it lies
+  else free(m->body);
   m->body = nullptr;
   m->body_len = body->len;
   if (body->len) {
     m->body = static_cast<pp_char*>(xalloc((body->len + 1) * sizeof(pp_char)));
     memcpy(m->body, body->s, body->len * sizeof(pp_char));
+    m->body[body->len] = 0;   // read where it lies (in_push_view)
   }
   m->n_params = n_params;
 }
@@ -545,7 +559,7 @@ static bool read_arguments(pp_macro* m, call* k) {
 // their paint, and an expansion's end before a token as a separator. False
 // when the expansions were given up (too deep).
 static bool expand_argument(const pp_buf* arg, pp_buf* out) {
-  in_push_text(SK_ARG, arg->s, arg->len, nullptr);
+  in_push_view(SK_ARG, arg->s, arg->len, nullptr);
   pp_token t;
   for (;;) {
     tok_expanded(&t);
@@ -653,7 +667,7 @@ static bool expand_call(pp_macro* m) {
     free(name);
   }
   for (int i = 0; i < m->n_params; i++) buf_put(&k->args[i], 0), k->args[i].len--;
-  if (substitute(m, k, &k->out)) in_push_text(SK_MACRO, k->out.s, k->out.len, m);
+  if (substitute(m, k, &k->out)) in_push_buf(SK_MACRO, &k->out, m);
   close_call(m);
   return true;
 }
@@ -679,7 +693,7 @@ bool mac_try_expand(pp_token* t) {
   switch (m->n_params) {
     case MAC_LINE:
     case MAC_FILE: push_builtin(m); return true;
-    case MAC_OBJECT: in_push_text(SK_MACRO, m->body, m->body_len, m); return true;
+    case MAC_OBJECT: in_push_view(SK_MACRO, m->body, m->body_len, m); return true;
     default: tok_keep_text(t); return expand_call(m);
   }
 }

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 typedef char16_t pp_char;
 
@@ -44,7 +45,8 @@ inline void buf_put(pp_buf* b, int c) {
 inline void buf_put_n(pp_buf* b, const pp_char* s, uint32_t n) {
   if (b->len + n >= b->cap) buf_grow(b, n);
   pp_char* d = b->s + b->len;
-  for (uint32_t i = 0; i < n; i++) d[i] = s[i];
+  if (n > 8) memcpy(d, s, n * sizeof(pp_char));
+  else for (uint32_t i = 0; i < n; i++) d[i] = s[i];   // most tokens: shorter than a call to memcpy
   b->len += n;
   d[n] = 0;
 }
@@ -84,8 +86,9 @@ enum pp_stream_kind : uint8_t { SK_FILE, SK_MACRO, SK_ARG, SK_TEXT };
 
 struct pp_stream {
   pp_stream_kind kind = SK_FILE;
-  pp_char* buf = nullptr;            // the text
-  uint32_t cap = 0;                  // characters buf has room for (pushed text)
+  const pp_char* buf = nullptr;      // the text: own, or text that outlives the stream (a view)
+  pp_char* own = nullptr;            // the stream's own storage, kept with the record for reuse
+  uint32_t cap = 0;                  // characters own has room for
   uint32_t len = 0;                  // characters in buf
   uint32_t pos = 0;                  // read position
   uint32_t line_start = 0;           // start of the current line (files)
@@ -113,7 +116,9 @@ struct pp_input {
 extern pp_input pp_in;
 
 void in_push_file(const char* path, const char* name, const unsigned char* bytes, size_t size);
-void in_push_text(pp_stream_kind kind, const pp_char* text, uint32_t len, pp_macro* mac);
+void in_push_text(pp_stream_kind kind, const pp_char* text, uint32_t len, pp_macro* mac);   // a copy
+void in_push_view(pp_stream_kind kind, const pp_char* text, uint32_t len, pp_macro* mac);   // text outlives the stream
+void in_push_buf(pp_stream_kind kind, pp_buf* b, pp_macro* mac);   // b's text handed over, b left empty
 void in_pop();
 int in_rd_slow();            // in_rd past the fast case
 int in_gc_slow();            // in_gc past the fast case

@@ -71,10 +71,14 @@ bool tok_read_literal(int quote, pp_buf* b) {
 // stays in that order).
 static bool slash_follows() { return in_peek_raw() == '/'; }
 
-// Character classes of the fast runs below (plain 8-bit characters only).
+// Character classes of the fast runs below, for every 16-bit character
+// (only plain 8-bit characters have any), and the kind of token each
+// character below 128 begins on the fast path.
 enum : uint8_t { CC_WORD = 1, CC_NUMBER = 2, CC_BLANK = 4, CC_PUNCT = 8, CC_SINGLE = 16 };
+enum : uint8_t { FS_NONE, FS_DIGIT, FS_PUNCT, FS_WORD, FS_BLANK, FS_SINGLE };
 static const struct char_classes {
-  uint8_t c[256] = {};
+  uint8_t c[65536] = {};
+  uint8_t start[128] = {};
   constexpr char_classes() {
     for (int i = 0; i < 256; i++) {
       bool word = (i >= 'a' && i <= 'z') || (i >= 'A' && i <= 'Z') || (i >= '0' && i <= '9') || i == '_';
@@ -83,6 +87,9 @@ static const struct char_classes {
     }
     for (const char* p = "<>.-+&|=!*/%^#"; *p; p++) c[(unsigned char)*p] |= CC_PUNCT;   // first characters of PUNCTUATORS
     for (const char* p = "()[]{},;?:~@$`"; *p; p++) c[(unsigned char)*p] |= CC_SINGLE;   // punctuators of one character only
+    for (int i = 0; i < 128; i++)   // in the order fast_token tests them
+      start[i] = pp_is_digit(i) ? FS_DIGIT : c[i] & CC_PUNCT ? FS_PUNCT : c[i] & CC_WORD ? FS_WORD
+               : c[i] & CC_BLANK ? FS_BLANK : c[i] & CC_SINGLE ? FS_SINGLE : FS_NONE;
   }
 } CLASSES;
 
@@ -94,7 +101,7 @@ static uint32_t take_run(uint8_t cls, pp_buf* into) {
   pp_stream* s = pp_in.top;
   if (!s || pp_in.pending_blank) return 0;
   uint32_t p = s->pos;
-  while (p < s->len && s->buf[p] < 256 && (CLASSES.c[s->buf[p]] & cls)) p++;
+  while (p < s->len && (CLASSES.c[s->buf[p]] & cls)) p++;
   uint32_t n = p - s->pos;
   if (n) {
     if (into) buf_put_n(into, s->buf + s->pos, n);
@@ -159,7 +166,7 @@ static const struct puncts_by_first {
 static void read_punctuator(pp_token* t, int c) {
   t->kind = TK_PUNCT;
   buf_put(&text, c);
-  if (c >= 256 || !(CLASSES.c[c] & CC_PUNCT)) return;
+  if (c >= 65536 || !(CLASSES.c[c] & CC_PUNCT)) return;
   for (const char* p : PUNCTS_BY_FIRST.by_first[c]) {
     if (!p) break;
     uint32_t n = 1;
@@ -246,49 +253,53 @@ static void paste(const pp_token* left) {
 [[gnu::always_inline]] static inline bool fast_token(pp_token* t) {
   pp_stream* s = pp_in.top;
   if (!s || pp_in.pending_blank) return false;
+  const pp_char* b = s->buf;   // followed by a NUL (see in_push_text), which ends every run below
   uint32_t p = s->pos, n = s->len;
-  while (p < n && s->buf[p] == PP_SEP) {   // separators inside the text: skipped, remembered
+  while (p < n && b[p] == PP_SEP) {   // separators inside the text: skipped, remembered
     s->pos = ++p;
     pp_in.gc_synth = false;
     t->sep_before = true;
   }
-  if (p >= n || s->buf[p] >= 128) return false;
-  pp_char c = s->buf[p];
+  if (p >= n || b[p] >= 128) return false;
+  pp_char c = b[p];
   uint32_t e = p + 1;
   // Reading past the end of an expansion, an argument or a file gives an
   // end marker that is given back as it was; pushed-back text runs on into
   // the stream below it.
   bool end_stays = s->kind != SK_TEXT;
   pp_tok_kind kind;
-  if (pp_is_digit(c)) {
-    while (e < n && s->buf[e] < 256 && (CLASSES.c[s->buf[e]] & CC_NUMBER)) e++;
-    if (e >= n ? !end_stays : s->buf[e] == '\\' || number_char(s->buf[e], s->buf[e - 1])) return false;
-    kind = TK_NUMBER;
-  } else if (CLASSES.c[c] & CC_PUNCT) {
-    if (c == '/' || (c == '.' && e < n && pp_is_digit(s->buf[e]))) return false;
-    for (const char* q : PUNCTS_BY_FIRST.by_first[c]) {
-      if (!q) break;
-      uint32_t k = 1;
-      while (q[k] && p + k < n && s->buf[p + k] == (unsigned char)q[k]) k++;
-      if (!q[k]) {
-        e = p + k;
-        break;
+  switch (CLASSES.start[c]) {
+    case FS_DIGIT:
+      while (CLASSES.c[b[e]] & CC_NUMBER) e++;
+      if (e >= n ? !end_stays : b[e] == '\\' || number_char(b[e], b[e - 1])) return false;
+      kind = TK_NUMBER;
+      break;
+    case FS_PUNCT:
+      if (c == '/' || (c == '.' && e < n && pp_is_digit(b[e]))) return false;
+      for (const char* q : PUNCTS_BY_FIRST.by_first[c]) {
+        if (!q) break;
+        uint32_t k = 1;
+        while (q[k] && p + k < n && b[p + k] == (unsigned char)q[k]) k++;
+        if (!q[k]) {
+          e = p + k;
+          break;
+        }
       }
-    }
-    kind = TK_PUNCT;
-  } else if ((CLASSES.c[c] & CC_WORD) && !pp_is_digit(c)) {
-    while (e < n && s->buf[e] < 256 && (CLASSES.c[s->buf[e]] & CC_WORD)) e++;
-    if (e >= n ? !end_stays : s->buf[e] == '\\' || s->buf[e] == PP_NOEXPAND) return false;
-    if (e == p + 1 && c == 'L' && e < n && (s->buf[e] == '\'' || s->buf[e] == '"')) return false;   // L'x', L"x"
-    kind = TK_IDENT;
-  } else if (CLASSES.c[c] & CC_BLANK) {
-    while (e < n && s->buf[e] < 256 && (CLASSES.c[s->buf[e]] & CC_BLANK)) e++;
-    if (e >= n ? !end_stays : s->buf[e] == '\\' || s->buf[e] == '/') return false;
-    kind = TK_WS;
-  } else if (CLASSES.c[c] & CC_SINGLE) {
-    kind = TK_PUNCT;
-  } else {
-    return false;
+      kind = TK_PUNCT;
+      break;
+    case FS_WORD:
+      while (CLASSES.c[b[e]] & CC_WORD) e++;
+      if (e >= n ? !end_stays : b[e] == '\\' || b[e] == PP_NOEXPAND) return false;
+      if (e == p + 1 && c == 'L' && e < n && (b[e] == '\'' || b[e] == '"')) return false;   // L'x', L"x"
+      kind = TK_IDENT;
+      break;
+    case FS_BLANK:
+      while (CLASSES.c[b[e]] & CC_BLANK) e++;
+      if (e >= n ? !end_stays : b[e] == '\\' || b[e] == '/') return false;
+      kind = TK_WS;
+      break;
+    case FS_SINGLE: kind = TK_PUNCT; break;
+    default: return false;
   }
   s->pos = e;
   pp_in.gc_synth = false;
@@ -296,7 +307,7 @@ static void paste(const pp_token* left) {
   t->from = s->kind;
   t->line = in_line();
   t->kind = kind;
-  t->text = kind == TK_WS ? u" " : s->buf + p;   // in the stream: see tok_keep_text
+  t->text = kind == TK_WS ? u" " : b + p;   // in the stream: see tok_keep_text
   t->len = kind == TK_WS ? 1 : e - p;
   t->c = t->text[0];
   return true;

@@ -1,5 +1,6 @@
-// Unit tests of the #if evaluator, the sizeof table and the token helpers:
-// each row is fed to the library as the rest of a directive line.
+// Unit tests of the #if evaluator, the sizeof table, the token helpers and
+// the input streams: each row is fed to the library as the rest of a
+// directive line or as the text of an expansion.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -129,6 +130,40 @@ TEST(cond_expr, sizes_option_rows) {
   EXPECT_EQ(eval("sizeof(short long)", "-S1,2,2,4,4,8").value, 4u);
   EXPECT_EQ(eval("sizeof(int *)", "-SP1,1,3,1,1,1,1").value, 3u);
   EXPECT_EQ(eval("sizeof(int *)", "-S*2,2,2,2,2,2,2").value, 2u);
+}
+
+// The tokens of a text pushed as an expansion, up to its end.
+std::string expansion_tokens() {
+  std::string got;
+  pp_token t;
+  for (tok_next(&t); t.kind >= TK_WS; tok_next(&t)) {
+    for (uint32_t i = 0; i < t.len; i++) got += (char)t.text[i];
+    got += '|';
+  }
+  return got;
+}
+
+// A text is read alike whether it is copied into the stream, read where it
+// lies or handed over with its buffer; a run of name characters stops at the
+// text's end, not in what an earlier, longer text left in a reused buffer.
+TEST(streams, copied_viewed_and_handed_over_text_read_alike) {
+  const char16_t longer[] = u"abcdef ghijkl";
+  const char16_t text[] = u"ab+12 cd";
+  const uint32_t n = 8;
+  for (int how = 0; how < 3; how++) {
+    pp_reset();
+    in_push_text(SK_MACRO, longer, 13, nullptr);
+    in_pop();   // its record and buffer are reused below
+    pp_buf b;
+    buf_put_n(&b, text, n);
+    if (how == 0) in_push_text(SK_MACRO, text, n, nullptr);
+    if (how == 1) in_push_view(SK_MACRO, text, n, nullptr);
+    if (how == 2) in_push_buf(SK_MACRO, &b, nullptr);
+    EXPECT_EQ(expansion_tokens(), "ab|+|12| |cd|") << how;
+    EXPECT_EQ(b.len, how == 2 ? 0u : n);   // handed over: left empty
+    pp_reset();
+    free(b.s);
+  }
 }
 
 TEST(tokens, single_tokens_and_joins) {
