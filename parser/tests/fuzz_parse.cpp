@@ -5,7 +5,9 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
+#include "fuzz_folder.h"
 #include "msg.h"
 #include "parsel.h"
 
@@ -36,11 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qual_init();
   static const char* const quals[] = {"N,near", "Fu,far", "I,interrupt", "S,persistent", "X,bank1", "s,__sfr"};
   for (const char* q : quals) qual_define(q);
-  FILE* in = tmpfile();
+  std::string path = fuzz_write_file("fuzz.pre", data, size);
+  FILE* in = path.empty() ? nullptr : fopen(path.c_str(), "rb");
   FILE* out = fopen("/dev/null", "w");
-  if (!in || !out) return 0;
-  fwrite(data, 1, size, in);
-  rewind(in);
+  if (!in || !out) {
+    if (in) fclose(in);
+    if (out) fclose(out);
+    return 0;
+  }
   g_out = g_code = out;
   if (setjmp(env) == 0) {
     lex_init(in, "fuzz.c");
