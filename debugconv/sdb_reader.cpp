@@ -235,6 +235,12 @@ type_chain* parse_type(sdb_state* s, const char* text) {
   }
 }
 
+void free_chain(type_chain* c) {
+  if (!c) return;
+  free(c->elems);
+  free(c);
+}
+
 // A count word "<n>a" makes the type an array of n.
 type_chain* apply_count(type_chain* c, const std::string& count) {
   if (!c || count.empty() || count.back() != 'a') return c;
@@ -286,14 +292,16 @@ void read_enum(sdb_state* s) {
     const std::string& w = need_word(s);
     if (w == "]") break;
     if (w[0] == '`') {
-      e->enum_size = base_size(parse_type(s, w.c_str()));
+      type_chain* type = parse_type(s, w.c_str());   // only its size is kept
+      e->enum_size = base_size(type);
+      free_chain(type);
       continue;
     }
     enum_member m;
     m.name = xstrdup(w.c_str());
+    e->enum_members.push_back(m);   // the node owns the name from here
     if (!is_number(need_word(s))) syntax_error(s);
-    m.value = number_of(s->word);
-    e->enum_members.push_back(m);
+    e->enum_members.back().value = number_of(s->word);
   }
 }
 
@@ -412,6 +420,10 @@ bool same_variable(const scope_node* n, const var_record& v) {
 }
 
 // The per-block state the variable rule needs.
+// The record being read, kept here so that a fatal message leaves nothing
+// unreachable (sdb_reset frees it).
+var_record reading_var;
+
 struct block_state {
   bool faked_open = false;                 // a -k block is open since the last position or '{'
   std::vector<scope_node*> faked;          // blocks faked inside this block
@@ -457,7 +469,9 @@ scope_node* enter_variable(sdb_state* s, block_state* b, const var_record& v) {
 
 // [v name `type count class size [location] ]
 scope_node* read_variable(sdb_state* s, block_state* b) {
-  var_record v;
+  var_record& v = reading_var;
+  free_chain(v.type);
+  v = var_record{};
   v.name = need_word(s);
   v.type = parse_type(s, need_word(s).c_str());
   v.type = apply_count(v.type, need_word(s));
@@ -466,7 +480,9 @@ scope_node* read_variable(sdb_state* s, block_state* b) {
   v.size = static_cast<uint32_t>(number_of(s->word));
   if (v.kind != SK_TYPEDEF) read_location(&v, need_word(s));
   need_close(s);
-  return enter_variable(s, b, v);
+  scope_node* n = enter_variable(s, b, v);
+  v.type = nullptr;   // the scope tree holds it now
+  return n;
 }
 
 // ---- blocks -------------------------------------------------------------------------
@@ -592,17 +608,19 @@ void set_double_size(bool ieee_double) {
 bool read_prefix(sdb_state* s) {
   size_t end = 0;
   while (end < s->size && s->data[end] != '\n' && end < FIRST_LINE_SIZE) end++;
-  std::string line(reinterpret_cast<const char*>(s->data), end);
+  static std::string line, rest;   // static: a fatal message may end the reading
+  line.assign(reinterpret_cast<const char*>(s->data), end);
   size_t start = line.find_first_not_of(" \t\r");
   if (start == std::string::npos || line.compare(start, 2, "[p") != 0 ||
       (start + 2 < line.size() && !is_space(static_cast<uint8_t>(line[start + 2])))) {
     msg_report(MSG_SDB_PREFIX, s->path);
     msg_exit(1);
   }
-  std::string rest = line.substr(start + 2);
+  rest = line.substr(start + 2);
   if (!machine_select(rest.c_str(), run.processor)) return false;
   make_root();
-  sdb_state words;
+  static sdb_state words;
+  words = sdb_state{};
   words.data = reinterpret_cast<const uint8_t*>(rest.data());
   words.size = rest.size();
   bool ieee_double = false;
@@ -638,7 +656,8 @@ scope_node* sdb_read(const char* module_path) {
   size_t size = 0;
   scope_node* module = nullptr;
   if (os_read_file(sdb_path, &sdb_bytes, &size) && size > 0) {
-    sdb_state s;
+    static sdb_state s;   // static: a fatal message may end the reading
+    s = sdb_state{};
     s.path = sdb_path;
     s.data = sdb_bytes;
     s.size = size;
@@ -658,11 +677,6 @@ scope_node* sdb_read(const char* module_path) {
 }
 
 namespace {
-void free_chain(type_chain* c) {
-  if (!c) return;
-  free(c->elems);
-  free(c);
-}
 // Frees a node and everything under it.
 void free_node(scope_node* n) {
   for (scope_node* c : n->children) free_node(c);
@@ -683,6 +697,8 @@ void free_node(scope_node* n) {
 
 void sdb_reset() {
   release_file();
+  free_chain(reading_var.type);
+  reading_var = var_record{};
   if (scope_root) free_node(scope_root);
   scope_root = nullptr;
   current_machine = nullptr;

@@ -6,6 +6,7 @@
 // and old-style, each in a scope of its own.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "msg.h"
 #include "msg_numbers.h"
@@ -13,6 +14,10 @@
 #include "xalloc.h"
 
 namespace {
+
+// Every parameter list made: types refer to them for the whole run, and
+// decl_reset frees them.
+std::vector<param_list*> all_params;
 
 // ---- specifiers ---------------------------------------------------------------------
 
@@ -655,6 +660,7 @@ bool one_param(declarator_state* d, param_list* p, bool* proto, bool* old, bool 
 
 param_list* parameter_list(declarator_state* d, bool keep_open) {
   param_list* p = xnew<param_list>();
+  all_params.push_back(p);
   int saved_mode = g_lookup_mode;
   g_lookup_mode = L_ORDINARY;
   sym_open_scope(false);
@@ -781,4 +787,13 @@ void decl_finish_declarator(type_desc* t, symbol* s, int context) {
   }
   // A parameter's array becomes a pointer; every other declared type must fit.
   if (!fn && context != DC_PARAM && context != DC_OLD_PARAM) type_check_size(t, s ? s->name : nullptr);
+}
+
+void decl_reset() {
+  for (param_list* p : all_params) {
+    free(p->types);
+    free(p->syms);
+    free(p);
+  }
+  all_params.clear();
 }

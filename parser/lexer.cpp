@@ -6,6 +6,7 @@
 // line for every identifier it reads.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "msg.h"
 #include "msg_numbers.h"
@@ -27,6 +28,7 @@ namespace {
 
 FILE* in = nullptr;
 const char* input_name = "";  // the input as named on the command line
+std::vector<char*> file_names;  // of line markers, for the whole run (lex_reset frees them)
 char* buf = nullptr;          // the current line, always ending in '\n' (or empty at EOF)
 size_t cap = 0;
 size_t len = 0;               // bytes in buf
@@ -457,7 +459,7 @@ bool line_marker() {
     size_t to = c == '"' ? pos - 1 : pos;
     char* name = to > from ? xstrndup(buf + from, to - from) : xstrdup(input_name);
     if (strcmp(name, g_file) == 0) free(name);
-    else g_file = name;   // kept for the whole run: symbols and positions refer to it
+    else g_file = name, file_names.push_back(name);   // kept for the whole run: symbols and positions refer to it
     xref_line("~%s\n", g_file);
   }
   skip_line();
@@ -698,6 +700,8 @@ void lex_init(FILE* input, const char* name) {
 bool lex_at_eof() { return at_eof; }
 
 void lex_reset() {
+  for (char* name : file_names) free(name);
+  file_names.clear();
   len = pos = 0;
   at_eof = in_asm = false;
   for (int i = 0; i < n_echoes; i++) free(echoes[i].text);

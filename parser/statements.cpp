@@ -6,6 +6,7 @@
 // return values are reported on the way.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "msg.h"
 #include "msg_numbers.h"
@@ -25,6 +26,8 @@ struct switch_rec {
   int n = 0;
   int default_label = 0;
 };
+
+std::vector<switch_rec*> open_switches;   // innermost last; stmt_reset frees those a fatal message left
 
 // Where break and continue go, and what they note.
 struct jump_ctx {
@@ -295,6 +298,7 @@ void switch_statement(const jump_ctx* jc) {
   int exit = new_label(), dispatch = new_label();
   jump(dispatch);
   switch_rec* sw = xnew<switch_rec>();
+  open_switches.push_back(sw);
   sw->type = e->type;
   bool brk = false;
   jump_ctx inner{jc->continue_label, exit, sw, &brk, jc->continue_seen};
@@ -309,6 +313,7 @@ void switch_statement(const jump_ctx* jc) {
   g_record_line = 0;
   tree_free(e);
   for (int i = 0; i < sw->n; i++) tree_free(sw->values[i]);
+  open_switches.pop_back();
   free(sw);
   label(exit);
   body.jumped = had_default && !brk && ended_in_jump;
@@ -607,7 +612,11 @@ bool no_value_function(const symbol* fn) {
 
 }  // namespace
 
-void stmt_reset() { body = body_state(); }
+void stmt_reset() {
+  for (switch_rec* sw : open_switches) free(sw);   // a fatal message ended their statements
+  open_switches.clear();
+  body = body_state();
+}
 
 void stmt_function_body(symbol* fn, param_list* params) {
   body = body_state();

@@ -27,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   lex_reset();
   sym_reset();
+  node_reset();
+  decl_reset();
   out_reset();
   ic_reset();
   pragma_reset();
