@@ -79,7 +79,9 @@ function(quil18_fuzz_target name source)
   if(NOT EXISTS ${seeds})
     message(FATAL_ERROR "fuzz target ${name} has no seed corpus in ${seeds}")
   endif()
-  add_test(NAME fuzz.${name} COMMAND ${name} -runs=20000 -max_len=4096 -seed=1 ${grown} ${seeds})
+  # The run is bounded by a count of inputs, and by time well inside the test's timeout on a slow machine.
+  add_test(NAME fuzz.${name} COMMAND ${name} -runs=20000 -max_total_time=200 -max_len=4096 -seed=1
+           -create_missing_dirs=1 ${grown} ${seeds})
   set(env ${QUIL18_TEST_ENV})
   list(FILTER env EXCLUDE REGEX "^(ASAN|UBSAN)_OPTIONS=")
   # Only tables that live for a whole program run are listed in the suppressions.

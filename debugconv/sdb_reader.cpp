@@ -306,10 +306,22 @@ void read_enum(sdb_state* s) {
 }
 
 // member = `type [count] name size offset [:a:b]
+// The member being read, held here so that a fatal message leaves nothing
+// unreachable (sdb_reset frees it).
+struct_member reading_member;
+
+void release_member() {
+  free(reading_member.name);
+  free_chain(reading_member.type);
+  reading_member = struct_member{};
+}
+
 void read_member(sdb_state* s, scope_node* st, const std::string& type_word) {
-  struct_member m;
+  release_member();
+  struct_member& m = reading_member;
   m.type = parse_type(s, type_word.c_str());
-  std::string w = need_word(s);
+  static std::string w;   // static: a fatal message may end the record
+  w = need_word(s);
   if (is_count(w)) {
     m.type = apply_count(m.type, w);
     w = need_word(s);
@@ -328,20 +340,23 @@ void read_member(sdb_state* s, scope_node* st, const std::string& type_word) {
     s->pushed_back = true;
   }
   st->members.push_back(m);
+  m = struct_member{};   // the node owns its name and type now
 }
 
 // [s|[u tag name size {member} ]
 void read_struct(sdb_state* s, bool is_union) {
-  std::string tag = need_word(s);
+  static std::string tag, w;   // static: a fatal message may end the record
+  tag = need_word(s);
   scope_node* st = tag_node(s, tag, SK_STRUCT);
   st->is_union = is_union;
   const std::string& name = need_word(s);
+  free(st->tag_text);   // a node met before without members keeps its node, not its old name
   st->tag_text = name == "." ? nullptr : xstrdup(name.c_str());
   if (!is_number(need_word(s))) syntax_error(s);
   st->struct_size = static_cast<uint32_t>(number_of(s->word));
   st->has_members = true;
   for (;;) {
-    std::string w = need_word(s);
+    w = need_word(s);
     if (w == "]") break;
     read_member(s, st, w);
   }
@@ -461,6 +476,7 @@ scope_node* enter_variable(sdb_state* s, block_state* b, const var_record& v) {
   if (old && (v.kind == SK_EXTERN || v.kind == SK_STATIC) && old->kind == v.kind && old->location == v.location &&
       old->size <= v.size) {
     old->size = v.size;
+    free_chain(old->type);   // the grown one's type replaces it
     old->type = v.type;
     return old;
   }
@@ -481,6 +497,7 @@ scope_node* read_variable(sdb_state* s, block_state* b) {
   if (v.kind != SK_TYPEDEF) read_location(&v, need_word(s));
   need_close(s);
   scope_node* n = enter_variable(s, b, v);
+  if (!n || n->type != v.type) free_chain(v.type);   // the same variable again, or one not kept
   v.type = nullptr;   // the scope tree holds it now
   return n;
 }
@@ -699,6 +716,7 @@ void sdb_reset() {
   release_file();
   free_chain(reading_var.type);
   reading_var = var_record{};
+  release_member();
   if (scope_root) free_node(scope_root);
   scope_root = nullptr;
   current_machine = nullptr;

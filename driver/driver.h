@@ -332,6 +332,7 @@ void stage_report();
 
 // mapinfo.cpp: the memory-usage summaries
 bool map_read(const char* path);
+void map_reset();   // forgets the index of the classes' psects (before the spaces are freed)
 void print_summaries(bool failed);
 
 // objects.cpp

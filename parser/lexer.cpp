@@ -403,9 +403,15 @@ bool next_string_part(bool* crossed, bool* wide) {
 
 void widen_string();
 
+// The literal being read, held here so that a fatal message inside it
+// leaves nothing unreachable (freed by the next literal or lex_reset).
+byte_buffer literal_bytes;
+
 // A string literal and the literals joined to it; wide when any of them is.
 int string_literal(bool wide) {
-  byte_buffer b;
+  byte_buffer& b = literal_bytes;
+  free(b.data);
+  b = byte_buffer{};
   bool crossed = false, warned = false;
   for (;;) {
     string_part(&b);
@@ -423,6 +429,7 @@ int string_literal(bool wide) {
   }
   g_tok.str.bytes = b.data;
   g_tok.str.length = b.n;
+  b = byte_buffer{};   // the token owns the bytes now
   g_tok_type = B_CHAR;
   if (wide) widen_string();
   return T_STRING;
@@ -700,6 +707,8 @@ void lex_init(FILE* input, const char* name) {
 bool lex_at_eof() { return at_eof; }
 
 void lex_reset() {
+  free(literal_bytes.data);
+  literal_bytes = byte_buffer{};
   for (char* name : file_names) free(name);
   file_names.clear();
   len = pos = 0;

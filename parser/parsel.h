@@ -440,6 +440,7 @@ void lex_reset();
 void sym_reset();
 void node_reset();
 void decl_reset();
+void init_reset();
 void out_reset();
 void ic_reset();
 void pragma_reset();

@@ -88,7 +88,9 @@ int new_label() { return sym_new_label(); }
 
 // ( expression ) of if, while, do, switch; the value or none after an error.
 node* paren_expression() {
-  if (lex_next() != T_LPAREN) {
+  int first = lex_next();
+  if (first != T_LPAREN) {
+    if (first == T_STRING || first == T_FCONST) free(g_tok.str.bytes);   // the token is dropped
     msg_report(MSG_PAREN_EXPECTED);
     lex_push_back(T_LPAREN);
     lex_next();

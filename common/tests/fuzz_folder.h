@@ -4,6 +4,7 @@
 // nothing behind and two runs at once never share a file.
 #pragma once
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -35,7 +36,9 @@ inline const std::string& fuzz_folder() {
   std::string& path = fuzz_folder_detail::folder();
   if (path.empty()) {
     const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/quil18-fuzzXXXXXX";
+    std::string folder = base && *base ? base : "/tmp";
+    mkdir(folder.c_str(), 0700);   // the test's TMPDIR may not exist yet
+    std::string pattern = folder + "/quil18-fuzzXXXXXX";
     if (!mkdtemp(pattern.data())) {
       perror("fuzz folder");
       abort();

@@ -22,6 +22,7 @@ void release() {
   objects_reset();
   chip_reset();
   symt_release();
+  map_reset();
   drv.objects.clear();
   drv.called_from_assembly.clear();
   drv.function_calls.clear();

@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sym_reset();
   node_reset();
   decl_reset();
+  init_reset();
   out_reset();
   ic_reset();
   pragma_reset();
