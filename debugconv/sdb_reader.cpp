@@ -285,8 +285,10 @@ scope_node* tag_node(sdb_state* s, const std::string& tag, uint8_t kind) {
 
 // [e tag name [`type] {member value} ]
 void read_enum(sdb_state* s) {
-  std::string tag = need_word(s);
+  static std::string tag;   // static: a fatal message may end the record
+  tag = need_word(s);
   scope_node* e = tag_node(s, tag, SK_ENUM);
+  free(e->second_name);   // a node met before without members keeps its node, not its old name
   e->second_name = xstrdup(need_word(s).c_str());
   for (;;) {
     const std::string& w = need_word(s);

@@ -155,7 +155,7 @@ void report_status(obj_status st, const obj_reader& r) {
 }
 
 // One module's records up to its END; a damaged record ends the module.
-void read_module(const uint8_t* data, size_t size, const std::string& name, int library) {
+void read_module(const uint8_t* data, size_t size, const char* name, int library) {
   modules.push_back({name, library, {}});
   int module = (int)modules.size() - 1;
   obj_reader reader;
@@ -190,7 +190,7 @@ void read_file(const std::string& path, int library_index) {
   if (os_is_directory(path.c_str()) || !os_read_file(path.c_str(), &file_bytes, &size))
     msg_report(MSG_CANT_OPEN_FILE, "object", path.c_str());
   if (!has_suffix(path, ".lib")) {
-    read_module(file_bytes, size, path, -1);
+    read_module(file_bytes, size, path.c_str(), -1);
     release_file();
     return;
   }
