@@ -263,8 +263,9 @@ uint32_t base_size(const type_chain* c) {
 
 // [d name value ]
 void read_define(sdb_state* s) {
-  std::string name = need_word(s);
-  std::string value = need_word(s);
+  static std::string name, value;   // static: a fatal message may end the record
+  name = need_word(s);
+  value = need_word(s);
   if (need_word(s) != "]") {
     msg_report(MSG_SDB_DEFINE, s->path);
     s->pushed_back = true;

@@ -18,13 +18,9 @@ void quiet(const char*) {}
 
 void prog_exit(int) { longjmp(env, 1); }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = false;
-  if (!ready) {
-    msg_set_sink(quiet);
-    msg_set_emax(1000000);
-    ready = true;
-  }
+// Frees what the input before built, a fatal message's leftovers included;
+// run before each input and after it, so that nothing is held at exit.
+static void reset_all() {
   lex_reset();
   sym_reset();
   node_reset();
@@ -35,6 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pragma_reset();
   expr_reset();
   stmt_reset();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool ready = false;
+  if (!ready) {
+    msg_set_sink(quiet);
+    msg_set_emax(1000000);
+    ready = true;
+  }
+  reset_all();
   g_opt = options();
   g_opt.bit_keyword = true;
   g_opt.int24 = true;
@@ -57,5 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fclose(in);
   fclose(out);
   g_out = g_code = nullptr;
+  reset_all();
   return 0;
 }
