@@ -442,9 +442,13 @@ bool same_variable(const scope_node* n, const var_record& v) {
 // unreachable (sdb_reset frees it).
 var_record reading_var;
 
+// The blocks faked inside the blocks being read, innermost block's last:
+// one list outside the recursion, so a fatal message leaves nothing unreachable.
+std::vector<scope_node*> faked_blocks;
+
 struct block_state {
   bool faked_open = false;                 // a -k block is open since the last position or '{'
-  std::vector<scope_node*> faked;          // blocks faked inside this block
+  size_t first_faked = 0;                  // its blocks faked: faked_blocks from here on
 };
 
 scope_node* make_variable(sdb_state* s, const var_record& v) {
@@ -473,7 +477,7 @@ scope_node* enter_variable(sdb_state* s, block_state* b, const var_record& v) {
     scope_add(s->current, f);
     s->current = f;
     b->faked_open = true;
-    b->faked.push_back(f);
+    faked_blocks.push_back(f);
     return make_variable(s, v);
   }
   if (old && (v.kind == SK_EXTERN || v.kind == SK_STATIC) && old->kind == v.kind && old->location == v.location &&
@@ -549,6 +553,7 @@ void read_block(sdb_state* s, scope_node* block) {
   s->current = block;
   uint32_t lo = s->cur_line, hi = s->cur_line;
   block_state b;
+  b.first_faked = faked_blocks.size();
   scope_node* function = nullptr;     // a function's [v waiting for its body
   scope_node* sized = nullptr;        // a function's [v waiting for its size
   scope_node* last_nested = nullptr;  // the block the next numbers belong to
@@ -591,7 +596,8 @@ void read_block(sdb_state* s, scope_node* block) {
   }
   block->first_line = lo;
   block->last_line = hi;
-  for (scope_node* f : b.faked) f->last_line = s->cur_line;
+  for (size_t i = b.first_faked; i < faked_blocks.size(); i++) faked_blocks[i]->last_line = s->cur_line;
+  faked_blocks.resize(b.first_faked);
   s->current = outer;
 }
 
@@ -719,6 +725,7 @@ void sdb_reset() {
   release_file();
   free_chain(reading_var.type);
   reading_var = var_record{};
+  faked_blocks.clear();
   release_member();
   if (scope_root) free_node(scope_root);
   scope_root = nullptr;
