@@ -755,6 +755,10 @@ int lex_next() {
 }
 
 void lex_push_back(int t) {
+  // A token pushed back and not read again is dropped by a push-back of
+  // another token: its text goes with it.
+  bool dropped_text = (back_token == T_STRING || back_token == T_FCONST) && back_token != t;
+  if (dropped_text) free(back_value.str.bytes);
   back_token = t;
   back_value = g_tok;
   back_type = g_tok_type;
