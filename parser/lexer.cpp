@@ -707,6 +707,7 @@ void lex_init(FILE* input, const char* name) {
 bool lex_at_eof() { return at_eof; }
 
 void lex_reset() {
+  if (back_token == T_STRING || back_token == T_FCONST) free(back_value.str.bytes);   // pushed back when a fatal message came
   free(literal_bytes.data);
   literal_bytes = byte_buffer{};
   for (char* name : file_names) free(name);

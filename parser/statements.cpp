@@ -656,7 +656,10 @@ void stmt_asm() {
   int t = lex_next();
   if (t != T_STRING) {
     msg_report(MSG_STRING_EXPECTED);
-    while (t != T_RPAREN && t != T_SEMI && t != T_EOF) t = lex_next();
+    while (t != T_RPAREN && t != T_SEMI && t != T_EOF) {
+      if (t == T_STRING || t == T_FCONST) free(g_tok.str.bytes);   // skipped
+      t = lex_next();
+    }
     lex_push_back(t);
   } else {
     const char* p = g_tok.str.bytes;
