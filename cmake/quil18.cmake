@@ -96,7 +96,10 @@ endfunction()
 # quil18_fuzz_target(name source LIBS...): a libFuzzer target, built only with QUIL18_FUZZ.
 # A short bounded run over the target is registered as a test: it starts from
 # the seeds in the folder's tests/corpus/<name>/ (kept in the repository) and
-# writes what it finds to the build folder, with leak detection on.
+# writes what it finds to the build folder, with leak detection on. A target
+# frees what each input built (a fatal message included) before the next one;
+# the harnesses' files go to a folder of their own under the build folder's
+# fuzz/tmp (common/tests/fuzz_folder.h), removed when the run ends.
 function(quil18_fuzz_target name source)
   if(NOT QUIL18_FUZZ)
     return()
@@ -105,28 +108,22 @@ function(quil18_fuzz_target name source)
   add_executable(${name} ${source})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS} common)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/common/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   add_dependencies(fuzz_targets ${name})
   set(grown ${CMAKE_BINARY_DIR}/fuzz/corpus/${name})
-  file(MAKE_DIRECTORY ${grown})
+  file(MAKE_DIRECTORY ${grown} ${CMAKE_BINARY_DIR}/fuzz/tmp)
   set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/tests/corpus/${name})
   if(NOT EXISTS ${seeds})
-    set(seeds "")
+    message(FATAL_ERROR "fuzz target ${name} has no seed corpus in ${seeds}")
   endif()
-  add_test(NAME fuzz.${name} COMMAND ${name} -runs=20000 -max_len=4096 -seed=1 ${grown} ${seeds})
+  # The run is bounded by a count of inputs, and by time well inside the test's timeout on a slow machine.
+  add_test(NAME fuzz.${name} COMMAND ${name} -runs=20000 -max_total_time=200 -max_len=4096 -seed=1
+           -create_missing_dirs=1 ${grown} ${seeds})
   set(env ${QUIL18_TEST_ENV})
   list(FILTER env EXCLUDE REGEX "^(ASAN|UBSAN)_OPTIONS=")
-  # Tables that live for a whole program run are listed in the suppressions.
-  # The parser's, the code generator's, the driver's readers' and the debug
-  # converter's symbol-file and SDB targets leave what an input that a fatal message
-  # ended had built (a program frees it by exiting): they run without leak
-  # detection until those are freed on the way out.
-  set(leaks 1)
-  if(name STREQUAL "fuzz_parse" OR name STREQUAL "fuzz_coriant_reader" OR name STREQUAL "fuzz_quil18_readers"
-     OR name STREQUAL "fuzz_vantrel_symfile" OR name STREQUAL "fuzz_vantrel_sdb_writers")
-    set(leaks 0)
-  endif()
-  list(APPEND env "ASAN_OPTIONS=detect_leaks=${leaks}" "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan_run_long.supp"
-       "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+  # Only tables that live for a whole program run are listed in the suppressions.
+  list(APPEND env "ASAN_OPTIONS=detect_leaks=1" "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan_run_long.supp"
+       "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1" "TMPDIR=${CMAKE_BINARY_DIR}/fuzz/tmp")
   set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()

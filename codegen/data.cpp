@@ -299,7 +299,12 @@ void drop_pending_raw() {
 }
 }  // namespace
 
+static vec* items_reading = nullptr;   // read_items' list until it returns (a fatal message may end it)
+static void drop_items(vec* items);
+
 void forget_sized_initialisers() {
+  drop_items(items_reading);
+  items_reading = nullptr;
   drop_pending_raw();
   for (uint32_t i = 0; sized_items && i < vec_size(sized_items); i++) {
     sized_item* k = static_cast<sized_item*>(vec_get(sized_items, i));
@@ -311,7 +316,7 @@ void forget_sized_initialisers() {
 
 // The items of a [i record, up to its "]"; leading sequence nodes are statements.
 static vec* read_items(input_source* src) {
-  vec* items = vec_new();
+  vec* items = items_reading = vec_new();
   if (!pending_raw) pending_raw = vec_new();
   drop_pending_raw();
   for (const char* t; (t = peek_token(src)) && strcmp(t, "]") != 0;) {
@@ -329,7 +334,13 @@ static vec* read_items(input_source* src) {
     vec_push(items, e);
   }
   expect_close(src);
+  items_reading = nullptr;
   return items;
+}
+
+static void drop_layout(vec* layout) {
+  for (uint32_t i = 0; i < vec_size(layout); i++) free(vec_get(layout, i));
+  vec_free(layout);
 }
 
 static void drop_items(vec* items) {
@@ -366,6 +377,8 @@ void read_initialiser(input_source* src) {
     return;
   }
   uint32_t used = 0;
+  drop_items(s->init_items);   // a second initialiser of the symbol replaces the first
+  drop_layout(s->init_layout);
   s->init_items = items;
   keep_sized_items(s);
   s->init_layout = layout_initialiser(s, items, &used);

@@ -68,16 +68,22 @@ void parse_param_types(const char* p, class_token* c) {
   c->param_types = vec_new();
   while (*p == '`') {
     const char* end = strchr(p + 1, '`');
-    char* text = end ? xstrndup(p + 1, (size_t)(end - p - 1)) : xstrdup(p + 1);
+    static char* text = nullptr;   // static: a fatal message in type_parse leaves it reachable
+    free(text);
+    text = end ? xstrndup(p + 1, (size_t)(end - p - 1)) : xstrdup(p + 1);
     vec_push(c->param_types, type_parse(text));
     free(text);
+    text = nullptr;
     p = end ? end : p + strlen(p);
   }
 }
 
 // letter [digits] [f] [digits] [v] [@digits] [`type ...]
-class_token parse_class(const char* t, bool is_func) {
-  class_token c;
+// Read into the caller's record, which holds the parameter types even when a
+// fatal message ends the reading of one of them.
+void parse_class(const char* t, bool is_func, class_token* into) {
+  class_token& c = *into;
+  c = class_token{};
   c.letter = (char)tolower((unsigned char)t[0]);
   c.is_upper = isupper((unsigned char)t[0]);
   if (!strchr("aeprst", c.letter) || !c.letter) msg_report(MSG_BAD_STORAGE_CLASS);
@@ -97,7 +103,6 @@ class_token parse_class(const char* t, bool is_func) {
   if (*p == '`' && is_func) parse_param_types(p, &c);
   else if (*p) msg_report(MSG_BAD_VAR_SYNTAX);
   if (c.is_upper) c.decl_flags |= DF_UPPER_CASE;
-  return c;
 }
 
 uint8_t storage_of(char letter) {
@@ -324,7 +329,7 @@ bool read_class_and_trailer(input_source* src, bool is_func, class_token* c, cha
     msg_report(MSG_BAD_CODE);
     return false;
   }
-  *c = parse_class(t, is_func);
+  parse_class(t, is_func, c);
   t = next_token(src);
   if (t && strcmp(t, "]") != 0) {
     if (c->letter != 's') msg_report(MSG_BAD_VAR_SYNTAX);
@@ -357,11 +362,33 @@ void apply_class(cg_symbol* s, const class_token& c, node* count) {
     s->abs_addr = c.address;
   }
   cg_type* ft = type_strip(s->type);
-  if (ft && ft->kind == TK_FUNCTION && c.param_types) ft->params = c.param_types;
+  if (ft && ft->kind == TK_FUNCTION && c.param_types) {
+    vec_free(ft->params);   // a list the type had from an earlier declaration
+    ft->params = c.param_types;
+  } else {
+    vec_free(c.param_types);   // the count made the function type an array: no type takes them
+  }
   if (ft && ft->kind == TK_FUNCTION && !(c.decl_flags & DF_F_MARK) && !(function_quals(s->type) & Q_INTERRUPT)) {
     s->level_masks[0] |= (uint16_t)(rd.level_mask & ~1u);
     s->level_masks[1] |= (uint16_t)(rd.level_mask & ~1u);
   }
+}
+// What a [v record being read holds, kept here so that a fatal message
+// leaves nothing unreachable (decls_reset frees it).
+struct pending_record {
+  char* name = nullptr;
+  class_token c;
+} pending;
+
+void pending_release_name() {
+  free(pending.name);
+  pending.name = nullptr;
+}
+
+void pending_release() {
+  pending_release_name();
+  vec_free(pending.c.param_types);
+  pending.c = class_token{};
 }
 }  // namespace
 
@@ -372,21 +399,22 @@ void declare_variable(input_source* src) {
     msg_report(MSG_BAD_CODE);
     return;
   }
-  char* name = xstrdup(t);
+  pending_release();
+  char* name = pending.name = xstrdup(t);
   t = next_token(src);
   if (!t || (t[0] != '`' && t[0] != '\'')) msg_report(MSG_BAD_VAR_SYNTAX);
   cg_type* type = type_parse(t + 1);
   node* count = read_count(src);
-  class_token c;
+  class_token& c = pending.c;
   char* trailing = nullptr;
   if (!count || !read_class_and_trailer(src, type_strip(type)->kind == TK_FUNCTION, &c, &trailing)) {
     tree_free(count);
-    free(name);
     free(trailing);
+    pending_release();
     return;
   }
   cg_symbol* s = sym_new_unlinked(name);
-  free(name);
+  pending_release_name();
   if (rd.in_library) s->flags |= SF_NO_WARNING;
   s->file = rd.file;
   s->line = rd.line;
@@ -394,6 +422,7 @@ void declare_variable(input_source* src) {
   s->type = type;
   int32_t block_depth = s->depth;
   apply_class(s, c, count);
+  c.param_types = nullptr;   // the function type holds them now (or they stay with the types of the run)
   if (s->kind == 'N') {
     cg_symbol* old = existing_at(s->name, s->depth);
     if (old && old->kind == 'N' && !type_equal(old->type, s->type)) report_conflict(old);
@@ -677,11 +706,24 @@ uint32_t signature_word(cg_symbol* f) {
   return w;
 }
 
+// Each of the three name tables owns the copies of its keys.
+static int free_key(void*, const void* key, void*) {
+  free(const_cast<void*>(key));
+  return 0;
+}
+
+static void clear_names(hash_table* t) {
+  if (!t) return;
+  hash_foreach(t, nullptr, free_key);
+  hash_clear(t);
+}
+
 void decls_reset() {
+  pending_release();
   next_label = 0;
-  if (asm_names) hash_clear(asm_names);
-  if (struct_names) hash_clear(struct_names);
-  if (static_names) hash_clear(static_names);
+  clear_names(asm_names);
+  clear_names(struct_names);
+  clear_names(static_names);
 }
 
 // Names that belong to one module leave the name table when it ends: its

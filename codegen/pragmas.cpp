@@ -194,9 +194,12 @@ void read_one(input_source* src, const char* word) {
 void read_pragmas(input_source* src) {
   for (const char* t; (t = next_token(src));) {
     if (strcmp(t, "]") == 0) return;
-    char* word = xstrdup(t);
+    static char* word = nullptr;   // static: a fatal message in read_one leaves it reachable
+    free(word);
+    word = xstrdup(t);
     read_one(src, word);
     free(word);
+    word = nullptr;
   }
   msg_report(MSG_BAD_CODE);
 }

@@ -691,7 +691,8 @@ bool cod_dump(src_file* in, FILE* out) {
     }
   });
   fputs("Files:\n", out);
-  std::vector<std::string> files;
+  static std::vector<std::string> files;   // static: a fatal message may end the dump
+  files.clear();
   each_block(in, d, D_NAMTAB, [&](const uint8_t* b) {
     for (int i = 0; i < 8; i++) {
       std::string name = get_pstring(b + i * 64, 64);

@@ -97,7 +97,8 @@ bool program_record(ubrof_reader* r, FILE* out) {
   if (!r->byte(&v)) return false;
   if (v) {
     uint8_t head[2], date[3];
-    std::string name;
+    static std::string name;   // static: a fatal message may end the dump here
+    name.clear();
     if (!r->block(head, 2) || !r->block(date, 3) || !r->string(&name)) return false;
     if (!date_valid(date)) {
       msg_report(1051);
@@ -114,7 +115,8 @@ bool program_record(ubrof_reader* r, FILE* out) {
     return true;
   }
   uint8_t three[3], flags, n;
-  std::string name;
+  static std::string name;   // static: a fatal message may end the dump here
+  name.clear();
   if (!r->block(three, 3) || !r->string(&name) || !r->byte(&flags) || !r->byte(&n)) return false;
   fputs("Segment: ", out);
   if (three[0] || three[1] || three[2]) fprintf(out, "%02X %02X %02X ", three[0], three[1], three[2]);
@@ -202,14 +204,16 @@ bool ubrof_dump(src_file* in, FILE* out) {
       case 0x4A: {
         uint32_t n;
         uint8_t kind;
-        std::string text;
+        static std::string text;   // static: a fatal message may end the dump here
+        text.clear();
         if (!r.u16(&n) || !r.byte(&kind) || (kind == 17 && !r.string(&text))) return false;
         break;
       }
       case 0x4C: {
         uint8_t kind, tail[3];
         uint32_t seg, addr;
-        std::string name;
+        static std::string name;   // static: a fatal message may end the dump here
+        name.clear();
         if (!r.byte(&kind) || !r.u16(&seg) || !r.u32(&addr) || !r.string(&name) || !r.block(tail, 3)) return false;
         static const char* const kinds[5] = {"public/abs ", "public/reloc ", "local/abs ", "local/reloc ", "external "};
         static const char* const segs[7] = {"CODE ", "DATA ", "XDATA ", "IDATA ", "BIT ", "REGISTER ", "CONST "};
@@ -232,7 +236,8 @@ bool ubrof_dump(src_file* in, FILE* out) {
       }
       case 0x52: {
         uint8_t five[5], s[6];
-        std::string name;
+        static std::string name;   // static: a fatal message may end the dump here
+        name.clear();
         if (!r.block(five, 5) || !r.string(&name) || !r.block(s, 6)) return false;
         if (!stamp_valid(s)) {
           msg_report(1050);
@@ -252,7 +257,8 @@ bool ubrof_dump(src_file* in, FILE* out) {
       }
       case 0x54: {
         uint8_t two[2];
-        std::string text;
+        static std::string text;   // static: a fatal message may end the dump here
+        text.clear();
         if (!r.block(two, 2) || !r.string(&text)) return false;
         fprintf(out, "Translator: 0x%02X 0x%02X \"%s\"\n", two[0], two[1], text.c_str());
         break;

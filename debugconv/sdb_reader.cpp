@@ -235,6 +235,12 @@ type_chain* parse_type(sdb_state* s, const char* text) {
   }
 }
 
+void free_chain(type_chain* c) {
+  if (!c) return;
+  free(c->elems);
+  free(c);
+}
+
 // A count word "<n>a" makes the type an array of n.
 type_chain* apply_count(type_chain* c, const std::string& count) {
   if (!c || count.empty() || count.back() != 'a') return c;
@@ -257,8 +263,9 @@ uint32_t base_size(const type_chain* c) {
 
 // [d name value ]
 void read_define(sdb_state* s) {
-  std::string name = need_word(s);
-  std::string value = need_word(s);
+  static std::string name, value;   // static: a fatal message may end the record
+  name = need_word(s);
+  value = need_word(s);
   if (need_word(s) != "]") {
     msg_report(MSG_SDB_DEFINE, s->path);
     s->pushed_back = true;
@@ -279,29 +286,45 @@ scope_node* tag_node(sdb_state* s, const std::string& tag, uint8_t kind) {
 
 // [e tag name [`type] {member value} ]
 void read_enum(sdb_state* s) {
-  std::string tag = need_word(s);
+  static std::string tag;   // static: a fatal message may end the record
+  tag = need_word(s);
   scope_node* e = tag_node(s, tag, SK_ENUM);
+  free(e->second_name);   // a node met before without members keeps its node, not its old name
   e->second_name = xstrdup(need_word(s).c_str());
   for (;;) {
     const std::string& w = need_word(s);
     if (w == "]") break;
     if (w[0] == '`') {
-      e->enum_size = base_size(parse_type(s, w.c_str()));
+      type_chain* type = parse_type(s, w.c_str());   // only its size is kept
+      e->enum_size = base_size(type);
+      free_chain(type);
       continue;
     }
     enum_member m;
     m.name = xstrdup(w.c_str());
+    e->enum_members.push_back(m);   // the node owns the name from here
     if (!is_number(need_word(s))) syntax_error(s);
-    m.value = number_of(s->word);
-    e->enum_members.push_back(m);
+    e->enum_members.back().value = number_of(s->word);
   }
 }
 
 // member = `type [count] name size offset [:a:b]
+// The member being read, held here so that a fatal message leaves nothing
+// unreachable (sdb_reset frees it).
+struct_member reading_member;
+
+void release_member() {
+  free(reading_member.name);
+  free_chain(reading_member.type);
+  reading_member = struct_member{};
+}
+
 void read_member(sdb_state* s, scope_node* st, const std::string& type_word) {
-  struct_member m;
+  release_member();
+  struct_member& m = reading_member;
   m.type = parse_type(s, type_word.c_str());
-  std::string w = need_word(s);
+  static std::string w;   // static: a fatal message may end the record
+  w = need_word(s);
   if (is_count(w)) {
     m.type = apply_count(m.type, w);
     w = need_word(s);
@@ -320,20 +343,23 @@ void read_member(sdb_state* s, scope_node* st, const std::string& type_word) {
     s->pushed_back = true;
   }
   st->members.push_back(m);
+  m = struct_member{};   // the node owns its name and type now
 }
 
 // [s|[u tag name size {member} ]
 void read_struct(sdb_state* s, bool is_union) {
-  std::string tag = need_word(s);
+  static std::string tag, w;   // static: a fatal message may end the record
+  tag = need_word(s);
   scope_node* st = tag_node(s, tag, SK_STRUCT);
   st->is_union = is_union;
   const std::string& name = need_word(s);
+  free(st->tag_text);   // a node met before without members keeps its node, not its old name
   st->tag_text = name == "." ? nullptr : xstrdup(name.c_str());
   if (!is_number(need_word(s))) syntax_error(s);
   st->struct_size = static_cast<uint32_t>(number_of(s->word));
   st->has_members = true;
   for (;;) {
-    std::string w = need_word(s);
+    w = need_word(s);
     if (w == "]") break;
     read_member(s, st, w);
   }
@@ -412,9 +438,17 @@ bool same_variable(const scope_node* n, const var_record& v) {
 }
 
 // The per-block state the variable rule needs.
+// The record being read, kept here so that a fatal message leaves nothing
+// unreachable (sdb_reset frees it).
+var_record reading_var;
+
+// The blocks faked inside the blocks being read, innermost block's last:
+// one list outside the recursion, so a fatal message leaves nothing unreachable.
+std::vector<scope_node*> faked_blocks;
+
 struct block_state {
   bool faked_open = false;                 // a -k block is open since the last position or '{'
-  std::vector<scope_node*> faked;          // blocks faked inside this block
+  size_t first_faked = 0;                  // its blocks faked: faked_blocks from here on
 };
 
 scope_node* make_variable(sdb_state* s, const var_record& v) {
@@ -443,12 +477,13 @@ scope_node* enter_variable(sdb_state* s, block_state* b, const var_record& v) {
     scope_add(s->current, f);
     s->current = f;
     b->faked_open = true;
-    b->faked.push_back(f);
+    faked_blocks.push_back(f);
     return make_variable(s, v);
   }
   if (old && (v.kind == SK_EXTERN || v.kind == SK_STATIC) && old->kind == v.kind && old->location == v.location &&
       old->size <= v.size) {
     old->size = v.size;
+    free_chain(old->type);   // the grown one's type replaces it
     old->type = v.type;
     return old;
   }
@@ -457,7 +492,9 @@ scope_node* enter_variable(sdb_state* s, block_state* b, const var_record& v) {
 
 // [v name `type count class size [location] ]
 scope_node* read_variable(sdb_state* s, block_state* b) {
-  var_record v;
+  var_record& v = reading_var;
+  free_chain(v.type);
+  v = var_record{};
   v.name = need_word(s);
   v.type = parse_type(s, need_word(s).c_str());
   v.type = apply_count(v.type, need_word(s));
@@ -466,7 +503,10 @@ scope_node* read_variable(sdb_state* s, block_state* b) {
   v.size = static_cast<uint32_t>(number_of(s->word));
   if (v.kind != SK_TYPEDEF) read_location(&v, need_word(s));
   need_close(s);
-  return enter_variable(s, b, v);
+  scope_node* n = enter_variable(s, b, v);
+  if (!n || n->type != v.type) free_chain(v.type);   // the same variable again, or one not kept
+  v.type = nullptr;   // the scope tree holds it now
+  return n;
 }
 
 // ---- blocks -------------------------------------------------------------------------
@@ -513,6 +553,7 @@ void read_block(sdb_state* s, scope_node* block) {
   s->current = block;
   uint32_t lo = s->cur_line, hi = s->cur_line;
   block_state b;
+  b.first_faked = faked_blocks.size();
   scope_node* function = nullptr;     // a function's [v waiting for its body
   scope_node* sized = nullptr;        // a function's [v waiting for its size
   scope_node* last_nested = nullptr;  // the block the next numbers belong to
@@ -555,7 +596,8 @@ void read_block(sdb_state* s, scope_node* block) {
   }
   block->first_line = lo;
   block->last_line = hi;
-  for (scope_node* f : b.faked) f->last_line = s->cur_line;
+  for (size_t i = b.first_faked; i < faked_blocks.size(); i++) faked_blocks[i]->last_line = s->cur_line;
+  faked_blocks.resize(b.first_faked);
   s->current = outer;
 }
 
@@ -592,17 +634,19 @@ void set_double_size(bool ieee_double) {
 bool read_prefix(sdb_state* s) {
   size_t end = 0;
   while (end < s->size && s->data[end] != '\n' && end < FIRST_LINE_SIZE) end++;
-  std::string line(reinterpret_cast<const char*>(s->data), end);
+  static std::string line, rest;   // static: a fatal message may end the reading
+  line.assign(reinterpret_cast<const char*>(s->data), end);
   size_t start = line.find_first_not_of(" \t\r");
   if (start == std::string::npos || line.compare(start, 2, "[p") != 0 ||
       (start + 2 < line.size() && !is_space(static_cast<uint8_t>(line[start + 2])))) {
     msg_report(MSG_SDB_PREFIX, s->path);
     msg_exit(1);
   }
-  std::string rest = line.substr(start + 2);
+  rest = line.substr(start + 2);
   if (!machine_select(rest.c_str(), run.processor)) return false;
   make_root();
-  sdb_state words;
+  static sdb_state words;
+  words = sdb_state{};
   words.data = reinterpret_cast<const uint8_t*>(rest.data());
   words.size = rest.size();
   bool ieee_double = false;
@@ -638,7 +682,8 @@ scope_node* sdb_read(const char* module_path) {
   size_t size = 0;
   scope_node* module = nullptr;
   if (os_read_file(sdb_path, &sdb_bytes, &size) && size > 0) {
-    sdb_state s;
+    static sdb_state s;   // static: a fatal message may end the reading
+    s = sdb_state{};
     s.path = sdb_path;
     s.data = sdb_bytes;
     s.size = size;
@@ -658,11 +703,6 @@ scope_node* sdb_read(const char* module_path) {
 }
 
 namespace {
-void free_chain(type_chain* c) {
-  if (!c) return;
-  free(c->elems);
-  free(c);
-}
 // Frees a node and everything under it.
 void free_node(scope_node* n) {
   for (scope_node* c : n->children) free_node(c);
@@ -683,6 +723,10 @@ void free_node(scope_node* n) {
 
 void sdb_reset() {
   release_file();
+  free_chain(reading_var.type);
+  reading_var = var_record{};
+  faked_blocks.clear();
+  release_member();
   if (scope_root) free_node(scope_root);
   scope_root = nullptr;
   current_machine = nullptr;

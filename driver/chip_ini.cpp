@@ -32,7 +32,10 @@ void read_ini(const char* path, ini_file* f) {
   unsigned char* data = nullptr;
   size_t size = 0;
   if (os_is_directory(path) || !os_read_file(path, &data, &size)) msg_report(MSG_CANT_OPEN_FILE, "chip info", path);
-  if (size == 0) msg_report(MSG_EMPTY_CHIPINFO);
+  if (size == 0) {
+    free(data);
+    msg_report(MSG_EMPTY_CHIPINFO);
+  }
   f->path = path;
   std::string line;
   for (size_t i = 0; i < size; i++) {
@@ -108,12 +111,13 @@ void check_arch(const ini_file& f, int n, const std::string& value, bool* arch_s
 void read_key_line(const ini_file& f, int n, bool in_defaults, chip_values* into, bool* arch_seen) {
   const char* s = skip_blanks(f.lines[(size_t)n - 1].c_str());
   size_t k = strcspn(s, in_defaults ? "= \t:" : "= \t");
-  std::string key(s, k);
+  static std::string key, value;   // static: a fatal message may end the read here
+  key.assign(s, k);
   int index = key_index(key);
   if (index < 0) msg_report(MSG_CHIP_UNKNOWN_KEY, key.c_str(), f.path.c_str(), n);
   const char* v = skip_blanks(s + k);
   if (*v == '=' || (in_defaults && *v == ':')) v = skip_blanks(v + 1);
-  std::string value(v, strcspn(v, ":= \t\n"));
+  value.assign(v, strcspn(v, ":= \t\n"));
   const char* name = CHIP_KEY_NAMES[index];
   uint32_t number;
   if (is_size_key(index) && !is_hex_text(value, &number)) msg_report(MSG_CHIP_BAD_VALUE, name, f.path.c_str(), n);
@@ -157,7 +161,8 @@ int next_header(const ini_file& f, int n) {
 // ---------------------------------------------------------------- the record
 
 void chipinfo_limit(const chip_record* c, const ini_file& f, const char* text, int line) {
-  std::string t = text;
+  static std::string t;   // static: the message is fatal
+  t = text;
   if (!c->name.empty()) t += " for chip " + c->name;
   msg_report(MSG_CHIPINFO, t.c_str(), f.path.c_str(), line);
 }
@@ -197,7 +202,8 @@ void build_periph(chip_record* c, const ini_file& f) {
   const std::vector<chip_value>& list = chip_list(c, CK_PERIPH);
   for (size_t i = 0; i < list.size() && i < 4; i++) {
     size_t at = list[i].text.find('@');
-    std::vector<chip_range> r;
+    static std::vector<chip_range> r;   // static: the message is fatal
+    r.clear();
     if (at == std::string::npos || !parse_ranges(list[i].text.substr(at + 1), &r))
       msg_report(MSG_CHIP_BAD_RANGE, "PERIPH", f.path.c_str(), list[i].line);
     c->periph.push_back({list[i].text.substr(0, at), r[0].lo, r[0].hi});
@@ -257,16 +263,31 @@ const char* chip_arch_name(int architecture) { return architecture == 1 ? "PIC18
 
 bool chip_is_j(const chip_record* chip) { return chip->name.find_first_of("Jj") != std::string::npos; }
 
+namespace {
+// The file and the record are held here while they are read, so that a fatal
+// message leaves nothing unreachable (chip_reset frees them).
+ini_file chip_reading;
+chip_record* chip_building = nullptr;
+}  // namespace
+
+void chip_reset() {
+  chip_reading = ini_file{};
+  delete chip_building;
+  chip_building = nullptr;
+}
+
 // The section named exactly (case-blind), else the one section whose name
 // ends with the name given; two such sections: the chip is not present.
 chip_record* chip_find(const char* file, const char* name) {
-  ini_file f;
+  chip_reset();
+  ini_file& f = chip_reading;
   read_ini(file, &f);
-  chip_record* c = new chip_record;
+  chip_record* c = chip_building = new chip_record;
   int n = read_block(f, 1, true, &c->defaults);
   int chosen = 0, candidate = 0;
   for (; n && !chosen; n = next_header(f, n + 1)) {
-    std::string section = header_name(f, n);
+    static std::string section;   // static: a fatal message may end the search
+    section = header_name(f, n);
     if (!*name || os_stricmp(section.c_str(), name) == 0) chosen = n;
     else if (ends_with_blind(section, name) && candidate) msg_report(MSG_CHIP_NOT_PRESENT, name, file);
     else if (ends_with_blind(section, name)) candidate = n;
@@ -277,6 +298,8 @@ chip_record* chip_find(const char* file, const char* name) {
   c->line = chosen;
   read_block(f, chosen + 1, false, &c->section);
   build_record(c, f);
+  chip_building = nullptr;
+  chip_reading = ini_file{};
   return c;
 }
 

@@ -236,6 +236,7 @@ struct chip_record {
 
 // chip_ini.cpp
 chip_record* chip_find(const char* file, const char* name);
+void chip_reset();   // frees what a chip_find that a fatal message ended had read
 void chip_enumerate(const char* file, int (*callback)(chip_record* chip, void* context), void* context);
 const char* chip_get(const chip_record* chip, int key);
 const std::vector<chip_value>& chip_list(const chip_record* chip, int key);
@@ -331,10 +332,12 @@ void stage_report();
 
 // mapinfo.cpp: the memory-usage summaries
 bool map_read(const char* path);
+void map_reset();   // forgets the index of the classes' psects (before the spaces are freed)
 void print_summaries(bool failed);
 
 // objects.cpp
 void objects_read();
+void objects_reset();   // frees what the last objects_read built
 
 // dump.cpp
 void dump_driver(FILE* out);

@@ -128,6 +128,9 @@ void file_psect(mem_class* c, const std::vector<std::string>& w, const int pos[4
 
 }  // namespace
 
+// The index refers to the classes of the spaces: it goes when they go.
+void map_reset() { psect_index.clear(); }
+
 // Reads the class blocks of the map file into the spaces; false when it cannot be read.
 bool map_read(const char* path) {
   std::vector<std::string> lines;

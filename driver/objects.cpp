@@ -45,6 +45,8 @@ std::vector<std::string> library_paths;
 std::vector<symbol_info*> symbol_order;
 bool has_order = false;
 obj_order first_order;
+unsigned char* file_bytes = nullptr;   // the file being read (freed by objects_reset after a fatal message)
+lib_archive file_archive;              // the library being read
 
 symbol_info* symbol_for(const char* name) {
   symbol_info* s = static_cast<symbol_info*>(hash_lookup(symbols, name));
@@ -153,7 +155,7 @@ void report_status(obj_status st, const obj_reader& r) {
 }
 
 // One module's records up to its END; a damaged record ends the module.
-void read_module(const uint8_t* data, size_t size, const std::string& name, int library) {
+void read_module(const uint8_t* data, size_t size, const char* name, int library) {
   modules.push_back({name, library, {}});
   int module = (int)modules.size() - 1;
   obj_reader reader;
@@ -177,25 +179,39 @@ void read_module(const uint8_t* data, size_t size, const std::string& name, int 
   }
 }
 
+void release_file() {
+  lib_free(&file_archive);
+  free(file_bytes);
+  file_bytes = nullptr;
+}
+
 void read_file(const std::string& path, int library_index) {
-  unsigned char* data = nullptr;
   size_t size = 0;
-  if (os_is_directory(path.c_str()) || !os_read_file(path.c_str(), &data, &size))
+  if (os_is_directory(path.c_str()) || !os_read_file(path.c_str(), &file_bytes, &size))
     msg_report(MSG_CANT_OPEN_FILE, "object", path.c_str());
   if (!has_suffix(path, ".lib")) {
-    read_module(data, size, path, -1);
-    free(data);
+    read_module(file_bytes, size, path.c_str(), -1);
+    release_file();
     return;
   }
-  lib_archive a;
-  lib_status st = lib_read(&a, data, size);
+  lib_archive& a = file_archive;
+  lib_status st = lib_read(&a, file_bytes, size);
   if (st == LIB_SHORT_HEAD || st == LIB_SHORT_DIRECTORY || st == LIB_BAD_ENTRY) msg_report(MSG_UNEXPECTED_EOF);
   for (uint16_t i = 0; i < a.n_modules; i++) {
     if (!a.modules[i].body) msg_report(MSG_UNEXPECTED_EOF);
     read_module(a.modules[i].body, a.modules[i].length, a.modules[i].name, library_index);
   }
-  lib_free(&a);
-  free(data);
+  release_file();
+}
+
+int free_symbol(void*, const void*, void* value) {
+  delete static_cast<symbol_info*>(value);
+  return 0;
+}
+
+int free_range(void*, const void*, void* value) {
+  delete static_cast<range_info*>(value);
+  return 0;
 }
 
 // A library's modules in an order a one-pass link resolves: each module
@@ -261,10 +277,23 @@ int mark_range(void*, const void*, void* value) {
 // their memory; -B symbols for the code generator are collected; the
 // libraries follow the objects, and a library whose modules a one-pass link
 // could not resolve in their order is rewritten in a better one.
+void objects_reset() {
+  release_file();
+  if (symbols) hash_foreach(symbols, nullptr, free_symbol), hash_free(symbols);
+  if (ranges) hash_foreach(ranges, nullptr, free_range), hash_free(ranges);
+  symbols = ranges = nullptr;
+  modules.clear();
+  library_paths.clear();
+  symbol_order.clear();
+  has_order = false;
+}
+
 void objects_read() {
+  objects_reset();
   symbols = hash_new(100, hash_string_key, hash_strcmp_key);
   ranges = hash_new(100, hash_string_key, hash_strcmp_key);
-  std::vector<std::string> plain;
+  static std::vector<std::string> plain;   // static: a fatal message may end the reading
+  plain.clear();
   for (const std::string& f : drv.objects) {
     bool is_library = has_suffix(f, ".lib");
     if (is_library) library_paths.push_back(f);

@@ -421,6 +421,7 @@ void callgraph_write_relocatable();
 // many inputs in one process).
 void link_reset();
 void symtab_reset();
+void entry_free(entry* e);   // its name and attributes too
 void ranges_reset();
 void output_reset();
 void records_reset();

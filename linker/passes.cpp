@@ -131,7 +131,11 @@ void link_reset() {
     free(in.data);
     lib_free(&in.lib);
   }
-  for (module_rec* m : L.modules) delete m;
+  for (module_rec* m : L.modules) {
+    for (entry* e : m->psects) entry_free(e);
+    for (entry* e : m->symbols) entry_free(e);
+    delete m;
+  }
   L = link_state{};
   opt = bindle_options{};
   symtab_reset();

@@ -318,11 +318,18 @@ bool is_generated_label(const char* name) {
   return true;
 }
 
+void entry_free(entry* e) {
+  if (e->attr) delete e->attr->ranges;
+  delete e->attr;
+  free(e->name);
+  delete e;
+}
+
 void symtab_reset() {
   // Only slots in use have an entry or a link of their own: clearing them
   // leaves the tables as new.
   if (!used_slots) return symtab_init();
-  for (uint32_t k : *used_slots) symtab_slots[k] = nullptr, next_free[k] = k;
+  for (uint32_t k : *used_slots) entry_free(symtab_slots[k]), symtab_slots[k] = nullptr, next_free[k] = k;
   used_slots->clear();
   used_sorted = true;
   index_of->clear();

@@ -6,6 +6,8 @@
 // and old-style, each in a scope of its own.
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <vector>
 
 #include "msg.h"
 #include "msg_numbers.h"
@@ -13,6 +15,10 @@
 #include "xalloc.h"
 
 namespace {
+
+// Every parameter list made: types refer to them for the whole run, and
+// decl_reset frees them.
+std::vector<param_list*> all_params;
 
 // ---- specifiers ---------------------------------------------------------------------
 
@@ -395,15 +401,34 @@ struct level {
   int32_t count = -1;
   param_list* params = nullptr;  // function
 };
+// The arrays of the level lists in use, so that decl_reset frees those a
+// fatal message left behind (the lists themselves live on the stack).
+std::vector<level*> held_levels;
+
+void hold_levels(level* old, level* now) {
+  auto it = std::find(held_levels.begin(), held_levels.end(), old);
+  if (old && it != held_levels.end()) *it = now;
+  else held_levels.push_back(now);
+}
+
 struct level_list {
   level* items = nullptr;
   int n = 0, cap = 0;
   void push(const level& l) {
     if (n == cap) {
       cap = cap ? cap * 2 : 8;
+      level* old = items;
       items = static_cast<level*>(xrealloc(items, sizeof(level) * (size_t)cap));
+      hold_levels(old, items);
     }
     items[n++] = l;
+  }
+  void release() {
+    auto it = std::find(held_levels.begin(), held_levels.end(), items);
+    if (items && it != held_levels.end()) held_levels.erase(it);
+    free(items);
+    items = nullptr;
+    n = cap = 0;
   }
 };
 
@@ -514,7 +539,7 @@ void declarator(declarator_state* d, level_list* out) {
   }
   suffixes(d, out, after_name);
   for (int i = ptrs.n - 1; i >= 0; i--) out->push(ptrs.items[i]);
-  free(ptrs.items);
+  ptrs.release();
 }
 
 // One level applied above the type built so far.
@@ -609,7 +634,7 @@ void prototyped_param(declarator_state* d, param_list* p) {
   declarator(&inner, &levels);
   type_desc t = ds.type;
   build_type(&t, &levels);
-  free(levels.items);
+  levels.release();
   bool dim = t.deriv == D_ARRAY && t.dim;
   adjust_param(&t);
   decl_finish_declarator(&t, inner.name, DC_PARAM);
@@ -655,6 +680,7 @@ bool one_param(declarator_state* d, param_list* p, bool* proto, bool* old, bool 
 
 param_list* parameter_list(declarator_state* d, bool keep_open) {
   param_list* p = xnew<param_list>();
+  all_params.push_back(p);
   int saved_mode = g_lookup_mode;
   g_lookup_mode = L_ORDINARY;
   sym_open_scope(false);
@@ -730,7 +756,7 @@ symbol* decl_declarator(const decl_spec* ds, int context, type_desc* out, param_
   declarator(&d, &levels);
   *out = ds->type;
   build_type(out, &levels);
-  free(levels.items);
+  levels.release();
   if (own_params) *own_params = d.own_params;
   if (has_proto_scope) *has_proto_scope = d.own_open;
   return d.name;
@@ -781,4 +807,15 @@ void decl_finish_declarator(type_desc* t, symbol* s, int context) {
   }
   // A parameter's array becomes a pointer; every other declared type must fit.
   if (!fn && context != DC_PARAM && context != DC_OLD_PARAM) type_check_size(t, s ? s->name : nullptr);
+}
+
+void decl_reset() {
+  for (level* l : held_levels) free(l);
+  held_levels.clear();
+  for (param_list* p : all_params) {
+    free(p->types);
+    free(p->syms);
+    free(p);
+  }
+  all_params.clear();
 }

@@ -303,18 +303,42 @@ static void write_initial_values(symbol* s, const char* text, size_t size) {
   fputs("]\n", g_code);
 }
 
+// The text of the initial values being written, held here so that a fatal
+// message inside an initialiser leaves nothing unreachable (init_reset frees it).
+struct held_text {
+  FILE* f = nullptr;
+  char* text = nullptr;
+  size_t size = 0;
+} held;
+
+void held_release() {
+  if (held.f) fclose(held.f);
+  free(held.text);
+  held = held_text{};
+}
+
+FILE* held_open() {
+  held_release();
+  held.f = open_memstream(&held.text, &held.size);
+  if (!held.f) msg_report(MSG_CANT_OPEN_FILE, "temporary", "memory");
+  return held.f;
+}
+
+// The text written, after the stream is closed.
+void held_close() {
+  fclose(held.f);
+  held.f = nullptr;
+}
+
 // Data mode: the [v record and the [i record of s.
 void data_mode(symbol* s) {
   init_sink k;
-  char* text = nullptr;
-  size_t size = 0;
-  k.text = open_memstream(&text, &size);
-  if (!k.text) msg_report(MSG_CANT_OPEN_FILE, "temporary", "memory");
+  k.text = held_open();
   int32_t n = initialise(&k, &s->type, nullptr, 0);
-  fclose(k.text);
+  held_close();
   set_count(s, n);
-  write_initial_values(s, text, size);
-  free(text);
+  write_initial_values(s, held.text, held.size);
+  held_release();
   finish(s, &k);
 }
 
@@ -388,14 +412,11 @@ void assignment_mode(symbol* s) {
 void const_auto_aggregate(symbol* s) {
   init_sink k;
   k.assign = true;
-  char* text = nullptr;
-  size_t size = 0;
-  k.text = open_memstream(&text, &size);
-  if (!k.text) msg_report(MSG_CANT_OPEN_FILE, "temporary", "memory");
+  k.text = held_open();
   node* id = ident_of(s);
   int32_t n = initialise(&k, &s->type, id, 0);
   tree_free(id);
-  fclose(k.text);
+  held_close();
   set_count(s, n);
   if (k.non_constant || k.error) {
     write_assignments(s, &k);
@@ -403,9 +424,9 @@ void const_auto_aggregate(symbol* s) {
     for (int i = 0; i < k.n_stmts; i++) tree_free(k.stmts[i]);
     free(k.stmts);
     s->kind = S_STATIC;
-    write_initial_values(s, text, size);
+    write_initial_values(s, held.text, held.size);
   }
-  free(text);
+  held_release();
   finish(s, &k);
 }
 
@@ -477,3 +498,5 @@ void init_parse(symbol* s) {
   else if (g_opt.other_r || type_is_scalar(&s->type) || whole) assignment_mode(s);
   else copied_from_static(s);
 }
+
+void init_reset() { held_release(); }

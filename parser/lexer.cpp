@@ -6,6 +6,7 @@
 // line for every identifier it reads.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "msg.h"
 #include "msg_numbers.h"
@@ -27,6 +28,7 @@ namespace {
 
 FILE* in = nullptr;
 const char* input_name = "";  // the input as named on the command line
+std::vector<char*> file_names;  // of line markers, for the whole run (lex_reset frees them)
 char* buf = nullptr;          // the current line, always ending in '\n' (or empty at EOF)
 size_t cap = 0;
 size_t len = 0;               // bytes in buf
@@ -401,9 +403,15 @@ bool next_string_part(bool* crossed, bool* wide) {
 
 void widen_string();
 
+// The literal being read, held here so that a fatal message inside it
+// leaves nothing unreachable (freed by the next literal or lex_reset).
+byte_buffer literal_bytes;
+
 // A string literal and the literals joined to it; wide when any of them is.
 int string_literal(bool wide) {
-  byte_buffer b;
+  byte_buffer& b = literal_bytes;
+  free(b.data);
+  b = byte_buffer{};
   bool crossed = false, warned = false;
   for (;;) {
     string_part(&b);
@@ -421,6 +429,7 @@ int string_literal(bool wide) {
   }
   g_tok.str.bytes = b.data;
   g_tok.str.length = b.n;
+  b = byte_buffer{};   // the token owns the bytes now
   g_tok_type = B_CHAR;
   if (wide) widen_string();
   return T_STRING;
@@ -457,7 +466,7 @@ bool line_marker() {
     size_t to = c == '"' ? pos - 1 : pos;
     char* name = to > from ? xstrndup(buf + from, to - from) : xstrdup(input_name);
     if (strcmp(name, g_file) == 0) free(name);
-    else g_file = name;   // kept for the whole run: symbols and positions refer to it
+    else g_file = name, file_names.push_back(name);   // kept for the whole run: symbols and positions refer to it
     xref_line("~%s\n", g_file);
   }
   skip_line();
@@ -698,6 +707,11 @@ void lex_init(FILE* input, const char* name) {
 bool lex_at_eof() { return at_eof; }
 
 void lex_reset() {
+  if (back_token == T_STRING || back_token == T_FCONST) free(back_value.str.bytes);   // pushed back when a fatal message came
+  free(literal_bytes.data);
+  literal_bytes = byte_buffer{};
+  for (char* name : file_names) free(name);
+  file_names.clear();
   len = pos = 0;
   at_eof = in_asm = false;
   for (int i = 0; i < n_echoes; i++) free(echoes[i].text);
@@ -742,6 +756,10 @@ int lex_next() {
 }
 
 void lex_push_back(int t) {
+  // A token pushed back and not read again is dropped by a push-back of
+  // another token: its text goes with it.
+  bool dropped_text = (back_token == T_STRING || back_token == T_FCONST) && back_token != t;
+  if (dropped_text) free(back_value.str.bytes);
   back_token = t;
   back_value = g_tok;
   back_type = g_tok_type;

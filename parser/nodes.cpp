@@ -3,6 +3,7 @@
 // copying and freeing, and the evaluation of integer constant expressions.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "msg.h"
 #include "msg_numbers.h"
@@ -15,6 +16,7 @@ namespace {
 op_row table[O_LAST];
 bool table_ready = false;
 node* free_nodes = nullptr;
+std::vector<node*> all_nodes;   // every node made, on the free list or in use (node_reset frees them)
 
 void fill_table() {
   for (const op_row& r : op_rows) table[r.code] = r;
@@ -170,7 +172,7 @@ node* node_new(int op) {
     *n = node();
   } else {
     n = xnew<node>();
-    *n = node();
+    all_nodes.push_back(n);
   }
   n->op = op;
   n->type.kind = B_VOID;
@@ -212,6 +214,15 @@ node* tree_copy(const node* n) {
   c->left = tree_copy(n->left);
   c->right = tree_copy(n->right);
   return c;
+}
+
+void node_reset() {
+  for (node* n : all_nodes) {
+    free(n->text);
+    free(n);
+  }
+  all_nodes.clear();
+  free_nodes = nullptr;
 }
 
 void tree_free(node* n) {

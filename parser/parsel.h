@@ -435,8 +435,12 @@ void stmt_function_body(symbol* fn, param_list* params);
 
 // Resets of the program-wide state, so that one process can parse several
 // inputs (the fuzz target).
+// Each frees what the inputs before built, a fatal message's leftovers included.
 void lex_reset();
 void sym_reset();
+void node_reset();
+void decl_reset();
+void init_reset();
 void out_reset();
 void ic_reset();
 void pragma_reset();

@@ -409,6 +409,16 @@ void pragma_line(const char* text) {
 }
 
 void pragma_reset() {
+  if (fn_table) {
+    vec* entries = hash_values(fn_table);
+    for (uint32_t i = 0; i < vec_size(entries); i++) {
+      pragma_fn* e = static_cast<pragma_fn*>(vec_get(entries, i));
+      free(e->name);
+      free(e);
+    }
+    vec_free(entries);
+    hash_free(fn_table);
+  }
   fn_table = nullptr;
   g_abs_address = 0;
   g_has_abs_address = false;

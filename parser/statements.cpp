@@ -6,6 +6,7 @@
 // return values are reported on the way.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "msg.h"
 #include "msg_numbers.h"
@@ -25,6 +26,8 @@ struct switch_rec {
   int n = 0;
   int default_label = 0;
 };
+
+std::vector<switch_rec*> open_switches;   // innermost last; stmt_reset frees those a fatal message left
 
 // Where break and continue go, and what they note.
 struct jump_ctx {
@@ -85,7 +88,9 @@ int new_label() { return sym_new_label(); }
 
 // ( expression ) of if, while, do, switch; the value or none after an error.
 node* paren_expression() {
-  if (lex_next() != T_LPAREN) {
+  int first = lex_next();
+  if (first != T_LPAREN) {
+    if (first == T_STRING || first == T_FCONST) free(g_tok.str.bytes);   // the token is dropped
     msg_report(MSG_PAREN_EXPECTED);
     lex_push_back(T_LPAREN);
     lex_next();
@@ -295,6 +300,7 @@ void switch_statement(const jump_ctx* jc) {
   int exit = new_label(), dispatch = new_label();
   jump(dispatch);
   switch_rec* sw = xnew<switch_rec>();
+  open_switches.push_back(sw);
   sw->type = e->type;
   bool brk = false;
   jump_ctx inner{jc->continue_label, exit, sw, &brk, jc->continue_seen};
@@ -309,6 +315,7 @@ void switch_statement(const jump_ctx* jc) {
   g_record_line = 0;
   tree_free(e);
   for (int i = 0; i < sw->n; i++) tree_free(sw->values[i]);
+  open_switches.pop_back();
   free(sw);
   label(exit);
   body.jumped = had_default && !brk && ended_in_jump;
@@ -607,7 +614,11 @@ bool no_value_function(const symbol* fn) {
 
 }  // namespace
 
-void stmt_reset() { body = body_state(); }
+void stmt_reset() {
+  for (switch_rec* sw : open_switches) free(sw);   // a fatal message ended their statements
+  open_switches.clear();
+  body = body_state();
+}
 
 void stmt_function_body(symbol* fn, param_list* params) {
   body = body_state();
@@ -645,7 +656,10 @@ void stmt_asm() {
   int t = lex_next();
   if (t != T_STRING) {
     msg_report(MSG_STRING_EXPECTED);
-    while (t != T_RPAREN && t != T_SEMI && t != T_EOF) t = lex_next();
+    while (t != T_RPAREN && t != T_SEMI && t != T_EOF) {
+      if (t == T_STRING || t == T_FCONST) free(g_tok.str.bytes);   // skipped
+      t = lex_next();
+    }
     lex_push_back(t);
   } else {
     const char* p = g_tok.str.bytes;

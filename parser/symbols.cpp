@@ -6,6 +6,7 @@
 // stays allocated, since types of surviving symbols may still refer to it.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "msg.h"
 #include "msg_numbers.h"
@@ -20,6 +21,9 @@ namespace {
 constexpr int N_BUCKETS = 256;
 constexpr uint32_t MAX_LIVE_SYMBOLS = 20 * 1024;
 symbol* buckets[N_BUCKETS];
+// Every symbol made, and every alias of an unnamed member's member (a copy
+// that owns nothing): symbols live for the whole run, and sym_reset frees them.
+std::vector<symbol*> made, aliases;
 int low_bucket = N_BUCKETS, high_bucket = -1;
 uint32_t n_live = 0;
 uint16_t seq_counter = 0;
@@ -51,6 +55,7 @@ int name_space(int kind) {
 
 symbol* new_symbol(const char* name) {
   symbol* s = xnew<symbol>();
+  made.push_back(s);
   if (name) s->name = xstrdup(name);
   s->level = (uint8_t)(g_level > 255 ? 255 : g_level);
   s->line = g_line;
@@ -179,6 +184,7 @@ void enter_unnamed_members(symbol* tag, symbol* m) {
       symbol* inner = r.ref->member_list[i];
       if (!inner->name) continue;
       symbol* alias = xnew<symbol>();
+      aliases.push_back(alias);
       *alias = *inner;
       alias->next = nullptr;
       alias->via = m;
@@ -292,6 +298,15 @@ void close_level(int level) {
 void sym_init() {}
 
 void sym_reset() {
+  for (symbol* s : made) {
+    free(s->name);
+    if (s->members) hash_free(s->members);
+    free(s->member_list);
+    free(s);
+  }
+  for (symbol* s : aliases) free(s);
+  made.clear();
+  aliases.clear();
   memset(buckets, 0, sizeof buckets);
   low_bucket = N_BUCKETS;
   high_bucket = -1;

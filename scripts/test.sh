@@ -20,4 +20,4 @@ fi
 cmake -S "$top" -B "$top/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIL18_FUZZ=ON -DQUIL18_TESTS=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$top/build-fuzz" -j "$jobs" --target fuzz_targets
-(cd "$top/build-fuzz" && ctest -j "$jobs" -R '^fuzz\.' --output-on-failure --timeout 300 --no-tests=ignore)
+(cd "$top/build-fuzz" && ctest -j "$jobs" -R '^fuzz\.' --output-on-failure --timeout 300 --no-tests=error)

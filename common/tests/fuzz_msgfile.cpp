@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_folder.h"
 #include "getargs.h"
 #include "msg.h"
 #include "os.h"
@@ -14,14 +15,11 @@ void prog_exit(int status) { os_exit(status); }
 static void discard(const char*) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static char* path = os_temp_name();
-  FILE* f = fopen(path, "wb");
-  if (!f) return 0;
-  fwrite(data, 1, size, f);
-  fclose(f);
+  std::string path = fuzz_write_file("messages.txt", data, size);
+  if (path.empty()) return 0;
   msg_reset_for_test();
   msg_set_sink(discard);
-  msg_open(path);
+  msg_open(path.c_str());
   msg_init();
   std::string text(reinterpret_cast<const char*>(data), size);
   char** args = getargs(text.c_str(), "fuzz");

@@ -1,27 +1,21 @@
 // Fuzz target: any bytes as the linker's symbol file, and as the SDB file
-// of the module it names (the input is written to fuzz.sdb beside a symbol
-// file whose module line is fuzz.obj): the check, the readers, the scope
-// tree print, the post-processing and every writer. A fatal message ends
-// one input, never the process; nothing may read outside the input.
+// of the module it names (the input is written to fuzz.sdb in the target's own
+// folder, beside the fuzz.obj a symbol file's module line names): the check,
+// the readers, the scope tree print, the post-processing and every writer. A
+// fatal message ends one input, never the process; nothing may read outside
+// the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
+#include <string>
 
+#include "fuzz_folder.h"
 #include "fuzz_support.h"
 
 void prog_exit(int) { longjmp(fuzz_env, 1); }
 
 namespace {
-char folder[] = "/tmp/fuzz_vantrelXXXXXX";
-bool write_file(const char* name, const uint8_t* data, size_t size) {
-  FILE* f = fopen(name, "wb");
-  if (!f) return false;
-  fwrite(data, 1, size, f);
-  fclose(f);
-  return true;
-}
 void read_symbol_file(const uint8_t* data, size_t size, const char* processor) {
   if (setjmp(fuzz_env) != 0) return;
   fuzz_reset();
@@ -39,17 +33,13 @@ void read_symbol_file(const uint8_t* data, size_t size, const char* processor) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = false;
-  if (!ready) {
-    if (!mkdtemp(folder) || chdir(folder) != 0) abort();
-    ready = true;
-  }
   // The bytes as a symbol file.
   read_symbol_file(data, size, "");
   // The bytes as an SDB file, with and without a processor name.
-  static const uint8_t sym[] = "%locals\nfuzz.obj\n_x 10 0 RAM\n";
-  if (!write_file("fuzz.sdb", data, size)) return 0;
-  read_symbol_file(sym, sizeof sym - 1, "18F452");
-  read_symbol_file(sym, sizeof sym - 1, "");
+  static const std::string sym = "%locals\n" + fuzz_path("fuzz.obj") + "\n_x 10 0 RAM\n";
+  if (fuzz_write_file("fuzz.sdb", data, size).empty()) return 0;
+  const uint8_t* text = reinterpret_cast<const uint8_t*>(sym.data());
+  read_symbol_file(text, sym.size(), "18F452");
+  read_symbol_file(text, sym.size(), "");
   return 0;
 }

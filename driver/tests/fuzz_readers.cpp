@@ -2,7 +2,7 @@
 // first byte: an object file, an object library, the chip configuration
 // file, the linker's symbol file or its map file. A fatal message ends one
 // input (through prog_exit), never the process; nothing may crash or read
-// outside the input.
+// outside the input, and each input's tables are freed before the next.
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -10,11 +10,24 @@
 #include <string>
 
 #include "driver.h"
+#include "fuzz_folder.h"
 #include "msg.h"
 
 namespace {
 jmp_buf env;
 void quiet(const char*) {}
+
+// Everything one input may have built, a fatal message's leftovers included.
+void release() {
+  objects_reset();
+  chip_reset();
+  symt_release();
+  map_reset();
+  drv.objects.clear();
+  drv.called_from_assembly.clear();
+  drv.function_calls.clear();
+  drv.function_sizes.clear();
+}
 }  // namespace
 
 void prog_exit(int) { longjmp(env, 1); }
@@ -26,25 +39,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ready = true;
   }
   if (size < 1) return 0;
-  static const char* const names[] = {"/tmp/fuzz_quil18.obj", "/tmp/fuzz_quil18.lib", "/tmp/fuzz_quil18.ini",
-                                      "/tmp/fuzz_quil18.sym", "/tmp/fuzz_quil18.map"};
+  static const char* const names[] = {"fuzz.obj", "fuzz.lib", "fuzz.ini", "fuzz.sym", "fuzz.map"};
   int which = data[0] % 5;
-  FILE* f = fopen(names[which], "wb");
-  if (!f) return 0;
-  fwrite(data + 1, 1, size - 1, f);
-  fclose(f);
+  static std::string path;
+  path = fuzz_write_file(names[which], data + 1, size - 1);
+  if (path.empty()) return 0;
   if (setjmp(env) == 0) {
-    drv.spaces = nullptr;
     memory_reset();
     switch (which) {
       case 0: case 1:
-        drv.objects = {names[which]};
+        drv.objects = {path};
         objects_read();
         break;
-      case 2: chip_find(names[which], "C1"); break;
-      case 3: symt_reset(); symt_read(names[which], ""); symt_release(); break;
-      default: map_read(names[which]); break;
+      case 2: delete chip_find(path.c_str(), "C1"); break;
+      case 3: symt_reset(); symt_read(path.c_str(), ""); break;
+      default: map_read(path.c_str()); break;
     }
   }
+  release();
   return 0;
 }

@@ -6,15 +6,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
+#include <string>
 
 #include "bindle.h"
+#include "fuzz_folder.h"
 #include "msg.h"
 
 namespace {
 jmp_buf env;
 void quiet(const char*) {}
-char path[] = "/tmp/fuzz_bindleXXXXXX";
 bool ready = false;
 }  // namespace
 
@@ -23,18 +23,13 @@ void prog_exit(int) { longjmp(env, 1); }
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ready) {
     msg_set_sink(quiet);
-    int fd = mkstemp(path);
-    if (fd < 0) return 0;
-    close(fd);
     ready = true;
   }
-  FILE* f = fopen(path, "wb");
-  if (!f) return 0;
-  fwrite(data, 1, size, f);
-  fclose(f);
+  static std::string path = fuzz_path("fuzz.obj");
+  if (fuzz_write_file("fuzz.obj", data, size).empty()) return 0;
   static char* argv[] = {const_cast<char*>("bindle"), const_cast<char*>("-ACODE=0-7FFFh,8000h-0FFFFh-10FFFh"),
                          const_cast<char*>("-ARAM=080h-0FFh,100h-1FFhx2"), const_cast<char*>("-Ptext=0,data"),
-                         const_cast<char*>("-Pbss=RAM"), const_cast<char*>("-H+/dev/null"), path, nullptr};
+                         const_cast<char*>("-Pbss=RAM"), const_cast<char*>("-H+/dev/null"), path.data(), nullptr};
   if (setjmp(env) == 0) {
     link_reset();
     msg_set_emax(1000000);

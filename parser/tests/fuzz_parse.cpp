@@ -5,7 +5,9 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
+#include "fuzz_folder.h"
 #include "msg.h"
 #include "parsel.h"
 
@@ -16,6 +18,21 @@ void quiet(const char*) {}
 
 void prog_exit(int) { longjmp(env, 1); }
 
+// Frees what the input before built, a fatal message's leftovers included;
+// run before each input and after it, so that nothing is held at exit.
+static void reset_all() {
+  lex_reset();
+  sym_reset();
+  node_reset();
+  decl_reset();
+  init_reset();
+  out_reset();
+  ic_reset();
+  pragma_reset();
+  expr_reset();
+  stmt_reset();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = false;
   if (!ready) {
@@ -23,24 +40,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     msg_set_emax(1000000);
     ready = true;
   }
-  lex_reset();
-  sym_reset();
-  out_reset();
-  ic_reset();
-  pragma_reset();
-  expr_reset();
-  stmt_reset();
+  reset_all();
   g_opt = options();
   g_opt.bit_keyword = true;
   g_opt.int24 = true;
   qual_init();
   static const char* const quals[] = {"N,near", "Fu,far", "I,interrupt", "S,persistent", "X,bank1", "s,__sfr"};
   for (const char* q : quals) qual_define(q);
-  FILE* in = tmpfile();
+  std::string path = fuzz_write_file("fuzz.pre", data, size);
+  FILE* in = path.empty() ? nullptr : fopen(path.c_str(), "rb");
   FILE* out = fopen("/dev/null", "w");
-  if (!in || !out) return 0;
-  fwrite(data, 1, size, in);
-  rewind(in);
+  if (!in || !out) {
+    if (in) fclose(in);
+    if (out) fclose(out);
+    return 0;
+  }
   g_out = g_code = out;
   if (setjmp(env) == 0) {
     lex_init(in, "fuzz.c");
@@ -49,5 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fclose(in);
   fclose(out);
   g_out = g_code = nullptr;
+  reset_all();
   return 0;
 }

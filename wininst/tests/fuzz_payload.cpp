@@ -10,26 +10,18 @@
 #include <cstdio>
 #include <string>
 
+#include "fuzz_folder.h"
 #include "installer.h"
 
 // The exit routine a program of the chain supplies.
 void prog_exit(int status) { exit(status); }
 
-static std::string path;   // the installer file the input becomes
-static void remove_file() { unlink(path.c_str()); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (path.empty()) {
-    char name[] = "/tmp/fuzz_payloadXXXXXX";
-    int fd = mkstemp(name);
-    if (fd < 0) return 0;
-    close(fd);
-    path = name;
-    atexit(remove_file);
-  }
+  static const std::string path = fuzz_path("installer");   // the installer file the input becomes
   // The input stands at the first header offset (the bytes before it a hole),
   // so that short inputs reach the stream.
-  int fd = open(path.c_str(), O_RDWR | O_TRUNC);
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
   if (fd < 0) return 0;
   if (pwrite(fd, data, size, PAYLOAD_FIRST_HEADER) != (ssize_t)size) {
     close(fd);

@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <unistd.h>
+#include <string>
 
+#include "fuzz_folder.h"
 #include "msg.h"
 #include "usbdesc.h"
 
@@ -16,17 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   msg_reset_for_test();
   msg_set_sink(quiet);
   msg_set_emax(1000000);
-  char path[] = "/tmp/fuzz_usb_XXXXXX";
-  int fd = mkstemp(path);
-  if (fd < 0) return 0;
-  if (write(fd, data, size) != static_cast<ssize_t>(size)) size = 0;
-  close(fd);
+  std::string path = fuzz_write_file("fuzz.usb", data, size);
+  if (path.empty()) return 0;
   usb_file f;
-  if (usb_read(path, &f)) {
+  if (usb_read(path.c_str(), &f)) {
     usb_finish(&f);
     std::string text = usb_write(f);
     (void)text;
   }
-  unlink(path);
   return 0;
 }
