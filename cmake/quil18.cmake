@@ -104,7 +104,7 @@ function(quil18_fuzz_target name source)
   if(NOT QUIL18_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(F "SEED_LEAKS_ONLY" "" "LIBS" ${ARGN})
   add_executable(${name} ${source})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS} common)
@@ -123,7 +123,16 @@ function(quil18_fuzz_target name source)
   set(env ${QUIL18_TEST_ENV})
   list(FILTER env EXCLUDE REGEX "^(ASAN|UBSAN)_OPTIONS=")
   # Only tables that live for a whole program run are listed in the suppressions.
-  list(APPEND env "ASAN_OPTIONS=detect_leaks=1" "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan_run_long.supp"
+  list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan_run_long.supp"
        "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1" "TMPDIR=${CMAKE_BINARY_DIR}/fuzz/tmp")
-  set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+  # SEED_LEAKS_ONLY: a target with a known leak that only a long sequence of
+  # inputs shows (named in its folder's README) is checked for leaks on its
+  # seeds, and fuzzed for every other fault.
+  set(leaks 1)
+  if(F_SEED_LEAKS_ONLY)
+    set(leaks 0)
+    add_test(NAME fuzz.${name}.seed_leaks COMMAND ${name} -runs=0 ${seeds})
+    set_tests_properties(fuzz.${name}.seed_leaks PROPERTIES ENVIRONMENT "${env};ASAN_OPTIONS=detect_leaks=1" TIMEOUT 300)
+  endif()
+  set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "${env};ASAN_OPTIONS=detect_leaks=${leaks}" TIMEOUT 300)
 endfunction()

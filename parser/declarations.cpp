@@ -277,7 +277,7 @@ void member_list(symbol* tag) {
       break;
     }
   }
-  if (lex_next() != T_RBRACE) msg_report(MSG_RBRACE_EXPECTED);
+  if (!lex_next_is(T_RBRACE)) msg_report(MSG_RBRACE_EXPECTED);
 }
 
 const char* tag_name_token(int* t) {

@@ -86,7 +86,7 @@ node* string_operand() {
   n->length = g_tok.str.length;
   n->quals = g_string_quals;
   n->value = out_spool_string(g_tok.str.bytes, g_tok.str.length, g_string_quals);
-  n->text = g_tok.str.bytes;   // kept for format checking
+  n->text = lex_take_text();   // kept for format checking
   n->type = type_simple(g_opt.unsigned_char ? B_CHAR + 1 : B_CHAR);
   n->type.quals = g_string_quals;
   type_add_pointer(&n->type);
@@ -104,7 +104,7 @@ node* string_operand() {
 
 node* float_operand() {
   node* n = node_new(T_FCONST);
-  n->text = g_tok.str.bytes;
+  n->text = lex_take_text();
   n->type = type_simple(g_tok_type);
   return n;
 }
@@ -216,12 +216,12 @@ node* cast_operand() {
 
 // __builtin_unique_id ( "name" , n ): the global label name<n>; the value n.
 node* unique_id() {
-  if (lex_next() != T_LPAREN) { msg_report(MSG_PAREN_EXPECTED); return error_node(); }
+  if (!lex_next_is(T_LPAREN)) { msg_report(MSG_PAREN_EXPECTED); return error_node(); }
   int t = lex_next();
   if (t != T_STRING) { msg_report(MSG_STRING_EXPECTED); lex_push_back(t); return error_node(); }
-  char* name = g_tok.str.bytes;
+  char* name = lex_take_text();
   int32_t n = 0;
-  if (lex_next() != T_COMMA) msg_report(MSG_COMMA_EXPECTED);
+  if (!lex_next_is(T_COMMA)) msg_report(MSG_COMMA_EXPECTED);
   t = lex_next();
   if (t != T_ICONST) { msg_report(MSG_INT_CONST_EXPECTED); lex_push_back(t); }
   else n = g_tok.i;
@@ -257,7 +257,6 @@ node* primary() {
     case T_UNIQUE_ID: return unique_id();
     case T_LPAREN: return type_name_follows() ? cast_operand() : grouping();
     default:
-      if (t == T_STRING || t == T_FCONST) free(g_tok.str.bytes);
       lex_push_back(t);
       return error_node();
   }

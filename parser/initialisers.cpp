@@ -81,7 +81,7 @@ bool is_char_array(const type_desc* t) {
 
 // The characters of a string literal; the zero when there is room.
 int32_t string_items(init_sink* k, node* lv, int32_t dim) {
-  char* bytes = g_tok.str.bytes;
+  char* bytes = lex_take_text();
   int32_t n = g_tok.str.length - 1;   // characters without the zero
   if (dim >= 0 && n > dim) { msg_report(MSG_TOO_MANY_INITS); n = dim; }
   if (dim > 0 && n == dim) msg_report(MSG_NOT_NULL_TERMINATED);
@@ -111,7 +111,8 @@ bool is_wide_array(const type_desc* t) {
 
 // The units of a wide string literal (low byte first); the zero when there is room.
 int32_t wide_string_items(init_sink* k, node* lv, int32_t dim, const type_desc* elem) {
-  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(g_tok.str.bytes);
+  char* owned = lex_take_text();
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(owned);
   int32_t n = g_tok.str.length / 2 - 1;   // units without the zero
   if (dim >= 0 && n > dim) { msg_report(MSG_TOO_MANY_INITS); n = dim; }
   if (dim > 0 && n == dim) msg_report(MSG_NOT_NULL_TERMINATED);
@@ -122,7 +123,7 @@ int32_t wide_string_items(init_sink* k, node* lv, int32_t dim, const type_desc* 
     item(k, e, expr_convert_mode(node_leaf_int(unit, B_INT + 1), elem, CV_EXPLICIT));
     tree_free(e);
   }
-  free(g_tok.str.bytes);
+  free(owned);
   return zero ? n + 1 : n;
 }
 
@@ -181,7 +182,6 @@ int32_t array_items(init_sink* k, const type_desc* t, node* lv, int depth) {
     lex_next();
     if (g_tok_type == B_SHORT + 1) {   // a wide literal for characters
       msg_report(MSG_ILLEGAL_INIT);
-      free(g_tok.str.bytes);
     } else {
       n = string_items(k, lv, dim);
     }

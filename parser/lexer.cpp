@@ -515,7 +515,7 @@ void directive() {
 
 // _Pragma ( "string" )
 void pragma_operator() {
-  if (lex_next() != T_LPAREN) { msg_report(MSG_PAREN_EXPECTED); return; }
+  if (!lex_next_is(T_LPAREN)) { msg_report(MSG_PAREN_EXPECTED); return; }
   int t = lex_next();
   if (t != T_STRING) {
     msg_report(MSG_STRING_EXPECTED);
@@ -523,8 +523,8 @@ void pragma_operator() {
     if (t != T_RPAREN) lex_push_back(t);
     return;
   }
-  char* text = g_tok.str.bytes;
-  if (lex_next() != T_RPAREN) msg_report(MSG_RPAREN_EXPECTED);
+  char* text = lex_take_text();
+  if (!lex_next_is(T_RPAREN)) msg_report(MSG_RPAREN_EXPECTED);
   pragma_line(text);
   free(text);
 }
@@ -706,10 +706,24 @@ void lex_init(FILE* input, const char* name) {
 
 bool lex_at_eof() { return at_eof; }
 
+// The text of the string or float token lex_next gave last: the lexer frees
+// it when the next token is read, unless a reader took it (lex_take_text)
+// or pushed the token back. No path that reads a token and drops it can
+// lose the text.
+char* current_text = nullptr;
+
+char* lex_take_text() {
+  char* t = current_text;
+  current_text = nullptr;
+  return t;
+}
+
 void lex_reset() {
   if (back_token == T_STRING || back_token == T_FCONST) free(back_value.str.bytes);   // pushed back when a fatal message came
   free(literal_bytes.data);
   literal_bytes = byte_buffer{};
+  free(current_text);
+  current_text = nullptr;
   for (char* name : file_names) free(name);
   file_names.clear();
   len = pos = 0;
@@ -740,8 +754,11 @@ bool lex_colon_follows() {
 }
 
 int lex_next() {
+  free(current_text);
+  current_text = nullptr;
+  int t;
   if (back_token) {
-    int t = back_token;
+    t = back_token;
     back_token = 0;
     g_tok = back_value;
     g_tok_type = back_type;
@@ -750,16 +767,20 @@ int lex_next() {
       free(back_name);
       back_name = nullptr;
     }
-    return t;
+  } else {
+    t = read_token();
   }
-  return read_token();
+  if (t == T_STRING || t == T_FCONST) current_text = g_tok.str.bytes;
+  return t;
 }
 
 void lex_push_back(int t) {
   // A token pushed back and not read again is dropped by a push-back of
   // another token: its text goes with it.
-  bool dropped_text = (back_token == T_STRING || back_token == T_FCONST) && back_token != t;
+  bool dropped_text = (back_token == T_STRING || back_token == T_FCONST) &&
+                      !((t == T_STRING || t == T_FCONST) && back_value.str.bytes == g_tok.str.bytes);
   if (dropped_text) free(back_value.str.bytes);
+  if ((t == T_STRING || t == T_FCONST) && g_tok.str.bytes == current_text) current_text = nullptr;   // the back slot has it
   back_token = t;
   back_value = g_tok;
   back_type = g_tok_type;
@@ -767,13 +788,20 @@ void lex_push_back(int t) {
   back_name = t == T_IDENT && g_tok.sym && g_tok.sym->name ? xstrdup(g_tok.sym->name) : nullptr;
 }
 
+bool lex_next_is(int want) {
+  int t = lex_next();
+  return t == want;   // any other token is dropped, its text with it
+}
+
 int lex_peek() {
   token_value save = g_tok;
   int save_type = g_tok_type;
+  char* save_text = lex_take_text();   // the current token's text stays its reader's
   int t = lex_next();
   lex_push_back(t);
   g_tok = save;
   g_tok_type = save_type;
+  current_text = save_text;
   return t;
 }
 
@@ -788,17 +816,13 @@ bool lex_expect(int t, const char* text) {
 
 void lex_skip_statement() {
   int t;
-  while ((t = lex_next()) != T_SEMI && t != T_EOF) {
-    if (t == T_STRING || t == T_FCONST) free(g_tok.str.bytes);
-  }
+  while ((t = lex_next()) != T_SEMI && t != T_EOF) continue;
   lex_push_back(T_SEMI);
 }
 
 void lex_skip() {
   int t;
-  while ((t = lex_next()) > T_LBRACE || t < T_EOF) {
-    if (t == T_STRING || t == T_FCONST) free(g_tok.str.bytes);
-  }
+  while ((t = lex_next()) > T_LBRACE || t < T_EOF) continue;
   lex_push_back(t);
   if (t == T_EOF) msg_report(MSG_UNEXPECTED_EOF);
 }

@@ -289,6 +289,8 @@ extern uint32_t g_string_quals;   // qualifiers of string literals (pragma strin
 void lex_init(FILE* in, const char* input_name);
 int lex_next();
 void lex_push_back(int t);
+bool lex_next_is(int want);    // the next token is `want`; any other is read and dropped
+char* lex_take_text();         // the text of the string or float token just read, now the caller's
 int lex_peek();
 bool lex_expect(int t, const char* text);
 void lex_skip_statement();

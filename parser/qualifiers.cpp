@@ -234,7 +234,7 @@ static bool attr_argument(const attr_row* a, const char* kind) {
       msg_report(MSG_INT_CONST_EXPECTED);
       break;
     case 's':
-      if (t == T_STRING) { free(g_tok.str.bytes); return true; }
+      if (t == T_STRING) return true;
       msg_report(MSG_BAD_ATTR_ARG, a->name);
       msg_report(MSG_STRING_EXPECTED);
       break;
@@ -256,7 +256,7 @@ static bool attr_argument(const attr_row* a, const char* kind) {
 
 // The arguments of an attribute with a pattern, in parentheses.
 static void attr_arguments(const attr_row* a) {
-  if (lex_next() != T_LPAREN) { msg_report(MSG_PAREN_EXPECTED); return; }
+  if (!lex_next_is(T_LPAREN)) { msg_report(MSG_PAREN_EXPECTED); return; }
   bool repeat = a->pattern[0][0] == '.';
   int i = 0, t;
   if (repeat && lex_peek() == T_RPAREN) { lex_next(); return; }

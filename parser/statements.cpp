@@ -90,7 +90,6 @@ int new_label() { return sym_new_label(); }
 node* paren_expression() {
   int first = lex_next();
   if (first != T_LPAREN) {
-    if (first == T_STRING || first == T_FCONST) free(g_tok.str.bytes);   // the token is dropped
     msg_report(MSG_PAREN_EXPECTED);
     lex_push_back(T_LPAREN);
     lex_next();
@@ -243,7 +242,7 @@ node* for_init() {
 
 void for_statement(const jump_ctx* jc) {
   sym_open_scope(true);
-  if (lex_next() != T_LPAREN) msg_report(MSG_PAREN_EXPECTED);
+  if (!lex_next_is(T_LPAREN)) msg_report(MSG_PAREN_EXPECTED);
   node* init = for_init();
   int cond_line = g_line;
   node* c = nullptr;
@@ -652,17 +651,17 @@ void stmt_function_body(symbol* fn, param_list* params) {
 
 // asm ( "text" ) ;  — the string's lines become assembly records.
 void stmt_asm() {
-  if (lex_next() != T_LPAREN) { msg_report(MSG_PAREN_EXPECTED); lex_skip_statement(); lex_next(); return; }
+  if (!lex_next_is(T_LPAREN)) { msg_report(MSG_PAREN_EXPECTED); lex_skip_statement(); lex_next(); return; }
   int t = lex_next();
   if (t != T_STRING) {
     msg_report(MSG_STRING_EXPECTED);
     while (t != T_RPAREN && t != T_SEMI && t != T_EOF) {
-      if (t == T_STRING || t == T_FCONST) free(g_tok.str.bytes);   // skipped
       t = lex_next();
     }
     lex_push_back(t);
   } else {
-    const char* p = g_tok.str.bytes;
+    char* text = lex_take_text();
+    const char* p = text;
     const char* end = p + g_tok.str.length - 1;
     while (p <= end) {
       const char* nl = static_cast<const char*>(memchr(p, '\n', (size_t)(end - p)));
@@ -670,7 +669,7 @@ void stmt_asm() {
       ic_asm_line(p, (int)(stop - p));
       p = stop + 1;
     }
-    free(g_tok.str.bytes);
+    free(text);
   }
   t = lex_next();
   if (t != T_RPAREN) { msg_report(MSG_RPAREN_EXPECTED); lex_push_back(t); }
