@@ -113,6 +113,7 @@ struct pp_input {
 extern pp_input pp_in;
 
 void in_push_file(const char* path, const char* name, const unsigned char* bytes, size_t size);
+extern const char* pp_output_file;   // the output file while it is being written, else null
 void in_push_text(pp_stream_kind kind, const pp_char* text, uint32_t len, pp_macro* mac);
 void in_pop();
 int in_rd_slow();            // in_rd past the fast case
