@@ -205,10 +205,15 @@ check "$program concurrent runs: nothing but the outputs left" "" "$left"
 check "$program concurrent runs: no temporary left" "" "$(ls "$TMPDIR")"
 
 # ---- TERM, INT and HUP while it runs ---------------------------------------------
-# A large good input, interrupted half way through a lone run's time: the run
-# ends (by the signal or with status 1), no temporary is left, and an output
-# is there only after a run that finished before the signal, equal to the
-# lone run's.
+# A large good input, interrupted at a half, a quarter, ... of a lone run's
+# time until a run is caught: the run ends (by the signal or with status 1),
+# no temporary is left, and an output is there only after a run that
+# finished before the signal, equal to the lone run's. Some run must be
+# caught, or the input is too small to show anything.
+big_object() {  # big_object <object>: a module of many instructions
+  { cat f.as; for ((k = 0; k < 6000; k++)); do printf '\tmovlw %d\n' $((k % 256)); done; } >big_module.as
+  "$bin/asteron" -o"$1" big_module.as 2>/dev/null || echo "FAIL $program: the large module"
+}
 big_variant() {
   case $program in
     premac|lisker|quil18|parsel)
@@ -222,40 +227,59 @@ big_variant() {
 "int g%d(int x) { return x * %d + 1; }\n" % (i, i) for i in range(300)))' &&
                "$bin/quil18" --nodel --chip=18F452 -S --objdir=. --outdir=. q.c >/dev/null 2>&1)
              cp bigc/q.parsel "$1" ;;
-    *) cp c1.$ext "$1" ;;
+    bindle|objdump18|shelvan) big_object "$1" ;;
+    dellor) big_object big_module.obj && for k in 1 2 3 4 5 6 7 8; do cat big_module.obj; done >"$1" ;;
+    purlow) big_object big_module.obj && "$bin/bindle" -ACODE=0-7FFFh -o"$1" big_module.obj >/dev/null 2>&1 ;;
+    vantrel)
+      cp f.sym "$1"
+      python3 -c 'import sys; lines = open(sys.argv[1]).read().splitlines()
+recs = []
+for a in range(0x1000, 0x7000, 4):
+    b = [4, a >> 8, a & 255, 0, 1, 2, 3, a & 255]
+    recs.append(":" + "".join("%02X" % x for x in b) + "%02X" % (-sum(b) & 255))
+open(sys.argv[2], "w").write("\n".join(lines[:-1] + recs + lines[-1:]) + "\n")' f.hex "$1.hex" ;;
   esac
 }
-if [ "$program" != vantrel ]; then
-  big_variant "s.$ext"; [ "$program" = vantrel ] && cp c1.sym.hex "s.$ext.hex"
-  copy_inputs slone "s.$ext"
-  t0=$(date +%s%N); run_in slone "s.$ext" s.$oext; t1=$(date +%s%N)
-  delay=$(( (t1 - t0) / 2000000 ))
-  [ $delay -lt 50 ] && delay=50
-  for sig in TERM INT HUP; do
+big_variant "s.$ext"
+copy_inputs slone "s.$ext"
+t0=$(date +%s%N); run_in slone "s.$ext" "s.$oext"; t1=$(date +%s%N)
+lone_ms=$(( (t1 - t0) / 1000000 ))
+caught=0
+for sig in TERM INT HUP; do
+  for part in 2 4 8 16 32; do
+    delay=$(( lone_ms / part )); [ $delay -lt 5 ] && delay=5
     rm -rf sig; copy_inputs sig "s.$ext"; ls sig >before.txt
-    run_in sig "s.$ext" s.$oext & pid=$!
-    sleep "$(printf '0.%03d' $((delay > 999 ? 999 : delay)))"
-    # The driver's passes are its children: the signal to the driver.
-    kill -"$sig" "$(pgrep -P "$pid" -x "$program" || echo "$pid")" 2>/dev/null
+    # The background process execs the program (a signal before that ends it unstarted).
+    args=$(command_line "s.$ext" "s.$oext")
+    [ "$program" = vantrel ] && args=${args/ f.hex / s.$ext.hex }
+    # shellcheck disable=SC2086
+    (cd sig && exec env --default-signal=INT,TERM,HUP,QUIT "$bin/$program" $args </dev/null \
+       >"s.$ext.stdout" 2>"s.$ext.err") & pid=$!
+    sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+    kill -"$sig" "$pid" 2>/dev/null
     wait "$pid"; rc=$?
     # (the driver ends with status 2 after an interrupt)
     [ "$program:$sig:$rc" = quil18:INT:2 ] && rc=130
     if grep -qE 'Sanitizer|runtime error' "sig/s.$ext.err" || { [ $rc -gt 1 ] && [ $rc -lt 128 ]; }; then
       echo "FAIL $program $sig: crash (status $rc)"; head -3 "sig/s.$ext.err"; fail=1
     fi
-    outname=$(output_of sig "s.$ext" s.$oext)
-    if [ $rc = 0 ]; then
-      cmp -s "$outname" "$(output_of slone "s.$ext" s.$oext)" || { echo "FAIL $program $sig: exit 0, output not the lone run's"; fail=1; }
-    elif [ "$dest" = file ] && [ -e "$outname" ]; then
-      echo "FAIL $program $sig: output left after the signal (status $rc)"; fail=1
+    outname=$(output_of sig "s.$ext" "s.$oext")
+    # An output renamed into place just before the signal came may stay: whole.
+    if [ $rc = 0 ] || { [ "$dest" = file ] && [ -e "$outname" ]; }; then
+      cmp -s "$outname" "$(output_of slone "s.$ext" "s.$oext")" ||
+        { echo "FAIL $program $sig: status $rc, an output that is not the lone run's"; fail=1; }
     fi
     # (the driver's listing, written whole by the first pass, may stay)
     left=$( (cd sig && ls) | grep -vxF -f before.txt | grep -vE '\.(err|stdout)$' | { [ "$program" = quil18 ] && grep -vx s.lst || cat; })
-    [ $rc = 0 ] && left=$(echo "$left" | grep -vxF "${outname##*/}" | grep -vE '\.(lst|sym|hxl|startup\.as)$')
-    check "$program $sig (status $rc): nothing half-written left" "" "$left"
+    left=$(echo "$left" | grep -vxF "${outname##*/}")
+    [ $rc = 0 ] && left=$(echo "$left" | grep -vE '\.(lst|sym|hxl|startup\.as)$')
+    check "$program $sig after $delay ms (status $rc): nothing half-written left" "" "$left"
     check "$program $sig: no temporary left" "" "$(ls "$TMPDIR")"
-  done 2>/dev/null   # (not the shell's notes of the ended jobs)
-fi
+    [ $rc = 0 ] || { caught=$((caught + 1)); break; }
+  done
+done 2>/dev/null   # (not the shell's notes of the ended jobs)
+[ $caught -gt 0 ] || { echo "FAIL $program: no run caught by a signal (a lone run takes $lone_ms ms)"; fail=1; }
+[ -n "${SWEEP_DEBUG:-}" ] && echo "debug: $caught of 3 signals caught a run of $lone_ms ms"
 
 # ---- outputs named like a file the program writes beside them -------------------
 # Refused with a numbered message, or the output is whole.
