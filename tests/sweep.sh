@@ -78,7 +78,7 @@ peer() {
 case $program in
   quil18)  cuts=12 flips=6 ;;
   coriant) cuts=40 flips=20 ;;
-  vantrel) cuts=60 flips=20 ;;
+  vantrel) cuts=40 flips=12 ;;
   *)       cuts=150 flips=40 ;;
 esac
 

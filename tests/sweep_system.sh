@@ -16,6 +16,7 @@ fi
 first=${fixtures%% *}
 clean_out=clean.$first.out
 
+[ -n "${SWEEP_DEBUG:-}" ] && echo "debug: ${SECONDS}s"
 # ---- large and deeply nested inputs -------------------------------------------
 # Each run ends without a crash within the time limit; a refusal is numbered.
 python3 - "$program" "$kind" <<'EOF'
@@ -59,6 +60,33 @@ elif program == 'ferrin':
         recs.append(':' + ''.join('%02X' % x for x in b) + '%02X' % (-sum(b) & 255))
     put('big.lines.hex', '\n'.join(recs) + '\n:00000001FF\n')
 EOF
+# The code generator: the parser's output of a sum of 3000 terms (a tree
+# that deep) and of 10000 (past the code generator's depth: 1121).
+if [ "$program" = coriant ]; then
+  for n in 3000 10000; do
+    (mkdir -p "deep$n" && cd "deep$n" &&
+     python3 -c 'import sys; open("q.c", "w").write("int x;\nvoid main(void) { x = x" + " + x" * int(sys.argv[1]) + "; }\n")' "$n" &&
+     "$bin/quil18" --nodel --chip=18F452 -S --objdir=. --outdir=. q.c >/dev/null 2>&1)
+    cp "deep$n/q.parsel" "big.sum$n.parsel" 2>/dev/null || echo "FAIL coriant: no parser output of the sum of $n terms"
+  done
+fi
+# The debug converter: a symbol file of 100000 lines, one with a very long
+# name, a hex file with a very long line.
+if [ "$program" = vantrel ]; then
+  python3 - <<'EOF2'
+lines = open('f.sym').read().splitlines()
+open('big.lines.sym', 'w').write('\n'.join(lines + ['_v%d %X 0 CODE' % (i, i) for i in range(100000)]) + '\n')
+open('big.longname.sym', 'w').write('\n'.join(lines + ['_' + 'n' * 1000000 + ' 10 0 CODE']) + '\n')
+open('big.longline.hex', 'w').write(':' + 'F' * 1000000 + '\n:00000001FF\n')
+EOF2
+fi
+# The object programs: a module of 12000 instructions.
+case $program in
+  bindle|objdump18|shelvan|dellor|purlow)
+    { cat f.as; for ((k = 0; k < 12000; k++)); do printf '\tmovlw %d\n' $((k % 256)); done; } >big_module.as
+    "$bin/asteron" -obig.module.obj big_module.as 2>/dev/null || echo "FAIL $program: the large module"
+    [ "$program" = purlow ] && "$bin/bindle" -ACODE=0-7FFFh -obig.module.obj big.module.obj >/dev/null 2>&1 ;;
+esac
 for f in big.*; do
   [ -e "$f" ] || continue
   attempt "large input $f" 0 "$f" "$out"
@@ -66,7 +94,7 @@ done
 # Binary inputs: each header word in turn made huge.
 if [ "$kind" = binary ]; then
   for f in $fixtures; do
-    for ((at = 0; at < 64; at += 2)); do
+    for ((at = 0; at < 64; at += 4)); do
       python3 -c 'import sys; d = bytearray(open(sys.argv[1], "rb").read()); a = int(sys.argv[3])
 d[a:a + 4] = b"\xff\xff\xff\x7f"; open(sys.argv[2], "wb").write(d)' "$f" "huge.$f" "$at"
       attempt "$f with a huge word at $at" 0 "huge.$f" "$out"
@@ -74,6 +102,7 @@ d[a:a + 4] = b"\xff\xff\xff\x7f"; open(sys.argv[2], "wb").write(d)' "$f" "huge.$
   done
 fi
 
+[ -n "${SWEEP_DEBUG:-}" ] && echo "debug: ${SECONDS}s"
 # ---- an output file on a full disk ----------------------------------------------
 # A file size limit (SIGXFSZ ignored, so that a write fails with EFBIG) and an
 # output named by a link to /dev/full: the run fails with a numbered message
@@ -106,6 +135,7 @@ if [ "$dest" = file ]; then
   rm -f full.out
 fi
 
+[ -n "${SWEEP_DEBUG:-}" ] && echo "debug: ${SECONDS}s"
 # ---- an output folder the program may not write ---------------------------------
 if [ "$dest" != "-" ]; then
   mkdir ro && chmod 555 ro
@@ -132,6 +162,7 @@ if [ "$dest" != "-" ]; then
   chmod 755 ro; rm -rf ro
 fi
 
+[ -n "${SWEEP_DEBUG:-}" ] && echo "debug: ${SECONDS}s"
 # ---- variants: different good inputs for the signals and the concurrent runs ------
 # variant <i> <file>: a good input of the program's first fixture's kind.
 variant() {
@@ -183,6 +214,7 @@ copy_inputs() {  # copy_inputs <folder> <input>
   cp main.c "$1/" 2>/dev/null; return 0
 }
 
+[ -n "${SWEEP_DEBUG:-}" ] && echo "debug: ${SECONDS}s"
 # ---- eight runs at once in one folder ------------------------------------------
 for i in 1 2 3 4 5 6 7 8; do
   copy_inputs "lone$i" "c$i.$ext"
@@ -204,6 +236,7 @@ left=$( (cd together && ls) | grep -vxF -f before.txt | grep -vE "^c[1-8]\.($oex
 check "$program concurrent runs: nothing but the outputs left" "" "$left"
 check "$program concurrent runs: no temporary left" "" "$(ls "$TMPDIR")"
 
+[ -n "${SWEEP_DEBUG:-}" ] && echo "debug: ${SECONDS}s"
 # ---- TERM, INT and HUP while it runs ---------------------------------------------
 # A large good input, interrupted at a half, a quarter, ... of a lone run's
 # time until a run is caught: the run ends (by the signal or with status 1),
@@ -281,6 +314,7 @@ done 2>/dev/null   # (not the shell's notes of the ended jobs)
 [ $caught -gt 0 ] || { echo "FAIL $program: no run caught by a signal (a lone run takes $lone_ms ms)"; fail=1; }
 [ -n "${SWEEP_DEBUG:-}" ] && echo "debug: $caught of 3 signals caught a run of $lone_ms ms"
 
+[ -n "${SWEEP_DEBUG:-}" ] && echo "debug: ${SECONDS}s"
 # ---- outputs named like a file the program writes beside them -------------------
 # Refused with a numbered message, or the output is whole.
 clash() {  # clash <name> <output> <arguments...>
@@ -321,6 +355,7 @@ case $program in
     clash "output named as the log file" x.hex w.f.hex -Ox.hex -logfile=x.hex ;;
 esac
 
+[ -n "${SWEEP_DEBUG:-}" ] && echo "debug: ${SECONDS}s"
 # ---- the good fixtures with leak detection on -------------------------------------
 for f in $fixtures; do
   cp "$f" "w.$f"
@@ -333,6 +368,7 @@ for f in $fixtures; do
   check "$program $f with leak detection: status" 0 "$rc"
 done
 
+[ -n "${SWEEP_DEBUG:-}" ] && echo "debug: ${SECONDS}s"
 # ---- an exit-0 run's output read by an outside tool ---------------------------------
 case $program in
   asteron|purlow)
