@@ -4,7 +4,7 @@
 
 enum : int {
   MSG_NUL_IN_INPUT = 1721,              // NUL byte in an input file (fatal)
-  MSG_SDB_IS_OUTPUT = 1720,             // the assembly and the SDB file would be one file: %s (fatal)
+  MSG_SDB_IS_OUTPUT = 1720,             // two outputs of the run would be one file: %s (fatal)
   MSG_CANT_OPEN_INPUT = 140,            // can't open %s file "%s": %m (error)
   MSG_CANT_OPEN_FATAL = 141,            // can't open %s file "%s": %m (fatal)
   MSG_FUNC_REDEFINED = 237,             // function "%s" redefined

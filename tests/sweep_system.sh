@@ -353,6 +353,16 @@ case $program in
   ferrin)
     cp f.hex w.f.hex
     clash "output named as the log file" x.hex w.f.hex -Ox.hex -logfile=x.hex ;;
+  bindle)
+    cp f.obj w.f.obj
+    clash "object named as the map" x.map -Mx.map -ox.map w.f.obj
+    [ $rc = 0 ] && { echo "FAIL bindle: exit 0 with the object and the map in one file"; fail=1; }
+    clash "object named as the symbol file" x.sym -hx.sym -ox.sym w.f.obj
+    [ $rc = 0 ] && { echo "FAIL bindle: exit 0 with the object and the symbol file in one file"; fail=1; }
+    clash "symbol file named as the input" x.obj -hw.f.obj -ox.obj w.f.obj
+    cmp -s f.obj w.f.obj || { echo "FAIL bindle: the symbol file wrote over the input"; fail=1; }
+    clash "map named as the input" x.obj -Mw.f.obj -ox.obj w.f.obj
+    cmp -s f.obj w.f.obj || { echo "FAIL bindle: the map wrote over the input"; fail=1; } ;;
 esac
 
 [ -n "${SWEEP_DEBUG:-}" ] && echo "debug: ${SECONDS}s"
