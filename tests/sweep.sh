@@ -18,6 +18,8 @@
 # one reads it (srec_cat, gpdasm, gpvc).
 #
 #   sweep.sh <program>
+# With SWEEP_DEBUG set it prints the time at each section and how many of
+# the signals caught a run.
 source "$QUIL18_SOURCE/tests/testlib.sh"
 bin=$QUIL18_STAGE/bin
 asan_plain=detect_leaks=0:exitcode=99

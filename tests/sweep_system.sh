@@ -302,8 +302,8 @@ for sig in TERM INT HUP; do
       cmp -s "$outname" "$(output_of slone "s.$ext" "s.$oext")" ||
         { echo "FAIL $program $sig: status $rc, an output that is not the lone run's"; fail=1; }
     fi
-    # (the driver's listing, written whole by the first pass, may stay)
-    left=$( (cd sig && ls) | grep -vxF -f before.txt | grep -vE '\.(err|stdout)$' | { [ "$program" = quil18 ] && grep -vx s.lst || cat; })
+    # (the driver's listing and symbol file, each written whole by its pass, may stay)
+    left=$( (cd sig && ls) | grep -vxF -f before.txt | grep -vE '\.(err|stdout)$' | { [ "$program" = quil18 ] && grep -vxE 's\.(lst|sym)' || cat; })
     left=$(echo "$left" | grep -vxF "${outname##*/}")
     [ $rc = 0 ] && left=$(echo "$left" | grep -vE '\.(lst|sym|hxl|startup\.as)$')
     check "$program $sig after $delay ms (status $rc): nothing half-written left" "" "$left"
