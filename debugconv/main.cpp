@@ -58,6 +58,7 @@ int detect_format(src_file* in) {
     }
     verbose_log("Not %s", f->name);
   }
+  msg_set_position(in->path, nullptr, nullptr, nullptr);   // the file not recognised, not the first input
   msg_report(MSG_NOT_RECOGNIZED);
   return 0;
 }

@@ -349,7 +349,12 @@ case $program in
   vantrel)
     cp f.sym w.f.sym; cp f.hex w.f.hex
     clash "output over the symbol file" w.f.sym -P18F452,452F,PIC18 w.f.hex w.f.sym -ocod w.f.sym
-    cmp -s f.sym w.f.sym || { echo "FAIL vantrel: the output wrote over the symbol file"; fail=1; } ;;
+    cmp -s f.sym w.f.sym || { echo "FAIL vantrel: the output wrote over the symbol file"; fail=1; }
+    # An input of no known kind (a C source, an object): the message names it.
+    for other in f.c q.obj; do
+      expect_status "vantrel: $other among the inputs" 1 "$other: (605) did not recognize format of input file" \
+        "$bin/vantrel" -P18F452,452F,PIC18 f.sym f.hex "$other" -ocod x.cod
+    done ;;
   ferrin)
     cp f.hex w.f.hex
     clash "output named as the log file" x.hex w.f.hex -Ox.hex -logfile=x.hex ;;
