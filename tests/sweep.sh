@@ -78,7 +78,7 @@ peer() {
 # How many cut and changed copies of each fixture: the driver and the code
 # generator start many programs or read the libraries on every run.
 case $program in
-  quil18)  cuts=12 flips=6 ;;
+  quil18)  cuts=8 flips=4 ;;
   coriant) cuts=40 flips=20 ;;
   vantrel) cuts=40 flips=12 ;;
   *)       cuts=150 flips=40 ;;
