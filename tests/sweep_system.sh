@@ -386,12 +386,13 @@ done
 [ -n "${SWEEP_DEBUG:-}" ] && echo "debug: ${SECONDS}s"
 # ---- an exit-0 run's output read by an outside tool ---------------------------------
 case $program in
-  asteron|purlow)
+  asteron|purlow|bindle)
     # The object's code, linked and made hex by our programs, is the bytes gpasm writes for the same source.
     if command -v gpasm >/dev/null && command -v srec_cat >/dev/null; then
       printf '\tprocessor 18F452\n\torg 0\n\tmovlw 3\n\treturn\n\tend\n' >ref.asm
       gpasm -o ref.hex ref.asm >/dev/null 2>&1 || { echo "FAIL gpasm"; fail=1; }
       "$bin/bindle" -ACODE=0-7FFh -oref.obj "$([ "$program" = asteron ] && echo "$clean_out" || echo f.obj)" >/dev/null 2>&1
+      [ "$program" = bindle ] && cp "$clean_out" ref.obj
       "$bin/purlow" -i ref.obj ours.hex 2>/dev/null
       [ "$program" = purlow ] && cp "$clean_out" ours.hex
       check "$program: the code gpasm assembles" \
