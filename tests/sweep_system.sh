@@ -117,10 +117,19 @@ if [ "$dest" != "-" ] && [ -s "$clean_out" ] || [ "$dest" = self ]; then
       "$([ "$dest" = file ] && echo 1 || echo 0)" "w.$first" "$out"
   done
 fi
+# The runs as nobody work in a folder of their own that anyone may write
+# (the driver writes its intermediate files into its working folder).
+nobody_folder() {
+  rm -rf "$dir/nb"; mkdir -m 1777 "$dir/nb"
+  cp "$first" "$dir/nb/w.$first"
+  cp f.hex f.sym q.sdb main.c "$dir/nb/" 2>/dev/null
+  cd "$dir/nb" || exit 1
+}
 if [ "$dest" = file ]; then
-  cp "$first" "w.$first"
-  ln -sf /dev/full full.out
-  args=$(command_line "w.$first" full.out)
+  nobody_folder
+  full=full.out; [ "$program" = quil18 ] && full=full.hex   # (the driver's output takes the format's extension)
+  ln -sf /dev/full "$full"
+  args=$(command_line "w.$first" "$full")
   # shellcheck disable=SC2086
   as_user timeout 30 "$bin/$program" $args </dev/null >out.txt 2>err.txt; rc=$?
   if [ $rc = 125 ]; then :
@@ -128,20 +137,20 @@ if [ "$dest" = file ]; then
     echo "FAIL $program output linked to /dev/full: crash (status $rc)"; head -5 err.txt; fail=1
   elif [ $rc = 1 ]; then
     grep -qE '\([0-9]+\)' err.txt || { echo "FAIL $program output linked to /dev/full: no numbered message"; fail=1; }
-  elif [ -L full.out ] || ! cmp -s full.out "$clean_out"; then
+  elif [ -L "$full" ] || ! cmp -s "$full" "$dir/$clean_out"; then
     echo "FAIL $program output linked to /dev/full: exit 0 without the output"; fail=1
   fi
   [ -c /dev/full ] || { echo "FAIL $program: /dev/full is no longer a device"; fail=1; }
-  rm -f full.out
+  cd "$dir" || exit 1
 fi
 
 [ -n "${SWEEP_DEBUG:-}" ] && echo "debug: ${SECONDS}s"
 # ---- an output folder the program may not write ---------------------------------
 if [ "$dest" != "-" ]; then
+  nobody_folder
   mkdir ro && chmod 555 ro
-  cp "$first" "w.$first"
   if [ "$dest" = self ]; then
-    chmod 755 ro; cp "$first" "ro/w.$first"; chmod 555 ro; target=ro/w.$first; input=$target
+    chmod 755 ro; cp "$dir/$first" "ro/w.$first"; chmod 555 ro; target=ro/w.$first; input=$target
   else
     target=ro/o.out; input=w.$first
   fi
@@ -159,7 +168,9 @@ if [ "$dest" != "-" ]; then
   fi
   [ "$before" = "$(cksum <"$input")" ] || [ $rc = 0 ] || { echo "FAIL $program unwritable folder: the input changed"; fail=1; }
   check "$program unwritable folder: nothing written" "$([ "$dest" = self ] && echo "w.$first")" "$(ls -A ro | tr '\n' ' ' | sed 's/ $//')"
-  chmod 755 ro; rm -rf ro
+  # (the message is about the output folder, not the working folder)
+  [ $rc = 1 ] && ! grep -q 'ro/' err.txt && { echo "FAIL $program unwritable folder: the message does not name it"; head -3 err.txt; fail=1; }
+  chmod 755 ro; cd "$dir" || exit 1
 fi
 
 [ -n "${SWEEP_DEBUG:-}" ] && echo "debug: ${SECONDS}s"
