@@ -313,10 +313,11 @@ for sig in TERM INT HUP; do
       cmp -s "$outname" "$(output_of slone "s.$ext" "s.$oext")" ||
         { echo "FAIL $program $sig: status $rc, an output that is not the lone run's"; fail=1; }
     fi
-    # (the driver's listing and symbol file, each written whole by its pass, may stay)
-    left=$( (cd sig && ls) | grep -vxF -f before.txt | grep -vE '\.(err|stdout)$' | { [ "$program" = quil18 ] && grep -vxE 's\.(lst|sym)' || cat; })
-    left=$(echo "$left" | grep -vxF "${outname##*/}")
-    [ $rc = 0 ] && left=$(echo "$left" | grep -vE '\.(lst|sym|hxl|startup\.as)$')
+    # A file the run wrote may stay when it is whole: the lone run's (the
+    # driver's listing and symbol file, the code generator's SDB file, each
+    # renamed into place by its pass before the signal came).
+    left=$( (cd sig && ls) | grep -vxF -f before.txt | grep -vE '\.(err|stdout)$' |
+      while read -r f; do cmp -s "sig/$f" "slone/$f" || echo "$f"; done)
     check "$program $sig after $delay ms (status $rc): nothing half-written left" "" "$left"
     check "$program $sig: no temporary left" "" "$(ls "$TMPDIR")"
     [ $rc = 0 ] || { caught=$((caught + 1)); break; }
