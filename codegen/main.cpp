@@ -67,6 +67,19 @@ void open_output(const char* path) {
   has_output_file = true;
 }
 
+// No output replaces an input, and the assembly and the SDB file are two
+// files (both fatal, before anything is written).
+void check_output_names(char** inputs, int n_inputs) {
+  for (int i = 0; i < n_inputs; i++) {
+    if ((opt.output_name && os_same_file(opt.output_name, inputs[i])) || (opt.sdb_name && os_same_file(opt.sdb_name, inputs[i]))) {
+      msg_set_position(inputs[i], nullptr, nullptr, nullptr);
+      msg_report(MSG_OUTPUT_IS_INPUT);
+    }
+  }
+  if (opt.output_name && opt.sdb_name && os_same_file(opt.output_name, opt.sdb_name))
+    msg_report(MSG_SDB_IS_OUTPUT, opt.sdb_name);
+}
+
 // Inputs and output: with -A every remaining argument is an input; else
 // the first is the input and the second the output.
 void open_files(int first, int argc, char** argv, char*** inputs, int* n_inputs) {
@@ -77,6 +90,7 @@ void open_files(int first, int argc, char** argv, char*** inputs, int* n_inputs)
     if (*n_inputs > 1) opt.output_name = argv[first + 1];
     *n_inputs = 1;
   }
+  check_output_names(*inputs, *n_inputs);
   if (opt.output_name) open_output(opt.output_name);
 }
 

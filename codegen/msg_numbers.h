@@ -3,6 +3,8 @@
 #pragma once
 
 enum : int {
+  MSG_NUL_IN_INPUT = 1721,              // NUL byte in an input file (fatal)
+  MSG_SDB_IS_OUTPUT = 1720,             // two outputs of the run would be one file: %s (fatal)
   MSG_CANT_OPEN_INPUT = 140,            // can't open %s file "%s": %m (error)
   MSG_CANT_OPEN_FATAL = 141,            // can't open %s file "%s": %m (fatal)
   MSG_FUNC_REDEFINED = 237,             // function "%s" redefined
@@ -11,6 +13,7 @@ enum : int {
   MSG_UNEXPECTED_EOF = 300,             // unexpected end of file
   MSG_TOO_MANY_CASES = 308,             // too many case labels in switch (fatal)
   MSG_CANT_CREATE_FATAL = 378,          // can't create %s file "%s"
+  MSG_OUTPUT_IS_INPUT = 398,            // output file can't be also an input file (fatal)
   MSG_WRITE_ERROR = 413,                // write error on "%s" (fatal)
   MSG_CANT_CREATE = 461,                // can't create %s file "%s"
   MSG_NEVER_CALLED = 520,               // function "%s" is never called

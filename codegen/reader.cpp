@@ -54,6 +54,7 @@ static int raw_byte(input_source* s) {
   if (c == EOF) return EOF;
   if (s->budget > 0) s->budget--;
   if (s->is_descrambling) c = pcode_scramble_byte((uint8_t)c, &s->counter);
+  if (c == 0) msg_report(MSG_NUL_IN_INPUT);   // no text of ours holds one: a damaged input (fatal)
   return c;
 }
 

@@ -58,6 +58,7 @@ int detect_format(src_file* in) {
     }
     verbose_log("Not %s", f->name);
   }
+  msg_set_position(in->path, nullptr, nullptr, nullptr);   // the file not recognised, not the first input
   msg_report(MSG_NOT_RECOGNIZED);
   return 0;
 }
@@ -107,6 +108,11 @@ void write_outputs() {
     const char* name = output_name(run.outputs[k], last);
     if (name != run.outputs[k].name) output_names[k] = const_cast<char*>(name);
     last = name;
+    for (int i = 0; i < run.n_inputs; i++)
+      if (os_same_file(name, run.inputs[i])) {   // an output never replaces an input (fatal)
+        msg_set_position(run.inputs[i], nullptr, nullptr, nullptr);
+        msg_report(MSG_OUTPUT_IS_INPUT);
+      }
     os_out_file* out = &outputs[n_open_outputs];
     if (!os_out_open(out, name, f->is_binary)) msg_report(MSG_CANT_CREATE, "output", name);
     n_open_outputs++;

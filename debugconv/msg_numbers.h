@@ -4,6 +4,7 @@
 enum : int {
   MSG_CANT_OPEN = 141,             // can't open %s file "%s": %m
   MSG_CANT_CREATE = 378,           // can't create %s file "%s"
+  MSG_OUTPUT_IS_INPUT = 398,       // output file can't be also an input file (fatal)
   MSG_MISSING_W = 393,             // missing argument to -W
   MSG_WRITE_ERROR = 413,           // write error on "%s"
   MSG_BAD_W = 523,                 // argument to -W option (%d) illegal and ignored

@@ -320,11 +320,17 @@ void run_roads() {
     return;
   }
   if (has_errors() || dopt.asm_only || dopt.compile_only || dopt.scandep) return;
+  bool single = drv.sources.size() == 1 && drv.file_count == 1 && drv.objects.size() == 1;
+  if (single) {   // the files removed at the end go too when a signal ends the run (unless --nodel)
+    os_register_temp(drv.objects[0].c_str());
+    std::string out = name_in_output_dir("");
+    if (!drv.intermediates.empty() && drv.objects[0] == out + "obj") os_register_temp((out + "sdb").c_str());
+  }
   drv.sym_file = dopt.sym_file.empty() ? name_in_output_dir("sym") : dopt.sym_file;
   drv.map_file = dopt.has_map ? (dopt.map_file.empty() ? name_in_output_dir("map") : dopt.map_file) : object_temp(".map");
   bool linked = run_two_stage_link();
   if (linked) convert_outputs();
-  if (drv.sources.size() == 1 && drv.file_count == 1 && drv.objects.size() == 1) {
+  if (single) {
     delete_file(drv.objects[0]);
     // The code generator's debug records go with the object they describe.
     std::string out = name_in_output_dir("");

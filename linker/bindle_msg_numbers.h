@@ -20,6 +20,7 @@ enum : int {
   MSG_DUPLICATE_DH = 394,           // duplicate -D or -H option
   MSG_MISSING_J = 395,              // missing argument to -J
   MSG_USAGE = 397,                  // usage: bindle [-options] files.obj files.lib
+  MSG_TWO_OUTPUTS_ONE_FILE = 1720,  // two outputs of the run would be one file: %s (fatal)
   MSG_OUTPUT_IS_INPUT = 398,        // output file can't be also an input file
   MSG_WRITE_ERROR = 413,            // write error on "%s"
   MSG_TOO_MANY_SYMBOLS = 434,       // too many symbols (%d)

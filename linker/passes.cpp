@@ -166,6 +166,26 @@ void report_malformed(const obj_record* r) {
   msg_report(MSG_INCOMPLETE_RECORD, static_cast<int>(r->type), static_cast<int>(r->length));
 }
 
+namespace {
+
+// The object, the symbol file and the map are three files (one would take
+// the others' place), and none of them replaces an input (the inputs are
+// known by now, so the clean-up after the message keeps them).
+void outputs_check_names() {
+  const char* outputs[] = {opt.output, opt.sym_file ? opt.sym_file : opt.plain_sym, opt.has_map ? opt.map_file : nullptr};
+  for (int i = 0; i < 3; i++)
+    for (int k = i + 1; k < 3; k++)
+      if (outputs[i] && outputs[k] && os_same_file(outputs[i], outputs[k])) msg_report(MSG_TWO_OUTPUTS_ONE_FILE, outputs[k]);
+  for (const input_rec& in : L.inputs)
+    for (int k = 1; k < 3; k++)
+      if (outputs[k] && os_same_file(in.path, outputs[k])) {
+        msg_set_position(in.path, nullptr, nullptr, nullptr);
+        msg_report(MSG_OUTPUT_IS_INPUT);
+      }
+}
+
+}  // namespace
+
 // Reads every input; sorts out libraries and symbol-only files.
 void inputs_load(int first, int argc, char** argv) {
   const char* out = opt.output;
@@ -177,6 +197,7 @@ void inputs_load(int first, int argc, char** argv) {
     L.inputs.push_back(in);                 // first: the clean-up after 398 must know it is an input
     if (os_same_file(in.path, out)) msg_report(MSG_OUTPUT_IS_INPUT);
   }
+  outputs_check_names();
   for (size_t i = 0; i < L.inputs.size(); i++) {
     input_rec& in = L.inputs[i];
     L.cur_input = -1;

@@ -2,7 +2,6 @@
 // of intermediate code for the code generator: the header line, the records
 // that go straight to the output, the spooled declarations and code in
 // source order, and the string literals the code uses.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,13 +18,6 @@ void prog_exit(int status) {
 }
 
 namespace {
-
-void on_signal(int) { prog_exit(4); }
-
-void install_signals() {
-  if (signal(SIGINT, on_signal) == SIG_IGN) signal(SIGINT, SIG_IGN);
-  if (signal(SIGTERM, on_signal) == SIG_IGN) signal(SIGTERM, SIG_IGN);
-}
 
 // --edf= here, so that a message file that cannot be opened is only noted.
 void early_message_file(int argc, char** argv) {
@@ -51,7 +43,6 @@ int main(int argc, char** argv) {
   sym_init();
   ic_init();
   out_open_files();                                 // input, output, spools, side files
-  install_signals();
   out_header();                                     // the version line
   for (int i = 0; i < g_opt.n_g_texts; i++) pragma_line(g_opt.g_texts[i]);   // -G, after the header
   parse_program();                                  // declarations and function bodies

@@ -180,7 +180,7 @@ struct symbol {
   uint32_t format_quals = 0;      // qualifiers added to format pointers
   uint8_t fn_flags = 0;           // pragma-function flags applied
   symbol* next = nullptr;         // hash chain
-  symbol* scope_next = nullptr;   // symbols of the same scope level, newest first
+  symbol* scope_next = nullptr;   // the symbols of closed scopes, newest first
 };
 
 extern int g_level;               // current scope level (0: file)

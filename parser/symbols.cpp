@@ -278,6 +278,10 @@ void check_symbol(symbol* s, int level) {
   if (s->kind != S_NONE) check_unused(s, level);
 }
 
+// The symbols of closed scopes: types, trees and the later output may still
+// point at them, so they live for the whole run, reachable from here.
+symbol* retired = nullptr;
+
 void close_level(int level) {
   for (int b = low_bucket; b <= high_bucket; b++) {
     symbol** p = &buckets[b];
@@ -288,6 +292,8 @@ void close_level(int level) {
       g_line = saved;
       *p = s->next;
       s->next = nullptr;
+      s->scope_next = retired;   // kept for the whole run: types and trees still point at it
+      retired = s;
       n_live--;
     }
   }

@@ -280,6 +280,9 @@ static bool angle_name(const pp_token* t, pp_buf* name) {
   }
 }
 
+// The output file while it is written: no #include reads it.
+const char* pp_output_file = nullptr;
+
 static void do_include() {
   pp_token t;
   do tok_expanded(&t);
@@ -306,6 +309,10 @@ static void do_include() {
   free(n);
   if (!found) return;
   if (pp_in.include_depth >= PP_MAX_INCLUDE_DEPTH) msg_report(MSG_INCLUDE_TOO_DEEP, pp_in.include_depth);
+  if (pp_output_file && os_same_file(found, pp_output_file)) {   // the output would replace a file read: fatal, nothing written
+    msg_set_position(found, nullptr, nullptr, nullptr);
+    msg_report(MSG_OUTPUT_IS_INPUT);
+  }
   bool is_new = inc_table_add(found);
   if (is_new || !(pp_out.suppressed && pp_list.list_stdout)) in_push_file(found, found, bytes, size);
   free(bytes);

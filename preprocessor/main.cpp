@@ -206,6 +206,7 @@ static void open_output() {
     msg_report(MSG_OUTPUT_IS_INPUT);
   if (!os_out_open(&output, output_path, true)) msg_report(MSG_CANT_OPEN_FILE, "output", output_path);
   output_open = true;
+  pp_output_file = output_path;
   pp_out.f = output.stream;
 }
 

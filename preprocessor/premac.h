@@ -116,6 +116,7 @@ struct pp_input {
 extern pp_input pp_in;
 
 void in_push_file(const char* path, const char* name, const unsigned char* bytes, size_t size);
+extern const char* pp_output_file;   // the output file while it is being written, else null
 void in_push_text(pp_stream_kind kind, const pp_char* text, uint32_t len, pp_macro* mac);   // a copy
 void in_push_view(pp_stream_kind kind, const pp_char* text, uint32_t len, pp_macro* mac);   // text outlives the stream
 void in_push_buf(pp_stream_kind kind, pp_buf* b, pp_macro* mac);   // b's text handed over, b left empty

@@ -6,6 +6,7 @@
 // end: the headless one writes them on standard error and answers every
 // question with No (Cancel for a retry), so a run without a window never
 // goes on past a question nobody answered.
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -113,6 +114,31 @@ void fatal_error(const char* format, ...) {
 
 void cleanup_add(const std::string& path) { cleanup_list.push_back(path); }
 
+// TERM, INT and HUP are only noted when they come, and acted on between two
+// blocks of work (every block copied or read reports its progress): the
+// store is put back, the temporary files and the temporary folder go, and
+// the program ends by the signal. A handler that did the work itself could
+// run in the middle of a store write or of the clean-up list's change.
+namespace {
+volatile sig_atomic_t pending_signal = 0;
+void note_signal(int s) { pending_signal = s; }
+}  // namespace
+
+void catch_ending_signals() {
+  for (int s : {SIGTERM, SIGINT, SIGHUP})
+    if (signal(s, note_signal) == SIG_IGN) signal(s, SIG_IGN);   // one ignored at the start stays ignored
+}
+
+void stop_if_signalled() {
+  int s = pending_signal;
+  if (!s) return;
+  journal_rollback();
+  cleanup_run();
+  signal(s, SIG_DFL);
+  raise(s);
+  os_exit(1);
+}
+
 // Newest first, so the files in the temporary folder go before the folder.
 void cleanup_run() {
   while (!cleanup_list.empty()) {
@@ -126,6 +152,7 @@ void cleanup_run() {
 // The normal end: the clean-up, then the quit code. Without a window the
 // program ends here; with one the event loop ends and the program after it.
 void end_run(int code) {
+  if (code != 0) stop_if_signalled();
   if (code != 0) journal_rollback();
   cleanup_run();
   if (!W.has_window) os_exit(code);

@@ -190,7 +190,7 @@ bool java_compatible() {
     }
     found = !best.empty();
   }
-  vec_free(versions);
+  free_names(versions);
   return found;
 }
 

@@ -78,6 +78,7 @@ void copy_resources() {
 }  // namespace
 
 void progress_add(uint64_t bytes) {
+  stop_if_signalled();
   S.progress_count += bytes;
   uint64_t unit = S.progress_unit ? S.progress_unit : 1;
   show_progress((int)((S.progress_count + unit - 1) / unit), nullptr);

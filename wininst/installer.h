@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "vec.h"
+
 // ---- variables.cpp: the variable store and expansion ----
 void var_set(const char* name, const char* value);      // fatal for a null value
 const char* var_get(const char* name);                   // null when undefined
@@ -55,6 +57,8 @@ void message_box(int number, ...);   // a numbered message of the message system
 void cleanup_add(const std::string& path);
 void cleanup_run();
 void end_run(int code);                 // headless: exits; with a window: ends the loop
+void catch_ending_signals();            // headless: TERM, INT and HUP noted, acted on by stop_if_signalled
+void stop_if_signalled();               // after one of them: store put back, temporaries gone, ended by it
 bool is_headless();
 void show_progress(int percent, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void show_busy(const char* format, ...) __attribute__((format(printf, 1, 2)));   // null hides it
@@ -320,6 +324,7 @@ void install_folder_refuse_protected();
 // that removal gives back what the manifest's own registry lines replaced.
 void journal_begin();
 void journal_end();                       // the run succeeded: nothing to put back
+void free_names(vec* names);              // a list of key names (reg_subkeys) with its names
 void journal_rollback();                  // a failed run: the store as it was
 uint32_t jreg_set_string(int root, const std::string& key, const char* name, const std::string& value);
 uint32_t jreg_set_dword(int root, const std::string& key, const char* name, uint32_t value);

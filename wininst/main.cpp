@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
   if (var_is_true("SubInstall") && !plat_take_instance_lock(false)) os_exit(0);
   // The front end: a window, or none for a headless run.
   choose_front_end();
+  if (is_headless()) catch_ending_signals();
   if (W.has_window) plat_take_instance_lock(true);
 #ifdef QUIL18_HAVE_GTK
   gtk_splash(true);

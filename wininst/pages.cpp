@@ -51,7 +51,7 @@ std::string newest_installed() {
     const char* n = static_cast<const char*>(vec_get(names, i));
     if (strlen(n) <= 9 && (best.empty() || version_compare(n, best.c_str()) > 0)) best = n;
   }
-  vec_free(names);
+  free_names(names);
   return best;
 }
 

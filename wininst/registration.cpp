@@ -95,9 +95,9 @@ void hook_holtek_ide() {
       last = dir.substr(0, 2016) + "/bin/ht-ide3000.ini";
       ini_write(last, "Mor-Vel", "COMPILER", "\"" + var_expand("[InstDir]/bin/mvkc") + "\"");
     }
-    vec_free(versions);
+    free_names(versions);
   }
-  vec_free(products);
+  free_names(products);
   if (!last.empty()) var_set("HoltekIDEPath", last.substr(0, last.size() - 4).c_str());
 }
 
@@ -123,7 +123,7 @@ void mplab_index_find() {
     mplab_index = (int)index;
     mplab_from = key;
   }
-  vec_free(levels);
+  free_names(levels);
 }
 
 std::string reg_read_string(int root, const std::string& key, const char* name, bool* ok) {

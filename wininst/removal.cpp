@@ -155,7 +155,7 @@ bool key_exists_empty(int root, const std::string& key, bool* exists) {
   if (!*exists) return false;
   vec* subs = reg_subkeys(root, key.c_str());
   uint32_t n_subs = vec_size(subs);
-  vec_free(subs);
+  free_names(subs);
   return n_values == 0 && n_subs == 0;
 }
 
@@ -257,7 +257,7 @@ void remove_keys() {
   reg_delete_tree(REG_HKLM, key_release().c_str());
   vec* others = reg_subkeys(REG_HKLM, key_product().c_str());
   if (vec_size(others) == 0) reg_delete_tree(REG_HKLM, key_product().c_str());
-  vec_free(others);
+  free_names(others);
   reg_delete_tree(REG_HKLM, key_uninstall().c_str());
   if (var_get("Appname")) {
     std::string app = var_expand("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\[Appname]");

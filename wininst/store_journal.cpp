@@ -138,8 +138,7 @@ void prune_made_keys(const std::vector<key_note>& keys) {
     if (rc != REG_OK || n_values) continue;
     vec* subs = reg_subkeys(k.root, k.key.c_str());
     uint32_t n_subs = vec_size(subs);
-    for (uint32_t i = 0; i < n_subs; i++) free(vec_get(subs, i));
-    vec_free(subs);
+    free_names(subs);
     if (!n_subs) reg_delete_tree(k.root, k.key.c_str());
   }
 }
@@ -259,4 +258,9 @@ void journal_restore_for_removal() {
   for (size_t i = kept_values.size(); i-- > 0;)
     if (!removal_owns(kept_values[i])) put_back(kept_values[i]);
   prune_made_keys(kept_keys);
+}
+
+void free_names(vec* names) {
+  for (uint32_t i = 0; i < vec_size(names); i++) free(vec_get(names, i));
+  vec_free(names);
 }

@@ -73,7 +73,12 @@ mangle "$long"
 expect_status "hex: over-long line" 0 '(635) invalid HEX file "bad.hex" on line 4' "$vt" bad.hex -oihex bad_out
 # Published start records: a 05 record with four bytes reads.
 printf ':0400000001020304F2\n:0400000500001234B1\n:00000001FF\n' >start.hex
-expect_status "hex: 05 record" 0 "" "$vt" start.hex -os19 start
+expect_status "hex: 05 record" 0 "" "$vt" start.hex -os19 start_s
+check "hex: 05 record: the S-records" "yes" "$(grep -q '^S10700000102030' start_s.hex && echo yes)"
+# The S-records' extension is .hex too: an output that would replace its input is refused.
+expect_status "hex: output over the input" 1 "start.hex: (398) output file can't be also an input file" \
+  "$vt" start.hex -os19 start
+check "hex: output over the input: the input kept" "yes" "$(grep -q '^:0400000500001234B1' start.hex && echo yes)"
 
 # S-records: bad count, bad checksum; S5 is skipped and S9 after it ends the file.
 printf 'S00600004844521B\nS107000001020304EE\nS5030001FB\nS9030000FC\nS1050010AABB85\n' >c.s19
