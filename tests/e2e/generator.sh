@@ -33,6 +33,10 @@ run=${E2E_RUN:-0} driver=${E2E_DRIVER:-0}
 host_cc=(gcc -std=c99 -O1 -fsanitize=undefined -fno-sanitize-recover=all -w "-I$e2e_src" "${e2e_defs[@]}")
 command -v ld.gold >/dev/null && host_cc+=(-fuse-ld=gold)
 "${host_cc[@]}" -c -o "$dir/host_main.o" "$e2e_src/host_main.c" || { echo "FAIL host_main.c: host build"; exit 1; }
+# target_support.c is parsed once for every seed.
+if [ "$run$driver" != 11 ]; then
+  e2e_parse "$e2e_src/target_support.c" "$dir/support.parsel" 2>/dev/null || { echo "FAIL target_support.c: parse"; exit 1; }
+fi
 for seed in $(seq "${E2E_FIRST:-1}" "$count"); do
   k=$dir/gen$seed.c
   awk -v seed="$seed" -v statements="$statements" -v wide="$wide" -v float="$float" -v ptr="$ptr" \
@@ -47,7 +51,6 @@ for seed in $(seq "${E2E_FIRST:-1}" "$count"); do
     e2e_quil18 "gen$seed" "$k" "$e2e_src/target_support.c" || { echo "FAIL gen$seed: quil18"; fail=1; continue; }
   else
     e2e_parse "$k" "$dir/gen$seed.parsel" 2>/dev/null || { echo "FAIL seed $seed: parse"; fail=1; continue; }
-    e2e_parse "$e2e_src/target_support.c" "$dir/support.parsel" 2>/dev/null
     e2e_coriant "$dir/gen$seed.as" -W9 "$dir/gen$seed.parsel" "$dir/support.parsel" "${lib[@]}" >/dev/null 2>"$dir/err"
     status=$?
     if [ $status -gt 1 ] || grep -q 'Sanitizer\|runtime error' "$dir/err"; then
