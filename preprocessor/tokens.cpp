@@ -255,13 +255,15 @@ static void paste(const pp_token* left) {
   if (!s || pp_in.pending_blank) return false;
   const pp_char* b = s->buf;   // followed by a NUL (see in_push_text), which ends every run below
   uint32_t p = s->pos, n = s->len;
-  while (p < n && b[p] == PP_SEP) {   // separators inside the text: skipped, remembered
-    s->pos = ++p;
+  if (b[p] == PP_SEP) {   // separators inside the text: skipped, remembered (the NUL ends them)
+    do p++;
+    while (b[p] == PP_SEP);
+    s->pos = p;
     pp_in.gc_synth = false;
     t->sep_before = true;
   }
-  if (p >= n || b[p] >= 128) return false;
-  pp_char c = b[p];
+  pp_char c = b[p];   // the NUL at the end begins no token here
+  if (c >= 128) return false;
   uint32_t e = p + 1;
   // Reading past the end of an expansion, an argument or a file gives an
   // end marker that is given back as it was; pushed-back text runs on into
@@ -279,7 +281,7 @@ static void paste(const pp_token* left) {
       for (const char* q : PUNCTS_BY_FIRST.by_first[c]) {
         if (!q) break;
         uint32_t k = 1;
-        while (q[k] && p + k < n && b[p + k] == (unsigned char)q[k]) k++;
+        while (q[k] && b[p + k] == (unsigned char)q[k]) k++;   // the NUL matches none
         if (!q[k]) {
           e = p + k;
           break;
@@ -309,7 +311,7 @@ static void paste(const pp_token* left) {
   t->kind = kind;
   t->text = kind == TK_WS ? u" " : b + p;   // in the stream: see tok_keep_text
   t->len = kind == TK_WS ? 1 : e - p;
-  t->c = t->text[0];
+  t->c = kind == TK_WS ? ' ' : c;
   return true;
 }
 
@@ -385,17 +387,21 @@ void tok_keep_text(pp_token* t) {
   }
 }
 
-void tok_next(pp_token* t) {
+// tok_next, inlined where tokens are read most. After fast_token the
+// innermost stream is the one it read from and no comment's blank waits.
+[[gnu::always_inline]] static inline void next_token(pp_token* t) {
   t->sep_before = false;
   if (!fast_token(t)) return tok_next_rest(t, false);
-  if (t->kind >= TK_IDENT && in_peek_raw() == PP_PASTE && !pp_in.pending_blank) tok_next_rest(t, true);
+  if (t->kind >= TK_IDENT && pp_in.top->buf[pp_in.top->pos] == PP_PASTE) tok_next_rest(t, true);
 }
+
+void tok_next(pp_token* t) { next_token(t); }
 
 // The token after an expansion counts as coming from another place.
 void tok_expanded(pp_token* t) {
   bool expanded = false;
   for (;;) {
-    tok_next(t);
+    next_token(t);
     if (expanded) t->sep_before = true;
     if (t->kind == TK_IDENT && !t->no_expand && mac_try_expand(t)) {
       expanded = true;
