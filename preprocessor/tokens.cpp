@@ -250,11 +250,15 @@ static void paste(const pp_token* left) {
 // followed there by a character that can neither continue the token nor
 // begin a comment or a continued line. Anything else is left to the
 // character reader (false).
+static inline bool runs_on(const pp_stream* s) { return s->kind == SK_TEXT; }
+
 [[gnu::always_inline]] static inline bool fast_token(pp_token* t) {
   pp_stream* s = pp_in.top;
   if (!s || pp_in.pending_blank) return false;
-  const pp_char* b = s->buf;   // followed by a NUL (see in_push_text), which ends every run below
-  uint32_t p = s->pos, n = s->len;
+  // The text is followed by a NUL (see in_push_text) and holds none: a NUL
+  // read is the end of the text, and it ends every run below.
+  const pp_char* b = s->buf;
+  uint32_t p = s->pos;
   if (b[p] == PP_SEP) {   // separators inside the text: skipped, remembered (the NUL ends them)
     do p++;
     while (b[p] == PP_SEP);
@@ -267,17 +271,16 @@ static void paste(const pp_token* left) {
   uint32_t e = p + 1;
   // Reading past the end of an expansion, an argument or a file gives an
   // end marker that is given back as it was; pushed-back text runs on into
-  // the stream below it.
-  bool end_stays = s->kind != SK_TEXT;
+  // the stream below it (runs_on).
   pp_tok_kind kind;
   switch (CLASSES.start[c]) {
     case FS_DIGIT:
       while (CLASSES.c[b[e]] & CC_NUMBER) e++;
-      if (e >= n ? !end_stays : b[e] == '\\' || number_char(b[e], b[e - 1])) return false;
+      if (b[e] == 0 ? runs_on(s) : b[e] == '\\' || number_char(b[e], b[e - 1])) return false;
       kind = TK_NUMBER;
       break;
     case FS_PUNCT:
-      if (c == '/' || (c == '.' && e < n && pp_is_digit(b[e]))) return false;
+      if (c == '/' || (c == '.' && pp_is_digit(b[e]))) return false;
       for (const char* q : PUNCTS_BY_FIRST.by_first[c]) {
         if (!q) break;
         uint32_t k = 1;
@@ -291,13 +294,13 @@ static void paste(const pp_token* left) {
       break;
     case FS_WORD:
       while (CLASSES.c[b[e]] & CC_WORD) e++;
-      if (e >= n ? !end_stays : b[e] == '\\' || b[e] == PP_NOEXPAND) return false;
-      if (e == p + 1 && c == 'L' && e < n && (b[e] == '\'' || b[e] == '"')) return false;   // L'x', L"x"
+      if (b[e] == 0 ? runs_on(s) : b[e] == '\\' || b[e] == PP_NOEXPAND) return false;
+      if (e == p + 1 && c == 'L' && (b[e] == '\'' || b[e] == '"')) return false;   // L'x', L"x"
       kind = TK_IDENT;
       break;
     case FS_BLANK:
       while (CLASSES.c[b[e]] & CC_BLANK) e++;
-      if (e >= n ? !end_stays : b[e] == '\\' || b[e] == '/') return false;
+      if (b[e] == 0 ? runs_on(s) : b[e] == '\\' || b[e] == '/') return false;
       kind = TK_WS;
       break;
     case FS_SINGLE: kind = TK_PUNCT; break;
