@@ -134,7 +134,7 @@ void in_push_text(pp_stream_kind kind, const pp_char* text, uint32_t len, pp_mac
 // followed by a NUL: the caller keeps it unchanged until the stream is popped.
 void in_push_view(pp_stream_kind kind, const pp_char* text, uint32_t len, pp_macro* mac) {
   pp_stream* s = new_stream(kind);
-  s->buf = text;
+  s->buf = text ? text : u"";   // an empty body has no storage
   s->len = len;
   s->mac = mac;
   count_open(kind, mac);
@@ -148,7 +148,7 @@ void in_push_buf(pp_stream_kind kind, pp_buf* b, pp_macro* mac) {
   uint32_t cap = s->cap;
   s->own = b->s;
   s->cap = b->cap;
-  s->buf = s->own;
+  s->buf = s->own ? s->own : u"";
   s->len = b->len;
   b->s = own;
   b->cap = cap;

@@ -82,14 +82,17 @@ void out_token(const pp_token* t) {
     bool sep = t->sep_before || pp_out.pending_sep;
     if (pp_out.pending_blank || (sep && tok_would_join(pp_out.last_kind, pp_out.last_char, t->c))) out_char(' ');
   }
-  if (t->len && !pp_out.suppressed) {
-    if (buffered + t->len > sizeof buffer) flush();
-    if (t->len > sizeof buffer) {
-      for (uint32_t i = 0; i < t->len; i++) out_char(t->text[i]);
+  const uint32_t n = t->len;   // copied out: the char stores below may alias anything
+  const pp_char* text = t->text;
+  if (n && !pp_out.suppressed) {
+    if (buffered + n > sizeof buffer) flush();
+    if (n > sizeof buffer) {
+      for (uint32_t i = 0; i < n; i++) out_char(text[i]);
     } else {
-      for (uint32_t i = 0; i < t->len; i++) buffer[buffered + i] = (char)(t->text[i] & 0xFF);
-      buffered += t->len;
-      pp_out.last_char = t->text[t->len - 1];
+      char* d = buffer + buffered;
+      for (uint32_t i = 0; i < n; i++) d[i] = (char)(text[i] & 0xFF);
+      buffered += n;
+      pp_out.last_char = text[n - 1];
     }
   }
   pp_out.last_kind = t->kind;

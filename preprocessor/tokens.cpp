@@ -250,36 +250,41 @@ static void paste(const pp_token* left) {
 // followed there by a character that can neither continue the token nor
 // begin a comment or a continued line. Anything else is left to the
 // character reader (false).
+static inline bool runs_on(const pp_stream* s) { return s->kind == SK_TEXT; }
+
 [[gnu::always_inline]] static inline bool fast_token(pp_token* t) {
   pp_stream* s = pp_in.top;
   if (!s || pp_in.pending_blank) return false;
-  const pp_char* b = s->buf;   // followed by a NUL (see in_push_text), which ends every run below
-  uint32_t p = s->pos, n = s->len;
-  while (p < n && b[p] == PP_SEP) {   // separators inside the text: skipped, remembered
-    s->pos = ++p;
+  // The text is followed by a NUL (see in_push_text) and holds none: a NUL
+  // read is the end of the text, and it ends every run below.
+  const pp_char* b = s->buf;
+  uint32_t p = s->pos;
+  if (b[p] == PP_SEP) {   // separators inside the text: skipped, remembered (the NUL ends them)
+    do p++;
+    while (b[p] == PP_SEP);
+    s->pos = p;
     pp_in.gc_synth = false;
     t->sep_before = true;
   }
-  if (p >= n || b[p] >= 128) return false;
-  pp_char c = b[p];
+  pp_char c = b[p];   // the NUL at the end begins no token here
+  if (c >= 128) return false;
   uint32_t e = p + 1;
   // Reading past the end of an expansion, an argument or a file gives an
   // end marker that is given back as it was; pushed-back text runs on into
-  // the stream below it.
-  bool end_stays = s->kind != SK_TEXT;
+  // the stream below it (runs_on).
   pp_tok_kind kind;
   switch (CLASSES.start[c]) {
     case FS_DIGIT:
       while (CLASSES.c[b[e]] & CC_NUMBER) e++;
-      if (e >= n ? !end_stays : b[e] == '\\' || number_char(b[e], b[e - 1])) return false;
+      if (b[e] == 0 ? runs_on(s) : b[e] == '\\' || number_char(b[e], b[e - 1])) return false;
       kind = TK_NUMBER;
       break;
     case FS_PUNCT:
-      if (c == '/' || (c == '.' && e < n && pp_is_digit(b[e]))) return false;
+      if (c == '/' || (c == '.' && pp_is_digit(b[e]))) return false;
       for (const char* q : PUNCTS_BY_FIRST.by_first[c]) {
         if (!q) break;
         uint32_t k = 1;
-        while (q[k] && p + k < n && b[p + k] == (unsigned char)q[k]) k++;
+        while (q[k] && b[p + k] == (unsigned char)q[k]) k++;   // the NUL matches none
         if (!q[k]) {
           e = p + k;
           break;
@@ -289,13 +294,13 @@ static void paste(const pp_token* left) {
       break;
     case FS_WORD:
       while (CLASSES.c[b[e]] & CC_WORD) e++;
-      if (e >= n ? !end_stays : b[e] == '\\' || b[e] == PP_NOEXPAND) return false;
-      if (e == p + 1 && c == 'L' && e < n && (b[e] == '\'' || b[e] == '"')) return false;   // L'x', L"x"
+      if (b[e] == 0 ? runs_on(s) : b[e] == '\\' || b[e] == PP_NOEXPAND) return false;
+      if (e == p + 1 && c == 'L' && (b[e] == '\'' || b[e] == '"')) return false;   // L'x', L"x"
       kind = TK_IDENT;
       break;
     case FS_BLANK:
       while (CLASSES.c[b[e]] & CC_BLANK) e++;
-      if (e >= n ? !end_stays : b[e] == '\\' || b[e] == '/') return false;
+      if (b[e] == 0 ? runs_on(s) : b[e] == '\\' || b[e] == '/') return false;
       kind = TK_WS;
       break;
     case FS_SINGLE: kind = TK_PUNCT; break;
@@ -309,7 +314,7 @@ static void paste(const pp_token* left) {
   t->kind = kind;
   t->text = kind == TK_WS ? u" " : b + p;   // in the stream: see tok_keep_text
   t->len = kind == TK_WS ? 1 : e - p;
-  t->c = t->text[0];
+  t->c = kind == TK_WS ? ' ' : c;
   return true;
 }
 
@@ -385,17 +390,21 @@ void tok_keep_text(pp_token* t) {
   }
 }
 
-void tok_next(pp_token* t) {
+// tok_next, inlined where tokens are read most. After fast_token the
+// innermost stream is the one it read from and no comment's blank waits.
+[[gnu::always_inline]] static inline void next_token(pp_token* t) {
   t->sep_before = false;
   if (!fast_token(t)) return tok_next_rest(t, false);
-  if (t->kind >= TK_IDENT && in_peek_raw() == PP_PASTE && !pp_in.pending_blank) tok_next_rest(t, true);
+  if (t->kind >= TK_IDENT && pp_in.top->buf[pp_in.top->pos] == PP_PASTE) tok_next_rest(t, true);
 }
+
+void tok_next(pp_token* t) { next_token(t); }
 
 // The token after an expansion counts as coming from another place.
 void tok_expanded(pp_token* t) {
   bool expanded = false;
   for (;;) {
-    tok_next(t);
+    next_token(t);
     if (expanded) t->sep_before = true;
     if (t->kind == TK_IDENT && !t->no_expand && mac_try_expand(t)) {
       expanded = true;

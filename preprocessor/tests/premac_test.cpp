@@ -166,6 +166,27 @@ TEST(streams, copied_viewed_and_handed_over_text_read_alike) {
   }
 }
 
+// An expansion with no storage at all (an empty body read where it lies, a
+// finished call whose buffer was never grown) and one of separators only end
+// at once; the text below is read on.
+TEST(streams, empty_and_separator_only_expansions_end_at_once) {
+  const char16_t below[] = u"x+y";
+  const char16_t seps[] = {PP_SEP, PP_SEP, 0};
+  const char16_t seps_then[] = {PP_SEP, PP_SEP, 'a', 'b', 0};
+  for (int how = 0; how < 4; how++) {
+    pp_reset();
+    in_push_text(SK_MACRO, below, 3, nullptr);
+    pp_buf none;
+    if (how == 0) in_push_view(SK_MACRO, nullptr, 0, nullptr);
+    if (how == 1) in_push_buf(SK_MACRO, &none, nullptr);
+    if (how == 2) in_push_view(SK_MACRO, seps, 2, nullptr);
+    if (how == 3) in_push_view(SK_MACRO, seps_then, 4, nullptr);
+    EXPECT_EQ(expansion_tokens(), how == 3 ? "ab|x|+|y|" : "x|+|y|") << how;
+    pp_reset();
+    free(none.s);
+  }
+}
+
 TEST(tokens, single_tokens_and_joins) {
   struct row {
     const char16_t* text;
