@@ -393,7 +393,11 @@ enum : uint32_t {
   NM_CAST = 0x10000,          // conversion written as a cast (its type read with an apostrophe): no shorter-type warning
 };
 
-// The six register/variable sets of a node.
+// The six register/variable sets of a node. They are made on first need
+// (node_set) and a null one is empty: most nodes are never labelled, and a
+// labelled statement's sets go again once its function's code is written
+// (tree_release_sets), so that the trees of every function kept for the
+// whole program do not each hold six sets.
 enum : int { NS_USED = 0, NS_VALUE = 1, NS_BUSY = 2, NS_NEED = 3, NS_VARS = 4, NS_REQUIRE = 5, NS_COUNT = 6 };
 
 struct bit_member {            // member record of a BITFIELD node
@@ -406,7 +410,7 @@ struct node {
   int32_t goal = 0;                    // goal the matcher labelled it for
   node_chain* chain = nullptr;         // pattern chain (cleared by the simplifier on every visit)
   uint32_t marks = 0;                  // NM_*
-  bitset* sets[NS_COUNT] = {};         // used, value, busy, need, variables read, requirement (union of children's)
+  bitset* sets[NS_COUNT] = {};         // used, value, busy, need, variables read, requirement (union of children's); null: empty
   uint8_t pinned = 0;                  // pinned register
   uint16_t need_number = 0;            // need number of the matcher's need pass
   cg_type* type = nullptr;             // the node's type; for TYPE the carried type
@@ -443,6 +447,8 @@ extern const char* tree_file;   // reader's current position, stamped on new nod
 extern int32_t tree_line;
 
 node* node_new(int op);
+bitset* node_set(node* n, int which);   // the node's set, made when it has none yet
+void tree_release_sets(node* n);        // every set of the tree's nodes back to the pool (all empty again)
 void node_free(node* n);
 void tree_free(node* n);
 node* const_node(int32_t v);

@@ -18,11 +18,11 @@ node* free_nodes = nullptr;      // freed nodes, linked through their left field
 uint32_t live_nodes = 0;
 vec* all_nodes = nullptr;        // every record ever made, for node_pool_release
 
-void clear_fields(node* n) {
-  bitset* sets[NS_COUNT];
-  for (int i = 0; i < NS_COUNT; i++) sets[i] = n->sets[i];
-  *n = node{};
-  for (int i = 0; i < NS_COUNT; i++) n->sets[i] = sets[i];
+void release_sets(node* n) {
+  for (bitset*& s : n->sets) {
+    bs_free(s);
+    s = nullptr;
+  }
 }
 }  // namespace
 
@@ -30,11 +30,10 @@ node* node_new(int op) {
   node* n = free_nodes;
   if (n) {
     free_nodes = n->left;
-    clear_fields(n);
+    *n = node{};
   } else {
     n = xnew<node>();
     *n = node{};
-    for (bitset*& s : n->sets) s = bs_new();
     if (!all_nodes) all_nodes = vec_new();
     vec_push(all_nodes, n);
   }
@@ -62,12 +61,27 @@ void node_free(node* n) {
   n->chain = nullptr;
   free(n->member);
   n->member = nullptr;
-  for (bitset* s : n->sets) bs_clear(s);
+  release_sets(n);
   n->marks &= ~NM_LIVE;
   n->left = free_nodes;
   free_nodes = n;
   live_nodes--;
   tree_changed = true;
+}
+
+bitset* node_set(node* n, int which) {
+  if (!n->sets[which]) n->sets[which] = bs_new();
+  return n->sets[which];
+}
+
+// The walk of tree_free: the right child by recursion, the left by the loop.
+void tree_release_sets(node* n) {
+  while (n && (n->marks & NM_LIVE)) {
+    release_sets(n);
+    for (uint32_t i = 0; i < vec_size(n->operands); i++) tree_release_sets(static_cast<node*>(vec_get(n->operands, i)));
+    if (op_is_binary(n->op)) tree_release_sets(n->right);
+    n = op_is_leaf(n->op) ? nullptr : n->left;
+  }
 }
 
 void tree_free(node* n) {
@@ -137,7 +151,7 @@ node* tree_copy(const node* n) {
 void node_pool_release() {
   for (uint32_t i = 0; all_nodes && i < vec_size(all_nodes); i++) {
     node* n = static_cast<node*>(vec_get(all_nodes, i));
-    for (bitset* s : n->sets) bs_free(s);
+    release_sets(n);
     if (n->marks & NM_LIVE) {
       free(n->text);
       free(n->source_text);
