@@ -405,26 +405,31 @@ struct bit_member {            // member record of a BITFIELD node
   uint8_t width = 0;           // width in bits
 };
 
+// Every set pointer of a node without sets: all null (node_set gives it its own).
+extern bitset* node_no_sets[NS_COUNT];
+
+// The fields are ordered by width, so that no padding lies between them: a
+// program keeps every function's trees until its code is written.
 struct node {
   int32_t op = 0;                      // operator code (ops.h)
   int32_t goal = 0;                    // goal the matcher labelled it for
-  node_chain* chain = nullptr;         // pattern chain (cleared by the simplifier on every visit)
   uint32_t marks = 0;                  // NM_*
-  bitset* sets[NS_COUNT] = {};         // used, value, busy, need, variables read, requirement (union of children's); null: empty
-  uint8_t pinned = 0;                  // pinned register
-  uint16_t need_number = 0;            // need number of the matcher's need pass
-  cg_type* type = nullptr;             // the node's type; for TYPE the carried type
-  int16_t switch_value = 0;            // set on switch nodes by the sequence reader
   uint32_t call_word = 0;              // callee's number * 65536 + argument offset
-  uint16_t height = 1;                 // 1 for a leaf, else 1 + the larger child height
   int32_t value = 0;                   // CONST integer, REG register, label numbers
-  const char* file = nullptr;          // source file current when made
   int32_t line = 0;                    // source line current when made
+  int32_t indirection = 0;             // indirection level of the points-to node
+  uint16_t need_number = 0;            // need number of the matcher's need pass
+  uint16_t height = 1;                 // 1 for a leaf, else 1 + the larger child height
+  int16_t switch_value = 0;            // set on switch nodes by the sequence reader
+  uint8_t pinned = 0;                  // pinned register
+  node_chain* chain = nullptr;         // pattern chain (cleared by the simplifier on every visit)
+  bitset** sets = node_no_sets;        // used, value, busy, need, variables read, requirement (union of children's); null: empty
+  cg_type* type = nullptr;             // the node's type; for TYPE the carried type
+  const char* file = nullptr;          // source file current when made
   char* source_text = nullptr;         // source text attached to a statement
   vec* operands = nullptr;             // operand vector (CALLARGS, calls being lowered)
   cg_func* func = nullptr;             // function record of a call
   void* points_to = nullptr;           // points-to node
-  int32_t indirection = 0;             // indirection level of the points-to node
   node* left = nullptr;
   node* right = nullptr;
   cg_symbol* sym = nullptr;            // symbol of an ID

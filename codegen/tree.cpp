@@ -13,30 +13,43 @@ bool tree_changed = false;
 const char* tree_file = nullptr;
 int32_t tree_line = 0;
 
+bitset* node_no_sets[NS_COUNT] = {};
+
 namespace {
+// Nodes are made in slabs: one allocation for many records, and no
+// allocator header beside each of them.
+constexpr uint32_t SLAB_NODES = 256;
+
 node* free_nodes = nullptr;      // freed nodes, linked through their left field
 uint32_t live_nodes = 0;
-vec* all_nodes = nullptr;        // every record ever made, for node_pool_release
+vec* slabs = nullptr;            // every slab made, for node_pool_release
+uint32_t slab_used = SLAB_NODES; // records of the last slab handed out
+bitset** free_set_arrays = nullptr;   // released arrays of six set pointers, linked through their first
+
+node* fresh_node() {
+  if (slab_used == SLAB_NODES) {
+    if (!slabs) slabs = vec_new();
+    vec_push(slabs, xalloc(SLAB_NODES * sizeof(node)));
+    slab_used = 0;
+  }
+  node* slab = static_cast<node*>(vec_get(slabs, vec_size(slabs) - 1));
+  return &slab[slab_used++];
+}
 
 void release_sets(node* n) {
-  for (bitset*& s : n->sets) {
-    bs_free(s);
-    s = nullptr;
-  }
+  if (n->sets == node_no_sets) return;
+  for (int i = 0; i < NS_COUNT; i++) bs_free(n->sets[i]);
+  n->sets[0] = reinterpret_cast<bitset*>(free_set_arrays);
+  free_set_arrays = n->sets;
+  n->sets = node_no_sets;
 }
 }  // namespace
 
 node* node_new(int op) {
   node* n = free_nodes;
-  if (n) {
-    free_nodes = n->left;
-    *n = node{};
-  } else {
-    n = xnew<node>();
-    *n = node{};
-    if (!all_nodes) all_nodes = vec_new();
-    vec_push(all_nodes, n);
-  }
+  if (n) free_nodes = n->left;
+  else n = fresh_node();
+  *n = node{};
   n->op = op;
   n->marks = NM_LIVE;
   n->file = tree_file;
@@ -70,6 +83,13 @@ void node_free(node* n) {
 }
 
 bitset* node_set(node* n, int which) {
+  if (n->sets == node_no_sets) {
+    bitset** sets = free_set_arrays;
+    if (sets) free_set_arrays = reinterpret_cast<bitset**>(sets[0]);
+    else sets = static_cast<bitset**>(xalloc(NS_COUNT * sizeof(bitset*)));
+    for (int i = 0; i < NS_COUNT; i++) sets[i] = nullptr;
+    n->sets = sets;
+  }
   if (!n->sets[which]) n->sets[which] = bs_new();
   return n->sets[which];
 }
@@ -149,18 +169,27 @@ node* tree_copy(const node* n) {
 }
 
 void node_pool_release() {
-  for (uint32_t i = 0; all_nodes && i < vec_size(all_nodes); i++) {
-    node* n = static_cast<node*>(vec_get(all_nodes, i));
-    release_sets(n);
-    if (n->marks & NM_LIVE) {
+  for (uint32_t k = 0; slabs && k < vec_size(slabs); k++) {
+    node* slab = static_cast<node*>(vec_get(slabs, k));
+    uint32_t made = k + 1 == vec_size(slabs) ? slab_used : SLAB_NODES;
+    for (uint32_t i = 0; i < made; i++) {
+      node* n = &slab[i];
+      release_sets(n);
+      if (!(n->marks & NM_LIVE)) continue;
       free(n->text);
       free(n->source_text);
       free(n->chain);
       free(n->member);
     }
-    free(n);
+    free(slab);
   }
-  if (all_nodes) vec_clear(all_nodes);
+  if (slabs) vec_clear(slabs);
+  slab_used = SLAB_NODES;
+  while (free_set_arrays) {
+    bitset** next = reinterpret_cast<bitset**>(free_set_arrays[0]);
+    free(free_set_arrays);
+    free_set_arrays = next;
+  }
   free_nodes = nullptr;
   live_nodes = 0;
 }
