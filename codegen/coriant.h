@@ -395,9 +395,9 @@ enum : uint32_t {
 
 // The six register/variable sets of a node. They are made on first need
 // (node_set) and a null one is empty: most nodes are never labelled, and a
-// labelled statement's sets go again once its function's code is written
-// (tree_release_sets), so that the trees of every function kept for the
-// whole program do not each hold six sets.
+// labelled statement's sets (and pattern chains) go again once its
+// function's code is written (tree_release_labels), so that the trees of
+// every function, kept for the whole program, do not each hold six sets.
 enum : int { NS_USED = 0, NS_VALUE = 1, NS_BUSY = 2, NS_NEED = 3, NS_VARS = 4, NS_REQUIRE = 5, NS_COUNT = 6 };
 
 struct bit_member {            // member record of a BITFIELD node
@@ -453,7 +453,7 @@ extern int32_t tree_line;
 
 node* node_new(int op);
 bitset* node_set(node* n, int which);   // the node's set, made when it has none yet
-void tree_release_sets(node* n);        // every set of the tree's nodes back to the pool (all empty again)
+void tree_release_labels(node* n);      // the tree's sets back to the pool and its pattern chains freed
 void node_free(node* n);
 void tree_free(node* n);
 node* const_node(int32_t v);

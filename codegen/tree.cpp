@@ -95,11 +95,13 @@ bitset* node_set(node* n, int which) {
 }
 
 // The walk of tree_free: the right child by recursion, the left by the loop.
-void tree_release_sets(node* n) {
+void tree_release_labels(node* n) {
   while (n && (n->marks & NM_LIVE)) {
     release_sets(n);
-    for (uint32_t i = 0; i < vec_size(n->operands); i++) tree_release_sets(static_cast<node*>(vec_get(n->operands, i)));
-    if (op_is_binary(n->op)) tree_release_sets(n->right);
+    free(n->chain);
+    n->chain = nullptr;
+    for (uint32_t i = 0; i < vec_size(n->operands); i++) tree_release_labels(static_cast<node*>(vec_get(n->operands, i)));
+    if (op_is_binary(n->op)) tree_release_labels(n->right);
     n = op_is_leaf(n->op) ? nullptr : n->left;
   }
 }
