@@ -1,6 +1,7 @@
 // Expression trees: walk orders, copies, equality, the shape tests.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -196,4 +197,65 @@ TEST_F(Trees, OverlapOfOperands) {
   for (int i = 0; i < 50; i++) wide = binary(OP_ADD, wide, id(sym_find_or_make(("_v" + std::to_string(i)).c_str())));
   EXPECT_TRUE(tree_operands_overlap(binary(OP_ASSIGN, id(x), wide)));
   EXPECT_FALSE(tree_operands_overlap(binary(OP_ASSIGN, id(x), leaf(2))));
+}
+
+namespace {
+uint32_t sets_in_use() { return bs_pool_stats().in_use; }
+
+// Every node of the tree (operands included) without sets and chains.
+bool is_unlabelled(const node* n) {
+  if (!n) return true;
+  for (int i = 0; i < NS_COUNT; i++)
+    if (n->sets[i]) return false;
+  if (n->chain) return false;
+  for (uint32_t i = 0; i < vec_size(n->operands); i++)
+    if (!is_unlabelled(static_cast<const node*>(vec_get(n->operands, i)))) return false;
+  return (op_is_leaf(n->op) || is_unlabelled(n->left)) && (!op_is_binary(n->op) || is_unlabelled(n->right));
+}
+}  // namespace
+
+// A node's sets are made on first need; releasing a tree's labels gives
+// every set (of its operands too) back and frees the chains; a freed node
+// gives its sets back, and a node taken again from the pool has none.
+TEST_F(Trees, SetsAreMadeOnNeedAndReleasedWithTheLabels) {
+  uint32_t before = sets_in_use();
+  node* args = node_new(OP_CALLARGS);
+  args->operands = vec_new();
+  vec_push(args->operands, leaf(7));
+  node* t = binary(OP_ADD, leaf(1), args);
+  EXPECT_TRUE(is_unlabelled(t));
+  EXPECT_TRUE(bs_is_empty(t->sets[NS_NEED]));
+  bs_add(node_set(t, NS_NEED), 3);
+  bs_add(node_set(t, NS_USED), 200);   // a member beyond the inline words
+  bs_add(node_set(static_cast<node*>(vec_get(args->operands, 0)), NS_VALUE), 5);
+  t->left->chain = static_cast<node_chain*>(calloc(1, sizeof(node_chain)));
+  EXPECT_EQ(node_set(t, NS_NEED), t->sets[NS_NEED]);   // made once
+  EXPECT_TRUE(bs_member(t->sets[NS_NEED], 3));
+  EXPECT_EQ(sets_in_use(), before + 3);
+  tree_release_labels(t);
+  EXPECT_TRUE(is_unlabelled(t));
+  EXPECT_EQ(sets_in_use(), before);
+  bs_add(node_set(t->left, NS_BUSY), 9);
+  EXPECT_EQ(sets_in_use(), before + 1);
+  tree_free(t);
+  EXPECT_EQ(sets_in_use(), before);
+  node* again = node_new(OP_ADD);   // from the free list
+  EXPECT_TRUE(is_unlabelled(again));
+  node_free(again);
+}
+
+// The pool hands out records from slabs and takes them back: many nodes
+// made, freed and made again leave the live count where it was.
+TEST_F(Trees, NodePoolReusesFreedRecords) {
+  uint32_t live = node_pool_live();
+  std::vector<node*> made;
+  for (int i = 0; i < 1000; i++) made.push_back(leaf(i));
+  EXPECT_EQ(node_pool_live(), live + 1000);
+  for (int i = 0; i < 1000; i++) EXPECT_EQ(made[i]->value, i);
+  for (node* n : made) node_free(n);
+  EXPECT_EQ(node_pool_live(), live);
+  node* n = leaf(5);
+  EXPECT_EQ(n->value, 5);
+  EXPECT_EQ(n->sets, node_no_sets);
+  node_free(n);
 }
