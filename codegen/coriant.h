@@ -474,6 +474,14 @@ bool tree_operands_overlap(const node* n);
 uint16_t tree_height(const node* n);
 uint32_t node_pool_live();     // nodes handed out and not freed (tests)
 
+struct packed_trees;
+
+// Trees packed into bytes and made again (tree_pack.cpp); null when a tree
+// carries what packing does not keep (labels, sets, links between nodes).
+packed_trees* trees_pack(const vec* trees);
+vec* trees_unpack(const packed_trees* p);
+void trees_pack_free(packed_trees* p);
+
 // The name map: every function and object name gets a small number and back.
 uint32_t name_number(cg_symbol* s);
 cg_symbol* number_symbol(uint32_t n);
@@ -573,7 +581,8 @@ struct input_source {
 // The function record: one per function whose body was read.
 struct cg_func {
   vec* stmts = nullptr;                  // statement trees
-  vec* as_read = nullptr;                // the trees as read, before lowering
+  vec* as_read = nullptr;                // the trees as read, before lowering (null while packed)
+  packed_trees* as_read_packed = nullptr;   // the same packed, from the first lowering on (tree_pack.cpp)
   cg_symbol* sym = nullptr;              // the function
   bitset* used = nullptr;                // registers used
   bitset* clobbered = nullptr;           // registers clobbered

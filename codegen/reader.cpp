@@ -573,6 +573,7 @@ static void free_trees(vec* v) {
 
 static void free_function(cg_func* f) {
   free_trees(f->as_read);
+  trees_pack_free(f->as_read_packed);
   free_trees(f->stmts);
   if (f->fetched_pointers) vec_free(f->fetched_pointers);
   bs_free(f->used);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "coriant.h"
+#include "xalloc.h"
 
 namespace {
 struct Trees : ::testing::Test {
@@ -258,4 +259,88 @@ TEST_F(Trees, NodePoolReusesFreedRecords) {
   EXPECT_EQ(n->value, 5);
   EXPECT_EQ(n->sets, node_no_sets);
   node_free(n);
+}
+
+namespace {
+// Every field a packed tree keeps, compared node by node.
+void expect_same_tree(const node* a, const node* b) {
+  ASSERT_EQ(a == nullptr, b == nullptr);
+  if (!a) return;
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a->op, b->op);
+  EXPECT_EQ(a->marks, b->marks);
+  EXPECT_EQ(a->value, b->value);
+  EXPECT_EQ(a->line, b->line);
+  EXPECT_EQ(a->file, b->file);
+  EXPECT_EQ(a->type, b->type);
+  EXPECT_EQ(a->sym, b->sym);
+  EXPECT_EQ(a->height, b->height);
+  EXPECT_EQ(a->switch_value, b->switch_value);
+  EXPECT_EQ(a->call_word, b->call_word);
+  EXPECT_EQ(a->extra, b->extra);
+  EXPECT_EQ(a->fvalue, b->fvalue);
+  EXPECT_EQ(a->text == nullptr, b->text == nullptr);
+  if (a->text && b->text) EXPECT_STREQ(a->text, b->text);
+  EXPECT_EQ(a->source_text == nullptr, b->source_text == nullptr);
+  if (a->source_text && b->source_text) EXPECT_STREQ(a->source_text, b->source_text);
+  EXPECT_EQ(a->member == nullptr, b->member == nullptr);
+  if (a->member && b->member) EXPECT_EQ(a->member->width, b->member->width);
+  ASSERT_EQ(vec_size(a->operands), vec_size(b->operands));
+  for (uint32_t i = 0; i < vec_size(a->operands); i++)
+    expect_same_tree(static_cast<node*>(vec_get(a->operands, i)), static_cast<node*>(vec_get(b->operands, i)));
+  if (!op_is_leaf(a->op)) expect_same_tree(a->left, b->left);
+  if (op_is_binary(a->op)) expect_same_tree(a->right, b->right);
+}
+}  // namespace
+
+// Trees packed and made again have every field, text, member record,
+// operand and child they had, in new records; a labelled tree is not packed.
+TEST_F(Trees, PackedTreesComeBackWhole) {
+  uint32_t start = node_pool_live();
+  tree_file = "k.c";
+  tree_line = 12;
+  node* args = node_new(OP_CALLARGS);
+  args->operands = vec_new();
+  vec_push(args->operands, leaf(-7));
+  vec_push(args->operands, nullptr);
+  node* f = node_new(OP_FCONST);
+  f->fvalue = 2.5;
+  node* bits = node_new(OP_BITFIELD);
+  bits->member = xnew<bit_member>();
+  bits->member->offset = 3;
+  bits->member->width = 2;
+  bits->left = variable_leaf();
+  node* sum = binary(OP_ADD, bits, f);
+  sum->source_text = xstrdup("x = y + 2.5;");
+  sum->marks |= NM_CAST;
+  sum->extra = 99;
+  node* text = node_new(OP_ASM);
+  text->text = xstrdup("\tnop");
+  node* sw = binary(OP_ADD, args, leaf(4));
+  sw->switch_value = 3;
+  sw->call_word = 0x10002;
+  tree_file = nullptr;
+  tree_line = 0;
+  vec* trees = vec_new();
+  for (node* t : {sum, text, sw}) vec_push(trees, t);
+  vec_push(trees, nullptr);
+  packed_trees* p = trees_pack(trees);
+  ASSERT_NE(p, nullptr);
+  uint32_t made = node_pool_live() - start;
+  vec* back = trees_unpack(p);
+  EXPECT_EQ(node_pool_live(), start + 2 * made);   // every node made again
+  ASSERT_EQ(vec_size(back), 4u);
+  for (uint32_t i = 0; i < 4; i++) expect_same_tree(static_cast<node*>(vec_get(trees, i)), static_cast<node*>(vec_get(back, i)));
+  for (vec* v : {trees, back}) {
+    for (uint32_t i = 0; i < vec_size(v); i++) tree_free(static_cast<node*>(vec_get(v, i)));
+    vec_free(v);
+  }
+  trees_pack_free(p);
+  node* labelled = binary(OP_ADD, leaf(1), leaf(2));
+  bs_add(node_set(labelled->right, NS_NEED), 4);
+  vec* one = vec_new();
+  vec_push(one, labelled);
+  EXPECT_EQ(trees_pack(one), nullptr);
+  tree_free(labelled);
+  vec_free(one);
 }
