@@ -481,6 +481,10 @@ struct packed_trees;
 packed_trees* trees_pack(const vec* trees);
 vec* trees_unpack(const packed_trees* p);
 void trees_pack_free(packed_trees* p);
+// A function's trees as read, packed between their uses (as_read null then).
+void func_pack_as_read(cg_func* f);
+void func_unpack_as_read(cg_func* f);   // as_read made from the packed form
+void func_drop_unpacked(cg_func* f);    // those nodes gone again
 
 // The name map: every function and object name gets a small number and back.
 uint32_t name_number(cg_symbol* s);

@@ -119,44 +119,15 @@ void scan_asm_names(const char* text) {
   }
 }
 
-// ---- the trees as read between the two lowerings --------------------------------------------------
-
-void free_tree_list(vec* v) {
-  for (uint32_t i = 0; i < vec_size(v); i++) tree_free(static_cast<node*>(vec_get(v, i)));
-  vec_free(v);
-}
-
-// After its first lowering a function's trees as read are kept packed until
-// the second (every function's would otherwise stay as nodes beside every
-// first lowering); a run that dumps them or lists features keeps them.
-void pack_as_read(cg_func* f) {
-  if (opt.is_dump || opt.is_feature_run || !f->as_read) return;
-  f->as_read_packed = trees_pack(f->as_read);
-  if (!f->as_read_packed) return;
-  free_tree_list(f->as_read);
-  f->as_read = nullptr;
-}
-
-void unpack_as_read(cg_func* f) {
-  if (!f->as_read && f->as_read_packed) f->as_read = trees_unpack(f->as_read_packed);
-}
-
-// Once lowered again the trees as read are needed no more: the packed form stays.
-void drop_unpacked(cg_func* f) {
-  if (!f->as_read_packed || !f->as_read) return;
-  free_tree_list(f->as_read);
-  f->as_read = nullptr;
-}
-
 void asm_references() {
   for (uint32_t i = 0; i < vec_size(functions()); i++) {
     cg_func* f = function_at(i);
-    unpack_as_read(f);
+    func_unpack_as_read(f);
     for (uint32_t k = 0; k < vec_size(f->as_read); k++) {
       node* s = static_cast<node*>(vec_get(f->as_read, k));
       if (s->op == OP_ASM && s->text) scan_asm_names(s->text);
     }
-    drop_unpacked(f);
+    func_drop_unpacked(f);
   }
 }
 
@@ -340,10 +311,11 @@ bool program_analyse() {
   option_call_sizes();                              // -N sizes
   pg.phase = 1;
   for (uint32_t i = 0; i < vec_size(functions()); i++) {   // lower every function
+    func_unpack_as_read(function_at(i));
     lower_function(function_at(i));
     func_rewrite(function_at(i));                   // run-time routine calls before the arcs
     collect_values(function_at(i));                 // function addresses stored into pointers
-    pack_as_read(function_at(i));                   // kept packed until the second lowering
+    func_pack_as_read(function_at(i));              // kept packed until the second lowering
   }
   initialiser_targets();                            // function addresses in initialisers
   asm_references();                                 // names used from assembly
@@ -370,11 +342,11 @@ bool program_analyse() {
     if (!f->sym->call_count) continue;
     for (uint32_t k = 0; k < vec_size(f->sym->autos); k++) static_cast<cg_symbol*>(vec_get(f->sym->autos, k))->use_count = 0;
     for (uint32_t k = 0; k < vec_size(f->sym->params); k++) static_cast<cg_symbol*>(vec_get(f->sym->params, k))->use_count = 0;
-    unpack_as_read(f);
+    func_unpack_as_read(f);
     lower_function(f);
     func_rewrite(f);
     count_uses(f);
-    drop_unpacked(f);
+    func_drop_unpacked(f);
   }
   lc.uses_known = false;
   lc.is_relowering = false;

@@ -354,6 +354,7 @@ static void finish_function() {
     rd.body->sym->end_line = rd.line;
     vec_push(rd.functions, rd.body);
     layout_parameters(rd.body->sym);
+    func_pack_as_read(rd.body);   // until the analysis lowers it
   }
   rd.body = nullptr;
   rd.current_function = nullptr;

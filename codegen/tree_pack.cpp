@@ -1,6 +1,6 @@
-// Trees kept packed: a function's statements as read are needed again only
-// when the whole-program analysis lowers them a second time, but every
-// function's trees would otherwise stay as nodes from reading to that point,
+// Trees kept packed: a function's statements as read are needed once more
+// for each lowering of the whole-program analysis, but every function's
+// trees would otherwise stay as nodes from reading to the second lowering,
 // beside every first lowering. Packed, a node is its operator, a word saying
 // which fields differ from a fresh node's, and those fields (owned texts
 // copied), followed by its operands and children: a few dozen bytes instead
@@ -189,6 +189,8 @@ packed_trees* trees_pack(const vec* trees) {
   *p = packed_trees{};
   for (uint32_t i = 0; i < vec_size(trees); i++) put_tree(p, static_cast<const node*>(vec_get(trees, i)));
   p->count = vec_size(trees);
+  p->room = p->length ? p->length : 1;   // kept for long: no room to spare
+  p->bytes = static_cast<unsigned char*>(xrealloc(p->bytes, p->room));
   return p;
 }
 
@@ -203,4 +205,36 @@ void trees_pack_free(packed_trees* p) {
   if (!p) return;
   free(p->bytes);
   free(p);
+}
+
+// ---- a function's trees as read -------------------------------------------------------------------
+
+static void free_tree_list(vec* v) {
+  for (uint32_t i = 0; i < vec_size(v); i++) tree_free(static_cast<node*>(vec_get(v, i)));
+  vec_free(v);
+}
+
+// Packed once read, and again after the first lowering (which marks them);
+// a run that dumps them or lists printf features keeps the nodes. A tree
+// that cannot be packed keeps them too (a packed form older than the nodes
+// is dropped).
+void func_pack_as_read(cg_func* f) {
+  if (opt.is_dump || opt.is_feature_run || !f->as_read) return;
+  packed_trees* p = trees_pack(f->as_read);
+  trees_pack_free(f->as_read_packed);
+  f->as_read_packed = p;
+  if (!p) return;
+  free_tree_list(f->as_read);
+  f->as_read = nullptr;
+}
+
+void func_unpack_as_read(cg_func* f) {
+  if (!f->as_read && f->as_read_packed) f->as_read = trees_unpack(f->as_read_packed);
+}
+
+// The nodes made by func_unpack_as_read go again; the packed form stays.
+void func_drop_unpacked(cg_func* f) {
+  if (!f->as_read_packed || !f->as_read) return;
+  free_tree_list(f->as_read);
+  f->as_read = nullptr;
 }
