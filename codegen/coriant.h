@@ -393,7 +393,11 @@ enum : uint32_t {
   NM_CAST = 0x10000,          // conversion written as a cast (its type read with an apostrophe): no shorter-type warning
 };
 
-// The six register/variable sets of a node.
+// The six register/variable sets of a node. They are made on first need
+// (node_set) and a null one is empty: most nodes are never labelled, and a
+// labelled statement's sets (and pattern chains) go again once its
+// function's code is written (tree_release_labels), so that the trees of
+// every function, kept for the whole program, do not each hold six sets.
 enum : int { NS_USED = 0, NS_VALUE = 1, NS_BUSY = 2, NS_NEED = 3, NS_VARS = 4, NS_REQUIRE = 5, NS_COUNT = 6 };
 
 struct bit_member {            // member record of a BITFIELD node
@@ -401,26 +405,31 @@ struct bit_member {            // member record of a BITFIELD node
   uint8_t width = 0;           // width in bits
 };
 
+// Every set pointer of a node without sets: all null (node_set gives it its own).
+extern bitset* node_no_sets[NS_COUNT];
+
+// The fields are ordered by width, so that no padding lies between them: a
+// program keeps every function's trees until its code is written.
 struct node {
   int32_t op = 0;                      // operator code (ops.h)
   int32_t goal = 0;                    // goal the matcher labelled it for
-  node_chain* chain = nullptr;         // pattern chain (cleared by the simplifier on every visit)
   uint32_t marks = 0;                  // NM_*
-  bitset* sets[NS_COUNT] = {};         // used, value, busy, need, variables read, requirement (union of children's)
-  uint8_t pinned = 0;                  // pinned register
-  uint16_t need_number = 0;            // need number of the matcher's need pass
-  cg_type* type = nullptr;             // the node's type; for TYPE the carried type
-  int16_t switch_value = 0;            // set on switch nodes by the sequence reader
   uint32_t call_word = 0;              // callee's number * 65536 + argument offset
-  uint16_t height = 1;                 // 1 for a leaf, else 1 + the larger child height
   int32_t value = 0;                   // CONST integer, REG register, label numbers
-  const char* file = nullptr;          // source file current when made
   int32_t line = 0;                    // source line current when made
+  int32_t indirection = 0;             // indirection level of the points-to node
+  uint16_t need_number = 0;            // need number of the matcher's need pass
+  uint16_t height = 1;                 // 1 for a leaf, else 1 + the larger child height
+  int16_t switch_value = 0;            // set on switch nodes by the sequence reader
+  uint8_t pinned = 0;                  // pinned register
+  node_chain* chain = nullptr;         // pattern chain (cleared by the simplifier on every visit)
+  bitset** sets = node_no_sets;        // used, value, busy, need, variables read, requirement (union of children's); null: empty
+  cg_type* type = nullptr;             // the node's type; for TYPE the carried type
+  const char* file = nullptr;          // source file current when made
   char* source_text = nullptr;         // source text attached to a statement
   vec* operands = nullptr;             // operand vector (CALLARGS, calls being lowered)
   cg_func* func = nullptr;             // function record of a call
   void* points_to = nullptr;           // points-to node
-  int32_t indirection = 0;             // indirection level of the points-to node
   node* left = nullptr;
   node* right = nullptr;
   cg_symbol* sym = nullptr;            // symbol of an ID
@@ -443,6 +452,8 @@ extern const char* tree_file;   // reader's current position, stamped on new nod
 extern int32_t tree_line;
 
 node* node_new(int op);
+bitset* node_set(node* n, int which);   // the node's set, made when it has none yet
+void tree_release_labels(node* n);      // the tree's sets back to the pool and its pattern chains freed
 void node_free(node* n);
 void tree_free(node* n);
 node* const_node(int32_t v);
@@ -462,6 +473,18 @@ bool tree_is_zero(const node* n);
 bool tree_operands_overlap(const node* n);
 uint16_t tree_height(const node* n);
 uint32_t node_pool_live();     // nodes handed out and not freed (tests)
+
+struct packed_trees;
+
+// Trees packed into bytes and made again (tree_pack.cpp); null when a tree
+// carries what packing does not keep (labels, sets, links between nodes).
+packed_trees* trees_pack(const vec* trees);
+vec* trees_unpack(const packed_trees* p);
+void trees_pack_free(packed_trees* p);
+// A function's trees as read, packed between their uses (as_read null then).
+void func_pack_as_read(cg_func* f);
+void func_unpack_as_read(cg_func* f);   // as_read made from the packed form
+void func_drop_unpacked(cg_func* f);    // those nodes gone again
 
 // The name map: every function and object name gets a small number and back.
 uint32_t name_number(cg_symbol* s);
@@ -562,7 +585,8 @@ struct input_source {
 // The function record: one per function whose body was read.
 struct cg_func {
   vec* stmts = nullptr;                  // statement trees
-  vec* as_read = nullptr;                // the trees as read, before lowering
+  vec* as_read = nullptr;                // the trees as read, before lowering (null while packed)
+  packed_trees* as_read_packed = nullptr;   // the same packed, from the first lowering on (tree_pack.cpp)
   cg_symbol* sym = nullptr;              // the function
   bitset* used = nullptr;                // registers used
   bitset* clobbered = nullptr;           // registers clobbered

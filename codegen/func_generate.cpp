@@ -371,12 +371,20 @@ void expand_compound(cg_func* f) {
 }
 }  // namespace
 
+// The labelling's sets and pattern chains of a function's statements go
+// once its code is written (or rewritten): every later use labels them
+// afresh, and the trees of all functions stay for the whole program.
+static void release_statement_labels(cg_func* f) {
+  for (uint32_t i = 0; i < vec_size(f->stmts); i++) tree_release_labels(static_cast<node*>(vec_get(f->stmts, i)));
+}
+
 // Rewrites a lowered function's statements before the call graph is built,
 // so that the routines they now call are callees like any other.
 void func_rewrite(cg_func* f) {
   if (!cg_md || !f || !chip.has_pic_line) return;
   begin_run();
   rewrite_function(f);
+  release_statement_labels(f);
 }
 
 // A statement fits when code selection can label it within the registers
@@ -474,5 +482,6 @@ void func_generate(cg_symbol* f) {
   forget_allocation(f);
   restore_arrivals();
   if (as.is_quiet) f->temp_sizes[0] = temp_need;   // memory temporaries follow the autos
+  release_statement_labels(f->func);
   function_now = nullptr;
 }

@@ -132,9 +132,14 @@ bitset* left_registers(const node* n) {
 
 // ---- need pass ----------------------------------------------------------------
 
+// A set of the node emptied: one it has not made yet stays unmade.
+void clear_node_set(node* n, int which) {
+  if (n->sets[which]) bs_clear(n->sets[which]);
+}
+
 void need_leaf(node* n) {
-  bs_clear(n->sets[NS_NEED]);
-  add_register(n->sets[NS_NEED], leaf_register(n));
+  clear_node_set(n, NS_NEED);
+  if (leaf_register(n) > 0) add_register(node_set(n, NS_NEED), leaf_register(n));
   n->need_number = 1;
 }
 
@@ -145,31 +150,31 @@ void match_need_pass(node* n, bitset* collect) {
   if (op_is_leaf(n->op)) {
     need_leaf(n);
   } else {
-    bs_clear(n->sets[NS_NEED]);
+    clear_node_set(n, NS_NEED);
     if (n->op == OP_CALLARGS && n->operands)
       for (uint32_t i = 0; i < vec_size(n->operands); i++) {
         node* a = static_cast<node*>(vec_get(n->operands, i));
         match_need_pass(a, collect);
-        bs_union(n->sets[NS_NEED], a->sets[NS_NEED]);
+        if (!bs_is_empty(a->sets[NS_NEED])) bs_union(node_set(n, NS_NEED), a->sets[NS_NEED]);
       }
     // A call's argument registers are taken only while its arguments are
     // stored; once it has returned they are free again, so its need stays
     // its own and does not pass to the nodes above it.
     if (n->left) {
       match_need_pass(n->left, collect);
-      if (n->left->op != OP_CALL) bs_union(n->sets[NS_NEED], n->left->sets[NS_NEED]);
+      if (n->left->op != OP_CALL && !bs_is_empty(n->left->sets[NS_NEED])) bs_union(node_set(n, NS_NEED), n->left->sets[NS_NEED]);
       n->need_number = (uint16_t)(n->left->need_number + (n->op == OP_ADDR ? 0 : 1));
     } else {
       n->need_number = 1;
     }
     if (op_is_binary(n->op) && n->right) {
       match_need_pass(n->right, collect);
-      if (n->right->op != OP_CALL) bs_union(n->sets[NS_NEED], n->right->sets[NS_NEED]);
+      if (n->right->op != OP_CALL && !bs_is_empty(n->right->sets[NS_NEED])) bs_union(node_set(n, NS_NEED), n->right->sets[NS_NEED]);
       if (n->right->need_number >= n->need_number) n->need_number = (uint16_t)(n->right->need_number + 1);
     }
   }
   if (n->pinned) {
-    add_register(n->sets[NS_NEED], n->pinned);
+    add_register(node_set(n, NS_NEED), n->pinned);
     if (collect) add_register(collect, n->pinned);
   }
 }
@@ -554,12 +559,12 @@ void note_values(const walk_state& s, const candidate& c, int k) {
                                        : (n->left && w[MDW_LEFT_GOAL] ? last_element(n->left) : nullptr);
   const chain_element* right = n->right && w[MDW_RIGHT_GOAL] ? last_element(n->right) : nullptr;
   if (k == 0) {
-    bs_clear(n->sets[NS_USED]);
+    bs_clear(node_set(n, NS_USED));
     if (!is_chain && n->left && w[MDW_LEFT_GOAL]) bs_union(n->sets[NS_USED], n->left->sets[NS_USED]);
     if (n->right && w[MDW_RIGHT_GOAL]) bs_union(n->sets[NS_USED], n->right->sets[NS_USED]);
   }
-  bitset* value = n->sets[NS_VALUE];
-  bitset* busy = n->sets[NS_BUSY];
+  bitset* value = node_set(n, NS_VALUE);
+  bitset* busy = node_set(n, NS_BUSY);
   bs_clear(value);
   if (!is_chain) bs_clear(busy);
   if (flags & MDF_SCRATCH_BUSY) add_register(busy, c.scratch);
@@ -589,7 +594,7 @@ bool push(walk_state& s, candidate& c) {
     return false;
   }
   note_values(s, c, k);
-  bitset* used = n->sets[NS_USED];
+  bitset* used = node_set(n, NS_USED);
   add_register(used, c.own);
   add_register(used, n->pinned);
   add_register(used, c.scratch);

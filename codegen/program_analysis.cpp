@@ -122,10 +122,12 @@ void scan_asm_names(const char* text) {
 void asm_references() {
   for (uint32_t i = 0; i < vec_size(functions()); i++) {
     cg_func* f = function_at(i);
+    func_unpack_as_read(f);
     for (uint32_t k = 0; k < vec_size(f->as_read); k++) {
       node* s = static_cast<node*>(vec_get(f->as_read, k));
       if (s->op == OP_ASM && s->text) scan_asm_names(s->text);
     }
+    func_drop_unpacked(f);
   }
 }
 
@@ -309,9 +311,11 @@ bool program_analyse() {
   option_call_sizes();                              // -N sizes
   pg.phase = 1;
   for (uint32_t i = 0; i < vec_size(functions()); i++) {   // lower every function
+    func_unpack_as_read(function_at(i));
     lower_function(function_at(i));
     func_rewrite(function_at(i));                   // run-time routine calls before the arcs
     collect_values(function_at(i));                 // function addresses stored into pointers
+    func_pack_as_read(function_at(i));              // kept packed until the second lowering
   }
   initialiser_targets();                            // function addresses in initialisers
   asm_references();                                 // names used from assembly
@@ -338,9 +342,11 @@ bool program_analyse() {
     if (!f->sym->call_count) continue;
     for (uint32_t k = 0; k < vec_size(f->sym->autos); k++) static_cast<cg_symbol*>(vec_get(f->sym->autos, k))->use_count = 0;
     for (uint32_t k = 0; k < vec_size(f->sym->params); k++) static_cast<cg_symbol*>(vec_get(f->sym->params, k))->use_count = 0;
+    func_unpack_as_read(f);
     lower_function(f);
     func_rewrite(f);
     count_uses(f);
+    func_drop_unpacked(f);
   }
   lc.uses_known = false;
   lc.is_relowering = false;

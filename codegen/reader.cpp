@@ -355,6 +355,7 @@ static void finish_function() {
     rd.body->sym->end_line = rd.line;
     vec_push(rd.functions, rd.body);
     layout_parameters(rd.body->sym);
+    func_pack_as_read(rd.body);   // until the analysis lowers it
   }
   rd.body = nullptr;
   rd.current_function = nullptr;
@@ -574,6 +575,7 @@ static void free_trees(vec* v) {
 
 static void free_function(cg_func* f) {
   free_trees(f->as_read);
+  trees_pack_free(f->as_read_packed);
   free_trees(f->stmts);
   if (f->fetched_pointers) vec_free(f->fetched_pointers);
   bs_free(f->used);

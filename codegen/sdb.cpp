@@ -225,7 +225,9 @@ static node* mark_use(void*, node* n, bool, bool, bool) {
 void mark_used_symbols() {
   for (uint32_t i = 0; i < vec_size(rd.functions); i++) {
     cg_func* f = static_cast<cg_func*>(vec_get(rd.functions, i));
+    func_unpack_as_read(f);
     for (uint32_t k = 0; k < vec_size(f->as_read); k++)
       tree_walk(WALK_NLR, nullptr, static_cast<node*>(vec_get(f->as_read, k)), mark_use);
+    func_drop_unpacked(f);
   }
 }

@@ -13,31 +13,43 @@ bool tree_changed = false;
 const char* tree_file = nullptr;
 int32_t tree_line = 0;
 
+bitset* node_no_sets[NS_COUNT] = {};
+
 namespace {
+// Nodes are made in slabs: one allocation for many records, and no
+// allocator header beside each of them.
+constexpr uint32_t SLAB_NODES = 256;
+
 node* free_nodes = nullptr;      // freed nodes, linked through their left field
 uint32_t live_nodes = 0;
-vec* all_nodes = nullptr;        // every record ever made, for node_pool_release
+vec* slabs = nullptr;            // every slab made, for node_pool_release
+uint32_t slab_used = SLAB_NODES; // records of the last slab handed out
+bitset** free_set_arrays = nullptr;   // released arrays of six set pointers, linked through their first
 
-void clear_fields(node* n) {
-  bitset* sets[NS_COUNT];
-  for (int i = 0; i < NS_COUNT; i++) sets[i] = n->sets[i];
-  *n = node{};
-  for (int i = 0; i < NS_COUNT; i++) n->sets[i] = sets[i];
+node* fresh_node() {
+  if (slab_used == SLAB_NODES) {
+    if (!slabs) slabs = vec_new();
+    vec_push(slabs, xalloc(SLAB_NODES * sizeof(node)));
+    slab_used = 0;
+  }
+  node* slab = static_cast<node*>(vec_get(slabs, vec_size(slabs) - 1));
+  return &slab[slab_used++];
+}
+
+void release_sets(node* n) {
+  if (n->sets == node_no_sets) return;
+  for (int i = 0; i < NS_COUNT; i++) bs_free(n->sets[i]);
+  n->sets[0] = reinterpret_cast<bitset*>(free_set_arrays);
+  free_set_arrays = n->sets;
+  n->sets = node_no_sets;
 }
 }  // namespace
 
 node* node_new(int op) {
   node* n = free_nodes;
-  if (n) {
-    free_nodes = n->left;
-    clear_fields(n);
-  } else {
-    n = xnew<node>();
-    *n = node{};
-    for (bitset*& s : n->sets) s = bs_new();
-    if (!all_nodes) all_nodes = vec_new();
-    vec_push(all_nodes, n);
-  }
+  if (n) free_nodes = n->left;
+  else n = fresh_node();
+  *n = node{};
   n->op = op;
   n->marks = NM_LIVE;
   n->file = tree_file;
@@ -62,12 +74,36 @@ void node_free(node* n) {
   n->chain = nullptr;
   free(n->member);
   n->member = nullptr;
-  for (bitset* s : n->sets) bs_clear(s);
+  release_sets(n);
   n->marks &= ~NM_LIVE;
   n->left = free_nodes;
   free_nodes = n;
   live_nodes--;
   tree_changed = true;
+}
+
+bitset* node_set(node* n, int which) {
+  if (n->sets == node_no_sets) {
+    bitset** sets = free_set_arrays;
+    if (sets) free_set_arrays = reinterpret_cast<bitset**>(sets[0]);
+    else sets = static_cast<bitset**>(xalloc(NS_COUNT * sizeof(bitset*)));
+    for (int i = 0; i < NS_COUNT; i++) sets[i] = nullptr;
+    n->sets = sets;
+  }
+  if (!n->sets[which]) n->sets[which] = bs_new();
+  return n->sets[which];
+}
+
+// The walk of tree_free: the right child by recursion, the left by the loop.
+void tree_release_labels(node* n) {
+  while (n && (n->marks & NM_LIVE)) {
+    release_sets(n);
+    free(n->chain);
+    n->chain = nullptr;
+    for (uint32_t i = 0; i < vec_size(n->operands); i++) tree_release_labels(static_cast<node*>(vec_get(n->operands, i)));
+    if (op_is_binary(n->op)) tree_release_labels(n->right);
+    n = op_is_leaf(n->op) ? nullptr : n->left;
+  }
 }
 
 void tree_free(node* n) {
@@ -135,18 +171,27 @@ node* tree_copy(const node* n) {
 }
 
 void node_pool_release() {
-  for (uint32_t i = 0; all_nodes && i < vec_size(all_nodes); i++) {
-    node* n = static_cast<node*>(vec_get(all_nodes, i));
-    for (bitset* s : n->sets) bs_free(s);
-    if (n->marks & NM_LIVE) {
+  for (uint32_t k = 0; slabs && k < vec_size(slabs); k++) {
+    node* slab = static_cast<node*>(vec_get(slabs, k));
+    uint32_t made = k + 1 == vec_size(slabs) ? slab_used : SLAB_NODES;
+    for (uint32_t i = 0; i < made; i++) {
+      node* n = &slab[i];
+      release_sets(n);
+      if (!(n->marks & NM_LIVE)) continue;
       free(n->text);
       free(n->source_text);
       free(n->chain);
       free(n->member);
     }
-    free(n);
+    free(slab);
   }
-  if (all_nodes) vec_clear(all_nodes);
+  if (slabs) vec_clear(slabs);
+  slab_used = SLAB_NODES;
+  while (free_set_arrays) {
+    bitset** next = reinterpret_cast<bitset**>(free_set_arrays[0]);
+    free(free_set_arrays);
+    free_set_arrays = next;
+  }
   free_nodes = nullptr;
   live_nodes = 0;
 }

@@ -512,8 +512,8 @@ node* tree_make(int op, node* l, node* r) {
   n->left = l;
   n->right = op_is_binary(op) ? r : nullptr;
   if (!op_is_binary(op) && r) tree_free(r);
-  if (l) bs_union(n->sets[NS_REQUIRE], l->sets[NS_REQUIRE]);
-  if (n->right) bs_union(n->sets[NS_REQUIRE], n->right->sets[NS_REQUIRE]);
+  for (node* c : {l, n->right})
+    if (c && !bs_is_empty(c->sets[NS_REQUIRE])) bs_union(node_set(n, NS_REQUIRE), c->sets[NS_REQUIRE]);
   type_by_flags(n);
   if (!op_is_leaf(op) && !l) return n;
   if (op_is_binary(op) && !n->right && op != OP_CALL) return n;

@@ -1,10 +1,12 @@
 // Expression trees: walk orders, copies, equality, the shape tests.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "coriant.h"
+#include "xalloc.h"
 
 namespace {
 struct Trees : ::testing::Test {
@@ -196,4 +198,149 @@ TEST_F(Trees, OverlapOfOperands) {
   for (int i = 0; i < 50; i++) wide = binary(OP_ADD, wide, id(sym_find_or_make(("_v" + std::to_string(i)).c_str())));
   EXPECT_TRUE(tree_operands_overlap(binary(OP_ASSIGN, id(x), wide)));
   EXPECT_FALSE(tree_operands_overlap(binary(OP_ASSIGN, id(x), leaf(2))));
+}
+
+namespace {
+uint32_t sets_in_use() { return bs_pool_stats().in_use; }
+
+// Every node of the tree (operands included) without sets and chains.
+bool is_unlabelled(const node* n) {
+  if (!n) return true;
+  for (int i = 0; i < NS_COUNT; i++)
+    if (n->sets[i]) return false;
+  if (n->chain) return false;
+  for (uint32_t i = 0; i < vec_size(n->operands); i++)
+    if (!is_unlabelled(static_cast<const node*>(vec_get(n->operands, i)))) return false;
+  return (op_is_leaf(n->op) || is_unlabelled(n->left)) && (!op_is_binary(n->op) || is_unlabelled(n->right));
+}
+}  // namespace
+
+// A node's sets are made on first need; releasing a tree's labels gives
+// every set (of its operands too) back and frees the chains; a freed node
+// gives its sets back, and a node taken again from the pool has none.
+TEST_F(Trees, SetsAreMadeOnNeedAndReleasedWithTheLabels) {
+  uint32_t before = sets_in_use();
+  node* args = node_new(OP_CALLARGS);
+  args->operands = vec_new();
+  vec_push(args->operands, leaf(7));
+  node* t = binary(OP_ADD, leaf(1), args);
+  EXPECT_TRUE(is_unlabelled(t));
+  EXPECT_TRUE(bs_is_empty(t->sets[NS_NEED]));
+  bs_add(node_set(t, NS_NEED), 3);
+  bs_add(node_set(t, NS_USED), 200);   // a member beyond the inline words
+  bs_add(node_set(static_cast<node*>(vec_get(args->operands, 0)), NS_VALUE), 5);
+  t->left->chain = static_cast<node_chain*>(calloc(1, sizeof(node_chain)));
+  EXPECT_EQ(node_set(t, NS_NEED), t->sets[NS_NEED]);   // made once
+  EXPECT_TRUE(bs_member(t->sets[NS_NEED], 3));
+  EXPECT_EQ(sets_in_use(), before + 3);
+  tree_release_labels(t);
+  EXPECT_TRUE(is_unlabelled(t));
+  EXPECT_EQ(sets_in_use(), before);
+  bs_add(node_set(t->left, NS_BUSY), 9);
+  EXPECT_EQ(sets_in_use(), before + 1);
+  tree_free(t);
+  EXPECT_EQ(sets_in_use(), before);
+  node* again = node_new(OP_ADD);   // from the free list
+  EXPECT_TRUE(is_unlabelled(again));
+  node_free(again);
+}
+
+// The pool hands out records from slabs and takes them back: many nodes
+// made, freed and made again leave the live count where it was.
+TEST_F(Trees, NodePoolReusesFreedRecords) {
+  uint32_t live = node_pool_live();
+  std::vector<node*> made;
+  for (int i = 0; i < 1000; i++) made.push_back(leaf(i));
+  EXPECT_EQ(node_pool_live(), live + 1000);
+  for (int i = 0; i < 1000; i++) EXPECT_EQ(made[i]->value, i);
+  for (node* n : made) node_free(n);
+  EXPECT_EQ(node_pool_live(), live);
+  node* n = leaf(5);
+  EXPECT_EQ(n->value, 5);
+  EXPECT_EQ(n->sets, node_no_sets);
+  node_free(n);
+}
+
+namespace {
+// Every field a packed tree keeps, compared node by node.
+void expect_same_tree(const node* a, const node* b) {
+  ASSERT_EQ(a == nullptr, b == nullptr);
+  if (!a) return;
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a->op, b->op);
+  EXPECT_EQ(a->marks, b->marks);
+  EXPECT_EQ(a->value, b->value);
+  EXPECT_EQ(a->line, b->line);
+  EXPECT_EQ(a->file, b->file);
+  EXPECT_EQ(a->type, b->type);
+  EXPECT_EQ(a->sym, b->sym);
+  EXPECT_EQ(a->height, b->height);
+  EXPECT_EQ(a->switch_value, b->switch_value);
+  EXPECT_EQ(a->call_word, b->call_word);
+  EXPECT_EQ(a->extra, b->extra);
+  EXPECT_EQ(a->fvalue, b->fvalue);
+  EXPECT_EQ(a->text == nullptr, b->text == nullptr);
+  if (a->text && b->text) EXPECT_STREQ(a->text, b->text);
+  EXPECT_EQ(a->source_text == nullptr, b->source_text == nullptr);
+  if (a->source_text && b->source_text) EXPECT_STREQ(a->source_text, b->source_text);
+  EXPECT_EQ(a->member == nullptr, b->member == nullptr);
+  if (a->member && b->member) EXPECT_EQ(a->member->width, b->member->width);
+  ASSERT_EQ(vec_size(a->operands), vec_size(b->operands));
+  for (uint32_t i = 0; i < vec_size(a->operands); i++)
+    expect_same_tree(static_cast<node*>(vec_get(a->operands, i)), static_cast<node*>(vec_get(b->operands, i)));
+  if (!op_is_leaf(a->op)) expect_same_tree(a->left, b->left);
+  if (op_is_binary(a->op)) expect_same_tree(a->right, b->right);
+}
+}  // namespace
+
+// Trees packed and made again have every field, text, member record,
+// operand and child they had, in new records; a labelled tree is not packed.
+TEST_F(Trees, PackedTreesComeBackWhole) {
+  uint32_t start = node_pool_live();
+  tree_file = "k.c";
+  tree_line = 12;
+  node* args = node_new(OP_CALLARGS);
+  args->operands = vec_new();
+  vec_push(args->operands, leaf(-7));
+  vec_push(args->operands, nullptr);
+  node* f = node_new(OP_FCONST);
+  f->fvalue = 2.5;
+  node* bits = node_new(OP_BITFIELD);
+  bits->member = xnew<bit_member>();
+  bits->member->offset = 3;
+  bits->member->width = 2;
+  bits->left = variable_leaf();
+  node* sum = binary(OP_ADD, bits, f);
+  sum->source_text = xstrdup("x = y + 2.5;");
+  sum->marks |= NM_CAST;
+  sum->extra = 99;
+  node* text = node_new(OP_ASM);
+  text->text = xstrdup("\tnop");
+  node* sw = binary(OP_ADD, args, leaf(4));
+  sw->switch_value = 3;
+  sw->call_word = 0x10002;
+  tree_file = nullptr;
+  tree_line = 0;
+  vec* trees = vec_new();
+  for (node* t : {sum, text, sw}) vec_push(trees, t);
+  vec_push(trees, nullptr);
+  packed_trees* p = trees_pack(trees);
+  ASSERT_NE(p, nullptr);
+  uint32_t made = node_pool_live() - start;
+  vec* back = trees_unpack(p);
+  EXPECT_EQ(node_pool_live(), start + 2 * made);   // every node made again
+  ASSERT_EQ(vec_size(back), 4u);
+  for (uint32_t i = 0; i < 4; i++) expect_same_tree(static_cast<node*>(vec_get(trees, i)), static_cast<node*>(vec_get(back, i)));
+  for (vec* v : {trees, back}) {
+    for (uint32_t i = 0; i < vec_size(v); i++) tree_free(static_cast<node*>(vec_get(v, i)));
+    vec_free(v);
+  }
+  trees_pack_free(p);
+  node* labelled = binary(OP_ADD, leaf(1), leaf(2));
+  bs_add(node_set(labelled->right, NS_NEED), 4);
+  vec* one = vec_new();
+  vec_push(one, labelled);
+  EXPECT_EQ(trees_pack(one), nullptr);
+  tree_free(labelled);
+  vec_free(one);
 }

@@ -1,0 +1,240 @@
+// Trees kept packed: a function's statements as read are needed once more
+// for each lowering of the whole-program analysis, but every function's
+// trees would otherwise stay as nodes from reading to the second lowering,
+// beside every first lowering. Packed, a node is its operator, a word saying
+// which fields differ from a fresh node's, and those fields (owned texts
+// copied), followed by its operands and children: a few dozen bytes instead
+// of a node record. Unpacking makes the same trees again.
+#include <cstdlib>
+#include <cstring>
+
+#include "coriant.h"
+#include "xalloc.h"
+
+struct packed_trees {
+  unsigned char* bytes = nullptr;   // the packed trees, one after another
+  size_t length = 0;                // bytes in use
+  size_t room = 0;                  // bytes allocated
+  uint32_t count = 0;               // trees packed
+};
+
+namespace {
+// The fields a packed node may carry, one bit each in its field word.
+enum : uint32_t {
+  PF_GOAL = 1u << 0, PF_MARKS = 1u << 1, PF_CALL_WORD = 1u << 2, PF_VALUE = 1u << 3, PF_LINE = 1u << 4,
+  PF_INDIRECTION = 1u << 5, PF_NEED = 1u << 6, PF_HEIGHT = 1u << 7, PF_SWITCH = 1u << 8, PF_PINNED = 1u << 9,
+  PF_TYPE = 1u << 10, PF_FILE = 1u << 11, PF_SOURCE_TEXT = 1u << 12, PF_FUNC = 1u << 13, PF_POINTS_TO = 1u << 14,
+  PF_SYM = 1u << 15, PF_FVALUE = 1u << 16, PF_TEXT = 1u << 17, PF_MEMBER = 1u << 18, PF_EXTRA = 1u << 19,
+  PF_OPERANDS = 1u << 20,
+};
+
+void put(packed_trees* p, const void* data, size_t n) {
+  if (p->length + n > p->room) {
+    p->room = (p->length + n) * 2 + 64;
+    p->bytes = static_cast<unsigned char*>(xrealloc(p->bytes, p->room));
+  }
+  memcpy(p->bytes + p->length, data, n);
+  p->length += n;
+}
+
+template <typename T> void put_field(packed_trees* p, const T& v) { put(p, &v, sizeof v); }
+
+void put_text(packed_trees* p, const char* s) {
+  uint32_t n = (uint32_t)strlen(s);
+  put_field(p, n);
+  put(p, s, n);
+}
+
+// Whether the tree holds only what packing keeps: no labels, sets or links
+// between its nodes (the trees as read have none).
+bool is_packable(const node* n, int depth) {
+  if (!n) return true;
+  if (depth > 10000 || n->chain || n->sets != node_no_sets || n->pair || !(n->marks & NM_LIVE)) return false;
+  for (uint32_t i = 0; i < vec_size(n->operands); i++)
+    if (!is_packable(static_cast<const node*>(vec_get(n->operands, i)), depth + 1)) return false;
+  return (op_is_leaf(n->op) || is_packable(n->left, depth + 1)) && (!op_is_binary(n->op) || is_packable(n->right, depth + 1));
+}
+
+uint32_t field_word(const node* n) {
+  const node fresh{};
+  uint32_t w = 0;
+  if (n->goal != fresh.goal) w |= PF_GOAL;
+  if (n->marks != fresh.marks) w |= PF_MARKS;
+  if (n->call_word != fresh.call_word) w |= PF_CALL_WORD;
+  if (n->value != fresh.value) w |= PF_VALUE;
+  if (n->line != fresh.line) w |= PF_LINE;
+  if (n->indirection != fresh.indirection) w |= PF_INDIRECTION;
+  if (n->need_number != fresh.need_number) w |= PF_NEED;
+  if (n->height != fresh.height) w |= PF_HEIGHT;
+  if (n->switch_value != fresh.switch_value) w |= PF_SWITCH;
+  if (n->pinned != fresh.pinned) w |= PF_PINNED;
+  if (n->type) w |= PF_TYPE;
+  if (n->file) w |= PF_FILE;
+  if (n->source_text) w |= PF_SOURCE_TEXT;
+  if (n->func) w |= PF_FUNC;
+  if (n->points_to) w |= PF_POINTS_TO;
+  if (n->sym) w |= PF_SYM;
+  if (memcmp(&n->fvalue, &fresh.fvalue, sizeof n->fvalue) != 0) w |= PF_FVALUE;
+  if (n->text) w |= PF_TEXT;
+  if (n->member) w |= PF_MEMBER;
+  if (n->extra) w |= PF_EXTRA;
+  if (n->operands) w |= PF_OPERANDS;
+  return w;
+}
+
+void put_tree(packed_trees* p, const node* n) {
+  put_field(p, (uint8_t)(n != nullptr));
+  if (!n) return;
+  uint32_t w = field_word(n);
+  put_field(p, n->op);
+  put_field(p, w);
+  if (w & PF_GOAL) put_field(p, n->goal);
+  if (w & PF_MARKS) put_field(p, n->marks);
+  if (w & PF_CALL_WORD) put_field(p, n->call_word);
+  if (w & PF_VALUE) put_field(p, n->value);
+  if (w & PF_LINE) put_field(p, n->line);
+  if (w & PF_INDIRECTION) put_field(p, n->indirection);
+  if (w & PF_NEED) put_field(p, n->need_number);
+  if (w & PF_HEIGHT) put_field(p, n->height);
+  if (w & PF_SWITCH) put_field(p, n->switch_value);
+  if (w & PF_PINNED) put_field(p, n->pinned);
+  if (w & PF_TYPE) put_field(p, n->type);
+  if (w & PF_FILE) put_field(p, n->file);
+  if (w & PF_SOURCE_TEXT) put_text(p, n->source_text);
+  if (w & PF_FUNC) put_field(p, n->func);
+  if (w & PF_POINTS_TO) put_field(p, n->points_to);
+  if (w & PF_SYM) put_field(p, n->sym);
+  if (w & PF_FVALUE) put_field(p, n->fvalue);
+  if (w & PF_TEXT) put_text(p, n->text);
+  if (w & PF_MEMBER) put_field(p, *n->member);
+  if (w & PF_EXTRA) put_field(p, n->extra);
+  if (w & PF_OPERANDS) {
+    put_field(p, vec_size(n->operands));
+    for (uint32_t i = 0; i < vec_size(n->operands); i++) put_tree(p, static_cast<const node*>(vec_get(n->operands, i)));
+  }
+  if (!op_is_leaf(n->op)) put_tree(p, n->left);
+  if (op_is_binary(n->op)) put_tree(p, n->right);
+}
+
+struct reader_at {
+  const unsigned char* at;
+};
+
+template <typename T> void get_field(reader_at* r, T* v) {
+  memcpy(v, r->at, sizeof *v);
+  r->at += sizeof *v;
+}
+
+char* get_text(reader_at* r) {
+  uint32_t n = 0;
+  get_field(r, &n);
+  char* s = xstrndup(reinterpret_cast<const char*>(r->at), n);
+  r->at += n;
+  return s;
+}
+
+node* get_tree(reader_at* r) {
+  uint8_t present = 0;
+  get_field(r, &present);
+  if (!present) return nullptr;
+  int32_t op = 0;
+  uint32_t w = 0;
+  get_field(r, &op);
+  get_field(r, &w);
+  bool was = tree_changed;
+  node* n = node_new(op);
+  tree_changed = was;
+  n->marks = 0;
+  n->file = nullptr;
+  n->line = 0;
+  if (w & PF_GOAL) get_field(r, &n->goal);
+  if (w & PF_MARKS) get_field(r, &n->marks);
+  if (w & PF_CALL_WORD) get_field(r, &n->call_word);
+  if (w & PF_VALUE) get_field(r, &n->value);
+  if (w & PF_LINE) get_field(r, &n->line);
+  if (w & PF_INDIRECTION) get_field(r, &n->indirection);
+  if (w & PF_NEED) get_field(r, &n->need_number);
+  if (w & PF_HEIGHT) get_field(r, &n->height);
+  if (w & PF_SWITCH) get_field(r, &n->switch_value);
+  if (w & PF_PINNED) get_field(r, &n->pinned);
+  if (w & PF_TYPE) get_field(r, &n->type);
+  if (w & PF_FILE) get_field(r, &n->file);
+  if (w & PF_SOURCE_TEXT) n->source_text = get_text(r);
+  if (w & PF_FUNC) get_field(r, &n->func);
+  if (w & PF_POINTS_TO) get_field(r, &n->points_to);
+  if (w & PF_SYM) get_field(r, &n->sym);
+  if (w & PF_FVALUE) get_field(r, &n->fvalue);
+  if (w & PF_TEXT) n->text = get_text(r);
+  if (w & PF_MEMBER) {
+    n->member = xnew<bit_member>();
+    get_field(r, n->member);
+  }
+  if (w & PF_EXTRA) get_field(r, &n->extra);
+  if (w & PF_OPERANDS) {
+    uint32_t count = 0;
+    get_field(r, &count);
+    n->operands = vec_new();
+    for (uint32_t i = 0; i < count; i++) vec_push(n->operands, get_tree(r));
+  }
+  if (!op_is_leaf(op)) n->left = get_tree(r);
+  if (op_is_binary(op)) n->right = get_tree(r);
+  return n;
+}
+}  // namespace
+
+packed_trees* trees_pack(const vec* trees) {
+  for (uint32_t i = 0; i < vec_size(trees); i++)
+    if (!is_packable(static_cast<const node*>(vec_get(trees, i)), 0)) return nullptr;
+  packed_trees* p = xnew<packed_trees>();
+  *p = packed_trees{};
+  for (uint32_t i = 0; i < vec_size(trees); i++) put_tree(p, static_cast<const node*>(vec_get(trees, i)));
+  p->count = vec_size(trees);
+  p->room = p->length ? p->length : 1;   // kept for long: no room to spare
+  p->bytes = static_cast<unsigned char*>(xrealloc(p->bytes, p->room));
+  return p;
+}
+
+vec* trees_unpack(const packed_trees* p) {
+  vec* v = vec_new();
+  reader_at r{p->bytes};
+  for (uint32_t i = 0; i < p->count; i++) vec_push(v, get_tree(&r));
+  return v;
+}
+
+void trees_pack_free(packed_trees* p) {
+  if (!p) return;
+  free(p->bytes);
+  free(p);
+}
+
+// ---- a function's trees as read -------------------------------------------------------------------
+
+static void free_tree_list(vec* v) {
+  for (uint32_t i = 0; i < vec_size(v); i++) tree_free(static_cast<node*>(vec_get(v, i)));
+  vec_free(v);
+}
+
+// Packed once read, and again after the first lowering (which marks them);
+// a run that dumps them or lists printf features keeps the nodes. A tree
+// that cannot be packed keeps them too (a packed form older than the nodes
+// is dropped).
+void func_pack_as_read(cg_func* f) {
+  if (opt.is_dump || opt.is_feature_run || !f->as_read) return;
+  packed_trees* p = trees_pack(f->as_read);
+  trees_pack_free(f->as_read_packed);
+  f->as_read_packed = p;
+  if (!p) return;
+  free_tree_list(f->as_read);
+  f->as_read = nullptr;
+}
+
+void func_unpack_as_read(cg_func* f) {
+  if (!f->as_read && f->as_read_packed) f->as_read = trees_unpack(f->as_read_packed);
+}
+
+// The nodes made by func_unpack_as_read go again; the packed form stays.
+void func_drop_unpacked(cg_func* f) {
+  if (!f->as_read_packed || !f->as_read) return;
+  free_tree_list(f->as_read);
+  f->as_read = nullptr;
+}
