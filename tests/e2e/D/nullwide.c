@@ -7,7 +7,9 @@
  * 1-byte access pointers compared with 2-byte ones, null stored into locals,
  * parameters, statics, records and array elements of every pointer depth
  * and through typedefs (each of its bytes cleared), null-only pointers
- * passed, returned and chosen by ?: into 2-byte pointers. */
+ * passed, returned and chosen by ?: into 2-byte pointers; the same once a
+ * known local makes the statement simplified again, which dropped the
+ * widening as a conversion between equal types. */
 #include "e2e.h"
 
 #ifndef E2E_TARGET
@@ -237,6 +239,28 @@ static u8 passing(u8 k)
   return res;
 }
 
+/* The same statements where a known local is substituted, so the statement
+ * is simplified again after the widening (which once dropped it again). */
+static u8 known_local(i8 *p, u8 k)
+{
+  u16 *****l = 0;
+  u16 *z = 0;
+  u8 n = 0;
+  u8 res;
+  if (k)
+    n = 1;
+  else
+    n = 1;
+  *p = (i8)(((g_p[n] = l) == l) + n);
+  res = (u8)(g_p[n - 1] != l);
+  g_t[n] = (ppw_t)z;
+  pw = z;
+  res |= (u8)((pw == 0) << 1);
+  res |= (u8)(bytes_zero(&g_t[n], sizeof g_t[n]) << 2);
+  res |= (u8)((k ? l : g_p[n]) == g_p[n - 1]) << 3;
+  return res;
+}
+
 void main(void)
 {
   dirty();
@@ -289,5 +313,13 @@ void main(void)
   dirty();
   CHECK8(passing(1));
   CHECK8(*pw);
+  g_p[0] = 0;
+  fill(g_t, sizeof g_t);
+  dirty();
+  CHECK8(known_local((i8 *)&r, 1));
+  CHECK16(r);
+  pw = &w0;
+  dirty();
+  CHECK8(known_local((i8 *)&r, 0));
   done();
 }
