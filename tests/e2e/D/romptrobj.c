@@ -7,7 +7,9 @@
  * (fixup overflow) or, for an object low in program memory, took as a bank
  * and read a byte of RAM somewhere else. Null and non-null values, 1- and
  * 2-byte pointers in program memory, stored into RAM and RAM/ROM pointers,
- * compared and read through. */
+ * compared and read through; the address of such an object compared, first,
+ * with a RAM and a RAM/ROM pointer inside a call's argument (no pattern took
+ * the address on the left: 1137). */
 #include "e2e.h"
 
 u16 x = 0x1234, y = 0x5678;
@@ -23,6 +25,10 @@ const u8 bytes[4] = { 7, 8, 9, 10 };
 const u8 *const c1 = &bytes[2];
 const u8 *rp;
 const u8 **rpp = &rp;
+
+volatile u16 **rp2 = &g_155;
+
+static u8 shl(u8 v, u8 s) { return (u8)(v << (s & 3)); }
 
 static void f(void) { *g_157 = g_152; }
 static void g(void) { *g_157 = g_153; }
@@ -58,5 +64,11 @@ void main(void)
   CHECK8(rp == &bytes[2]);
   *rpp = c1 + 1;
   CHECK8(*rp);
+  /* The address of an object in program memory first, compared inside a call's argument. */
+  CHECK8(shl(&g_a == rp2, 1));
+  CHECK8(shl(&g_b != rp2, 2));
+  g_154 = &g_b;
+  CHECK8(shl(&g_b == g_154, 1));
+  CHECK8(shl(&g_a == g_154, 1));
   done();
 }
