@@ -269,11 +269,14 @@ node* conversion_rules(node* n) {
                        ts->ptr_size == 2 && (ts->ptr_word & PC_CONST) &&
                        !(ts->ptr_word & PC_FAR) && as->ptr_size == 1 && (as->ptr_word & PC_CONST) &&
                        !(as->ptr_word & (PC_ACCESS | PC_BANKED | PC_UNKNOWN | PC_FAR));
-    // A 1-byte pointer to access RAM (or one only ever null) converted to a
-    // 2-byte pointer becomes the address it stands for (m16_from_a8); taken
-    // for the same type, its one byte was read as two (the second whatever
-    // followed it), once the known values simplified the statement again.
-    bool from_ram_8 = ts && as && ts->kind == TK_POINTER && as->kind == TK_POINTER && (ts->flags & TF_CLASSED) &&
+    // A 1-byte pointer to access RAM (or one only ever null) held in memory
+    // and converted to a 2-byte pointer becomes the address it stands for
+    // (m16_from_a8); taken for the same type, its one byte was read as two
+    // (the second whatever followed it), once the known values simplified
+    // the statement again. An address computed from an object (&loc[i]) is
+    // computed whole where the conversion goes.
+    bool from_ram_8 = (a->op == OP_ID || a->op == OP_DEREF) && ts && as && ts->kind == TK_POINTER &&
+                      as->kind == TK_POINTER && (ts->flags & TF_CLASSED) &&
                       (as->flags & TF_CLASSED) && ts->ptr_size == 2 && !(ts->ptr_word & (PC_FAR | PC_FUNCTION)) &&
                       as->ptr_size == 1 && (as->ptr_word & (PC_ACCESS | PC_UNKNOWN | PC_NULL)) &&
                       !(as->ptr_word & ~(PC_ACCESS | PC_UNKNOWN | PC_NULL));
