@@ -597,7 +597,73 @@ void slot_liveness(fn_blocks* fb) {
   }
 }
 
+// A statement that holds a jump inside a sequence. Simplified again (the
+// known values), a branch whose condition became constant but for a call's
+// effect comes out as `f() ; branch`; the flow graph reads a block's jump
+// from its last statement alone, so the branch had no edge to its label,
+// whose block went as unreachable while the branch to it was still written
+// (an undefined label for the linker).
+static bool is_jump_statement(const node* s) {
+  return s && (s->op == OP_CASE || s->op == OP_GOTO || s->op == OP_GOTO_END || s->op == OP_SWITCH);
+}
+
+static bool holds_jump(const node* s) {
+  for (int guard = 0; s && s->op == OP_SEQ && guard < 10000; guard++) {
+    if (holds_jump(s->left)) return true;
+    s = s->right;
+  }
+  return is_jump_statement(s);
+}
+
+// The parts of a sequence, in order, each a statement of its own.
+static void push_parts(node* s, vec* out, int depth) {
+  if (s && s->op == OP_SEQ && s->left && s->right && depth < 10000) {
+    node* l = s->left;
+    node* r = s->right;
+    s->left = s->right = nullptr;
+    node_free(s);
+    push_parts(l, out, depth + 1);
+    push_parts(r, out, depth + 1);
+    return;
+  }
+  if (s) vec_push(out, s);
+}
+
+// Such statements taken apart into their parts (the position on each, the
+// source text on the first), before the blocks are built.
+void split_jump_sequences(vec* stmts) {
+  bool any = false;
+  for (uint32_t i = 0; i < vec_size(stmts) && !any; i++) any = holds_jump(static_cast<node*>(vec_get(stmts, i)));
+  if (!any) return;
+  vec* all = vec_new();
+  for (uint32_t i = 0; i < vec_size(stmts); i++) {
+    node* s = static_cast<node*>(vec_get(stmts, i));
+    if (!s || s->op != OP_SEQ || !holds_jump(s)) {
+      vec_push(all, s);
+      continue;
+    }
+    const char* file = s->file;
+    int32_t line = s->line;
+    char* text = s->source_text;
+    s->source_text = nullptr;
+    uint32_t first = vec_size(all);
+    push_parts(s, all, 0);
+    for (uint32_t k = first; k < vec_size(all); k++) {
+      node* p = static_cast<node*>(vec_get(all, k));
+      p->file = file;
+      p->line = line;
+    }
+    node* head = first < vec_size(all) ? static_cast<node*>(vec_get(all, first)) : nullptr;
+    if (head && !head->source_text) head->source_text = text;
+    else free(text);
+  }
+  vec_clear(stmts);
+  for (uint32_t i = 0; i < vec_size(all); i++) vec_push(stmts, vec_get(all, i));
+  vec_free(all);
+}
+
 void build_blocks(cg_func* f) {
+  split_jump_sequences(f->stmts);
   blocks_free(f);
   fn_blocks* fb = blocks_of(f);
   for (uint32_t i = 0; i < vec_size(f->stmts); i++) {

@@ -1387,6 +1387,7 @@ void candidate_registers(alloc_candidate* c, const bitset* free_regs);
 node* strip_assignment(node* tree, var_slot* slots, uint32_t n_slots);
 bool slot_needs_memory(const var_slot* s);
 void build_blocks(cg_func* f);               // cut, link, fill the slots and their liveness (no allocation)
+void split_jump_sequences(vec* stmts);      // statements holding a jump inside a sequence, taken apart
 void slot_liveness(fn_blocks* fb);           // dead on entry and at exit over the flow graph
 // While set, build_blocks also ends a block where the registers statements
 // use change (the V letter's bit 0x08 picks the rule); the function gives a

@@ -63,8 +63,21 @@ static int absolute_bank(const cg_symbol* s) {
   return address_bank(s->abs_addr, s->abs_addr + (size ? size - 1 : 0));
 }
 
+// An object that lies in program memory (or far data): no bank reaches it.
+static bool outside_data_banks(const cg_symbol* s) {
+  if (s->storage == SC_AUTO || s->storage == SC_PARAM || (s->flags & SF_ABSOLUTE) || !s->type) return false;
+  if (s->name && s->name[0] == '?') return false;   // a parameter block, in RAM
+  return (type_quals(s->type) & (Q_CONST | Q_FAR)) || (type_strip(s->type)->flags & TF_PROGMEM);
+}
+
 static int symbol_bank(const cg_symbol* s) {
   if ((s->flags & SF_REG_RESIDENT) && s->reg) return -1;
+  if (outside_data_banks(s)) {
+    // A bank select for it would name a program-memory address (the linker
+    // refuses it, or, low enough, takes it as a bank): no code is written.
+    msg_report(MSG_CANT_GENERATE);
+    return -1;
+  }
   if (s->storage == SC_PARAM || s->storage == SC_AUTO)
     return pred_env.frame_bank && s->owner ? pred_env.frame_bank(s->owner) : pred_env.param_bank;
   if (s->flags & SF_ABSOLUTE) return absolute_bank(s);
@@ -82,7 +95,15 @@ int esc_bank(xp_element e) {
       return address_bank(lo, lo + (size ? size - 1 : 0));
     }
     switch (e.n->op) {
-      case OP_ID: return e.n->sym ? symbol_bank(e.n->sym) : -3;
+      // An element of a name's chain after the first without a place of its own stands for the one
+      // before it (c8 <- src over a constant's byte read into a temporary): the bank is that
+      // element's, not the named object's (which may lie in program memory).
+      case OP_ID:
+        if (e.index > 0) {
+          e = previous_of(e);
+          break;
+        }
+        return e.n->sym ? symbol_bank(e.n->sym) : -3;
       case OP_REG: return -1;
       case OP_DEREF: case OP_ADDR: case OP_ADD: case OP_CONV: e = previous_of(e); break;
       // A compound assignment used as a value is its target.

@@ -49,6 +49,19 @@ node** pointer_place(node** operand) {
   return operand;
 }
 
+// A 1-byte pointer to RAM (access RAM, or the compiled stack there).
+bool is_ram_8(cg_type* t) {
+  return t->ptr_size == 1 && (t->ptr_word & (PC_ACCESS | PC_UNKNOWN | PC_NULL)) &&
+         !(t->ptr_word & ~(PC_ACCESS | PC_UNKNOWN | PC_NULL));
+}
+
+// A 1-byte RAM pointer (one that only ever holds null among them) paired
+// with a 2-byte pointer: the comparison or difference is as wide as its
+// left operand, so the narrower one, left as it is, had a second byte read
+// from whatever follows it in memory. It becomes the address it stands for,
+// as a store into a 2-byte pointer widens it.
+node* widened_ram(node* operand, cg_type* to) { return tree_make(OP_CONV, operand, type_node(to)); }
+
 void widen_pair(node** left, node** right) {
   if ((*left)->op == OP_CONST || (*right)->op == OP_CONST) return;
   cg_type* a = classed_pointer((*left)->type);
@@ -56,23 +69,36 @@ void widen_pair(node** left, node** right) {
   if (!a || !b) return;
   if (is_small_const(a) && is_address_16(b)) *left = widened(*left, a);
   else if (is_small_const(b) && is_address_16(a)) *right = widened(*right, b);
+  else if (is_ram_8(a) && is_address_16(b)) *left = widened_ram(*left, b);
+  else if (is_ram_8(b) && is_address_16(a)) *right = widened_ram(*right, a);
 }
 
-// A 1-byte pointer to RAM (access RAM, or the compiled stack there).
-bool is_ram_8(cg_type* t) {
-  return t->ptr_size == 1 && (t->ptr_word & (PC_ACCESS | PC_UNKNOWN | PC_NULL)) &&
-         !(t->ptr_word & ~(PC_ACCESS | PC_UNKNOWN | PC_NULL));
+// A 3-byte pointer to program memory, or to RAM and program memory (bit 23
+// marking RAM); not far data, not functions.
+bool is_data_24(cg_type* t) {
+  return t->ptr_size == 3 && (t->ptr_word & PC_CONST) && !(t->ptr_word & (PC_FAR | PC_FUNCTION));
 }
 
-// A 1-byte RAM pointer stored into a 2-byte one (an assignment, an
+// A 2-byte pointer to banked RAM reaching what t reaches.
+cg_type* ram_16(cg_type* t) {
+  cg_type* p = pointer_to(t->sub);
+  p->flags |= TF_CLASSED;
+  p->ptr_word = PC_BANKED;
+  p->ptr_size = 2;
+  return p;
+}
+
+// A 1-byte RAM pointer stored into a 2- or 3-byte one (an assignment, an
 // argument): the conversion takes the target's type, so the value is
-// widened to the whole address instead of being stored as two bytes of
-// which the second was never written.
+// widened to the whole address instead of being stored as two or three bytes
+// of which only the first was ever written. A 3-byte target takes it as
+// a 2-byte RAM address first, which then gains bit 23 (null staying 0; a
+// target that reaches program memory alone can only be given null).
 void widen_store(node* n) {
   if (n->op != OP_ASSIGN || !n->left || !n->right || n->right->op == OP_CONST) return;
   cg_type* t = classed_pointer(n->left->type);
   cg_type* v = classed_pointer(n->right->type);
-  if (!t || !v || !is_address_16(t) || !is_ram_8(v)) return;
+  if (!t || !v || !(is_address_16(t) || is_data_24(t)) || !is_ram_8(v)) return;
   if (n->right->op == OP_CONV && n->right->left) {
     // The conversion's type is its own and its type operand's.
     node* conv = n->right;
@@ -80,6 +106,7 @@ void widen_store(node* n) {
     conv->left = nullptr;
     tree_free(conv);
   }
+  if (is_data_24(t)) n->right = tree_make(OP_CONV, n->right, type_node(ram_16(t)));
   n->right = tree_make(OP_CONV, n->right, type_node(n->left->type));
 }
 

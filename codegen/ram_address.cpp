@@ -24,6 +24,13 @@ bool is_ram_class(cg_type* t) {
   return (w & (PC_ACCESS | PC_BANKED | PC_UNKNOWN)) && !(w & (PC_CONST | PC_FAR | PC_FUNCTION));
 }
 
+// A 1-byte pointer that only ever holds null: sized and read as an access
+// pointer, and widened as one (null staying 0).
+bool is_null_8(cg_type* t) {
+  t = type_strip(t);
+  return t && t->kind == TK_POINTER && (t->flags & TF_CLASSED) && t->ptr_size == 1 && t->ptr_word == PC_NULL;
+}
+
 // Where an address computed from a named object in the front end's own
 // pointer type lies (&x plus or minus integers, the pointer on the left):
 // autos and parameters in RAM, const objects elsewhere in program memory.
@@ -140,7 +147,7 @@ bool is_constant_address(const node* n) {
 }
 
 // A 3-byte pointer compared with a computed RAM address, or with a pointer
-// to RAM of 1 or 2 bytes: the pointer goes to the left (mirroring the
+// to RAM of 1 or 2 bytes (or a 1-byte one only ever null): the pointer goes to the left (mirroring the
 // comparison), and
 // the RAM operand is converted to the pointer's type, which sets bit 23
 // (m24_from_ram, m24_from_fsr), so a RAM address never equals a program-
@@ -171,7 +178,7 @@ void compare_with_data_24(node* n) {
   while (inner->op == OP_CONV && inner->left && type_is_pointer(inner->type)) inner = inner->left;
   cg_type* it = type_strip(inner->type);
   where w = unclassed_address(inner);
-  if (w == NOWHERE && !is_ram_class(it)) return;
+  if (w == NOWHERE && !is_ram_class(it) && !is_null_8(it)) return;
   // The operand without the conversions above it.
   if (inner != *at) {
     node* c = *at;

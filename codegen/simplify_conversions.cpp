@@ -269,7 +269,18 @@ node* conversion_rules(node* n) {
                        ts->ptr_size == 2 && (ts->ptr_word & PC_CONST) &&
                        !(ts->ptr_word & PC_FAR) && as->ptr_size == 1 && (as->ptr_word & PC_CONST) &&
                        !(as->ptr_word & (PC_ACCESS | PC_BANKED | PC_UNKNOWN | PC_FAR));
-    if (type_equal(t, a->type) && !to_ram_store && !to_mixed_24 && !to_mixed_16) return keep_left(n);
+    // A 1-byte pointer to access RAM (or one only ever null) held in memory
+    // and converted to a 2-byte pointer becomes the address it stands for
+    // (m16_from_a8); taken for the same type, its one byte was read as two
+    // (the second whatever followed it), once the known values simplified
+    // the statement again. An address computed from an object (&loc[i]) is
+    // computed whole where the conversion goes.
+    bool from_ram_8 = (a->op == OP_ID || a->op == OP_DEREF) && ts && as && ts->kind == TK_POINTER &&
+                      as->kind == TK_POINTER && (ts->flags & TF_CLASSED) &&
+                      (as->flags & TF_CLASSED) && ts->ptr_size == 2 && !(ts->ptr_word & (PC_FAR | PC_FUNCTION)) &&
+                      as->ptr_size == 1 && (as->ptr_word & (PC_ACCESS | PC_UNKNOWN | PC_NULL)) &&
+                      !(as->ptr_word & ~(PC_ACCESS | PC_UNKNOWN | PC_NULL));
+    if (type_equal(t, a->type) && !to_ram_store && !to_mixed_24 && !to_mixed_16 && !from_ram_8) return keep_left(n);
     // A 2-byte RAM pointer read from memory as an integer of its size is
     // that integer read from there (`(u8)(c->ep - c->bp)` narrows two
     // members' low bytes); other classes change form when converted.
