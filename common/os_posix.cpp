@@ -51,6 +51,18 @@ sigset_t ending_signals() {
   return set;
 }
 
+// Holds the ending signals while a temporary file is made and registered:
+// a signal between the two would leave the file behind, and one during the
+// registration would find the list half-linked.
+struct signals_held {
+  sigset_t old;
+  signals_held() {
+    sigset_t hold = ending_signals();
+    sigprocmask(SIG_BLOCK, &hold, &old);
+  }
+  ~signals_held() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+};
+
 // Runs in the signal handler: only calls that are safe there. The child gets
 // the same signal (its own handler cleans up after it) and is waited for, so
 // that nothing writes after the temporaries are gone.
@@ -89,6 +101,7 @@ std::string temp_folder() {
 }  // namespace
 
 void os_register_temp(const char* path) {
+  signals_held held;
   temp_file* t = xnew<temp_file>();
   t->path = xstrdup(path);
   t->next = temps;
@@ -104,6 +117,7 @@ char* os_temp_name_in(const char* folder) {
   if (!os_is_separator(pattern.back())) pattern += '/';
   pattern += "q18XXXXXX";
   char* path = xstrdup(pattern.c_str());
+  signals_held held;
   int fd = mkstemp(path);
   if (fd < 0) {
     free(path);
@@ -119,6 +133,7 @@ char* os_temp_name() {
   if (!folder.empty() && !os_is_separator(folder.back()) && folder.back() != ':') folder += '/';
   std::string pattern = folder + "q18XXXXXX";
   char* path = xstrdup(pattern.c_str());
+  signals_held held;
   int fd = mkstemp(path);
   if (fd < 0) {
     // The folder cannot be written: fall back to the current one.
@@ -484,6 +499,7 @@ bool os_out_open(os_out_file* f, const char* path, bool binary) {
     return true;
   }
   f->temp = xsprintf("%s.q18XXXXXX", path);
+  signals_held held;
   int fd = mkstemp(f->temp);
   if (fd < 0) { free(f->temp); free(f->path); *f = os_out_file(); return false; }
   mode_t mask = umask(0);
