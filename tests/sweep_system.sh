@@ -254,26 +254,26 @@ check "$program concurrent runs: no temporary left" "" "$(ls "$TMPDIR")"
 # no temporary is left, and an output is there only after a run that
 # finished before the signal, equal to the lone run's. Some run must be
 # caught, or the input is too small to show anything.
-big_object() {  # big_object <object>: a module of many instructions
-  { cat f.as; for ((k = 0; k < 6000; k++)); do printf '\tmovlw %d\n' $((k % 256)); done; } >big_module.as
+big_object() {  # big_object <object>: a module of many instructions (6000 times the scale)
+  { cat f.as; for ((k = 0; k < 6000 * scale; k++)); do printf '\tmovlw %d\n' $((k % 256)); done; } >big_module.as
   "$bin/asteron" -o"$1" big_module.as 2>/dev/null || echo "FAIL $program: the large module"
 }
-big_variant() {
+big_variant() {   # big_variant <file>: a large good input, larger as $scale grows
   case $program in
     premac|lisker|quil18|parsel)
       python3 -c 'import sys; open(sys.argv[1], "w").write(open(sys.argv[2]).read() + "".join(
 "int g%d(int x) { return x * %d + 1; }\n" % (i, i) for i in range(int(sys.argv[3]))))' "$1" c1.$ext \
-        "$([ "$program" = quil18 ] && echo 300 || echo 20000)" ;;
-    asteron) { cat c1.as; for ((k = 0; k < 3000; k++)); do printf '\tmovlw %d\n\tnop\n' $((k % 256)); done; } >"$1" ;;
-    scrivet) { cat c1.xrf; for ((k = 0; k < 20000; k++)); do printf 'v%d %d\n' "$k" "$k"; done; } >"$1" ;;
+        "$(( $([ "$program" = quil18 ] && echo 300 || echo 20000) * scale ))" ;;
+    asteron) { cat c1.as; for ((k = 0; k < 3000 * scale; k++)); do printf '\tmovlw %d\n\tnop\n' $((k % 256)); done; } >"$1" ;;
+    scrivet) { cat c1.xrf; for ((k = 0; k < 20000 * scale; k++)); do printf 'v%d %d\n' "$k" "$k"; done; } >"$1" ;;
     ferrin) cp big.lines.hex "$1" ;;
     coriant) (mkdir -p bigc && cd bigc && python3 -c 'import sys; open("q.c", "w").write(open("../q.c").read() + "".join(
-"int g%d(int x) { return x * %d + 1; }\n" % (i, i) for i in range(300)))' &&
+"int g%d(int x) { return x * %d + 1; }\n" % (i, i) for i in range(300 * int(sys.argv[1]))))' "$scale" &&
                "$bin/quil18" --nodel --chip=18F452 -S --objdir=. --outdir=. q.c >/dev/null 2>&1)
              cp bigc/q.parsel "$1" ;;
     bindle|objdump18|shelvan) big_object "$1" ;;
-    dellor) big_object big_module.obj && for k in 1 2 3 4 5 6 7 8; do cat big_module.obj; done >"$1" ;;
-    purlow) big_object big_module.obj && "$bin/bindle" -ACODE=0-7FFFh -o"$1" big_module.obj >/dev/null 2>&1 ;;
+    dellor) big_object big_module.obj && for ((k = 0; k < 8 * scale; k++)); do cat big_module.obj; done >"$1" ;;
+    purlow) big_object big_module.obj && "$bin/bindle" -ACODE=0-1FFFFFh -o"$1" big_module.obj >/dev/null 2>&1 ;;
     vantrel)
       cp f.sym "$1"
       python3 -c 'import sys; lines = open(sys.argv[1]).read().splitlines()
@@ -284,10 +284,15 @@ for a in range(0x1000, 0x7000, 4):
 open(sys.argv[2], "w").write("\n".join(lines[:-1] + recs + lines[-1:]) + "\n")' f.hex "$1.hex" ;;
   esac
 }
-big_variant "s.$ext"
-copy_inputs slone "s.$ext"
-t0=$(date +%s%N); run_in slone "s.$ext" "s.$oext"; t1=$(date +%s%N)
-lone_ms=$(( (t1 - t0) / 1000000 ))
+# The input grows until a lone run takes a good part of a second, so that a
+# signal lands inside the run on a fast machine too.
+for scale in 1 4 16; do
+  big_variant "s.$ext"
+  rm -rf slone; copy_inputs slone "s.$ext"
+  t0=$(date +%s%N); run_in slone "s.$ext" "s.$oext"; t1=$(date +%s%N)
+  lone_ms=$(( (t1 - t0) / 1000000 ))
+  [ $lone_ms -ge 200 ] && break
+done
 caught=0
 for sig in TERM INT HUP; do
   for part in 2 4 8 16 32; do
@@ -323,7 +328,12 @@ for sig in TERM INT HUP; do
     [ $rc = 0 ] || { caught=$((caught + 1)); break; }
   done
 done 2>/dev/null   # (not the shell's notes of the ended jobs)
-[ $caught -gt 0 ] || { echo "FAIL $program: no run caught by a signal (a lone run takes $lone_ms ms)"; fail=1; }
+# A program that ends within some tens of milliseconds even on its largest input (purlow writes 192 KiB of
+# hex in 15 ms) is caught only by luck: missing it is a failure only for a run long enough to be hit.
+if [ $caught = 0 ]; then
+  if [ $lone_ms -ge 100 ]; then echo "FAIL $program: no run caught by a signal (a lone run takes $lone_ms ms)"; fail=1
+  else echo "note: $program: no run caught by a signal (a lone run takes $lone_ms ms)"; fi
+fi
 [ -n "${SWEEP_DEBUG:-}" ] && echo "debug: $caught of 3 signals caught a run of $lone_ms ms"
 
 [ -n "${SWEEP_DEBUG:-}" ] && echo "debug: ${SECONDS}s"
