@@ -191,7 +191,8 @@ node* sizeof_operand() {
     return c;
   }
   if (type_is_function(&e->type) || type_is_void(&e->type)) msg_report(MSG_TYPE_CONFLICT);
-  type_desc ty = e->type;
+  // A truth value (a == b, (f(), !x)) is an int; the bit type only carries it.
+  type_desc ty = expr_is_truth_operator(e) ? type_simple(B_INT) : e->type;
   tree_free(e);
   return expr_sizeof_type(&ty, &st);
 }

@@ -408,6 +408,7 @@ type_desc expr_arith_type(const type_desc* ptr);
 type_desc expr_common_type(const type_desc* a, const type_desc* b);
 int expr_promoted_kind(int kind);
 bool expr_is_truth(const node* n);
+bool expr_is_truth_operator(const node* n);         // a comparison, && || ! (through , and ?:)
 bool expr_is_null(const node* n);
 bool expr_is_lvalue(const node* n);
 bool expr_same_type(const type_desc* a, const type_desc* b);

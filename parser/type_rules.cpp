@@ -275,6 +275,18 @@ bool expr_is_truth(const node* n) {
   return plain(&r) && r.kind == B_BIT;
 }
 
+// A truth value made by an operator (a comparison, &&, ||, !), also as the
+// value of a comma or of a conditional arm: an int 0 or 1 in C, which the
+// bit type only carries, unlike the value of a bit variable.
+bool expr_is_truth_operator(const node* n) {
+  if (!n || !expr_is_truth(n)) return false;
+  if (op_flags(n->op) & (OF_LOGICAL | OF_COMPARE)) return true;
+  if (n->op == T_COMMA) return expr_is_truth_operator(n->right);
+  if (n->op == T_QUEST && n->right && n->right->op == T_COLON)
+    return expr_is_truth_operator(n->right->left) || expr_is_truth_operator(n->right->right);
+  return false;
+}
+
 // A null pointer constant: an integral constant 0, or one cast to a pointer.
 bool expr_is_null(const node* n) {
   int32_t v = 1;
@@ -704,8 +716,9 @@ node* expr_unary(int op, node* e) {
     }
     case T_TILDE:
       // ~ of a bit variable is its negation; a truth value (a comparison,
-      // &&, ||, !) is an int 0 or 1 in C, so ~(a && b) is -1 or -2.
-      if (is_bit(e) && g_opt.bit_keyword && !(op_flags(e->op) & (OF_LOGICAL | OF_COMPARE))) return expr_negate(e);
+      // &&, ||, !, also as a comma's value or a conditional's arm) is an int
+      // 0 or 1 in C, so ~(a && b) and ~(f(), a == b) are -1 or -2.
+      if (is_bit(e) && g_opt.bit_keyword && !expr_is_truth_operator(e)) return expr_negate(e);
       [[fallthrough]];
     default: {
       e = unbit(expr_value(e));
