@@ -638,6 +638,10 @@ static void name_struct(input_source* src, cg_symbol* tag, const char* c_name) {
   fprintf(opt.sdb, "]\n");
 }
 
+// The C name of the tag being named, held here so that a fatal message
+// inside its record leaves nothing unreachable (freed by decls_reset).
+char* naming_name = nullptr;
+
 // [n tag name member ... ]
 void name_members(input_source* src) {
   const char* t = next_token(src);
@@ -651,17 +655,19 @@ void name_members(input_source* src) {
     msg_report(MSG_BAD_CODE);
     return;
   }
-  char* c_name = xstrdup(t);
+  free(naming_name);
+  naming_name = xstrdup(t);
   cg_type* tt = type_strip(tag->type);
   if (tt && tt->kind == TK_ENUM)
-    name_enum(src, tag, c_name);
+    name_enum(src, tag, naming_name);
   else if (tt && tt->kind == TK_STRUCT)
-    name_struct(src, tag, c_name);
+    name_struct(src, tag, naming_name);
   else {
     msg_report(MSG_BAD_CODE);
     while ((t = next_token(src)) && strcmp(t, "]") != 0) {}
   }
-  free(c_name);
+  free(naming_name);
+  naming_name = nullptr;
 }
 
 // Parameters travel in the argument block at running offsets; a first
@@ -720,6 +726,8 @@ static void clear_names(hash_table* t) {
 
 void decls_reset() {
   pending_release();
+  free(naming_name);
+  naming_name = nullptr;
   next_label = 0;
   clear_names(asm_names);
   clear_names(struct_names);
