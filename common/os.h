@@ -82,3 +82,7 @@ void os_out_abandon(os_out_file* f);   // close and remove the temporary
 bool os_read_file(const char* path, unsigned char** data, size_t* size);
 // Makes a folder and every missing folder above it; true when it exists after.
 bool os_make_folder(const char* path);
+// An exclusive lock on a file (made when missing), waited for; -1 when the
+// file cannot be opened. Released by os_unlock_file or when the process ends.
+int os_lock_file(const char* path);
+void os_unlock_file(int handle);

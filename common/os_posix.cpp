@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -508,6 +509,19 @@ bool os_out_open(os_out_file* f, const char* path, bool binary) {
   os_register_temp(f->temp);
   f->stream = fdopen(fd, "wb");
   return f->stream != nullptr;
+}
+
+int os_lock_file(const char* path) {
+  int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  while (flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) { close(fd); return -1; }
+  }
+  return fd;
+}
+
+void os_unlock_file(int handle) {
+  if (handle >= 0) close(handle);
 }
 
 bool os_out_commit(os_out_file* f) {

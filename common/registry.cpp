@@ -2,7 +2,10 @@
 // text file per root in the store folder ($QUIL18_REGISTRY, else
 // ${XDG_CONFIG_HOME:-$HOME/.config}/quil18/registry). Key and value names
 // compare without regard to case and keep the case they were written with.
-// Every change rewrites the root's file through a temporary and a rename.
+// Every change rewrites the root's file through a temporary and a rename,
+// holding the store's lock file (".lock" in the store folder) from reading the
+// file to its rename, so that programs changing the store at once lose none
+// of each other's changes.
 //
 // File layout: a line "[key]" opens a key; each value is a line
 // "name<TAB>type<TAB>data" (name "@" for the default value; type sz, expand_sz,
@@ -189,6 +192,30 @@ reg_store load(int root) {
   return st;
 }
 
+// Held around each read-change-write of the store; nested holds in one
+// process share the one lock. A store whose lock file cannot be made is
+// changed without it (the rename still keeps each file whole).
+class store_lock {
+ public:
+  store_lock() {
+    if (depth_++ > 0) return;
+    std::string folder = store_folder();
+    if (os_make_folder(folder.c_str())) handle_ = os_lock_file((folder + "/.lock").c_str());
+  }
+  ~store_lock() {
+    if (--depth_ > 0) return;
+    os_unlock_file(handle_);
+    handle_ = -1;
+  }
+  store_lock(const store_lock&) = delete;
+  store_lock& operator=(const store_lock&) = delete;
+
+ private:
+  static int depth_, handle_;
+};
+int store_lock::depth_ = 0;
+int store_lock::handle_ = -1;
+
 bool save(int root, const reg_store& st) {
   std::string folder = store_folder();
   if (!os_make_folder(folder.c_str())) return false;
@@ -223,6 +250,7 @@ uint32_t read_value(int root, const char* key, const char* name, reg_val* out) {
 
 // Creates the key and its parents when needed and stores the value.
 uint32_t write_value(int root, const char* key, const char* name, uint32_t type, const std::string& data) {
+  store_lock lock;
   reg_store st = load(root);
   std::string k = clean_key(key);
   for (size_t i = 0; i <= k.size(); i++) {
@@ -403,6 +431,7 @@ uint32_t reg_product_set_dword(const char* name, uint32_t value) {
 }
 
 uint32_t reg_delete_value(int root, const char* key, const char* name) {
+  store_lock lock;
   reg_store st = load(root);
   auto it = st.find(lower(clean_key(key)));
   if (it == st.end()) return REG_E_NOT_FOUND;
@@ -418,6 +447,7 @@ uint32_t reg_delete_value(int root, const char* key, const char* name) {
 
 // Deletes the key with every key below it.
 uint32_t reg_delete_tree(int root, const char* key) {
+  store_lock lock;
   reg_store st = load(root);
   std::string k = lower(clean_key(key));
   if (!st.count(k)) return REG_E_NOT_FOUND;
@@ -480,6 +510,7 @@ int reg_env_add(int mode, const char* variable, const char* value) {
   if (mode != 0 && mode != 1) return 0;
   if (!(os_version_flags() & OS_NT)) return 0;
   std::string result = value;
+  store_lock lock;
   if (mode == 0) {
     reg_value old = reg_get_string(REG_HKLM, ENV_KEY, variable);
     if (old.error == REG_OK && old.data) {

@@ -280,11 +280,11 @@ void expect_same_tree(const node* a, const node* b) {
   EXPECT_EQ(a->extra, b->extra);
   EXPECT_EQ(a->fvalue, b->fvalue);
   EXPECT_EQ(a->text == nullptr, b->text == nullptr);
-  if (a->text && b->text) EXPECT_STREQ(a->text, b->text);
+  if (a->text && b->text) { EXPECT_STREQ(a->text, b->text); }
   EXPECT_EQ(a->source_text == nullptr, b->source_text == nullptr);
-  if (a->source_text && b->source_text) EXPECT_STREQ(a->source_text, b->source_text);
+  if (a->source_text && b->source_text) { EXPECT_STREQ(a->source_text, b->source_text); }
   EXPECT_EQ(a->member == nullptr, b->member == nullptr);
-  if (a->member && b->member) EXPECT_EQ(a->member->width, b->member->width);
+  if (a->member && b->member) { EXPECT_EQ(a->member->width, b->member->width); }
   ASSERT_EQ(vec_size(a->operands), vec_size(b->operands));
   for (uint32_t i = 0; i < vec_size(a->operands); i++)
     expect_same_tree(static_cast<node*>(vec_get(a->operands, i)), static_cast<node*>(vec_get(b->operands, i)));

@@ -3,10 +3,13 @@
 // from the program's own location), languages and the --ver block.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "os.h"
 #include "prog.h"
@@ -123,6 +126,47 @@ TEST_F(Registry, EnvironmentListsAreAppendedOnce) {
   free(v.data);
   EXPECT_EQ(reg_env_add(1, "QHOME", "/q"), 1);
   EXPECT_EQ(reg_env_add(2, "QHOME", "/q"), 0);
+}
+
+// Programs changing the store at once (installations side by side) keep each
+// other's values and list entries: each change reads and rewrites the whole
+// root file, so without the store's lock one program's write undid another's.
+TEST_F(Registry, ChangesFromManyProcessesAtOnceAreAllKept) {
+  const char* env = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+  const int procs = 8, writes = 25;
+  std::vector<pid_t> pids;
+  for (int p = 0; p < procs; p++) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (int w = 0; w < writes; w++) {
+        std::string name = "v" + std::to_string(p) + "_" + std::to_string(w);
+        ok &= reg_set_dword(REG_HKLM, "Software\\Many", name.c_str(), (uint32_t)(p * 100 + w)) == REG_OK;
+      }
+      ok &= reg_env_add(0, "PATH", ("/p" + std::to_string(p)).c_str()) == 1;
+      _exit(ok ? 0 : 1);
+    }
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int p = 0; p < procs; p++) {
+    for (int w = 0; w < writes; w++) {
+      uint32_t v = 0;
+      std::string name = "v" + std::to_string(p) + "_" + std::to_string(w);
+      ASSERT_EQ(reg_get_dword(REG_HKLM, "Software\\Many", name.c_str(), &v), REG_OK) << name;
+      EXPECT_EQ(v, (uint32_t)(p * 100 + w));
+    }
+  }
+  reg_value path = reg_get_string(REG_HKLM, env, "PATH");
+  ASSERT_EQ(path.error, REG_OK);
+  for (int p = 0; p < procs; p++)
+    EXPECT_NE(strstr(path.data, ("/p" + std::to_string(p)).c_str()), nullptr) << path.data;
+  free(path.data);
 }
 
 TEST(Languages, ByNameAndCode) {
