@@ -195,26 +195,27 @@ reg_store load(int root) {
 // Held around each read-change-write of the store; nested holds in one
 // process share the one lock. A store whose lock file cannot be made is
 // changed without it (the rename still keeps each file whole).
+int lock_depth = 0, lock_handle = -1;
+
+void take_store_lock() {
+  if (lock_depth++ > 0) return;
+  std::string folder = store_folder();
+  if (os_make_folder(folder.c_str())) lock_handle = os_lock_file((folder + "/.lock").c_str());
+}
+
+void drop_store_lock() {
+  if (lock_depth == 0 || --lock_depth > 0) return;
+  os_unlock_file(lock_handle);
+  lock_handle = -1;
+}
+
 class store_lock {
  public:
-  store_lock() {
-    if (depth_++ > 0) return;
-    std::string folder = store_folder();
-    if (os_make_folder(folder.c_str())) handle_ = os_lock_file((folder + "/.lock").c_str());
-  }
-  ~store_lock() {
-    if (--depth_ > 0) return;
-    os_unlock_file(handle_);
-    handle_ = -1;
-  }
+  store_lock() { take_store_lock(); }
+  ~store_lock() { drop_store_lock(); }
   store_lock(const store_lock&) = delete;
   store_lock& operator=(const store_lock&) = delete;
-
- private:
-  static int depth_, handle_;
 };
-int store_lock::depth_ = 0;
-int store_lock::handle_ = -1;
 
 bool save(int root, const reg_store& st) {
   std::string folder = store_folder();
@@ -458,6 +459,10 @@ uint32_t reg_delete_tree(int root, const char* key) {
   }
   return save(root, st) ? REG_OK : REG_E_ACCESS;
 }
+
+void reg_hold_store() { take_store_lock(); }
+
+void reg_release_store() { drop_store_lock(); }
 
 static const char* const SUB_FOLDERS[] = {"", "bin", "lib", "help", "include", "dat", "sources", "resources"};
 

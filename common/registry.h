@@ -58,6 +58,11 @@ uint32_t reg_set_expand_string(int root, const char* key, const char* name, cons
 uint32_t reg_product_set_dword(const char* name, uint32_t value);
 uint32_t reg_delete_value(int root, const char* key, const char* name);
 uint32_t reg_delete_tree(int root, const char* key);
+// Holds the store's lock across several reads and changes (nested holds and
+// the changes inside them share it), so no other program changes the store
+// between them.
+void reg_hold_store();
+void reg_release_store();
 
 // Installation folders: 0 the folder itself, 1 bin, 2 lib, 3 help, 4 include,
 // 5 dat, 6 sources, 7 resources.

@@ -2,7 +2,8 @@
 // deletes is noted first with what it held (its type and bytes, or that it
 // was absent), and every key on its way with whether it existed. A run that
 // fails puts each noted value back, newest first, and takes out the keys it
-// made that are left empty: the tools never see an installation folder whose
+// made that are left empty; a value another program changed after this run
+// wrote it (an installation beside this one) is left as that program wrote it: the tools never see an installation folder whose
 // files are not in place. The notes of the first installation into a folder
 // go into its installed manifest ([Previous]), so that removal gives back the
 // values the manifest's own registry lines and the plug-in replaced.
@@ -26,6 +27,9 @@ struct value_note {
   bool existed = false;
   uint32_t type = 0;
   std::string data;
+  bool wrote_exists = false;   // what this run's last write left (run notes only)
+  uint32_t wrote_type = 0;
+  std::string wrote_data;
 };
 struct key_note {
   int root = 0;
@@ -100,6 +104,23 @@ void note_value(int root, const std::string& key, const std::string& name) {
   value_note n = read_value(root, key, name);
   run_values.push_back(n);
   if (!has_value(kept_values, root, key, name)) kept_values.push_back(n);
+}
+
+// After a journalled write: what the value holds now, as this run left it.
+void note_written(int root, const std::string& key, const std::string& name) {
+  if (!active) return;
+  for (value_note& n : run_values) {
+    if (n.root != root || !same(n.key, key) || !same(n.name, name)) continue;
+    value_note now = read_value(root, key, name);
+    n.wrote_exists = now.existed, n.wrote_type = now.type, n.wrote_data = now.data;
+    return;
+  }
+}
+
+bool still_as_written(const value_note& n) {
+  value_note now = read_value(n.root, n.key, n.name);
+  if (now.existed != n.wrote_exists) return false;
+  return !now.existed || (now.type == n.wrote_type && now.data == n.wrote_data);
 }
 
 void put_back(const value_note& n) {
@@ -199,30 +220,50 @@ void journal_end() {
 void journal_rollback() {
   if (!active) return;
   active = false;
-  for (size_t i = run_values.size(); i-- > 0;) put_back(run_values[i]);
+  reg_hold_store();
+  for (size_t i = run_values.size(); i-- > 0;)
+    if (still_as_written(run_values[i])) put_back(run_values[i]);
   prune_made_keys(run_keys);
+  reg_release_store();
   run_values.clear();
   run_keys.clear();
 }
 
+// Each journalled change notes the value before it and what it left, all
+// under one hold of the store.
 uint32_t jreg_set_string(int root, const std::string& key, const char* name, const std::string& value) {
+  reg_hold_store();
   note_value(root, key, name);
-  return reg_set_string(root, key.c_str(), name, value.c_str());
+  uint32_t rc = reg_set_string(root, key.c_str(), name, value.c_str());
+  note_written(root, key, name);
+  reg_release_store();
+  return rc;
 }
 
 uint32_t jreg_set_dword(int root, const std::string& key, const char* name, uint32_t value) {
+  reg_hold_store();
   note_value(root, key, name);
-  return reg_set_dword(root, key.c_str(), name, value);
+  uint32_t rc = reg_set_dword(root, key.c_str(), name, value);
+  note_written(root, key, name);
+  reg_release_store();
+  return rc;
 }
 
 uint32_t jreg_delete_value(int root, const std::string& key, const char* name) {
+  reg_hold_store();
   note_value(root, key, name);
-  return reg_delete_value(root, key.c_str(), name);
+  uint32_t rc = reg_delete_value(root, key.c_str(), name);
+  note_written(root, key, name);
+  reg_release_store();
+  return rc;
 }
 
 void jreg_env_add(const std::string& entry) {
+  reg_hold_store();
   note_value(REG_HKLM, ENV_KEY, "PATH");
   reg_env_add(0, "PATH", entry.c_str());
+  note_written(REG_HKLM, ENV_KEY, "PATH");
+  reg_release_store();
 }
 
 // V<TAB>root<TAB>key<TAB>name<TAB>type or "-"<TAB>bytes in hex; K<TAB>root<TAB>key<TAB>0 or 1.

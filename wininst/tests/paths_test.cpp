@@ -105,4 +105,30 @@ TEST(store_journal, RollbackPutsTheStoreBack) {
   EXPECT_EQ(system(("rm -rf " + t).c_str()), 0);
 }
 
+// An installation beside this one (a program writing the store at the same
+// time) changed values this run had written: a failed run leaves them as that
+// program wrote them and puts back only what still holds this run's writes.
+TEST(store_journal, RollbackKeepsWhatAnotherProgramWroteSince) {
+  std::string t = temp_folder();
+  setenv("QUIL18_REGISTRY", t.c_str(), 1);
+  ASSERT_EQ(reg_set_string(REG_HKLM, "Software\\Kept", "Mine", "before"), REG_OK);
+  journal_begin();
+  jreg_set_string(REG_HKLM, "Software\\Rel", "InstDir", "/opt/a");
+  jreg_set_string(REG_HKLM, "Software\\Kept", "Mine", "during");
+  jreg_set_string(REG_HKLM, "Software\\Kept", "Theirs", "mine too");
+  ASSERT_EQ(reg_set_string(REG_HKLM, "Software\\Rel", "InstDir", "/opt/b"), REG_OK);   // the other program
+  ASSERT_EQ(reg_delete_value(REG_HKLM, "Software\\Kept", "Theirs"), REG_OK);
+  journal_rollback();
+  reg_value v = reg_get_string(REG_HKLM, "Software\\Rel", "InstDir");
+  EXPECT_STREQ(v.data, "/opt/b");
+  free(v.data);
+  v = reg_get_string(REG_HKLM, "Software\\Kept", "Mine");
+  EXPECT_STREQ(v.data, "before");
+  free(v.data);
+  v = reg_get_string(REG_HKLM, "Software\\Kept", "Theirs");
+  EXPECT_EQ(v.error, REG_E_NOT_FOUND);
+  free(v.data);
+  EXPECT_EQ(system(("rm -rf " + t).c_str()), 0);
+}
+
 }  // namespace
