@@ -467,10 +467,11 @@ void array_suffix(level_list* out) {
   out->push(l);
 }
 
-// Suffixes after a direct declarator: arrays and parameter lists.
-void suffixes(declarator_state* d, level_list* out, bool after_name) {
+// Suffixes after a direct declarator: arrays and parameter lists. With
+// lparen_read the '(' of a first parameter list has been read already.
+void suffixes(declarator_state* d, level_list* out, bool after_name, bool lparen_read = false) {
   for (bool first = true;; first = false) {
-    int t = lex_next();
+    int t = first && lparen_read ? T_LPAREN : lex_next();
     if (t == T_LBRACK) {
       array_suffix(out);
     } else if (t == T_LPAREN) {
@@ -533,7 +534,12 @@ void declarator(declarator_state* d, level_list* out) {
     d->name = g_tok.sym;
     after_name = true;
   } else if (t == T_LPAREN) {
-    lex_push_back(t);
+    // An abstract declarator's parameter list, "int (char)": the token after
+    // the '(' is the one pushed back, so the '(' itself is taken as read.
+    suffixes(d, out, after_name, true);
+    for (int i = ptrs.n - 1; i >= 0; i--) out->push(ptrs.items[i]);
+    ptrs.release();
+    return;
   } else {
     lex_push_back(t);
   }
