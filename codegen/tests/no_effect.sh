@@ -134,6 +134,12 @@ cat >"$dir/lib.c" <<'EOF'
 #include <math.h>
 #include <string.h>
 #include <stdlib.h>
+#include <ctype.h>
+#include <stdint.h>
+#include <stddef.h>
+#include <limits.h>
+#include <float.h>
+#include <mvusb.h>
 #define _XTAL_FREQ 4000000
 volatile double d = 1.5;
 char buf[40];
@@ -146,6 +152,7 @@ void main(void) {
   d = sqrt(d) + sin(d) + pow(d, d) + fmod(d, 2.0);
   n = sum(2, 1, 2) + atoi("12") + (int)strlen(buf);
   assert(n > 0);
+  n = toupper(n) + isdigit(n) + toascii(n) + (int)sizeof(size_t) + INT_MAX / 2;
   EEPROM_WRITE(1, 2);
   n = EEPROM_READ(1);
   EEPROM_READ(2);
