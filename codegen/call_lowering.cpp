@@ -232,7 +232,9 @@ static node* builtin_call(cg_symbol* f, vec* args) {
   if (strcmp(f->name, "___va_arg") == 0 && vec_size(args) == 1) {
     node* ap = static_cast<node*>(vec_get(args, 0));
     node* size = tree_make(OP_SIZEOF, tree_make(OP_DEREF, tree_copy(ap), nullptr), nullptr);
-    return tree_make(OP_INC, ap, size);
+    node* step = tree_make(OP_INC, ap, size);
+    step->marks |= NM_VA_STEP;
+    return step;
   }
   return nullptr;
 }

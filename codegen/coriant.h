@@ -391,6 +391,7 @@ enum : uint32_t {
   NM_CALL_LEFT = 0x80,        // the path to the statement's first call runs through the left child
   NM_CALL_RIGHT = 0x100,      // ... through the right child
   NM_CAST = 0x10000,          // conversion written as a cast (its type read with an apostrophe): no shorter-type warning
+  NM_VA_STEP = 0x20000,       // va_arg's step over its argument: the read of the argument is the macro's own
 };
 
 // The six register/variable sets of a node. They are made on first need
@@ -754,6 +755,9 @@ struct lower_context {
   uint32_t callee_temps = 0;             // pointers called through fetched into temporaries so far
   bool uses_known = false;               // use counts of the whole program are settled
   bool is_relowering = false;            // lowered before: its messages were given then
+  uint32_t dropped = 0;                  // parts without effect dropped from the statement being lowered
+  uint32_t quiet_drops = 0;              // depth of parts whose dropping is not counted (a cast to void)
+  uint32_t idle_depth = 0;               // depth of conditional statements known to be without effect
 };
 extern lower_context lc;
 

@@ -65,6 +65,24 @@ node* typed_const(int32_t v, cg_type* t) {
 
 void emit(node* s, vec* list) { tree_rewrite(s, list); }
 
+// A conversion to void: the value is discarded on purpose, so dropping it is
+// no news to the programmer.
+bool is_void_cast(const node* n) { return n && n->op == OP_CONV && n->type && type_strip(n->type) == base.v; }
+
+// The argument va_arg reads (`va_arg(ap, long);` steps over one unread):
+// the read is the macro's, not the program's.
+bool is_va_arg_read(const node* n) {
+  if (!n || n->op != OP_DEREF) return false;
+  const node* p = n->left;
+  while (p && p->op == OP_CONV) p = p->left;
+  return p && (p->marks & NM_VA_STEP);
+}
+
+// A part of the statement being lowered was dropped as having no effect.
+void note_dropped() {
+  if (!lc.quiet_drops) lc.dropped++;
+}
+
 // The statements for "x op= v" with v a logical value (&& or ||), or for a
 // return of it when x is null.
 void logical_value(int op, node* x, node* v, vec* list) {
@@ -394,6 +412,10 @@ void attach_pending(node* s) {
 
 // Steps 3 to 5 for one simple statement.
 void rewrite_simple(node* s, vec* list) {
+  // A statement with an effect (x += 0) or a branch (on a constant) that
+  // simplifies to nothing was not written without effect: its dropping is
+  // not counted.
+  bool is_counted = s->op != OP_CASE && !tree_has_side_effects(s);
   // The sequences first: a value computed into a temporary by a statement
   // before (a "&&" among a call's arguments) may read what a sequence ahead
   // of it writes (`f2(m(1, g++) && (g = 1), 0)`: m's copy of g).
@@ -409,11 +431,14 @@ void rewrite_simple(node* s, vec* list) {
     if (++rounds == 10) msg_print("Looping around nodeRewrite");
   } while (lc.is_second_changed && rounds < 100);
   if (!keeps_statement(s)) {
+    if (is_counted) note_dropped();
+    else lc.quiet_drops++;
     if (s && (tree_has_side_effects(s))) {
       drop_keeping_effects(s, list);
     } else {
       tree_free(s);
     }
+    if (!is_counted) lc.quiet_drops--;
     return;
   }
   if (s->op == OP_SEQ || s->op == OP_COMMA || s->op == OP_LAND || s->op == OP_LOR || s->op == OP_QUEST ||
@@ -511,9 +536,17 @@ void rewrite_logical_statement(node* s, vec* list) {
   node* b = s->right;
   s->left = s->right = nullptr;
   node_free(s);
+  // b's truth value is never used: b != 0 runs as b (`ok && (x = 1)` drops nothing).
+  if (b->op == OP_NE && b->right && b->right->op == OP_CONST && b->right->value == 0) b = keep_operand(b);
   tree_rewrite(branch(is_and ? logical_not(a) : a, base_value, n), list);
   tree_rewrite(b, list);
   tree_rewrite(define_label(base_value, n), list);
+}
+
+void rewrite_arm(node* arm, bool is_quiet, vec* list) {
+  if (is_quiet) lc.quiet_drops++;
+  tree_rewrite(arm, list);
+  if (is_quiet) lc.quiet_drops--;
 }
 
 void rewrite_conditional_statement(node* s, vec* list) {
@@ -522,20 +555,28 @@ void rewrite_conditional_statement(node* s, vec* list) {
     return;
   }
   uint32_t p = label_next(), q = label_next();
+  // When some part has an effect, an arm without one is the idiom's filler
+  // (`ok ? f() : 0`, `assert`): its dropping is not counted.
+  // An arm of a statement known to be without effect is without effect too:
+  // it is not searched again.
+  bool is_quiet = !lc.idle_depth && tree_has_side_effects(s);
   node* c = s->left;
   node* a = s->right->left;
   node* b = s->right->right;
   s->left = nullptr;
   s->right->left = s->right->right = nullptr;
   tree_free(s);
+  bool is_a_quiet = is_quiet || is_void_cast(a), is_b_quiet = is_quiet || is_void_cast(b);
   if (a->op == OP_CONV) a = keep_operand(a);
   if (b->op == OP_CONV) b = keep_operand(b);
   tree_rewrite(branch(logical_not(c), LB_COND_STMT, p), list);
-  tree_rewrite(a, list);
+  if (!is_quiet) lc.idle_depth++;
+  rewrite_arm(a, is_a_quiet, list);
   tree_rewrite(jump(LB_COND_STMT, q), list);
   tree_rewrite(define_label(LB_COND_STMT, p), list);
-  tree_rewrite(b, list);
+  rewrite_arm(b, is_b_quiet, list);
   tree_rewrite(define_label(LB_COND_STMT, q), list);
+  if (!is_quiet) lc.idle_depth--;
 }
 }  // namespace
 
@@ -597,15 +638,23 @@ bool tree_rewrite(node* s, vec* list) {
       break;
     default: {
       if (!keeps_statement(s)) {
+        bool is_discard = is_void_cast(s) || is_va_arg_read(s);
+        if (is_discard) lc.quiet_drops++;
+        else note_dropped();
         drop_keeping_effects(s, list);
+        if (is_discard) lc.quiet_drops--;
         break;
       }
       // Constants fold and sequences come to the top before values are
       // lowered, so that a sequence's left part runs first.
       int op = s->op;
+      bool has_effect = tree_has_side_effects(s);
       s = simplify_expression(s);
       if (s->op != op) {
+        // What an assignment or a volatile read simplifies to was written with an effect (x = x).
+        if (has_effect) lc.quiet_drops++;
         tree_rewrite(s, list);
+        if (has_effect) lc.quiet_drops--;
         break;
       }
       if (lower_root_value(s, list)) break;
@@ -616,8 +665,70 @@ bool tree_rewrite(node* s, vec* list) {
   return vec_size(list) == before;
 }
 
+namespace {
+// Statements that are not expressions: branches, jumps, labels, returns,
+// switches, assembly and the empty statement.
+bool is_expression_statement(const node* s) {
+  switch (s->op) {
+    case OP_CASE: case OP_GOTO: case OP_GOTO_END: case OP_LABEL: case OP_LABEL_END: case OP_RETURN:
+    case OP_SWITCH: case OP_ASM: case OP_LIST_END: return false;
+    default: return true;
+  }
+}
+
+// Whether the tree stores, calls or reads a volatile object; *has_idle is set
+// when the left operand of a sequence has no effect (x = (a, b)), which the
+// simplifier drops wherever it stands. A cast to void discards on purpose.
+// One walk: each node is looked at once.
+bool scan_effects(const node* n, bool* has_idle) {
+  if (!n) return false;
+  bool effect = (op_flags(n->op) & OPF_EFFECT) || ((n->op == OP_ID || n->op == OP_DEREF) && is_volatile(n));
+  for (uint32_t i = 0; n->operands && i < vec_size(n->operands); i++)
+    effect |= scan_effects(static_cast<const node*>(vec_get(n->operands, i)), has_idle);
+  if (op_is_leaf(n->op)) return effect;
+  bool left = scan_effects(n->left, has_idle);
+  if (n->op == OP_SEQ && n->left && !left && !is_void_cast(n->left)) *has_idle = true;
+  if (op_is_binary(n->op)) effect |= scan_effects(n->right, has_idle);
+  return effect || left;
+}
+
+// What a statement's report depends on, seen before it is lowered.
+struct statement_check {
+  bool is_checked = false;      // code the program wrote, and not discarded by a cast to void
+  bool is_expression = false;   // an expression statement (759 applies)
+  bool has_effect = false;      // it stores, calls or reads a volatile object
+};
+
+statement_check check_before(const node* raw, node* lowered) {
+  statement_check c;
+  if (simplify_silent || !raw || !lowered || lowered->op == OP_ASM || is_void_cast(lowered)) return c;
+  c.is_checked = true;
+  c.is_expression = is_expression_statement(lowered);
+  bool has_idle = false;
+  c.has_effect = scan_effects(lowered, &has_idle);
+  // A conditional statement with an effect drops its idle parts without a word (`ok ? f() : 0`).
+  bool is_quiet_conditional = lowered->op == OP_QUEST && c.has_effect;
+  if (!is_quiet_conditional && has_idle) lc.dropped++;
+  return c;
+}
+
+// 759 for an expression statement that lowered to nothing, 760 for a
+// statement of which a part without effect was dropped, at its line.
+void report_no_effect(const node* raw, const statement_check& c, bool is_empty) {
+  int number = 0;
+  if (c.is_expression && is_empty && !c.has_effect) number = MSG_NO_CODE;
+  else if (lc.dropped) number = MSG_NO_EFFECT;
+  if (!number) return;
+  int32_t line = raw->line;
+  msg_set_position(raw->file ? raw->file : "", &line, nullptr, nullptr);
+  msg_report(number);
+  msg_set_position(rd.file, &rd.line, nullptr, nullptr);
+}
+}  // namespace
+
 // The function's statements as read, lowered into its statement list; a
-// return becomes the store of the function's result.
+// return becomes the store of the function's result. The first lowering of
+// the program's own code reports the statements without effect.
 void lower_function(cg_func* f) {
   lc.func = f;
   lc.callee_temps = 0;
@@ -633,7 +744,11 @@ void lower_function(cg_func* f) {
     retarget_element_steps(raw);
     node* lowered = tree_lower(raw);
     if (raw) tree_file = raw->file, tree_line = raw->line;
+    lc.dropped = lc.quiet_drops = lc.idle_depth = 0;
+    statement_check check = check_before(raw, lowered);
+    uint32_t before = vec_size(f->stmts);
     tree_rewrite(lowered, f->stmts);
+    if (check.is_checked) report_no_effect(raw, check, vec_size(f->stmts) == before);
   }
   free(lc.pending_text);
   lc.pending_text = nullptr;
