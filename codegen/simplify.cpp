@@ -403,8 +403,12 @@ node* simplify_expression(node* tree) {
   if (!tree) return nullptr;
   pending_warning = 0;
   tree = tree_walk(WALK_RLN, nullptr, tree, simplify_prepare, false, false, false);
+  // Messages name the statement's line through a copy: a round may free the
+  // tree it started from, and the position outlives this call.
+  static int line;
   for (int round = 0; round < 9; round++) {
-    msg_set_position(tree->file ? tree->file : "", &tree->line, nullptr, nullptr);
+    line = tree->line;
+    msg_set_position(tree->file ? tree->file : "", &line, nullptr, nullptr);
     tree_changed = false;
     tree = tree_walk(WALK_RLN, nullptr, tree, fold_constants);
     tree = tree_walk(WALK_RLN, nullptr, tree, tree_simplify);
