@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Whether two builds of vantrel write, read and dump the COFF family the same
-# way (a check for changes that must leave every output alone, such as the
-# layout of the COFF code; not a test of its own, since it needs a second
-# build):
+# way, and dump the record formats (UBROF, DBG, OMF-51) the same way (a check
+# for changes that must leave every output alone, such as the layout of the
+# COFF code or of a dump's record table; not a test of its own, since it needs
+# a second build):
 #
-#   debugconv/bench/coff_outputs.sh <stage before> <stage after> [kernels, default all]
+#   debugconv/bench/compare_outputs.sh <stage before> <stage after> [kernels, default all]
 #
 # The inputs are made once with the "before" stage: the converter tests' real
 # program (debugconv/tests/real_program.sh: l.sym, lines.sym, l.hex and its SDB
@@ -22,6 +23,11 @@
 # written again in its own form; the files of the real program are also cut
 # and damaged byte by byte and dumped and read. For every run the written
 # bytes, the standard output, the messages and the exit status are kept.
+# The record formats: the seeds of fuzz_vantrel_omf (OMF-51, extended
+# OMF-51, DBG, UBROF files with every record kind) and the DBG files of the
+# real program, the seed program and each kernel are dumped (-d, -v -d,
+# -vv -d, and -vv -d with the format named) whole, and all but the kernels'
+# also cut and with a byte set, as the damaged COFF files are.
 #
 # What it proves: where it prints "0 differ", every one of those runs gave
 # the same bytes, texts and status with both builds: the COFF writers,
@@ -31,7 +37,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/../.." && pwd)
-[ $# -ge 2 ] || { echo "usage: coff_outputs.sh <stage before> <stage after> [kernels]" >&2; exit 2; }
+[ $# -ge 2 ] || { echo "usage: compare_outputs.sh <stage before> <stage after> [kernels]" >&2; exit 2; }
 before=$(cd "$1" && pwd) after=$(cd "$2" && pwd) max_kernels=${3:-100000}
 dir=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] && echo "kept $dir" || rm -rf "$dir"' EXIT
@@ -48,6 +54,8 @@ cp "$corpus/fuzz_vantrel_symfile/program.sym" "$corpus/fuzz_vantrel_symfile/prog
 cp "$corpus/fuzz_vantrel_images/program.hex" "$dir/in/seed/"
 cp "$corpus/fuzz_vantrel_symfile/small.sym" "$dir/in/small/"
 cp "$corpus"/fuzz_vantrel_coff/*.cof "$dir/in/read/"
+mkdir -p "$dir/in/records"
+cp "$corpus"/fuzz_vantrel_omf/* "$dir/in/records/"
 printf '_x 10 0 RAM\n%%locals\nm.obj\n_f0 400 0 RAM\n_f1 401 0 RAM\n_f5 405 0 RAM\n' >"$dir/in/bits/m.sym"
 printf '[p AUTOSTATIC ]\n"1 m.c\n[v _f0 `b  1 e 1 0 ]\n[v _f1 `b  1 e 1 0 ]\n[v _f5 `b  1 e 1 0 ]\n' >"$dir/in/bits/m.sdb"
 {
@@ -151,8 +159,9 @@ export dir
 damaged_cases() {
   local side=$1 stage=$2 f size n at
   for f in "$dir/$side/lines.mcoff.0/out.cof" "$dir/$side/lines.coff.14/out.cof" "$dir/$side/lines.icoff.15/out.cof" \
-           "$dir/in/read/fixture.cof" "$dir"/in/read/program.*.cof; do
+           "$dir/in/read/fixture.cof" "$dir"/in/read/program.*.cof "$dir"/in/records/*; do
     [ -f "$f" ] || { echo "missing $f" >&2; continue; }
+    case $f in */k_*.dbg) continue ;; esac   # the kernels' DBG files only whole
     size=$(stat -c %s "$f")
     for n in 0 1 19 20 37 38 59 60 61 100 $((size / 2)) $((size - 5)) $((size - 1)); do
       [ "$n" -lt "$size" ] || continue
@@ -171,6 +180,18 @@ damaged_cases() {
     echo "$stage ${d%/}"
   done
 }
+# The DBG file of each input with an SDB file, as a record file of its own.
+dbg_files() {
+  local k name
+  (cd "$dir/in/prog" && "$before/bin/vantrel" -p18F452,PIC18 lines.sym l.hex -ohtk "$dir/in/records/lines.dbg" >/dev/null 2>&1)
+  (cd "$dir/in/seed" && "$before/bin/vantrel" -p18F452,PIC18 program.sym program.hex -ohtk "$dir/in/records/seed.dbg" >/dev/null 2>&1)
+  for k in "$dir"/in/k_*; do
+    name=$(basename "$k"); name=${name#k_}
+    (cd "$k" && "$before/bin/vantrel" -p18F452,PIC18 "$name.sym" "$name.hex" -ohtk "$dir/in/records/k_$name.dbg" >/dev/null 2>&1)
+  done
+}
+dbg_files
+
 # The COFF files read as given (the seeds, the fixture): dumps, read, and each written again in the three forms.
 read_cases() {
   local side=$1 stage=$2 f
@@ -182,17 +203,41 @@ read_cases() {
 }
 run_read_case() {
   local stage=$1 o=$2 form
+  case $o in *.cof.cut*|*.cof.set*|*/read.*) ;; *) run_dumps "$stage/bin/vantrel" "$o"; return ;; esac
   for form in -omcoff -ocoff -oicoff; do
     mkdir -p "$o/$form"
     run_reads "$stage/bin/vantrel" "$o/$form" ../in.cof "$form" -p18F452,452F,PIC18 -nCODE,_text0,text
   done
 }
-export -f run_read_case
+# A record file, whole or damaged: its dumps.
+run_dumps() {
+  local vt=$1 o=$2 v
+  cd "$o" || return
+  for v in d vd vvd; do
+    case $v in d) "$vt" -d in.cof ;; vd) "$vt" -v -d in.cof ;; vvd) "$vt" -v -v -d in.cof ;; esac >"$v.out" 2>&1
+    echo "status $?" >>"$v.out"
+  done
+  local key=
+  case $o in *.dbg.*) key=htk ;; *.d43.*|*.bin.*) key=ubrof ;; *.omf.*) key=omf51 ;; *.abs.*) key=eomf51 ;; esac
+  [ -n "$key" ] || return 0
+  "$vt" -v -v "-i$key" -d in.cof >forced.out 2>&1   # a damaged file the check would not recognise
+  echo "status $?" >>forced.out
+}
+export -f run_read_case run_dumps
+# The record files whole, beside the damaged ones.
+record_cases() {
+  local side=$1 stage=$2 f
+  for f in "$dir"/in/records/*; do
+    mkdir -p "$dir/$side/dmg/records.$(basename "$f").whole"
+    cp "$f" "$dir/$side/dmg/records.$(basename "$f").whole/in.cof"
+  done
+}
 
 for side in before after; do
   stage=$before; [ $side = after ] && stage=$after
   mkdir -p "$dir/$side"
   xargs -P4 -L1 bash -c 'run_one "$@"' _ "$stage" "$dir/$side" <"$cases"
+  record_cases $side "$stage"
   { damaged_cases $side "$stage"; read_cases $side "$stage"; } | xargs -P4 -L1 bash -c 'run_read_case "$@"' _
 done
 
