@@ -10,9 +10,9 @@
 # The inputs are made once with the "before" stage: the converter tests' real
 # program (debugconv/tests/real_program.sh: l.sym, lines.sym, l.hex and its SDB
 # file), the fuzz seeds (the linker's and code generator's files of a small
-# program, the three COFF seeds), the bit-variable program of tests/coff.sh,
-# a generic COFF file built byte by byte (the layout of tests/coff.sh's
-# fixture), and every C kernel of tests/e2e/A-G (or the first N) built by
+# program; the COFF seeds, among them tests/coff.sh's generic COFF file
+# built byte by byte from the layout), the bit-variable program of
+# tests/coff.sh, and every C kernel of tests/e2e/A-G (or the first N) built by
 # quil18 for the 18F452, whose symbol and SDB files stay beside the hex file.
 #
 # Each input goes through both builds' vantrel to every output that takes the
@@ -59,18 +59,6 @@ mkdir -p "$dir/in/records"
 cp "$corpus"/fuzz_vantrel_omf/* "$dir/in/records/"
 printf '_x 10 0 RAM\n%%locals\nm.obj\n_f0 400 0 RAM\n_f1 401 0 RAM\n_f5 405 0 RAM\n' >"$dir/in/bits/m.sym"
 printf '[p AUTOSTATIC ]\n"1 m.c\n[v _f0 `b  1 e 1 0 ]\n[v _f1 `b  1 e 1 0 ]\n[v _f5 `b  1 e 1 0 ]\n' >"$dir/in/bits/m.sdb"
-{
-  printf '\001\120\000\001\000\000\000\000\000\000\000\112\000\000\000\004\000\000\000\003'
-  printf 'text\000\000\000\000\000\000\001\000\000\000\001\000\000\000\000\002\000\000\000\074'
-  printf '\000\000\000\000\000\000\000\076\000\000\000\002\000\000\000\040'
-  printf '\253\315'
-  printf '\000\000\000\000\000\000\000\000\001\000\000\007'
-  printf '.file\000\000\000\000\000\000\000\377\376\000\000\147\001'
-  printf 'm.c\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000'
-  printf '\000\000\000\000\000\000\000\004\000\000\001\000\000\001\000\044\002\000'
-  printf 'x\000\000\000\000\000\000\000\000\000\000\020\377\377\000\004\006\000'
-  printf '\000\000\000\020longer_name\000'
-} >"$dir/in/read/fixture.cof"
 n_kernels=0
 for k in "$src"/tests/e2e/[A-G]/*.c; do
   [ "$n_kernels" -lt "$max_kernels" ] || break
