@@ -381,58 +381,83 @@ bool holtek_dbg_read(src_file* in) {
   return true;
 }
 
+namespace {
+
+// The file names: every file with symbols or lines but the symbol file and the objects.
+void write_file_names(dbg_writer* d) {
+  for (uint32_t f = 1; f <= vec_size(model.files); f++) {
+    model_file* file = model_file_at(f);
+    if ((file->n_symbols || file->n_lines) && !strstr_nocase(file->name, ".sym") && !strstr_nocase(file->name, ".obj"))
+      add_file_entry(d, file);
+  }
+}
+
+// The model's global symbols the scope tree did not describe, as labels.
+void write_other_symbols(dbg_writer* d) {
+  for (uint32_t f = 1; f <= vec_size(model.files); f++) {
+    model_file* file = model_file_at(f);
+    for (uint32_t k = 0; k < file->n_symbols; k++) {
+      const model_symbol* s = file->symbols[k];
+      if ((s->flags & MS_LOCAL) || d->written.count(s) || !s->name || !*s->name) continue;
+      symbol_entry(d, file_number(d, file), 1, s->name, s->value, 1);
+    }
+  }
+}
+
+// The line records: each file's lines in records of one file, numbered from 1 over all files.
+void write_lines(dbg_writer* d) {
+  uint32_t running = 0;
+  for (uint32_t f = 1; f <= vec_size(model.files); f++) {
+    model_file* file = model_file_at(f);
+    if (!file->n_lines) continue;
+    uint32_t number = file_number(d, file);
+    for (uint32_t k = 0; k < file->n_lines; k++) {
+      if (d->w.open_type != H_LINES || d->line_file != number || d->w.body.size() > CAPACITY - 4) {
+        close(d);
+        d->w.open_type = H_LINES;
+        d->w.body.clear();
+        put_short(&d->w.body, number);
+        d->w.body.push_back(1);
+        d->line_file = number;
+      }
+      put_u16(&d->w.body, file->lines[k]->number);
+      put_u16(&d->w.body, file->lines[k]->start);
+      d->line_number[file->lines[k]] = ++running;
+    }
+  }
+}
+
+// Each module of the scope tree through one of the walks.
+void for_each_module(dbg_writer* d, void (*write)(dbg_writer*, scope_node*)) {
+  for (scope_node* m : scope_root->children)
+    if (m->kind == SK_MODULE) write(d, m);
+}
+
+void write_module_scopes(dbg_writer* d, scope_node* m) { write_scopes(d, m, 1); }
+
+}  // namespace
+
+// Header, file names, symbols (the scope tree's, then the model's others), lines, scopes, end.
 bool holtek_dbg_write(FILE* out, const char* path) {
   dbg_writer d{{out, path, {}, 0}, {}, 1, 0, 0, 0, 0, 0, {}, {}, {}, nullptr};
   d.w.body = {0x01, 0x00};
   d.w.record(H_HEADER);
   static const uint8_t prefix[4] = {0xCB, 0x55, 0x55, 0x00};
   if (fwrite(prefix, 1, 4, out) != 4) msg_report(MSG_WRITE_ERROR, path);
-  for (uint32_t f = 1; f <= vec_size(model.files); f++) {
-    model_file* file = model_file_at(f);
-    if ((file->n_symbols || file->n_lines) && !strstr_nocase(file->name, ".sym") && !strstr_nocase(file->name, ".obj"))
-      add_file_entry(&d, file);
-  }
+  write_file_names(&d);
   bool tree = has_scope_tree();
   if (tree) {
-    for (scope_node* m : scope_root->children)
-      if (m->kind == SK_MODULE) write_files(&d, m);
-    for (scope_node* m : scope_root->children)
-      if (m->kind == SK_MODULE) write_symbols(&d, m);
+    for_each_module(&d, write_files);
+    for_each_module(&d, write_symbols);
   }
   close(&d);
-  for (uint32_t f = 1; f <= vec_size(model.files); f++) {
-    model_file* file = model_file_at(f);
-    for (uint32_t k = 0; k < file->n_symbols; k++) {
-      const model_symbol* s = file->symbols[k];
-      if ((s->flags & MS_LOCAL) || d.written.count(s) || !s->name || !*s->name) continue;
-      symbol_entry(&d, file_number(&d, file), 1, s->name, s->value, 1);
-    }
-  }
+  write_other_symbols(&d);
   close(&d);
-  uint32_t running = 0;
-  for (uint32_t f = 1; f <= vec_size(model.files); f++) {
-    model_file* file = model_file_at(f);
-    if (!file->n_lines) continue;
-    uint32_t number = file_number(&d, file);
-    for (uint32_t k = 0; k < file->n_lines; k++) {
-      if (d.w.open_type != H_LINES || d.line_file != number || d.w.body.size() > CAPACITY - 4) {
-        close(&d);
-        d.w.open_type = H_LINES;
-        d.w.body.clear();
-        put_short(&d.w.body, number);
-        d.w.body.push_back(1);
-        d.line_file = number;
-      }
-      put_u16(&d.w.body, file->lines[k]->number);
-      put_u16(&d.w.body, file->lines[k]->start);
-      d.line_number[file->lines[k]] = ++running;
-    }
-  }
+  write_lines(&d);
   close(&d);
   if (tree) {
     d.current = nullptr;
-    for (scope_node* m : scope_root->children)
-      if (m->kind == SK_MODULE) write_scopes(&d, m, 1);
+    for_each_module(&d, write_module_scopes);
   }
   close(&d);
   d.w.body.clear();
