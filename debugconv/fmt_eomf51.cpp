@@ -199,57 +199,65 @@ uint32_t pointer_space(uint32_t bits) {
   return 0;
 }
 
+uint32_t type_index(eomf_writer* e, const type_chain* c, uint32_t i);
+
+// The fixed index of a basic type or an enumeration (0: none).
+uint32_t basic_index(const type_elem& t) {
+  if (t.kind == TK_ENUM) {
+    bool is_signed = t.node && t.node->enum_class == BC_SIGNED;
+    bool one = t.node && t.node->enum_size == 1;
+    return is_signed ? (one ? 2 : 4) : (one ? 3 : 5);
+  }
+  if (t.value == BC_VOID) return 11;
+  if (t.value == BC_SIGNED) return t.size == 1 ? 2 : t.size == 2 ? 4 : t.size == 4 ? 6 : 0;
+  if (t.value == BC_UNSIGNED) return t.size == 1 ? 3 : t.size == 2 ? 5 : t.size == 4 ? 7 : 0;
+  if (t.value == BC_FLOAT) return 12;
+  return 0;
+}
+
+// The typedef entry of a function, pointer or array at element i, appended; its index.
+uint32_t function_entry(eomf_writer* e, const type_chain* c, uint32_t i) {
+  uint32_t result = i ? type_index(e, c, i - 1) : 0;
+  append(e, {0x23, static_cast<uint8_t>(result), 0});
+  return e->next_index++;
+}
+
+uint32_t pointer_entry(eomf_writer* e, const type_chain* c, uint32_t i) {
+  uint32_t below = i ? i - 1 : 0, space = 0;
+  if (i && c->elems[below].kind == TK_QUALIFIER) {
+    space = pointer_space(c->elems[below].value);
+    below = below ? below - 1 : 0;
+  }
+  uint32_t target = i ? type_index(e, c, below) : 0;
+  uint32_t size = current_machine ? current_machine->type_size(c, i) : 2;
+  append(e, {0x28, static_cast<uint8_t>(space ? 2 : 1), static_cast<uint8_t>(size), static_cast<uint8_t>(space), 1, 0, 0, 0,
+             static_cast<uint8_t>(target)});
+  return e->next_index++;
+}
+
+uint32_t array_entry(eomf_writer* e, const type_chain* c, uint32_t i) {
+  const type_elem& t = c->elems[i];
+  uint32_t element = i ? type_index(e, c, i - 1) : 0;
+  append(e, {0x22, 1, static_cast<uint8_t>(t.value & 0xFF), static_cast<uint8_t>((t.value >> 8) & 0xFF),
+             static_cast<uint8_t>(element)});
+  return e->next_index++;
+}
+
+// The type index of a chain up to element i: a fixed one for basic types,
+// else the typedef entry made once for each distinct type.
 uint32_t type_index(eomf_writer* e, const type_chain* c, uint32_t i) {
   const type_elem& t = c->elems[i];
-  switch (t.kind) {
-    case TK_QUALIFIER: return i ? type_index(e, c, i - 1) : 0;
-    case TK_BASIC:
-      if (t.value == BC_VOID) return 11;
-      if (t.value == BC_SIGNED) return t.size == 1 ? 2 : t.size == 2 ? 4 : t.size == 4 ? 6 : 0;
-      if (t.value == BC_UNSIGNED) return t.size == 1 ? 3 : t.size == 2 ? 5 : t.size == 4 ? 7 : 0;
-      if (t.value == BC_FLOAT) return 12;
-      return 0;
-    case TK_ENUM: {
-      bool is_signed = t.node && t.node->enum_class == BC_SIGNED;
-      bool one = t.node && t.node->enum_size == 1;
-      return is_signed ? (one ? 2 : 4) : (one ? 3 : 5);
-    }
-    default: break;
-  }
+  if (t.kind == TK_QUALIFIER) return i ? type_index(e, c, i - 1) : 0;
+  if (t.kind == TK_BASIC || t.kind == TK_ENUM) return basic_index(t);
   std::string key = type_key(c, i);
   auto it = e->types.find(key);
   if (it != e->types.end()) return it->second;
   uint32_t index = 0;
   switch (t.kind) {
-    case TK_FUNCTION: {
-      uint32_t result = i ? type_index(e, c, i - 1) : 0;
-      append(e, {0x23, static_cast<uint8_t>(result), 0});
-      index = e->next_index++;
-      break;
-    }
-    case TK_POINTER: {
-      uint32_t below = i ? i - 1 : 0, space = 0;
-      if (i && c->elems[below].kind == TK_QUALIFIER) {
-        space = pointer_space(c->elems[below].value);
-        below = below ? below - 1 : 0;
-      }
-      uint32_t target = i ? type_index(e, c, below) : 0;
-      uint32_t size = current_machine ? current_machine->type_size(c, i) : 2;
-      append(e, {0x28, static_cast<uint8_t>(space ? 2 : 1), static_cast<uint8_t>(size), static_cast<uint8_t>(space), 1, 0, 0,
-                 0, static_cast<uint8_t>(target)});
-      index = e->next_index++;
-      break;
-    }
-    case TK_ARRAY: {
-      uint32_t element = i ? type_index(e, c, i - 1) : 0;
-      append(e, {0x22, 1, static_cast<uint8_t>(t.value & 0xFF), static_cast<uint8_t>((t.value >> 8) & 0xFF),
-                 static_cast<uint8_t>(element)});
-      index = e->next_index++;
-      break;
-    }
-    case TK_STRUCT:
-      if (!t.node) return 0;
-      return struct_index(e, t.node, key);
+    case TK_FUNCTION: index = function_entry(e, c, i); break;
+    case TK_POINTER: index = pointer_entry(e, c, i); break;
+    case TK_ARRAY: index = array_entry(e, c, i); break;
+    case TK_STRUCT: return t.node ? struct_index(e, t.node, key) : 0;
     default: return 0;
   }
   e->types[key] = index;

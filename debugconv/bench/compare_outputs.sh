@@ -23,7 +23,8 @@
 # written again in its own form; the files of the real program are also cut
 # and damaged byte by byte and dumped and read. For every run the written
 # bytes, the standard output, the messages and the exit status are kept.
-# Each input is also written as ELF (the DWARF dumper) and as DBG, and dumped.
+# Each input is also written as ELF (the DWARF dumper), DBG, extended OMF-51
+# and OMF-51, and dumped.
 # The record formats: the seeds of fuzz_vantrel_omf (OMF-51, extended
 # OMF-51, DBG, UBROF files with every record kind) and the DBG files of the
 # real program, the seed program and each kernel are dumped (-d, -v -d,
@@ -97,6 +98,8 @@ add_inputs() {   # label folder sym hex all: the outputs of one input; all=0 for
   echo "$label.icoff.$n $folder $sym $hex -p18F452 -oicoff" >>"$cases"
   echo "$label.elf.$n $folder $sym $hex -m -p18F452,PIC18 -oelf" >>"$cases"
   echo "$label.htk.$n $folder $sym $hex -p18F452,PIC18 -ohtk" >>"$cases"
+  echo "$label.eomf.$n $folder $sym $hex -p18F452,PIC18 -oeomf51" >>"$cases"
+  echo "$label.omf.$n $folder $sym $hex -p18F452,PIC18 -oomf51" >>"$cases"
 }
 add_inputs lines prog lines.sym l.hex 1
 add_inputs prog prog l.sym l.hex 1
