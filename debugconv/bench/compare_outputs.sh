@@ -23,8 +23,8 @@
 # written again in its own form; the files of the real program are also cut
 # and damaged byte by byte and dumped and read. For every run the written
 # bytes, the standard output, the messages and the exit status are kept.
-# Each input is also written as ELF (the DWARF dumper), DBG, extended OMF-51
-# and OMF-51, and dumped.
+# Each input is also written as ELF (the DWARF dumper), DBG, extended OMF-51,
+# OMF-51 and COD, and dumped.
 # The record formats: the seeds of fuzz_vantrel_omf (OMF-51, extended
 # OMF-51, DBG, UBROF files with every record kind) and the DBG files of the
 # real program, the seed program and each kernel are dumped (-d, -v -d,
@@ -100,6 +100,7 @@ add_inputs() {   # label folder sym hex all: the outputs of one input; all=0 for
   echo "$label.htk.$n $folder $sym $hex -p18F452,PIC18 -ohtk" >>"$cases"
   echo "$label.eomf.$n $folder $sym $hex -p18F452,PIC18 -oeomf51" >>"$cases"
   echo "$label.omf.$n $folder $sym $hex -p18F452,PIC18 -oomf51" >>"$cases"
+  echo "$label.cod.$n $folder $sym $hex -m -p18F452,PIC18 -ocod" >>"$cases"
 }
 add_inputs lines prog lines.sym l.hex 1
 add_inputs prog prog l.sym l.hex 1
@@ -124,9 +125,11 @@ run_one() {
   [ "$hex" = - ] || inputs+=("$hex")
   local o=$out/$name
   local form=${*: -1}
-  "$vt" "${@:1:$#-1}" "${inputs[@]}" "$form" "$o/out.cof" 2>&1 | sed "s|$out/||g" >"$o/write.out"
-  echo "status ${PIPESTATUS[0]}" >>"$o/write.out"
-  [ -f "$o/out.cof" ] || return 0
+  # Written beside the inputs under a name of the case (a COD file names itself), then moved.
+  "$vt" "${@:1:$#-1}" "${inputs[@]}" "$form" "$name.out" >"$o/write.out" 2>&1
+  echo "status $?" >>"$o/write.out"
+  [ -f "$name.out" ] || return 0
+  mv "$name.out" "$o/out.cof"
   p=()
   for opt in "$@"; do case $opt in -p*|-n*) p+=("$opt") ;; esac; done
   run_reads "$vt" "$o" out.cof "$form" "${p[@]}"
@@ -149,10 +152,12 @@ run_reads() {
 export -f run_one run_reads
 export dir
 
-# The damaged files: the real program's three forms and the fixture, cut and with a byte set.
+# The damaged files: the real program's three COFF forms and its COD file, the COFF seeds and the
+# record files, cut and with a byte set.
 damaged_cases() {
   local side=$1 stage=$2 f size n at
   for f in "$dir/$side/lines.mcoff.0/out.cof" "$dir/$side/lines.coff.14/out.cof" "$dir/$side/lines.icoff.15/out.cof" \
+           "$dir/$side/lines.cod.15/out.cof" \
            "$dir/in/read/fixture.cof" "$dir"/in/read/program.*.cof "$dir"/in/records/*; do
     [ -f "$f" ] || { echo "missing $f" >&2; continue; }
     case $f in */k_*.dbg) continue ;; esac   # the kernels' DBG files only whole
