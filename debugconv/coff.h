@@ -162,6 +162,10 @@ std::string coff_field_name(const uint8_t* field, const uint8_t* strings, size_t
 // 100 are named up to last_high.
 const char* coff_class_name(int cls, int last_high);
 extern const char* const coff_header_flag_names[13];
+// A file header's time stamp as the dumps show it (local time, with a line end; "?" when it has none).
+std::string coff_date_text(uint32_t stamp);
+// The names of the file header flags set, and the blank line that ends the header.
+void coff_dump_flag_names(FILE* out, uint32_t flags);
 
 // The time stamp of a written file: SOURCE_DATE_EPOCH when set, else now.
 uint32_t coff_time_stamp();

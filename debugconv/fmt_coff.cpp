@@ -180,6 +180,20 @@ const char* coff_class_name(int cls, int last_high) {
   return nullptr;
 }
 
+std::string coff_date_text(uint32_t stamp) {
+  time_t t = stamp;
+  char date[64];
+  struct tm tm {};
+  if (!localtime_r(&t, &tm) || !strftime(date, sizeof date, "%a %b %e %H:%M:%S %Y\n", &tm)) snprintf(date, sizeof date, "?\n");
+  return date;
+}
+
+void coff_dump_flag_names(FILE* out, uint32_t flags) {
+  for (int b = 0; b < 13; b++)
+    if (flags & (1u << b)) fprintf(out, " %s", coff_header_flag_names[b]);
+  fputs("\n\n", out);
+}
+
 coff_header coff_read_header(const uint8_t* h) {
   coff_header r;
   r.magic = static_cast<uint16_t>(h[0] << 8 | h[1]);
@@ -508,15 +522,10 @@ std::string section_name(const coff_file& f, int section) {
 void dump_file_header(FILE* out, const coff_file& f, int t) {
   fprintf(out, "COFF header:\n\tMagic:\t\t0x%X", f.magic);
   if (t) fprintf(out, " (%s)", coff_targets[t].name);
-  time_t stamp = f.stamp;
-  char date[64];
-  struct tm tm {};
-  if (!localtime_r(&stamp, &tm) || !strftime(date, sizeof date, "%a %b %e %H:%M:%S %Y\n", &tm)) snprintf(date, sizeof date, "?\n");
+  std::string date = coff_date_text(f.stamp);
   fprintf(out, "\n\tSections:\t%u\n\tDated:\t\t%s\tSymptr:\t\t0x%lX\n\tNsyms:\t\t%ld\n\tOpthdr:\t\t%u\n\tFlags:\t\t0x%X", f.nsec,
-          date, static_cast<unsigned long>(f.symptr), static_cast<long>(f.nsyms), f.opt, f.flags);
-  for (int b = 0; b < 13; b++)
-    if (f.flags & (1u << b)) fprintf(out, " %s", coff_header_flag_names[b]);
-  fputs("\n\n", out);
+          date.c_str(), static_cast<unsigned long>(f.symptr), static_cast<long>(f.nsyms), f.opt, f.flags);
+  coff_dump_flag_names(out, f.flags);
 }
 
 // The processor's optional header of the form; false when the file is cut in it.

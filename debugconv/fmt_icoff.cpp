@@ -214,16 +214,11 @@ std::string section_name(const uint8_t* s) {
 }
 
 void dump_header(FILE* out, const coff_file& f) {
-  time_t stamp = f.stamp;
-  char date[64];
-  struct tm tm {};
-  if (!localtime_r(&stamp, &tm) || !strftime(date, sizeof date, "%a %b %e %H:%M:%S %Y\n", &tm)) snprintf(date, sizeof date, "?\n");
+  std::string date = coff_date_text(f.stamp);
   fprintf(out, "COFF header:\n\tMagic:\t0%o\n\tSections:\t%u\n\tDated:\t%s\tSymptr:\t%lX\n\tNsyms:\t%ld\n\tOpthdr:\t%u\n\tFlags:\t0x%X",
-          coff_icoff_flavour.magic, f.nsec, date, static_cast<unsigned long>(f.symptr), static_cast<long>(f.nsyms), f.opt,
+          coff_icoff_flavour.magic, f.nsec, date.c_str(), static_cast<unsigned long>(f.symptr), static_cast<long>(f.nsyms), f.opt,
           f.flags);
-  for (int b = 0; b < 13; b++)
-    if (f.flags & (1u << b)) fprintf(out, " %s", coff_header_flag_names[b]);
-  fputs("\n\n", out);
+  coff_dump_flag_names(out, f.flags);
 }
 
 // The section lines; false after the message when the file does not hold a header.
