@@ -18,20 +18,46 @@ struct coff_target {
   uint32_t line_size;                  // 6 or 8
   uint32_t data_unit;                  // bytes per section address unit (data blocks)
   uint32_t segment_unit;               // the same for sections made from segments
+  bool has_aout_header;                // an optional header of a file with this magic is a.out's
+  bool has_frame_pointer;              // a function's body begins with "___FP" (register 15)
+  bool has_dos_paths;                  // file names with path substitution and '\'
+  bool has_line_per_number;            // a function keeps one line entry for each line number
+  const char* const* left_out_classes; // lines in these classes get no entry (none: nullptr)
 };
 constexpr int COFF_TARGET_COUNT = 12;  // row 0 is no target
 extern const coff_target coff_targets[COFF_TARGET_COUNT];
 extern int coff_target_number;         // 0 until a COFF input or writer sets it
 extern int icoff_target_number;        // the ICOFF one, kept apart
 
-// What the generic COFF (key coff) and the PIC debuggers' COFF (key mcoff)
-// differ in: one row each, read by the shared reader, dump and writer.
+// What a storage class does for the reader and how the dump shows it.
+enum coff_class_role : uint8_t { COFF_WARN, COFF_SYMBOL, COFF_FILE, COFF_QUIET };
+enum coff_class_layout : uint8_t {
+  COFF_NAME,                           // the name alone
+  COFF_TYPED,                          // name = value: type
+  COFF_PLACED,                         // name = value: section type
+  COFF_TAG,                            // name: tag, size, end index
+  COFF_FIELD,                          // name = bit offset: size in bits
+  COFF_BLOCK,                          // name = value: section: line, end index
+  COFF_FILE_NAME,                      // the file name of the auxiliary entry
+  COFF_FILE_INDEXED,                   // the file name and its including line
+  COFF_LIST_TOGGLE,                    // ON or OFF for ".list" and ".nolist": value
+  COFF_SECTION_SYMBOL,                 // name = value: size, relocations, lines
+};
+// A run of storage classes low..high sharing a role or layout; a list ends with low > high.
+struct coff_class_run {
+  int16_t low, high;
+  uint8_t what;                        // a coff_class_role or a coff_class_layout
+};
+
+// What the generic COFF (key coff), the PIC debuggers' COFF (key mcoff) and
+// ICOFF (key icoff) differ in: one row each, read by the shared reader; the
+// first two also by the shared dump and writer.
 struct coff_flavour {
   // The file.
   uint16_t magic;                      // the file's magic; 0: the target's (a form with its own has no target)
   uint16_t header_flags;               // file header flags written; 0: the target's, with "Stripped" and "Executable"
   uint32_t optional_size;              // bytes of the processor's optional header (ROM and RAM widths), 0: none
-  bool is_little_endian;               // always little-endian (else the target's byte order)
+  int8_t byte_order;                   // 0 little-endian, 1 big-endian, -1 the target's
   bool has_segment_header_room;        // the writer leaves room for one section header per segment
   // Sections.
   bool has_abs_section;                // section 1 is "ABS": the segments' sections count from 2
@@ -41,6 +67,13 @@ struct coff_flavour {
   // Symbols and type words.
   uint32_t symbol_size;                // bytes of a symbol or auxiliary entry
   uint32_t class_at;                   // offset of the storage class, the auxiliary count after it
+  uint32_t value_at;                   // offset of the symbol's value
+  uint32_t section_bytes;              // bytes of the section number at offset 12 (signed)
+  bool has_aux_count;                  // the byte after the class counts auxiliary entries
+  bool has_plain_string_table;         // the string table has no length field and runs to the end of
+                                       // the file; a symbol's name is a 4-byte offset into it at offset
+                                       // 0, section names stand in place
+  bool is_read_class_signed;           // the reader takes the class byte as signed
   uint32_t type_bytes;                 // bytes of the type word at offset 14
   uint32_t basic_shift, derived_bits;  // bits of the basic type and of each derivation
   uint32_t basic_names;                // basic types the dump names
@@ -50,8 +83,9 @@ struct coff_flavour {
   uint8_t unsigned_codes[5];           // the same for unsigned integers
   uint8_t one_byte_enum;               // the basic type of a typed 1-byte enum
   bool is_class_unsigned;              // the dump reads the class byte unsigned (-1 is 255)
+  const coff_class_run* read_classes;  // what each class does for the reader (others: warning 633)
+  const coff_class_run* dump_classes;  // how the dump shows each class (others: the name alone)
   int last_high_class;                 // classes 100 to this one have names in the dump
-  bool has_own_list_classes;           // classes 107-109 (end of file, list toggle, section) are the form's own
   bool has_dumped_sections;            // the dump gives each symbol's section number
   bool is_underscore_stripped;         // -m strips a leading '_' of the names written
   int16_t debug_section;               // section of tags, members and other debug entries
@@ -71,7 +105,11 @@ struct coff_flavour {
   uint32_t line_size;                  // bytes of a line entry; 0: the target's
   bool has_line_source;                // source index, line (2 bytes), address, flags, function index (else address, line)
 };
-extern const coff_flavour coff_generic_flavour, coff_pic_flavour;
+extern const coff_flavour coff_generic_flavour, coff_pic_flavour, coff_icoff_flavour;
+// What the run list gives a class (dflt where no run holds it).
+uint8_t coff_class_what(const coff_class_run* runs, int cls, uint8_t dflt);
+// The flavour's reader: sections, symbols and line entries into the model.
+bool coff_read_flavour(src_file* in, const coff_flavour& fl);
 
 // Bytes of a basic type 0..15 in the table of a target.
 uint32_t coff_basic_table(char sizes, uint32_t basic);
@@ -103,6 +141,19 @@ struct coff_view {
     return offset <= size && n <= size - offset ? data + offset : nullptr;
   }
 };
+// The parts of the header the readers and the dumps take.
+struct coff_file : coff_header {
+  coff_view v;
+  const uint8_t* strings = nullptr;    // from its length field (or the plain table's first byte)
+  size_t strings_size = 0;
+  uint64_t strings_at = 0;
+};
+// The header, in the form's byte order, and the string table; false after the message
+// (1037 where the file does not hold them, 1038 for a length below 4).
+bool coff_open(src_file* in, const coff_flavour& fl, coff_file* f, bool string_table_needed);
+// The name at offset of the string table (empty outside it).
+std::string coff_string_at(const coff_file& f, uint32_t offset);
+
 // The name of an 8-byte field (in place, or from the string table, which
 // begins at strings and holds size bytes counted from its length field).
 std::string coff_field_name(const uint8_t* field, const uint8_t* strings, size_t size);
@@ -111,6 +162,10 @@ std::string coff_field_name(const uint8_t* field, const uint8_t* strings, size_t
 // 100 are named up to last_high.
 const char* coff_class_name(int cls, int last_high);
 extern const char* const coff_header_flag_names[13];
+// A file header's time stamp as the dumps show it (local time, with a line end; "?" when it has none).
+std::string coff_date_text(uint32_t stamp);
+// The names of the file header flags set, and the blank line that ends the header.
+void coff_dump_flag_names(FILE* out, uint32_t flags);
 
 // The time stamp of a written file: SOURCE_DATE_EPOCH when set, else now.
 uint32_t coff_time_stamp();

@@ -85,6 +85,10 @@ struct writer {
   const coff_target* target = nullptr;
   uint32_t data_unit = 1, segment_unit = 1;      // mcoff: ROM and RAM units
   uint32_t rom_width = 0, ram_width = 8, processor_id = 0;
+  bool has_entry_stubs = false;                  // the family's "entry_" rule and jmp_tab class (PIC12)
+  bool has_dos_paths = false;                    // of the form, else of the target
+  bool has_frame_pointer = false, has_line_per_number = false;
+  const char* const* left_out_classes = nullptr; // of the target
   uint32_t word_mask = 0xFFFF, pointer_size = 4;
   uint32_t float_size = 4;
   std::vector<entry> entries;
@@ -332,9 +336,9 @@ bool lookup_value(const std::string& name, const scope_node* v, uint32_t* value)
   return model_global_value(name.c_str(), value, &segment);
 }
 
-// A function's address under the "entry_" rule (ROM width 12 only).
+// A function's address under the "entry_" rule (the PIC12 family only).
 uint32_t entry_address(const writer* w, const scope_node* v, uint32_t value) {
-  if (w->rom_width != 12 || !v || !type_is_function(v->type)) return value;
+  if (!w->has_entry_stubs || !v || !type_is_function(v->type)) return value;
   uint32_t found = 0;
   return lookup_value(std::string("entry_") + v->name, v, &found) ? found : value;
 }
@@ -410,7 +414,7 @@ void write_file_marker(writer* w, scope_node* n) {
     }
   }
   std::string name = n->name ? n->name : "";
-  if (w->fl->has_dos_paths || w->target->magic == 0x3612) {
+  if (w->has_dos_paths) {
     char* s = path_subst(name.c_str());
     name = s;
     free(s);
@@ -446,10 +450,10 @@ void write_body_block(writer* w, const function_info& f, size_t bf, int32_t sect
   w->entries[bf].aux.end = w->entries[ef].index + 1;
 }
 
-// The generic form's body: its entries (after the frame pointer on PIC30
-// and PIC24) and .ef past its last line; the last block ends at .ef.
+// The generic form's body: its entries (after the frame pointer where the
+// target has one) and .ef past its last line; the last block ends at .ef.
 void write_plain_body(writer* w, const function_info& f, int32_t section) {
-  if (w->target->magic == 0x3612) add(w, make("___FP", 15, N_ABS, 4, C_REG));
+  if (w->has_frame_pointer) add(w, make("___FP", 15, N_ABS, 4, C_REG));
   std::vector<size_t> blocks;
   walk(w, f.body, &blocks);
   size_t ef = add(w, with_aux(make(".ef", function_end(w, f), section, 0, C_FCN), line_aux(f.last)));
@@ -588,11 +592,25 @@ bool in_class(const char* cls, uint32_t address) {
 }
 
 bool left_out(const writer* w, uint32_t address) {
-  if (w->rom_width == 12 && in_class("jmp_tab", address)) return true;
-  if (!w->target || w->target->magic != 0x3612) return false;
-  for (const char* c : {"idata", "nearidata", "yidata", "nearyidata", "ctext"})
-    if (in_class(c, address)) return true;
+  if (w->has_entry_stubs && in_class("jmp_tab", address)) return true;
+  for (const char* const* c = w->left_out_classes; c && *c; c++)
+    if (in_class(*c, address)) return true;
   return false;
+}
+
+// One line entry for each line number, at its lowest address; in address order.
+void keep_line_per_number(function_info* f) {
+  auto by_line = [](const model_line* a, const model_line* b) {
+    return a->number != b->number ? a->number < b->number : a->start < b->start;
+  };
+  std::stable_sort(f->lines.begin(), f->lines.end(), by_line);
+  std::vector<const model_line*> kept;
+  for (const model_line* l : f->lines)
+    if (kept.empty() || kept.back()->number != l->number) kept.push_back(l);
+  std::stable_sort(kept.begin(), kept.end(), [](const model_line* a, const model_line* b) {
+    return a->start != b->start ? a->start < b->start : a->number < b->number;
+  });
+  f->lines = std::move(kept);
 }
 
 void gather_lines(writer* w, function_info* f) {
@@ -604,19 +622,7 @@ void gather_lines(writer* w, function_info* f) {
                                                       [](const model_line* l, uint32_t v) { return l->number < v; }) - lines);
   for (uint32_t k = lo; k < n && lines[k]->number <= f->last; k++)
     if (is_class_segment(w, lines[k]->segment) && !left_out(w, lines[k]->start)) f->lines.push_back(lines[k]);
-  if (w->target && w->target->magic == 0x3612) {
-    auto by_line = [](const model_line* a, const model_line* b) {
-      return a->number != b->number ? a->number < b->number : a->start < b->start;
-    };
-    std::stable_sort(f->lines.begin(), f->lines.end(), by_line);
-    std::vector<const model_line*> kept;
-    for (const model_line* l : f->lines)
-      if (kept.empty() || kept.back()->number != l->number) kept.push_back(l);
-    std::stable_sort(kept.begin(), kept.end(), [](const model_line* a, const model_line* b) {
-      return a->start != b->start ? a->start < b->start : a->number < b->number;
-    });
-    f->lines = std::move(kept);
-  }
+  if (w->has_line_per_number) keep_line_per_number(f);
 }
 
 // ---- the bytes ------------------------------------------------------------------------------
@@ -656,8 +662,8 @@ void put_aux(writer* w, uint8_t* p, const aux_entry& a) {
 // The PIC form: the processor id (the first -p token, in hex) and the ROM
 // width of the family (the second token), else of the processor's name.
 void choose_pic_processor(writer* w, const char* first) {
-  static const struct { const char* family; uint32_t rom_width; } families[] = {
-      {"PIC12", 12}, {"PIC14", 14}, {"PIC16", 16}, {"PIC18", 8}};
+  static const struct { const char* family; uint32_t rom_width; bool has_entry_stubs; } families[] = {
+      {"PIC12", 12, true}, {"PIC14", 14, false}, {"PIC16", 16, false}, {"PIC18", 8, false}};
   if (!*run.processor || (first && (!*first || strspn(first, "0123456789abcdefABCDEF") != strlen(first))))
     msg_report(600);
   w->processor_id = first ? static_cast<uint32_t>(strtoul(first, nullptr, 16)) : 0;
@@ -665,7 +671,7 @@ void choose_pic_processor(writer* w, const char* first) {
   if (family && strncmp(family, "PIC", 3) == 0 && strlen(family) > 4) {
     bool known = false;
     for (const auto& f : families)
-      if (!strcmp(family, f.family)) w->rom_width = f.rom_width, known = true;
+      if (!strcmp(family, f.family)) w->rom_width = f.rom_width, w->has_entry_stubs = f.has_entry_stubs, known = true;
     if (!known) msg_report(600);
     w->data_unit = w->rom_width == 8 ? 1 : 2;
   } else {
@@ -693,6 +699,10 @@ void choose_generic_target(writer* w, const char* first) {
   byte_order = w->target->big_endian;
   w->data_unit = w->target->data_unit;
   w->segment_unit = w->target->segment_unit;
+  w->has_dos_paths = w->target->has_dos_paths;
+  w->has_frame_pointer = w->target->has_frame_pointer;
+  w->has_line_per_number = w->target->has_line_per_number;
+  w->left_out_classes = w->target->left_out_classes;
 }
 
 // The target and its units, or a fatal message.
@@ -701,6 +711,7 @@ void choose_target(writer* w) {
   const char* first = run.processor_tokens.empty() ? nullptr : run.processor_tokens[0].c_str();
   if (w->fl->magic) choose_pic_processor(w, first);   // a form of its own has no target row
   else choose_generic_target(w, first);
+  w->has_dos_paths = w->has_dos_paths || w->fl->has_dos_paths;
   w->word_mask = w->fl->type_bytes == 4 ? 0xFFFFFFFF : 0xFFFF;
   w->pointer_size = w->fl->pointer_size ? w->fl->pointer_size : w->target->pointer_size;
   if (current_machine)

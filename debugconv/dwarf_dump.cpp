@@ -439,109 +439,151 @@ bool extended_opcode(dumper* d, cursor* c, line_row* reg, std::vector<line_row>*
   return true;
 }
 
-void list_program(dumper* d, const uint8_t* start, size_t size) {
-  FILE* out = d->out;
-  cursor c{start, start + size};
-  uint64_t length = c.fixed(4);
-  uint64_t version = c.fixed(2);
-  uint64_t prolog = c.fixed(4);
-  fprintf(out, "size=%lu ver=%u prolog=%lu\n", static_cast<unsigned long>(length), static_cast<unsigned>(version),
-          static_cast<unsigned long>(prolog));
-  if (length <= 13) {
-    msg_report(MSG_DWARF_LINE_LENGTH, static_cast<unsigned long>(length));
-    return;
-  }
-  const uint8_t* tables_start = c.p;
-  uint64_t min_len = c.fixed(1), default_stmt = c.fixed(1);
-  int8_t line_base = static_cast<int8_t>(c.fixed(1));
-  uint64_t line_range = c.fixed(1), opcode_base = c.fixed(1);
-  fprintf(out, "min_len=%u def_stmt=%s line_base=%d line_range=%u opcode_base=%u\n", static_cast<unsigned>(min_len),
-          default_stmt ? "true" : "false", line_base, static_cast<unsigned>(line_range), static_cast<unsigned>(opcode_base));
-  if (opcode_base > length - 11 || opcode_base == 0 || line_range == 0) {
-    msg_report(MSG_DWARF_OP_BASE);
-    return;
-  }
+// The fields of a line program's header that its opcodes use.
+struct line_header {
+  uint64_t min_len = 0, default_stmt = 0, line_range = 0, opcode_base = 0;
+  int8_t line_base = 0;
+  std::vector<uint64_t> lengths;       // operands of each standard opcode
+};
+
+// The opcode lengths after the fixed fields; each of the first seven not of its standard length is marked.
+void list_opcode_lengths(FILE* out, cursor* c, line_header* h) {
   static const uint64_t standard_lengths[] = {0, 1, 1, 1, 1, 0, 0};
-  std::vector<uint64_t> lengths(opcode_base, 0);
+  h->lengths.assign(h->opcode_base, 0);
   fputs("opcode lengths:", out);
-  for (uint64_t i = 1; i < opcode_base; i++) {
-    lengths[i] = c.uleb();
-    fprintf(out, " %u", static_cast<unsigned>(lengths[i]));
-    if (i <= 7 && lengths[i] != standard_lengths[i - 1]) fputs("(?)", out);
+  for (uint64_t i = 1; i < h->opcode_base; i++) {
+    h->lengths[i] = c->uleb();
+    fprintf(out, " %u", static_cast<unsigned>(h->lengths[i]));
+    if (i <= 7 && h->lengths[i] != standard_lengths[i - 1]) fputs("(?)", out);
   }
+}
+
+// The include directories; false after the message.
+bool list_includes(FILE* out, cursor* c) {
   fputs("\nIncludes:", out);
   long n = 0;
   for (;;) {
-    const char* dir = c.string();
-    if (c.bad) {
+    const char* dir = c->string();
+    if (c->bad) {
       msg_report(MSG_DWARF_INCLUDES);
-      return;
+      return false;
     }
     if (!*dir) break;
     if (!n) fputc('\n', out);
     fprintf(out, "%5ld.  \"%s\"\n", ++n, dir);
   }
   if (!n) fputs("        None\n", out);
+  return true;
+}
+
+// The file entries; false after the message.
+bool list_files(FILE* out, cursor* c) {
   fputs("Files:", out);
-  n = 0;
+  long n = 0;
   for (;;) {
-    const char* name = c.string();
-    if (c.bad) {
+    const char* name = c->string();
+    if (c->bad) {
       msg_report(MSG_DWARF_INCLUDES);
-      return;
+      return false;
     }
     if (!*name) break;
-    uint64_t dir = c.uleb(), t = c.uleb(), len = c.uleb();
-    if (c.bad) {
+    uint64_t dir = c->uleb(), t = c->uleb(), len = c->uleb();
+    if (c->bad) {
       msg_report(MSG_DWARF_INCLUDES);
-      return;
+      return false;
     }
     if (!n) fputc('\n', out);
     print_file_entry(out, ++n, name, dir, t, len);
   }
   if (!n) fputs("        None\n", out);
-  if (static_cast<uint64_t>(c.p - tables_start) != prolog) {
-    msg_report(MSG_DWARF_PROLOG, static_cast<int>(prolog), static_cast<int>(c.p - tables_start));
-    return;
+  return true;
+}
+
+// The header of a line program up to its first opcode; false after the message.
+bool list_line_header(FILE* out, cursor* c, line_header* h) {
+  uint64_t length = c->fixed(4);
+  uint64_t version = c->fixed(2);
+  uint64_t prolog = c->fixed(4);
+  fprintf(out, "size=%lu ver=%u prolog=%lu\n", static_cast<unsigned long>(length), static_cast<unsigned>(version),
+          static_cast<unsigned long>(prolog));
+  if (length <= 13) {
+    msg_report(MSG_DWARF_LINE_LENGTH, static_cast<unsigned long>(length));
+    return false;
   }
+  const uint8_t* tables_start = c->p;
+  h->min_len = c->fixed(1), h->default_stmt = c->fixed(1);
+  h->line_base = static_cast<int8_t>(c->fixed(1));
+  h->line_range = c->fixed(1), h->opcode_base = c->fixed(1);
+  fprintf(out, "min_len=%u def_stmt=%s line_base=%d line_range=%u opcode_base=%u\n", static_cast<unsigned>(h->min_len),
+          h->default_stmt ? "true" : "false", h->line_base, static_cast<unsigned>(h->line_range),
+          static_cast<unsigned>(h->opcode_base));
+  if (h->opcode_base > length - 11 || h->opcode_base == 0 || h->line_range == 0) {
+    msg_report(MSG_DWARF_OP_BASE);
+    return false;
+  }
+  list_opcode_lengths(out, c, h);
+  if (!list_includes(out, c) || !list_files(out, c)) return false;
+  if (static_cast<uint64_t>(c->p - tables_start) != prolog) {
+    msg_report(MSG_DWARF_PROLOG, static_cast<int>(prolog), static_cast<int>(c->p - tables_start));
+    return false;
+  }
+  return true;
+}
+
+// A standard opcode (1 to opcode_base - 1) and its operands.
+void standard_opcode(FILE* out, cursor* c, const line_header& h, uint64_t op, line_row* reg, std::vector<line_row>* rows) {
+  const bool v = run.verbose != 0;
+  switch (op) {
+    case 1: rows->push_back(*reg); reg->basic_block = false; break;
+    case 2: { uint64_t a = c->uleb() * h.min_len; reg->address += a; if (v) fprintf(out, ": %llu", static_cast<unsigned long long>(a)); break; }
+    case 3: { int64_t l = c->sleb(); reg->line += l; if (v) fprintf(out, ": %lld", static_cast<long long>(l)); break; }
+    case 4: reg->file = c->uleb(); if (v) fprintf(out, ": %llu", static_cast<unsigned long long>(reg->file)); break;
+    case 5: reg->column = c->uleb(); if (v) fprintf(out, ": %llu", static_cast<unsigned long long>(reg->column)); break;
+    case 6: reg->is_stmt = !reg->is_stmt; break;
+    case 7: reg->basic_block = true; break;
+    case 8: reg->address += (255 - h.opcode_base) / h.line_range * h.min_len; break;
+    case 9: reg->address += c->fixed(2); break;
+    default:
+      if (v) fprintf(out, ": %llu args", static_cast<unsigned long long>(h.lengths[op]));
+      for (uint64_t k = 0; k < h.lengths[op]; k++) c->uleb();
+      break;
+  }
+}
+
+// A special opcode: a row after the address and line steps it encodes.
+void special_opcode(FILE* out, const line_header& h, uint64_t op, line_row* reg, std::vector<line_row>* rows) {
+  uint64_t adjusted = op - h.opcode_base;
+  int64_t dl = h.line_base + static_cast<int64_t>(adjusted % h.line_range);
+  uint64_t da = adjusted / h.line_range * h.min_len;
+  if (run.verbose) fprintf(out, "SPECIAL(line=%lld, addr=%lld)\n", static_cast<long long>(dl), static_cast<long long>(da));
+  reg->address += da;
+  reg->line += dl;
+  rows->push_back(*reg);
+  reg->basic_block = false;
+}
+
+void list_program(dumper* d, const uint8_t* start, size_t size) {
+  FILE* out = d->out;
+  cursor c{start, start + size};
+  line_header h;
+  if (!list_line_header(out, &c, &h)) return;
   line_row reg;
-  reg.is_stmt = default_stmt != 0;
+  reg.is_stmt = h.default_stmt != 0;
   std::vector<line_row> rows;
   long sequence = 0;
   for (unsigned long count = 0; c.has(1); count++) {
     uint64_t op = c.fixed(1);
     if (run.verbose) fprintf(out, "%5.5lu:  ", count);
-    if (op >= opcode_base) {
-      uint64_t adjusted = op - opcode_base;
-      int64_t dl = line_base + static_cast<int64_t>(adjusted % line_range);
-      uint64_t da = adjusted / line_range * min_len;
-      if (run.verbose) fprintf(out, "SPECIAL(line=%lld, addr=%lld)\n", static_cast<long long>(dl), static_cast<long long>(da));
-      reg.address += da;
-      reg.line += dl;
-      rows.push_back(reg);
-      reg.basic_block = false;
+    if (op >= h.opcode_base) {
+      special_opcode(out, h, op, &reg, &rows);
       continue;
     }
     if (op == 0) {
-      if (!extended_opcode(d, &c, &reg, &rows, &sequence, default_stmt != 0)) return;
+      if (!extended_opcode(d, &c, &reg, &rows, &sequence, h.default_stmt != 0)) return;
       continue;
     }
     if (run.verbose) fprintf(out, "%-24s", name_of(standard_opcodes, op, true).c_str());
-    switch (op) {
-      case 1: rows.push_back(reg); reg.basic_block = false; break;
-      case 2: { uint64_t v = c.uleb() * min_len; reg.address += v; if (run.verbose) fprintf(out, ": %llu", static_cast<unsigned long long>(v)); break; }
-      case 3: { int64_t v = c.sleb(); reg.line += v; if (run.verbose) fprintf(out, ": %lld", static_cast<long long>(v)); break; }
-      case 4: reg.file = c.uleb(); if (run.verbose) fprintf(out, ": %llu", static_cast<unsigned long long>(reg.file)); break;
-      case 5: reg.column = c.uleb(); if (run.verbose) fprintf(out, ": %llu", static_cast<unsigned long long>(reg.column)); break;
-      case 6: reg.is_stmt = !reg.is_stmt; break;
-      case 7: reg.basic_block = true; break;
-      case 8: reg.address += (255 - opcode_base) / line_range * min_len; break;
-      case 9: reg.address += c.fixed(2); break;
-      default:
-        if (run.verbose) fprintf(out, ": %llu args", static_cast<unsigned long long>(lengths[op]));
-        for (uint64_t k = 0; k < lengths[op]; k++) c.uleb();
-        break;
-    }
+    standard_opcode(out, &c, h, op, &reg, &rows);
     if (run.verbose) fputc('\n', out);
     if (c.bad) return;
   }

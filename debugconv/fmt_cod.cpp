@@ -653,15 +653,8 @@ void dump_directory(FILE* out, const uint8_t* d) {
   fprintf(out, "Codtyp:\t%d; Processor %s\n", get16(d + D_CODTYP), get_pstring(d + D_PROCESSOR, 9).c_str());
 }
 
-}  // namespace
-
-bool cod_dump(src_file* in, FILE* out) {
-  const uint8_t* d = block_at(in, 0);
-  if (!d) {
-    msg_report(MSG_SHORT_READ, "directory block");
-    msg_exit(1);
-  }
-  dump_directory(out, d);
+// The code blocks the directory lists, their bytes under -v; false after the message.
+bool dump_code(src_file* in, FILE* out, const uint8_t* d) {
   for (uint32_t k = 0; k < 128; k++) {
     uint16_t n = get16(d + 2 * k);
     if (!n) continue;
@@ -674,11 +667,19 @@ bool cod_dump(src_file* in, FILE* out) {
     }
     hex_dump(out, k * 512, 16, b, BLOCK, "%4.4lX:", true);
   }
+  return true;
+}
+
+void dump_symbols(src_file* in, FILE* out, const uint8_t* d) {
   fputs("Symbols:\n", out);
   each_block(in, d, D_SYMTAB, [&](const uint8_t* b) {
     for (int i = 0; i < 32; i++)
       if (b[i * 16]) dump_symbol(out, b + i * 16);
   });
+}
+
+// The local blocks: each "__LOCAL" entry's range, then its symbols.
+void dump_locals(src_file* in, FILE* out, const uint8_t* d) {
   fputs("Locals:\n", out);
   each_block(in, d, D_LOCALS, [&](const uint8_t* b) {
     for (int i = 0; i < 32; i++) {
@@ -690,17 +691,22 @@ bool cod_dump(src_file* in, FILE* out) {
       else dump_symbol(out, e);
     }
   });
+}
+
+// The file names, at most 256, into files.
+void dump_files(src_file* in, FILE* out, const uint8_t* d, std::vector<std::string>* files) {
   fputs("Files:\n", out);
-  static std::vector<std::string> files;   // static: a fatal message may end the dump
-  files.clear();
   each_block(in, d, D_NAMTAB, [&](const uint8_t* b) {
     for (int i = 0; i < 8; i++) {
       std::string name = get_pstring(b + i * 64, 64);
-      if (name.empty() || files.size() >= 256) continue;
+      if (name.empty() || files->size() >= 256) continue;
       fprintf(out, "\t%-63.64s\n", name.c_str());
-      files.push_back(name);
+      files->push_back(name);
     }
   });
+}
+
+void dump_lines(src_file* in, FILE* out, const uint8_t* d, const std::vector<std::string>& files) {
   fputs("Line numbers:\n", out);
   uint32_t count = 0;
   each_block(in, d, D_LSTTAB, [&](const uint8_t* b) {
@@ -714,5 +720,24 @@ bool cod_dump(src_file* in, FILE* out) {
       fprintf(out, "\t%5d %2.2X %4.4X %.32s\n", get16(e + 2), e[1], get16(e + 4), files[e[0]].c_str());
     }
   });
+}
+
+}  // namespace
+
+// The directory, code blocks, symbols, local blocks, file names and line entries.
+bool cod_dump(src_file* in, FILE* out) {
+  const uint8_t* d = block_at(in, 0);
+  if (!d) {
+    msg_report(MSG_SHORT_READ, "directory block");
+    msg_exit(1);
+  }
+  dump_directory(out, d);
+  if (!dump_code(in, out, d)) return false;
+  dump_symbols(in, out, d);
+  dump_locals(in, out, d);
+  static std::vector<std::string> files;   // static: a fatal message may end the dump
+  files.clear();
+  dump_files(in, out, d, &files);
+  dump_lines(in, out, d, files);
   return true;
 }

@@ -15,30 +15,65 @@
 #include "msg_numbers.h"
 #include "os.h"
 
+namespace {
+// The classes of lines PIC30 and PIC24 leave without entries.
+const char* const pic30_left_out[] = {"idata", "nearidata", "yidata", "nearyidata", "ctext", nullptr};
+}  // namespace
+
+// name, magic, flags, big-endian, sizes, pointer, line entry, data unit, segment unit, a.out header, "___FP",
+// DOS paths, one line entry a number, classes without lines
 const coff_target coff_targets[COFF_TARGET_COUNT] = {
-    {"", 0, 0, 0, 'A', 0, 6, 1, 1},
-    {"Motorola 68K", 0x0150, 0x200, 1, 'B', 4, 6, 1, 1},
-    {"Tower", 0x0198, 0x200, 1, 'B', 4, 6, 1, 1},
-    {"Hitachi H8/300", 0x8300, 0x200, 1, 'C', 2, 8, 1, 1},
-    {"Hitachi H8/300H", 0x8301, 0x200, 1, 'B', 4, 8, 1, 1},
-    {"Hitachi SH", 0x0500, 0x200, 1, 'B', 4, 8, 1, 1},
-    {"PIC30", 0x3612, 0x100, 0, 'B', 4, 8, 2, 1},
-    {"PIC24", 0x3612, 0x100, 0, 'B', 4, 8, 2, 1},
-    {"PIC12", 0x3412, 0x100, 0, 'A', 4, 8, 2, 1},
-    {"PIC14", 0x3412, 0x100, 0, 'A', 4, 8, 2, 1},
-    {"PIC16", 0x3412, 0x100, 0, 'A', 4, 8, 2, 1},
-    {"PIC18", 0x3412, 0x100, 0, 'A', 4, 8, 1, 1},   // byte addresses, as in the PIC18's own COFF
+    {"", 0, 0, 0, 'A', 0, 6, 1, 1, false, false, false, false, nullptr},
+    {"Motorola 68K", 0x0150, 0x200, 1, 'B', 4, 6, 1, 1, false, false, false, false, nullptr},
+    {"Tower", 0x0198, 0x200, 1, 'B', 4, 6, 1, 1, false, false, false, false, nullptr},
+    {"Hitachi H8/300", 0x8300, 0x200, 1, 'C', 2, 8, 1, 1, false, false, false, false, nullptr},
+    {"Hitachi H8/300H", 0x8301, 0x200, 1, 'B', 4, 8, 1, 1, false, false, false, false, nullptr},
+    {"Hitachi SH", 0x0500, 0x200, 1, 'B', 4, 8, 1, 1, false, false, false, false, nullptr},
+    {"PIC30", 0x3612, 0x100, 0, 'B', 4, 8, 2, 1, true, true, true, true, pic30_left_out},
+    {"PIC24", 0x3612, 0x100, 0, 'B', 4, 8, 2, 1, true, true, true, true, pic30_left_out},
+    {"PIC12", 0x3412, 0x100, 0, 'A', 4, 8, 2, 1, true, false, false, false, nullptr},
+    {"PIC14", 0x3412, 0x100, 0, 'A', 4, 8, 2, 1, true, false, false, false, nullptr},
+    {"PIC16", 0x3412, 0x100, 0, 'A', 4, 8, 2, 1, true, false, false, false, nullptr},
+    {"PIC18", 0x3412, 0x100, 0, 'A', 4, 8, 1, 1, true, false, false, false, nullptr},   // byte addresses, as in the PIC18's own COFF
 };
 int coff_target_number = 0;
 int icoff_target_number = 0;
 
-// The two forms side by side (the field comments are in coff.h).
+namespace {
+
+// What each storage class does for the readers (any other class: warning 633).
+const coff_class_run generic_read_classes[] = {
+    {2, 3, COFF_SYMBOL}, {5, 6, COFF_SYMBOL}, {103, 103, COFF_FILE}, {0, 1, COFF_QUIET}, {4, 4, COFF_QUIET},
+    {8, 13, COFF_QUIET}, {15, 19, COFF_QUIET}, {100, 102, COFF_QUIET}, {1, 0, 0}};
+const coff_class_run pic_read_classes[] = {
+    {2, 3, COFF_SYMBOL}, {5, 6, COFF_SYMBOL}, {103, 103, COFF_FILE}, {0, 1, COFF_QUIET}, {4, 4, COFF_QUIET},
+    {8, 13, COFF_QUIET}, {15, 19, COFF_QUIET}, {100, 102, COFF_QUIET}, {107, 109, COFF_QUIET}, {1, 0, 0}};
+const coff_class_run icoff_read_classes[] = {
+    {1, 3, COFF_SYMBOL}, {55, 55, COFF_FILE}, {4, 9, COFF_QUIET}, {20, 31, COFF_QUIET}, {50, 54, COFF_QUIET},
+    {1, 0, 0}};
+
+// How the dumps show each class (any other class: its name alone).
+#define COFF_SHARED_LAYOUTS                                                                                        \
+  {1, 1, COFF_TYPED}, {4, 4, COFF_TYPED}, {8, 9, COFF_TYPED}, {11, 11, COFF_TYPED}, {13, 13, COFF_TYPED},          \
+      {16, 17, COFF_TYPED}, {19, 19, COFF_TYPED}, {2, 3, COFF_PLACED}, {6, 6, COFF_PLACED}, {127, 127, COFF_PLACED}, \
+      {10, 10, COFF_TAG}, {12, 12, COFF_TAG}, {15, 15, COFF_TAG}, {102, 102, COFF_TAG}, {18, 18, COFF_FIELD},        \
+      {100, 101, COFF_BLOCK}
+const coff_class_run generic_dump_classes[] = {COFF_SHARED_LAYOUTS, {103, 103, COFF_FILE_NAME}, {1, 0, 0}};
+const coff_class_run pic_dump_classes[] = {COFF_SHARED_LAYOUTS, {103, 103, COFF_FILE_INDEXED},
+                                           {108, 108, COFF_LIST_TOGGLE}, {109, 109, COFF_SECTION_SYMBOL}, {1, 0, 0}};
+#undef COFF_SHARED_LAYOUTS
+
+}  // namespace
+
+// The three forms side by side (the field comments are in coff.h).
 const coff_flavour coff_generic_flavour = {
-    .magic = 0, .header_flags = 0, .optional_size = 0, .is_little_endian = false, .has_segment_header_room = true,
+    .magic = 0, .header_flags = 0, .optional_size = 0, .byte_order = -1, .has_segment_header_room = true,
     .has_abs_section = false, .has_long_section_names = false, .is_virtual_physical = false, .top_section_flag = 7,
-    .symbol_size = 18, .class_at = 16, .type_bytes = 2, .basic_shift = 4, .derived_bits = 2, .basic_names = 16,
-    .pointer_size = 0, .basic_sizes = 0, .signed_codes = {0, 2, 0xFF, 0, 5}, .unsigned_codes = {0, 12, 0xFF, 0, 15},
-    .one_byte_enum = 3, .is_class_unsigned = false, .last_high_class = 106, .has_own_list_classes = false,
+    .symbol_size = 18, .class_at = 16, .value_at = 8, .section_bytes = 2, .has_aux_count = true,
+    .has_plain_string_table = false, .is_read_class_signed = true, .type_bytes = 2, .basic_shift = 4,
+    .derived_bits = 2, .basic_names = 16, .pointer_size = 0, .basic_sizes = 0, .signed_codes = {0, 2, 0xFF, 0, 5},
+    .unsigned_codes = {0, 12, 0xFF, 0, 15}, .one_byte_enum = 3, .is_class_unsigned = false,
+    .read_classes = generic_read_classes, .dump_classes = generic_dump_classes, .last_high_class = 106,
     .has_dumped_sections = true, .is_underscore_stripped = false, .debug_section = -2, .label_section = -1,
     .has_file_name_offset = false, .has_dos_paths = false, .has_bit_groups = false, .has_sized_arrays_only = false,
     .has_static_locals = false, .has_float_by_size = false, .has_function_at_body = false, .has_body_block = false,
@@ -46,17 +81,40 @@ const coff_flavour coff_generic_flavour = {
     .line_size = 0, .has_line_source = false,
 };
 const coff_flavour coff_pic_flavour = {
-    .magic = 0x4012, .header_flags = 2, .optional_size = 18, .is_little_endian = true, .has_segment_header_room = false,
+    .magic = 0x4012, .header_flags = 2, .optional_size = 18, .byte_order = 0, .has_segment_header_room = false,
     .has_abs_section = true, .has_long_section_names = true, .is_virtual_physical = true, .top_section_flag = 16,
-    .symbol_size = 20, .class_at = 18, .type_bytes = 4, .basic_shift = 5, .derived_bits = 3, .basic_names = 19,
-    .pointer_size = 2, .basic_sizes = 'P', .signed_codes = {0, 2, 4, 17, 5}, .unsigned_codes = {0, 12, 14, 18, 15},
-    .one_byte_enum = 4, .is_class_unsigned = true, .last_high_class = 109, .has_own_list_classes = true,
+    .symbol_size = 20, .class_at = 18, .value_at = 8, .section_bytes = 2, .has_aux_count = true,
+    .has_plain_string_table = false, .is_read_class_signed = true, .type_bytes = 4, .basic_shift = 5,
+    .derived_bits = 3, .basic_names = 19, .pointer_size = 2, .basic_sizes = 'P', .signed_codes = {0, 2, 4, 17, 5},
+    .unsigned_codes = {0, 12, 14, 18, 15}, .one_byte_enum = 4, .is_class_unsigned = true,
+    .read_classes = pic_read_classes, .dump_classes = pic_dump_classes, .last_high_class = 109,
     .has_dumped_sections = false, .is_underscore_stripped = true, .debug_section = 0, .label_section = 0,
     .has_file_name_offset = true, .has_dos_paths = true, .has_bit_groups = true, .has_sized_arrays_only = true,
     .has_static_locals = true, .has_float_by_size = true, .has_function_at_body = true, .has_body_block = true,
     .has_ends_past_close = true, .has_eof_entries = true,
     .line_size = 16, .has_line_source = true,
 };
+// ICOFF: read by the shared reader; its writer and dump are in fmt_icoff.cpp.
+const coff_flavour coff_icoff_flavour = {
+    .magic = 0x0181, .header_flags = 0x1003, .optional_size = 0, .byte_order = 1, .has_segment_header_room = false,
+    .has_abs_section = false, .has_long_section_names = false, .is_virtual_physical = true, .top_section_flag = 0,
+    .symbol_size = 18, .class_at = 16, .value_at = 4, .section_bytes = 4, .has_aux_count = false,
+    .has_plain_string_table = true, .is_read_class_signed = false, .type_bytes = 1, .basic_shift = 4,
+    .derived_bits = 0, .basic_names = 0, .pointer_size = 0, .basic_sizes = 0, .signed_codes = {0, 0, 0, 0, 0},
+    .unsigned_codes = {0, 0, 0, 0, 0}, .one_byte_enum = 0, .is_class_unsigned = true,
+    .read_classes = icoff_read_classes, .dump_classes = nullptr, .last_high_class = 0,
+    .has_dumped_sections = false, .is_underscore_stripped = false, .debug_section = 0, .label_section = 0,
+    .has_file_name_offset = false, .has_dos_paths = false, .has_bit_groups = false, .has_sized_arrays_only = false,
+    .has_static_locals = false, .has_float_by_size = false, .has_function_at_body = false, .has_body_block = false,
+    .has_ends_past_close = false, .has_eof_entries = false,
+    .line_size = 6, .has_line_source = false,
+};
+
+uint8_t coff_class_what(const coff_class_run* runs, int cls, uint8_t dflt) {
+  for (const coff_class_run* r = runs; r && r->low <= r->high; r++)
+    if (cls >= r->low && cls <= r->high) return r->what;
+  return dflt;
+}
 
 uint32_t coff_basic_table(char sizes, uint32_t basic) {
   static const uint8_t a[16] = {0, 0, 1, 2, 2, 4, 3, 4, 0, 0, 0, 0, 1, 2, 2, 4};
@@ -122,6 +180,20 @@ const char* coff_class_name(int cls, int last_high) {
   return nullptr;
 }
 
+std::string coff_date_text(uint32_t stamp) {
+  time_t t = stamp;
+  char date[64];
+  struct tm tm {};
+  if (!localtime_r(&t, &tm) || !strftime(date, sizeof date, "%a %b %e %H:%M:%S %Y\n", &tm)) snprintf(date, sizeof date, "?\n");
+  return date;
+}
+
+void coff_dump_flag_names(FILE* out, uint32_t flags) {
+  for (int b = 0; b < 13; b++)
+    if (flags & (1u << b)) fprintf(out, " %s", coff_header_flag_names[b]);
+  fputs("\n\n", out);
+}
+
 coff_header coff_read_header(const uint8_t* h) {
   coff_header r;
   r.magic = static_cast<uint16_t>(h[0] << 8 | h[1]);
@@ -165,13 +237,6 @@ line_fields line_entry(const flavour& fl, const uint8_t* l, uint32_t size) {
   return {size == 6 ? get_u16(l + 4) : get_u32(l + 4), get_u32(l), 0};
 }
 
-// The parts of the header both the reader and the dump take.
-struct coff_file : coff_header {
-  coff_view v;
-  const uint8_t* strings = nullptr;    // from its length field
-  size_t strings_size = 0;
-  uint64_t strings_at = 0;
-};
 
 // The header of section i (from 0), or none when the file does not hold it.
 const uint8_t* section_header(const coff_file& f, uint32_t i) {
@@ -197,8 +262,21 @@ int target_of(uint16_t magic) {
   return 0;
 }
 
+// A string table without length field: the rest of the file; false after the message.
+bool open_plain_strings(coff_file* f) {
+  if (f->strings_at > f->v.size) {
+    msg_report(MSG_SHORT_READ, "COFF string table");
+    return false;
+  }
+  f->strings = f->v.data + f->strings_at;
+  f->strings_size = f->v.size - f->strings_at;
+  return true;
+}
+
+}  // namespace
+
 // The header and the string table; false after the message.
-bool open_file(src_file* in, const flavour& fl, coff_file* f, bool string_table_needed) {
+bool coff_open(src_file* in, const coff_flavour& fl, coff_file* f, bool string_table_needed) {
   f->v = {in->data, in->size};
   const uint8_t* h = f->v.at(0, 20);
   if (!h) {
@@ -206,14 +284,15 @@ bool open_file(src_file* in, const flavour& fl, coff_file* f, bool string_table_
     return false;
   }
   f->magic = static_cast<uint16_t>(h[0] << 8 | h[1]);
-  if (fl.is_little_endian) {
-    byte_order = 0;
+  if (fl.byte_order >= 0) {
+    byte_order = fl.byte_order;
   } else {
     int t = target_for(f->magic);
     if (t) byte_order = coff_targets[t].big_endian;
   }
   static_cast<coff_header&>(*f) = coff_read_header(h);   // in the byte order just chosen
   f->strings_at = f->symptr + static_cast<uint64_t>(fl.symbol_size) * f->nsyms;
+  if (fl.has_plain_string_table) return open_plain_strings(f);
   if (f->strings_at == f->v.size && !string_table_needed) return true;   // no string table at all
   const uint8_t* len = f->v.at(f->strings_at, 4);
   if (!len) {
@@ -234,13 +313,17 @@ bool open_file(src_file* in, const flavour& fl, coff_file* f, bool string_table_
   return true;
 }
 
+std::string coff_string_at(const coff_file& f, uint32_t offset) {
+  uint8_t field[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  put_u32(field + 4, offset);
+  return coff_field_name(field, f.strings, f.strings_size);
+}
+
+namespace {
+
 // The name of an auxiliary file entry.
 std::string aux_file_name(const flavour& fl, const coff_file& f, const uint8_t* aux) {
-  if (fl.has_file_name_offset) {
-    uint8_t field[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    put_u32(field + 4, get_u32(aux));
-    return coff_field_name(field, f.strings, f.strings_size);
-  }
+  if (fl.has_file_name_offset) return coff_string_at(f, get_u32(aux));
   if (aux[0] || aux[1] || aux[2] || aux[3]) {
     size_t n = 0;
     while (n < 14 && aux[n]) n++;
@@ -254,6 +337,7 @@ std::string aux_file_name(const flavour& fl, const coff_file& f, const uint8_t* 
 // when the file is cut in the header.
 bool read_units(const coff_file& f, const flavour& fl, uint32_t* unit, uint32_t* segment_unit) {
   *unit = 1, *segment_unit = 1;
+  if (!fl.optional_size && fl.magic) return true;   // a form of its own without optional header: unit 1
   if (!fl.optional_size) {
     int t = target_for(f.magic);
     *unit = coff_targets[t].data_unit;
@@ -276,6 +360,11 @@ bool read_units(const coff_file& f, const flavour& fl, uint32_t* unit, uint32_t*
   return true;
 }
 
+// A section's name: in place, or where the form has them, in the string table.
+std::string section_field_name(const coff_file& f, const flavour& fl, const uint8_t* s) {
+  return coff_field_name(s, fl.has_plain_string_table ? nullptr : f.strings, f.strings_size);
+}
+
 // Each section as a segment, its raw data as data blocks.
 bool read_sections(const coff_file& f, const flavour& fl) {
   uint32_t unit = 1, segment_unit = 1;
@@ -286,7 +375,7 @@ bool read_sections(const coff_file& f, const flavour& fl) {
       msg_report(MSG_SHORT_READ, "COFF section header");
       return false;
     }
-    std::string name = coff_field_name(s, f.strings, f.strings_size);
+    std::string name = section_field_name(f, fl, s);
     // A section without data stands for a segment: its address counts in segment units.
     bool no_data = (get_u32(s + 36) & 0x80) != 0;
     uint32_t address = get_u32(s + 8) * (no_data ? segment_unit : unit);
@@ -304,6 +393,34 @@ bool read_sections(const coff_file& f, const flavour& fl) {
   return true;
 }
 
+// The fields of symbol entry e the reader takes.
+struct read_entry {
+  int cls;
+  uint32_t n_aux, value;
+  int32_t section;
+  std::string name;
+};
+read_entry entry_fields(const coff_file& f, const flavour& fl, const uint8_t* e) {
+  read_entry r;
+  uint8_t c = e[fl.class_at];
+  r.cls = fl.is_read_class_signed ? static_cast<int8_t>(c) : c;
+  r.n_aux = fl.has_aux_count ? e[fl.class_at + 1] : 0;
+  r.value = get_u32(e + fl.value_at);
+  r.section = fl.section_bytes == 4 ? static_cast<int32_t>(get_u32(e + 12)) : static_cast<int16_t>(get_u16(e + 12));
+  r.name = fl.has_plain_string_table ? coff_string_at(f, get_u32(e)) : coff_field_name(e, f.strings, f.strings_size);
+  return r;
+}
+
+// A ".file" entry k: its file becomes the current one.
+uint32_t read_file_entry(const coff_file& f, const flavour& fl, uint32_t k, const read_entry& r,
+                         std::unordered_map<uint32_t, uint32_t>* file_entries) {
+  const uint8_t* aux = r.n_aux ? f.v.at(f.symptr + static_cast<uint64_t>(fl.symbol_size) * (k + 1), fl.symbol_size) : nullptr;
+  std::string file = aux ? aux_file_name(fl, f, aux) : r.name;
+  uint32_t current = model_add_file(file.empty() ? r.name.c_str() : file.c_str());
+  file_entries->emplace(k, current);
+  return current;
+}
+
 // The symbols of the classes that name addresses, in the file of the last
 // ".file" entry (own before any); file_entries maps each entry's index to its file.
 bool read_symbols(const coff_file& f, const flavour& fl, uint32_t own, std::unordered_map<uint32_t, uint32_t>* file_entries) {
@@ -314,30 +431,16 @@ bool read_symbols(const coff_file& f, const flavour& fl, uint32_t own, std::unor
       msg_report(MSG_SHORT_READ, "COFF symbol table");
       return false;
     }
-    int cls = static_cast<int8_t>(e[fl.class_at]);
-    uint32_t n_aux = e[fl.class_at + 1];
-    int16_t section = static_cast<int16_t>(get_u16(e + 12));
-    std::string name = coff_field_name(e, f.strings, f.strings_size);
-    switch (cls) {
-      case 2: case 3: case 5: case 6:
-        model_add_symbol(name.c_str(), get_u32(e + 8), section < 0 ? 0 : static_cast<uint32_t>(section), current, 0);
+    read_entry r = entry_fields(f, fl, e);
+    switch (coff_class_what(fl.read_classes, r.cls, COFF_WARN)) {
+      case COFF_SYMBOL:
+        model_add_symbol(r.name.c_str(), r.value, r.section < 0 ? 0 : static_cast<uint32_t>(r.section), current, 0);
         break;
-      case 103: {
-        const uint8_t* aux = n_aux ? f.v.at(f.symptr + static_cast<uint64_t>(fl.symbol_size) * (k + 1), fl.symbol_size) : nullptr;
-        std::string file = aux ? aux_file_name(fl, f, aux) : name;
-        current = model_add_file(file.empty() ? name.c_str() : file.c_str());
-        file_entries->emplace(k, current);
-        break;
-      }
-      case 0: case 1: case 4: case 8: case 9: case 10: case 11: case 12: case 13: case 15: case 16: case 17: case 18: case 19:
-      case 100: case 101: case 102:
-        break;
-      case 107: case 108: case 109:
-        if (fl.has_own_list_classes) break;
-        [[fallthrough]];
-      default: msg_report(633, cls); break;
+      case COFF_FILE: current = read_file_entry(f, fl, k, r, file_entries); break;
+      case COFF_WARN: msg_report(633, r.cls); break;
+      default: break;
     }
-    k += n_aux;
+    k += r.n_aux;
   }
   return true;
 }
@@ -368,13 +471,17 @@ bool read_lines(const coff_file& f, const flavour& fl, uint32_t own, const std::
   return true;
 }
 
-bool read_flavour(src_file* in, const flavour& fl) {
+}  // namespace
+
+bool coff_read_flavour(src_file* in, const coff_flavour& fl) {
   coff_file f;
-  if (!open_file(in, fl, &f, false) || !read_sections(f, fl)) return false;
+  if (!coff_open(in, fl, &f, false) || !read_sections(f, fl)) return false;
   std::unordered_map<uint32_t, uint32_t> file_entries;   // symbol index -> model file
   const uint32_t own = model_add_file(in->path);          // symbols and lines before any file entry
   return read_symbols(f, fl, own, &file_entries) && read_lines(f, fl, own, file_entries);
 }
+
+namespace {
 
 // ---- the dump --------------------------------------------------------------------------
 
@@ -415,15 +522,10 @@ std::string section_name(const coff_file& f, int section) {
 void dump_file_header(FILE* out, const coff_file& f, int t) {
   fprintf(out, "COFF header:\n\tMagic:\t\t0x%X", f.magic);
   if (t) fprintf(out, " (%s)", coff_targets[t].name);
-  time_t stamp = f.stamp;
-  char date[64];
-  struct tm tm {};
-  if (!localtime_r(&stamp, &tm) || !strftime(date, sizeof date, "%a %b %e %H:%M:%S %Y\n", &tm)) snprintf(date, sizeof date, "?\n");
+  std::string date = coff_date_text(f.stamp);
   fprintf(out, "\n\tSections:\t%u\n\tDated:\t\t%s\tSymptr:\t\t0x%lX\n\tNsyms:\t\t%ld\n\tOpthdr:\t\t%u\n\tFlags:\t\t0x%X", f.nsec,
-          date, static_cast<unsigned long>(f.symptr), static_cast<long>(f.nsyms), f.opt, f.flags);
-  for (int b = 0; b < 13; b++)
-    if (f.flags & (1u << b)) fprintf(out, " %s", coff_header_flag_names[b]);
-  fputs("\n\n", out);
+          date.c_str(), static_cast<unsigned long>(f.symptr), static_cast<long>(f.nsyms), f.opt, f.flags);
+  coff_dump_flag_names(out, f.flags);
 }
 
 // The processor's optional header of the form; false when the file is cut in it.
@@ -469,7 +571,7 @@ bool dump_aout_header(FILE* out, const coff_file& f) {
 
 bool dump_optional_header(FILE* out, const coff_file& f, const flavour& fl) {
   if (fl.optional_size) return dump_processor_header(out, f, fl);
-  if (f.opt && (f.magic == 0x3412 || f.magic == 0x3612)) return dump_aout_header(out, f);
+  if (f.opt && coff_targets[target_of(f.magic)].has_aout_header) return dump_aout_header(out, f);
   return true;
 }
 
@@ -539,52 +641,54 @@ void symbol_sizes(const dumped_symbol& d, const flavour& fl, int t, uint32_t* si
   }
 }
 
-// What follows a symbol's class: its name and what its class gives.
+// What follows a symbol's class: its name and what its class gives, one
+// printer a layout of the class table.
+void show_name(FILE* out, const coff_file&, const flavour&, const dumped_symbol& d) { fputs(d.name.c_str(), out); }
+void show_typed(FILE* out, const coff_file&, const flavour& fl, const dumped_symbol& d) {
+  fprintf(out, "%s = %lX: ", d.name.c_str(), static_cast<unsigned long>(d.value));
+  type_text(out, fl, d.type, d.aux);
+}
+void show_placed(FILE* out, const coff_file& f, const flavour& fl, const dumped_symbol& d) {
+  fprintf(out, "%s = %lX: %s ", d.name.c_str(), static_cast<unsigned long>(d.value), section_name(f, d.section).c_str());
+  type_text(out, fl, d.type, d.aux);
+}
+void show_tag(FILE* out, const coff_file&, const flavour&, const dumped_symbol& d) {
+  fputs(d.name.c_str(), out);
+  if (d.aux) fprintf(out, ": tag %lu, size %u, index %lu", static_cast<unsigned long>(get_u32(d.aux)), get_u16(d.aux + 6),
+                     static_cast<unsigned long>(get_u32(d.aux + 12)));
+}
+void show_field(FILE* out, const coff_file&, const flavour&, const dumped_symbol& d) {
+  fprintf(out, "%s = %lX", d.name.c_str(), static_cast<unsigned long>(d.value));
+  if (d.aux) fprintf(out, ": size %u", get_u16(d.aux + 6));
+}
+void show_block(FILE* out, const coff_file& f, const flavour&, const dumped_symbol& d) {
+  fprintf(out, "%s = %lX: %s", d.name.c_str(), static_cast<unsigned long>(d.value), section_name(f, d.section).c_str());
+  if (d.aux) fprintf(out, ": line %u, index %lu", get_u16(d.aux + 4), static_cast<unsigned long>(get_u32(d.aux + 12)));
+}
+void show_file_name(FILE* out, const coff_file& f, const flavour& fl, const dumped_symbol& d) {
+  fputs(d.aux ? aux_file_name(fl, f, d.aux).c_str() : d.name.c_str(), out);
+}
+void show_file_indexed(FILE* out, const coff_file& f, const flavour& fl, const dumped_symbol& d) {
+  fprintf(out, "%s [%u]", d.aux ? aux_file_name(fl, f, d.aux).c_str() : d.name.c_str(), d.aux ? get_u16(d.aux + 4) : 0);
+}
+void show_list_toggle(FILE* out, const coff_file&, const flavour&, const dumped_symbol& d) {
+  const char* name = d.name == ".list" ? "ON" : d.name == ".nolist" ? "OFF" : d.name.c_str();
+  fprintf(out, "%s: %lX", name, static_cast<unsigned long>(d.value));
+}
+void show_section_symbol(FILE* out, const coff_file&, const flavour&, const dumped_symbol& d) {
+  fprintf(out, "%s = %lX", d.name.c_str(), static_cast<unsigned long>(d.value));
+  if (d.aux) fprintf(out, ": size %lX, relocs %d, lines %d", static_cast<unsigned long>(get_u32(d.aux)), get_u16(d.aux + 4),
+                     get_u16(d.aux + 6));
+}
+
+using symbol_printer = void (*)(FILE*, const coff_file&, const flavour&, const dumped_symbol&);
+// By coff_class_layout.
+const symbol_printer symbol_printers[] = {show_name,  show_typed,     show_placed,       show_tag,
+                                          show_field, show_block,     show_file_name,    show_file_indexed,
+                                          show_list_toggle, show_section_symbol};
+
 void dump_symbol_body(FILE* out, const coff_file& f, const flavour& fl, const dumped_symbol& d) {
-  const char* name = d.name.c_str();
-  unsigned long value = d.value;
-  const uint8_t* aux = d.aux;
-  switch (d.cls) {
-    case 1: case 4: case 8: case 9: case 11: case 13: case 16: case 17: case 19:
-      fprintf(out, "%s = %lX: ", name, value);
-      type_text(out, fl, d.type, aux);
-      break;
-    case 2: case 3: case 6: case 127:
-      fprintf(out, "%s = %lX: %s ", name, value, section_name(f, d.section).c_str());
-      type_text(out, fl, d.type, aux);
-      break;
-    case 10: case 12: case 15: case 102:
-      fputs(name, out);
-      if (aux) fprintf(out, ": tag %lu, size %u, index %lu", static_cast<unsigned long>(get_u32(aux)), get_u16(aux + 6),
-                       static_cast<unsigned long>(get_u32(aux + 12)));
-      break;
-    case 18:
-      fprintf(out, "%s = %lX", name, value);
-      if (aux) fprintf(out, ": size %u", get_u16(aux + 6));
-      break;
-    case 100: case 101:
-      fprintf(out, "%s = %lX: %s", name, value, section_name(f, d.section).c_str());
-      if (aux) fprintf(out, ": line %u, index %lu", get_u16(aux + 4), static_cast<unsigned long>(get_u32(aux + 12)));
-      break;
-    case 103:
-      if (fl.has_file_name_offset) fprintf(out, "%s [%u]", aux ? aux_file_name(fl, f, aux).c_str() : name, aux ? get_u16(aux + 4) : 0);
-      else fputs(aux ? aux_file_name(fl, f, aux).c_str() : name, out);
-      break;
-    case 108:
-      if (fl.has_own_list_classes) fprintf(out, "%s: %lX", d.name == ".list" ? "ON" : d.name == ".nolist" ? "OFF" : name, value);
-      else fputs(name, out);
-      break;
-    case 109:
-      if (!fl.has_own_list_classes) {
-        fputs(name, out);
-        break;
-      }
-      fprintf(out, "%s = %lX", name, value);
-      if (aux) fprintf(out, ": size %lX, relocs %d, lines %d", static_cast<unsigned long>(get_u32(aux)), get_u16(aux + 4),
-                       get_u16(aux + 6));
-      break;
-    default: fputs(name, out); break;
-  }
+  symbol_printers[coff_class_what(fl.dump_classes, d.cls, COFF_NAME)](out, f, fl, d);
   fputc('\n', out);
 }
 
@@ -675,7 +779,7 @@ bool dump_lines(FILE* out, const coff_file& f, const flavour& fl) {
 
 bool dump_flavour(src_file* in, FILE* out, const flavour& fl) {
   coff_file f;
-  if (!open_file(in, fl, &f, false)) return false;
+  if (!coff_open(in, fl, &f, false)) return false;
   int t = fl.magic ? 0 : target_for(f.magic);
   dump_file_header(out, f, t);
   if (!dump_optional_header(out, f, fl) || !dump_sections(out, f, fl)) return false;
@@ -702,7 +806,7 @@ bool coff_check(src_file* in) {
 
 bool coff_read(src_file* in) {
   if (!coff_target_number && in->size >= 2) coff_target_number = target_of(static_cast<uint16_t>(in->data[0] << 8 | in->data[1]));
-  return read_flavour(in, coff_generic_flavour);
+  return coff_read_flavour(in, coff_generic_flavour);
 }
 bool coff_write(FILE* out, const char* path) { return coff_write_flavour(out, path, coff_generic_flavour); }
 bool coff_dump(src_file* in, FILE* out) {
@@ -716,6 +820,6 @@ bool mcoff_check(src_file* in) {
   uint16_t magic;
   return header_ok(in->data, &magic);
 }
-bool mcoff_read(src_file* in) { return read_flavour(in, coff_pic_flavour); }
+bool mcoff_read(src_file* in) { return coff_read_flavour(in, coff_pic_flavour); }
 bool mcoff_write(FILE* out, const char* path) { return coff_write_flavour(out, path, coff_pic_flavour); }
 bool mcoff_dump(src_file* in, FILE* out) { return dump_flavour(in, out, coff_pic_flavour); }

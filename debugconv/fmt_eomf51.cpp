@@ -199,57 +199,65 @@ uint32_t pointer_space(uint32_t bits) {
   return 0;
 }
 
+uint32_t type_index(eomf_writer* e, const type_chain* c, uint32_t i);
+
+// The fixed index of a basic type or an enumeration (0: none).
+uint32_t basic_index(const type_elem& t) {
+  if (t.kind == TK_ENUM) {
+    bool is_signed = t.node && t.node->enum_class == BC_SIGNED;
+    bool one = t.node && t.node->enum_size == 1;
+    return is_signed ? (one ? 2 : 4) : (one ? 3 : 5);
+  }
+  if (t.value == BC_VOID) return 11;
+  if (t.value == BC_SIGNED) return t.size == 1 ? 2 : t.size == 2 ? 4 : t.size == 4 ? 6 : 0;
+  if (t.value == BC_UNSIGNED) return t.size == 1 ? 3 : t.size == 2 ? 5 : t.size == 4 ? 7 : 0;
+  if (t.value == BC_FLOAT) return 12;
+  return 0;
+}
+
+// The typedef entry of a function, pointer or array at element i, appended; its index.
+uint32_t function_entry(eomf_writer* e, const type_chain* c, uint32_t i) {
+  uint32_t result = i ? type_index(e, c, i - 1) : 0;
+  append(e, {0x23, static_cast<uint8_t>(result), 0});
+  return e->next_index++;
+}
+
+uint32_t pointer_entry(eomf_writer* e, const type_chain* c, uint32_t i) {
+  uint32_t below = i ? i - 1 : 0, space = 0;
+  if (i && c->elems[below].kind == TK_QUALIFIER) {
+    space = pointer_space(c->elems[below].value);
+    below = below ? below - 1 : 0;
+  }
+  uint32_t target = i ? type_index(e, c, below) : 0;
+  uint32_t size = current_machine ? current_machine->type_size(c, i) : 2;
+  append(e, {0x28, static_cast<uint8_t>(space ? 2 : 1), static_cast<uint8_t>(size), static_cast<uint8_t>(space), 1, 0, 0, 0,
+             static_cast<uint8_t>(target)});
+  return e->next_index++;
+}
+
+uint32_t array_entry(eomf_writer* e, const type_chain* c, uint32_t i) {
+  const type_elem& t = c->elems[i];
+  uint32_t element = i ? type_index(e, c, i - 1) : 0;
+  append(e, {0x22, 1, static_cast<uint8_t>(t.value & 0xFF), static_cast<uint8_t>((t.value >> 8) & 0xFF),
+             static_cast<uint8_t>(element)});
+  return e->next_index++;
+}
+
+// The type index of a chain up to element i: a fixed one for basic types,
+// else the typedef entry made once for each distinct type.
 uint32_t type_index(eomf_writer* e, const type_chain* c, uint32_t i) {
   const type_elem& t = c->elems[i];
-  switch (t.kind) {
-    case TK_QUALIFIER: return i ? type_index(e, c, i - 1) : 0;
-    case TK_BASIC:
-      if (t.value == BC_VOID) return 11;
-      if (t.value == BC_SIGNED) return t.size == 1 ? 2 : t.size == 2 ? 4 : t.size == 4 ? 6 : 0;
-      if (t.value == BC_UNSIGNED) return t.size == 1 ? 3 : t.size == 2 ? 5 : t.size == 4 ? 7 : 0;
-      if (t.value == BC_FLOAT) return 12;
-      return 0;
-    case TK_ENUM: {
-      bool is_signed = t.node && t.node->enum_class == BC_SIGNED;
-      bool one = t.node && t.node->enum_size == 1;
-      return is_signed ? (one ? 2 : 4) : (one ? 3 : 5);
-    }
-    default: break;
-  }
+  if (t.kind == TK_QUALIFIER) return i ? type_index(e, c, i - 1) : 0;
+  if (t.kind == TK_BASIC || t.kind == TK_ENUM) return basic_index(t);
   std::string key = type_key(c, i);
   auto it = e->types.find(key);
   if (it != e->types.end()) return it->second;
   uint32_t index = 0;
   switch (t.kind) {
-    case TK_FUNCTION: {
-      uint32_t result = i ? type_index(e, c, i - 1) : 0;
-      append(e, {0x23, static_cast<uint8_t>(result), 0});
-      index = e->next_index++;
-      break;
-    }
-    case TK_POINTER: {
-      uint32_t below = i ? i - 1 : 0, space = 0;
-      if (i && c->elems[below].kind == TK_QUALIFIER) {
-        space = pointer_space(c->elems[below].value);
-        below = below ? below - 1 : 0;
-      }
-      uint32_t target = i ? type_index(e, c, below) : 0;
-      uint32_t size = current_machine ? current_machine->type_size(c, i) : 2;
-      append(e, {0x28, static_cast<uint8_t>(space ? 2 : 1), static_cast<uint8_t>(size), static_cast<uint8_t>(space), 1, 0, 0,
-                 0, static_cast<uint8_t>(target)});
-      index = e->next_index++;
-      break;
-    }
-    case TK_ARRAY: {
-      uint32_t element = i ? type_index(e, c, i - 1) : 0;
-      append(e, {0x22, 1, static_cast<uint8_t>(t.value & 0xFF), static_cast<uint8_t>((t.value >> 8) & 0xFF),
-                 static_cast<uint8_t>(element)});
-      index = e->next_index++;
-      break;
-    }
-    case TK_STRUCT:
-      if (!t.node) return 0;
-      return struct_index(e, t.node, key);
+    case TK_FUNCTION: index = function_entry(e, c, i); break;
+    case TK_POINTER: index = pointer_entry(e, c, i); break;
+    case TK_ARRAY: index = array_entry(e, c, i); break;
+    case TK_STRUCT: return t.node ? struct_index(e, t.node, key) : 0;
     default: return 0;
   }
   e->types[key] = index;
@@ -495,76 +503,103 @@ std::string eomf_type_name(uint32_t index, bool in_symbol) {
   return buf;
 }
 
+// One typedef entry a key; each reads its entry from the cursor and is false
+// when the record does not hold it.
+bool typedef_params(FILE* out, omf_cursor* c) {
+  const uint8_t* p;
+  if (!omf_bytes(c, 3, &p)) return false;
+  uint8_t count = p[1];
+  if (p[2]) fprintf(out, "%X ", p[2]);
+  fputs("params (", out);
+  for (uint32_t k = 0; k < count; k++) {
+    const uint8_t* m;
+    std::string name;
+    if (!omf_bytes(c, 3, &m) || !omf_name(c, &name)) return false;
+    fprintf(out, "%s%s %s offs %X/%X", k ? ", " : "", eomf_type_name(m[2], false).c_str(), printable(name).c_str(), m[0], m[1]);
+  }
+  fputc(')', out);
+  return true;
+}
+
+bool typedef_array(FILE* out, omf_cursor* c) {
+  const uint8_t* p;
+  if (!omf_bytes(c, 5, &p)) return false;
+  fprintf(out, "Array[%u] of %s", p[2] | p[3] << 8, eomf_type_name(p[4], false).c_str());
+  return true;
+}
+
+bool typedef_function(FILE* out, omf_cursor* c) {
+  const uint8_t* p;
+  if (!omf_bytes(c, 3, &p)) return false;
+  fprintf(out, "Function returning %s ", eomf_type_name(p[1], false).c_str());
+  if (p[2]) fprintf(out, "parms 0x%X", p[2]);
+  else fputs("no parms", out);
+  return true;
+}
+
+bool typedef_tag(FILE* out, omf_cursor* c) {
+  const uint8_t* p;
+  std::string name;
+  if (!omf_bytes(c, 2, &p) || !omf_name(c, &name)) return false;
+  fputs("tag", out);
+  if (p[1]) fprintf(out, "(%X)", p[1]);
+  fprintf(out, " %s", printable(name).c_str());
+  return true;
+}
+
+bool typedef_struct(FILE* out, omf_cursor* c) {
+  const uint8_t* p;
+  if (!omf_bytes(c, 5, &p)) return false;
+  fprintf(out, "struct size %d", p[1]);
+  if (p[2]) fprintf(out, "(%X)", p[2]);
+  fprintf(out, " membs %s tag 0x%X", eomf_type_name(p[3], false).c_str(), p[4]);
+  return true;
+}
+
+bool typedef_bitfield(FILE* out, omf_cursor* c) {
+  const uint8_t* p;
+  if (!omf_bytes(c, 4, &p)) return false;
+  fprintf(out, "bitfield(%u@%u)", p[3], p[2]);
+  return true;
+}
+
+bool typedef_pointer(FILE* out, omf_cursor* c) {
+  const uint8_t* p;
+  if (!omf_bytes(c, 9, &p)) return false;
+  fprintf(out, "Pointer to %s size %u %s (", eomf_type_name(p[8], false).c_str(), p[2], p[3] < 6 ? space_names[p[3]] : "");
+  for (int k = 1; k <= 7; k++) fprintf(out, "%X ", p[k]);
+  fputc(')', out);
+  return true;
+}
+
+// An unknown key: named, and the next byte read as a key.
+bool typedef_unknown(FILE* out, omf_cursor* c) {
+  fprintf(out, "Unknown key 0x%02X", c->body[c->at]);
+  c->at++;
+  return true;
+}
+
+bool dump_typedef(FILE* out, omf_cursor* c) {
+  static const struct {
+    uint8_t key;
+    bool (*dump)(FILE*, omf_cursor*);
+  } keys[] = {{0x20, typedef_params}, {0x22, typedef_array},    {0x23, typedef_function}, {0x24, typedef_tag},
+              {0x25, typedef_struct}, {0x26, typedef_bitfield}, {0x28, typedef_pointer}};
+  uint8_t key = c->body[c->at];
+  for (const auto& k : keys)
+    if (k.key == key) return k.dump(out, c);
+  return typedef_unknown(out, c);
+}
+
 void eomf_dump_typedefs(FILE* out, omf_cursor c) {
   fputc('\n', out);
-  uint32_t index = 0x20;
-  const uint8_t* p;
-  while (c.at < c.end) {
-    uint8_t key = c.body[c.at];
+  for (uint32_t index = 0x20; c.at < c.end; index++) {
     fprintf(out, "%27s0x%2.2X = ", "", index);
-    bool ok = true;
-    switch (key) {
-      case 0x20: {
-        if (!(ok = omf_bytes(&c, 3, &p))) break;
-        uint8_t count = p[1];
-        if (p[2]) fprintf(out, "%X ", p[2]);
-        fputs("params (", out);
-        for (uint32_t k = 0; k < count && ok; k++) {
-          const uint8_t* m;
-          std::string name;
-          if (!(ok = omf_bytes(&c, 3, &m) && omf_name(&c, &name))) break;
-          fprintf(out, "%s%s %s offs %X/%X", k ? ", " : "", eomf_type_name(m[2], false).c_str(), printable(name).c_str(), m[0], m[1]);
-        }
-        if (ok) fputc(')', out);
-        break;
-      }
-      case 0x22:
-        if ((ok = omf_bytes(&c, 5, &p))) fprintf(out, "Array[%u] of %s", p[2] | p[3] << 8, eomf_type_name(p[4], false).c_str());
-        break;
-      case 0x23:
-        if ((ok = omf_bytes(&c, 3, &p))) {
-          fprintf(out, "Function returning %s ", eomf_type_name(p[1], false).c_str());
-          if (p[2]) fprintf(out, "parms 0x%X", p[2]);
-          else fputs("no parms", out);
-        }
-        break;
-      case 0x24: {
-        std::string name;
-        if ((ok = omf_bytes(&c, 2, &p) && omf_name(&c, &name))) {
-          fputs("tag", out);
-          if (p[1]) fprintf(out, "(%X)", p[1]);
-          fprintf(out, " %s", printable(name).c_str());
-        }
-        break;
-      }
-      case 0x25:
-        if ((ok = omf_bytes(&c, 5, &p))) {
-          fprintf(out, "struct size %d", p[1]);
-          if (p[2]) fprintf(out, "(%X)", p[2]);
-          fprintf(out, " membs %s tag 0x%X", eomf_type_name(p[3], false).c_str(), p[4]);
-        }
-        break;
-      case 0x26:
-        if ((ok = omf_bytes(&c, 4, &p))) fprintf(out, "bitfield(%u@%u)", p[3], p[2]);
-        break;
-      case 0x28:
-        if ((ok = omf_bytes(&c, 9, &p))) {
-          fprintf(out, "Pointer to %s size %u %s (", eomf_type_name(p[8], false).c_str(), p[2], p[3] < 6 ? space_names[p[3]] : "");
-          for (int k = 1; k <= 7; k++) fprintf(out, "%X ", p[k]);
-          fputc(')', out);
-        }
-        break;
-      default:
-        fprintf(out, "Unknown key 0x%02X", key);
-        c.at++;
-        break;
-    }
-    if (!ok) {
+    if (!dump_typedef(out, &c)) {
       fputs("Bad length\n", out);
       return;
     }
     fputc('\n', out);
-    index++;
   }
 }
 

@@ -253,6 +253,116 @@ const char* type_name(uint8_t t) {
   return t <= 6 ? names[t] : "illegal";
 }
 
+// ---- the DBG dump ------------------------------------------------------------------------
+
+// What the records so far named, for the later ones.
+struct dbg_dump {
+  FILE* out = nullptr;
+  std::vector<std::string> files, symbols;
+  std::vector<std::pair<uint32_t, uint32_t>> lines;   // file number, line number
+  std::string file_text(uint32_t n) const { return n >= 1 && n <= files.size() ? files[n - 1] : std::to_string(n); }
+  std::string symbol_text(uint32_t n) const { return n >= 1 && n <= symbols.size() ? symbols[n - 1] : "BADSYM"; }
+};
+
+void dump_header(dbg_dump* d, omf_cursor* c) {
+  const uint8_t* p;
+  fputs("Header: ", d->out);
+  if (omf_bytes(c, 1, &p)) {
+    const uint8_t* text;
+    uint32_t n = std::min<uint32_t>(*p, c->end - c->at);
+    if (omf_bytes(c, n, &text))
+      for (uint32_t j = 0; j < n; j++)
+        if (text[j]) fputc(text[j], d->out);
+  }
+  fputc('\n', d->out);
+}
+
+void dump_files(dbg_dump* d, omf_cursor* c) {
+  std::string name;
+  while (c->at < c->end) {
+    if (!omf_name(c, &name)) {
+      fputs("Error in record length", d->out);
+      break;
+    }
+    fprintf(d->out, "\nFile: '%s", name.c_str());
+    if (d->files.size() < 0x8000) d->files.push_back(name);
+  }
+  fputc('\n', d->out);
+}
+
+// The file number and section byte that open a symbol or line record; false after "Record length error".
+bool file_and_section(dbg_dump* d, omf_cursor* c, uint32_t* file, const uint8_t** section) {
+  if (get_short(c, file) && omf_bytes(c, 1, section)) return true;
+  fputs("Record length error\n", d->out);
+  return false;
+}
+
+void dump_symbols(dbg_dump* d, omf_cursor* c) {
+  uint32_t file = 0;
+  const uint8_t* p;
+  std::string name;
+  if (!file_and_section(d, c, &file, &p)) return;
+  fprintf(d->out, "File index = %u, Section = %s\n", file, *p ? "CODE" : "DATA");
+  while (c->at < c->end) {
+    if (!omf_name(c, &name) || !omf_bytes(c, 3, &p)) {
+      fputs("Record length error\n", d->out);
+      break;
+    }
+    fprintf(d->out, "\t\t%16.16s = %4.4X, type = %s\n", name.c_str(), p[0] | p[1] << 8, type_name(p[2]));
+    if (d->symbols.size() < 0x8000) d->symbols.push_back(name);
+  }
+}
+
+void dump_lines(dbg_dump* d, omf_cursor* c) {
+  uint32_t file = 0;
+  const uint8_t* p;
+  if (!file_and_section(d, c, &file, &p)) return;
+  fprintf(d->out, "File = %s, Section = %s\n", d->file_text(file).c_str(), *p ? "CODE" : "DATA");
+  while (c->at < c->end) {
+    if (!omf_bytes(c, 4, &p)) {
+      fputs("Record length error\n", d->out);
+      break;
+    }
+    fprintf(d->out, "\tLine %4d =  = %4.4X\n", p[0] | p[1] << 8, p[2] | p[3] << 8);
+    if (d->lines.size() < 0x8000) d->lines.emplace_back(file, p[0] | p[1] << 8);
+  }
+}
+
+void dump_scope(dbg_dump* d, omf_cursor* c) {
+  const uint8_t* p;
+  uint32_t first, last;
+  if (!omf_bytes(c, 4, &p) || !get_short(c, &first) || !get_short(c, &last)) {
+    fputs("Record length error\n", d->out);
+    return;
+  }
+  fprintf(d->out, "Block ID = %d, Parent ID = %d, Line range = ", p[0] | p[1] << 8, p[2] | p[3] << 8);
+  const auto& lines = d->lines;
+  if (first >= 1 && first <= lines.size()) fprintf(d->out, "%s:%u-", d->file_text(lines[first - 1].first).c_str(), lines[first - 1].second);
+  else fprintf(d->out, "%u-", first);
+  fprintf(d->out, "%u\n", last >= 1 && last <= lines.size() ? lines[last - 1].second : last);
+  while (c->at < c->end) {
+    uint32_t a, b;
+    if (!get_short(c, &a) || !get_short(c, &b)) {
+      fputs("Record length error\n", d->out);
+      break;
+    }
+    fprintf(d->out, "%16.16s (%d)%16.16s(%d)\n", d->symbol_text(a).c_str(), static_cast<int>(a), d->symbol_text(b).c_str(),
+            static_cast<int>(b));
+  }
+}
+
+// A record's body by its type; the end record and unknown ones end the line.
+void dump_record(dbg_dump* d, uint8_t type, omf_cursor* c) {
+  static const struct {
+    uint8_t type;
+    void (*dump)(dbg_dump*, omf_cursor*);
+  } printers[] = {{H_HEADER, dump_header}, {H_FILES, dump_files}, {H_SYMBOLS, dump_symbols},
+                  {H_LINES, dump_lines},   {H_SCOPE, dump_scope}};
+  for (const auto& k : printers)
+    if (k.type == type) return k.dump(d, c);
+  fputc('\n', d->out);
+}
+
 }  // namespace
 
 bool holtek_dbg_check(src_file* in) {
@@ -271,58 +381,83 @@ bool holtek_dbg_read(src_file* in) {
   return true;
 }
 
+namespace {
+
+// The file names: every file with symbols or lines but the symbol file and the objects.
+void write_file_names(dbg_writer* d) {
+  for (uint32_t f = 1; f <= vec_size(model.files); f++) {
+    model_file* file = model_file_at(f);
+    if ((file->n_symbols || file->n_lines) && !strstr_nocase(file->name, ".sym") && !strstr_nocase(file->name, ".obj"))
+      add_file_entry(d, file);
+  }
+}
+
+// The model's global symbols the scope tree did not describe, as labels.
+void write_other_symbols(dbg_writer* d) {
+  for (uint32_t f = 1; f <= vec_size(model.files); f++) {
+    model_file* file = model_file_at(f);
+    for (uint32_t k = 0; k < file->n_symbols; k++) {
+      const model_symbol* s = file->symbols[k];
+      if ((s->flags & MS_LOCAL) || d->written.count(s) || !s->name || !*s->name) continue;
+      symbol_entry(d, file_number(d, file), 1, s->name, s->value, 1);
+    }
+  }
+}
+
+// The line records: each file's lines in records of one file, numbered from 1 over all files.
+void write_lines(dbg_writer* d) {
+  uint32_t running = 0;
+  for (uint32_t f = 1; f <= vec_size(model.files); f++) {
+    model_file* file = model_file_at(f);
+    if (!file->n_lines) continue;
+    uint32_t number = file_number(d, file);
+    for (uint32_t k = 0; k < file->n_lines; k++) {
+      if (d->w.open_type != H_LINES || d->line_file != number || d->w.body.size() > CAPACITY - 4) {
+        close(d);
+        d->w.open_type = H_LINES;
+        d->w.body.clear();
+        put_short(&d->w.body, number);
+        d->w.body.push_back(1);
+        d->line_file = number;
+      }
+      put_u16(&d->w.body, file->lines[k]->number);
+      put_u16(&d->w.body, file->lines[k]->start);
+      d->line_number[file->lines[k]] = ++running;
+    }
+  }
+}
+
+// Each module of the scope tree through one of the walks.
+void for_each_module(dbg_writer* d, void (*write)(dbg_writer*, scope_node*)) {
+  for (scope_node* m : scope_root->children)
+    if (m->kind == SK_MODULE) write(d, m);
+}
+
+void write_module_scopes(dbg_writer* d, scope_node* m) { write_scopes(d, m, 1); }
+
+}  // namespace
+
+// Header, file names, symbols (the scope tree's, then the model's others), lines, scopes, end.
 bool holtek_dbg_write(FILE* out, const char* path) {
   dbg_writer d{{out, path, {}, 0}, {}, 1, 0, 0, 0, 0, 0, {}, {}, {}, nullptr};
   d.w.body = {0x01, 0x00};
   d.w.record(H_HEADER);
   static const uint8_t prefix[4] = {0xCB, 0x55, 0x55, 0x00};
   if (fwrite(prefix, 1, 4, out) != 4) msg_report(MSG_WRITE_ERROR, path);
-  for (uint32_t f = 1; f <= vec_size(model.files); f++) {
-    model_file* file = model_file_at(f);
-    if ((file->n_symbols || file->n_lines) && !strstr_nocase(file->name, ".sym") && !strstr_nocase(file->name, ".obj"))
-      add_file_entry(&d, file);
-  }
+  write_file_names(&d);
   bool tree = has_scope_tree();
   if (tree) {
-    for (scope_node* m : scope_root->children)
-      if (m->kind == SK_MODULE) write_files(&d, m);
-    for (scope_node* m : scope_root->children)
-      if (m->kind == SK_MODULE) write_symbols(&d, m);
+    for_each_module(&d, write_files);
+    for_each_module(&d, write_symbols);
   }
   close(&d);
-  for (uint32_t f = 1; f <= vec_size(model.files); f++) {
-    model_file* file = model_file_at(f);
-    for (uint32_t k = 0; k < file->n_symbols; k++) {
-      const model_symbol* s = file->symbols[k];
-      if ((s->flags & MS_LOCAL) || d.written.count(s) || !s->name || !*s->name) continue;
-      symbol_entry(&d, file_number(&d, file), 1, s->name, s->value, 1);
-    }
-  }
+  write_other_symbols(&d);
   close(&d);
-  uint32_t running = 0;
-  for (uint32_t f = 1; f <= vec_size(model.files); f++) {
-    model_file* file = model_file_at(f);
-    if (!file->n_lines) continue;
-    uint32_t number = file_number(&d, file);
-    for (uint32_t k = 0; k < file->n_lines; k++) {
-      if (d.w.open_type != H_LINES || d.line_file != number || d.w.body.size() > CAPACITY - 4) {
-        close(&d);
-        d.w.open_type = H_LINES;
-        d.w.body.clear();
-        put_short(&d.w.body, number);
-        d.w.body.push_back(1);
-        d.line_file = number;
-      }
-      put_u16(&d.w.body, file->lines[k]->number);
-      put_u16(&d.w.body, file->lines[k]->start);
-      d.line_number[file->lines[k]] = ++running;
-    }
-  }
+  write_lines(&d);
   close(&d);
   if (tree) {
     d.current = nullptr;
-    for (scope_node* m : scope_root->children)
-      if (m->kind == SK_MODULE) write_scopes(&d, m, 1);
+    for_each_module(&d, write_module_scopes);
   }
   close(&d);
   d.w.body.clear();
@@ -332,8 +467,8 @@ bool holtek_dbg_write(FILE* out, const char* path) {
 
 bool holtek_dbg_dump(src_file* in, FILE* out) {
   fputs("Holtek DBG file dump:\n\n", out);
-  std::vector<std::string> files, symbols;
-  std::vector<std::pair<uint32_t, uint32_t>> lines;   // file number, line number
+  dbg_dump d;
+  d.out = out;
   omf_record r;
   while (read_record(in, &r, true)) {
     const omf_kind* k = omf_kind_of(r.type, kinds, std::size(kinds));
@@ -341,88 +476,7 @@ bool holtek_dbg_dump(src_file* in, FILE* out) {
     snprintf(unknown, sizeof unknown, "Unknown(0x%X)", r.type);
     fprintf(out, "@%4.4lX %16.16s, len %3d: ", static_cast<unsigned long>(r.offset), k ? k->name : unknown, static_cast<int>(r.size));
     omf_cursor c{r.body, 0, r.size};
-    std::string name;
-    const uint8_t* p;
-    uint32_t file = 0;
-    auto file_text = [&](uint32_t n) { return n >= 1 && n <= files.size() ? files[n - 1] : std::to_string(n); };
-    switch (k ? r.type : 0) {
-      case H_HEADER: {
-        fputs("Header: ", out);
-        if (omf_bytes(&c, 1, &p)) {
-          const uint8_t* text;
-          uint32_t n = std::min<uint32_t>(*p, c.end - c.at);
-          if (omf_bytes(&c, n, &text))
-            for (uint32_t j = 0; j < n; j++)
-              if (text[j]) fputc(text[j], out);
-        }
-        fputc('\n', out);
-        break;
-      }
-      case H_FILES:
-        while (c.at < c.end) {
-          if (!omf_name(&c, &name)) {
-            fputs("Error in record length", out);
-            break;
-          }
-          fprintf(out, "\nFile: '%s", name.c_str());
-          if (files.size() < 0x8000) files.push_back(name);
-        }
-        fputc('\n', out);
-        break;
-      case H_SYMBOLS:
-        if (!get_short(&c, &file) || !omf_bytes(&c, 1, &p)) {
-          fputs("Record length error\n", out);
-          break;
-        }
-        fprintf(out, "File index = %u, Section = %s\n", file, *p ? "CODE" : "DATA");
-        while (c.at < c.end) {
-          if (!omf_name(&c, &name) || !omf_bytes(&c, 3, &p)) {
-            fputs("Record length error\n", out);
-            break;
-          }
-          fprintf(out, "\t\t%16.16s = %4.4X, type = %s\n", name.c_str(), p[0] | p[1] << 8, type_name(p[2]));
-          if (symbols.size() < 0x8000) symbols.push_back(name);
-        }
-        break;
-      case H_LINES:
-        if (!get_short(&c, &file) || !omf_bytes(&c, 1, &p)) {
-          fputs("Record length error\n", out);
-          break;
-        }
-        fprintf(out, "File = %s, Section = %s\n", file_text(file).c_str(), *p ? "CODE" : "DATA");
-        while (c.at < c.end) {
-          if (!omf_bytes(&c, 4, &p)) {
-            fputs("Record length error\n", out);
-            break;
-          }
-          fprintf(out, "\tLine %4d =  = %4.4X\n", p[0] | p[1] << 8, p[2] | p[3] << 8);
-          if (lines.size() < 0x8000) lines.emplace_back(file, p[0] | p[1] << 8);
-        }
-        break;
-      case H_SCOPE: {
-        uint32_t first, last;
-        if (!omf_bytes(&c, 4, &p) || !get_short(&c, &first) || !get_short(&c, &last)) {
-          fputs("Record length error\n", out);
-          break;
-        }
-        fprintf(out, "Block ID = %d, Parent ID = %d, Line range = ", p[0] | p[1] << 8, p[2] | p[3] << 8);
-        if (first >= 1 && first <= lines.size()) fprintf(out, "%s:%u-", file_text(lines[first - 1].first).c_str(), lines[first - 1].second);
-        else fprintf(out, "%u-", first);
-        fprintf(out, "%u\n", last >= 1 && last <= lines.size() ? lines[last - 1].second : last);
-        while (c.at < c.end) {
-          uint32_t a, b;
-          if (!get_short(&c, &a) || !get_short(&c, &b)) {
-            fputs("Record length error\n", out);
-            break;
-          }
-          auto sym = [&](uint32_t n) { return n >= 1 && n <= symbols.size() ? symbols[n - 1] : std::string("BADSYM"); };
-          fprintf(out, "%16.16s (%d)%16.16s(%d)\n", sym(a).c_str(), static_cast<int>(a), sym(b).c_str(), static_cast<int>(b));
-        }
-        break;
-      }
-      case H_END: fputc('\n', out); break;
-      default: fputc('\n', out); break;
-    }
+    dump_record(&d, k ? r.type : 0, &c);
   }
   return true;
 }

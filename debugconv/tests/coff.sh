@@ -126,6 +126,7 @@ cd ..
   printf '\000\000\000\020longer_name\000'
 } >fixture.cof
 check "fixture size" "162" "$(stat -c %s fixture.cof)"
+check "fixture is the fuzz seed" "same" "$(cmp -s fixture.cof "$QUIL18_SOURCE/debugconv/tests/corpus/fuzz_vantrel_coff/fixture.cof" && echo same)"
 SOURCE_DATE_EPOCH= "$vt" -v -d fixture.cof >fixture.txt 2>/dev/null
 # The dump is golden: no tool of the Debian packages reads a 68K COFF file (binutils-multiarch
 # has no COFF target for it). The symbols and lines read from it are checked just below; the PIC

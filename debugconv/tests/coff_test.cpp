@@ -135,7 +135,7 @@ TEST(CoffFlavour, RowsHoldTogether) {
       EXPECT_EQ(fl->line_size, fl->has_line_source ? 16u : 6u);
     }
     if (fl->magic) {
-      EXPECT_TRUE(fl->is_little_endian && fl->header_flags && fl->pointer_size && fl->basic_sizes);
+      EXPECT_TRUE(fl->byte_order == 0 && fl->header_flags && fl->pointer_size && fl->basic_sizes);
     }
     for (uint32_t size = 1; size <= 4; size++) {
       if (fl->signed_codes[size] == 0xFF || !fl->signed_codes[size]) continue;
@@ -149,6 +149,53 @@ TEST(CoffFlavour, RowsHoldTogether) {
   EXPECT_TRUE(coff_pic_flavour.has_abs_section);
   EXPECT_FALSE(coff_generic_flavour.has_abs_section);
   EXPECT_EQ(coff_generic_flavour.magic, 0);
+}
+
+// ICOFF's row: a name offset, the value before a 32-bit section number, the
+// class and type byte closing the entry, no auxiliary count, big-endian.
+TEST(CoffFlavour, IcoffRow) {
+  const coff_flavour& fl = coff_icoff_flavour;
+  EXPECT_EQ(fl.class_at + 2, fl.symbol_size);
+  EXPECT_EQ(fl.value_at + 4, 8u);
+  EXPECT_EQ(12 + fl.section_bytes, fl.class_at);
+  EXPECT_FALSE(fl.has_aux_count);
+  EXPECT_TRUE(fl.has_plain_string_table);
+  EXPECT_EQ(fl.byte_order, 1);
+  EXPECT_EQ(fl.line_size, 6u);
+  EXPECT_FALSE(fl.has_line_source);
+}
+
+// The class tables: what the readers take and what they warn about, and how the dumps show a class.
+TEST(CoffFlavour, ClassTables) {
+  struct { const coff_flavour* fl; int cls; uint8_t role; } reads[] = {
+      {&coff_generic_flavour, 2, COFF_SYMBOL}, {&coff_generic_flavour, 4, COFF_QUIET},
+      {&coff_generic_flavour, 7, COFF_WARN},   {&coff_generic_flavour, 103, COFF_FILE},
+      {&coff_generic_flavour, 107, COFF_WARN}, {&coff_pic_flavour, 107, COFF_QUIET},
+      {&coff_pic_flavour, 109, COFF_QUIET},    {&coff_pic_flavour, -1, COFF_WARN},
+      {&coff_icoff_flavour, 1, COFF_SYMBOL},   {&coff_icoff_flavour, 3, COFF_SYMBOL},
+      {&coff_icoff_flavour, 55, COFF_FILE},    {&coff_icoff_flavour, 31, COFF_QUIET},
+      {&coff_icoff_flavour, 0, COFF_WARN},     {&coff_icoff_flavour, 103, COFF_WARN},
+  };
+  for (const auto& r : reads) EXPECT_EQ(coff_class_what(r.fl->read_classes, r.cls, COFF_WARN), r.role) << r.cls;
+  EXPECT_EQ(coff_class_what(coff_generic_flavour.dump_classes, 108, COFF_NAME), COFF_NAME);
+  EXPECT_EQ(coff_class_what(coff_pic_flavour.dump_classes, 108, COFF_NAME), COFF_LIST_TOGGLE);
+  EXPECT_EQ(coff_class_what(coff_generic_flavour.dump_classes, 103, COFF_NAME), COFF_FILE_NAME);
+  EXPECT_EQ(coff_class_what(coff_pic_flavour.dump_classes, 103, COFF_NAME), COFF_FILE_INDEXED);
+  EXPECT_EQ(coff_class_what(coff_pic_flavour.dump_classes, 127, COFF_NAME), COFF_PLACED);
+}
+
+// Only PIC30 and PIC24 have the frame pointer, DOS paths, one line entry a
+// number and classes without lines; every PIC target's magic reads an a.out header.
+TEST(CoffTarget, Traits) {
+  for (int t = 1; t < COFF_TARGET_COUNT; t++) {
+    const coff_target& r = coff_targets[t];
+    bool pic30 = r.magic == 0x3612;
+    EXPECT_EQ(r.has_frame_pointer, pic30) << r.name;
+    EXPECT_EQ(r.has_dos_paths, pic30) << r.name;
+    EXPECT_EQ(r.has_line_per_number, pic30) << r.name;
+    EXPECT_EQ(r.left_out_classes != nullptr, pic30) << r.name;
+    EXPECT_EQ(r.has_aout_header, r.magic == 0x3612 || r.magic == 0x3412) << r.name;
+  }
 }
 
 TEST(CoffNameField, InPlaceOrInTheStringTable) {

@@ -41,6 +41,7 @@ C0 01 02 03 04 05 06
 part2="39 02 AA BB
 3F"
 { echo "$part1 $(crc $part1)"; echo "$part2 $(crc $part2) FF"; } | unhex >fixture.d43
+check "fixture is the fuzz seed" "same" "$(cmp -s fixture.d43 "$QUIL18_SOURCE/debugconv/tests/corpus/fuzz_vantrel_omf/records.d43" && echo same)"
 check "fixture recognised" "==> Confirmed as UBROF" "$("$vt" -c fixture.d43 2>&1 | grep Confirmed)"
 "$vt" -v -d fixture.d43 >fixture.txt 2>/dev/null
 # The dump is golden: no tool of the Debian packages reads UBROF; the fixture's bytes, CRCs
