@@ -25,7 +25,7 @@ enum : uint32_t {
   PF_INDIRECTION = 1u << 5, PF_NEED = 1u << 6, PF_HEIGHT = 1u << 7, PF_SWITCH = 1u << 8, PF_PINNED = 1u << 9,
   PF_TYPE = 1u << 10, PF_FILE = 1u << 11, PF_SOURCE_TEXT = 1u << 12, PF_FUNC = 1u << 13, PF_POINTS_TO = 1u << 14,
   PF_SYM = 1u << 15, PF_FVALUE = 1u << 16, PF_TEXT = 1u << 17, PF_MEMBER = 1u << 18, PF_EXTRA = 1u << 19,
-  PF_OPERANDS = 1u << 20,
+  PF_OPERANDS = 1u << 20, PF_PAIRED = 1u << 21,
 };
 
 void put(packed_trees* p, const void* data, size_t n) {
@@ -45,14 +45,23 @@ void put_text(packed_trees* p, const char* s) {
   put(p, s, n);
 }
 
+// The two arms of a ":" node that name each other (as the tree builder
+// links them); packed as a mark on the ":" node.
+bool has_linked_arms(const node* n) {
+  return n->op == OP_COLON && n->left && n->right && n->left->pair == n->right && n->right->pair == n->left;
+}
+
 // Whether the tree holds only what packing keeps: no labels, sets or links
-// between its nodes (the trees as read have none).
-bool is_packable(const node* n, int depth) {
+// between its nodes other than the arms of a ":" (the trees as read have none).
+bool is_packable(const node* n, const node* sibling, int depth) {
   if (!n) return true;
-  if (depth > 10000 || n->chain || n->sets != node_no_sets || n->pair || !(n->marks & NM_LIVE)) return false;
+  if (depth > 10000 || n->chain || n->sets != node_no_sets || (n->pair && n->pair != sibling) || !(n->marks & NM_LIVE))
+    return false;
   for (uint32_t i = 0; i < vec_size(n->operands); i++)
-    if (!is_packable(static_cast<const node*>(vec_get(n->operands, i)), depth + 1)) return false;
-  return (op_is_leaf(n->op) || is_packable(n->left, depth + 1)) && (!op_is_binary(n->op) || is_packable(n->right, depth + 1));
+    if (!is_packable(static_cast<const node*>(vec_get(n->operands, i)), nullptr, depth + 1)) return false;
+  bool linked = has_linked_arms(n);
+  return (op_is_leaf(n->op) || is_packable(n->left, linked ? n->right : nullptr, depth + 1)) &&
+         (!op_is_binary(n->op) || is_packable(n->right, linked ? n->left : nullptr, depth + 1));
 }
 
 uint32_t field_word(const node* n) {
@@ -79,6 +88,7 @@ uint32_t field_word(const node* n) {
   if (n->member) w |= PF_MEMBER;
   if (n->extra) w |= PF_EXTRA;
   if (n->operands) w |= PF_OPERANDS;
+  if (has_linked_arms(n)) w |= PF_PAIRED;
   return w;
 }
 
@@ -178,13 +188,14 @@ node* get_tree(reader_at* r) {
   }
   if (!op_is_leaf(op)) n->left = get_tree(r);
   if (op_is_binary(op)) n->right = get_tree(r);
+  if ((w & PF_PAIRED) && n->left && n->right) n->left->pair = n->right, n->right->pair = n->left;
   return n;
 }
 }  // namespace
 
 packed_trees* trees_pack(const vec* trees) {
   for (uint32_t i = 0; i < vec_size(trees); i++)
-    if (!is_packable(static_cast<const node*>(vec_get(trees, i)), 0)) return nullptr;
+    if (!is_packable(static_cast<const node*>(vec_get(trees, i)), nullptr, 0)) return nullptr;
   packed_trees* p = xnew<packed_trees>();
   *p = packed_trees{};
   for (uint32_t i = 0; i < vec_size(trees); i++) put_tree(p, static_cast<const node*>(vec_get(trees, i)));
@@ -237,4 +248,44 @@ void func_drop_unpacked(cg_func* f) {
   if (!f->as_read_packed || !f->as_read) return;
   free_tree_list(f->as_read);
   f->as_read = nullptr;
+}
+
+// ---- a function's lowered statements ----------------------------------------------------------------
+
+// Packed between the passes that read them (the whole-program analysis after
+// each lowering, the code of each sizing round and of the listing): every
+// function's statements as nodes at once were the run's largest part. A run
+// with --dump keeps them as nodes (the dump reads them at the end), and so
+// does a function whose trees carry what packing does not keep. While the
+// statements are packed, f->stmts is empty; func_open_stmts makes the nodes
+// again and func_close_stmts drops them (the packed form stays), and
+// func_unpack_stmts makes them the function's own again (the packed form goes).
+bool func_pack_stmts(cg_func* f) {
+  if (opt.is_dump || opt.is_feature_run || !f->stmts) return false;
+  packed_trees* p = trees_pack(f->stmts);
+  if (!p) return false;
+  trees_pack_free(f->stmts_packed);
+  f->stmts_packed = p;
+  for (uint32_t i = 0; i < vec_size(f->stmts); i++) tree_free(static_cast<node*>(vec_get(f->stmts, i)));
+  vec_clear(f->stmts);
+  return true;
+}
+
+void func_open_stmts(cg_func* f) {
+  if (!f->stmts_packed || vec_size(f->stmts)) return;
+  vec* v = trees_unpack(f->stmts_packed);
+  for (uint32_t i = 0; i < vec_size(v); i++) vec_push(f->stmts, vec_get(v, i));
+  vec_free(v);
+}
+
+void func_close_stmts(cg_func* f) {
+  if (!f->stmts_packed) return;
+  for (uint32_t i = 0; i < vec_size(f->stmts); i++) tree_free(static_cast<node*>(vec_get(f->stmts, i)));
+  vec_clear(f->stmts);
+}
+
+void func_unpack_stmts(cg_func* f) {
+  func_open_stmts(f);
+  trees_pack_free(f->stmts_packed);
+  f->stmts_packed = nullptr;
 }
