@@ -485,6 +485,7 @@ void trees_pack_free(packed_trees* p);
 void func_pack_as_read(cg_func* f);
 void func_unpack_as_read(cg_func* f);   // as_read made from the packed form
 void func_drop_unpacked(cg_func* f);    // those nodes gone again
+void func_forget_as_read(cg_func* f);   // the packed form gone, once nothing reads it again
 // A function's lowered statements, packed between the passes that read them
 // (f->stmts empty while they are).
 bool func_pack_stmts(cg_func* f);   // false when they stay nodes

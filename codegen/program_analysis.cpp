@@ -354,6 +354,7 @@ bool program_analyse() {
   }
   lc.uses_known = false;
   lc.is_relowering = false;
+  for (uint32_t i = 0; i < vec_size(functions()); i++) func_forget_as_read(function_at(i));   // no lowering follows
   for (uint32_t i = 0; i < vec_size(opt.roots); i++) {   // -B counts
     root_option* r = static_cast<root_option*>(vec_get(opt.roots, i));
     cg_symbol* s = sym_find(r->name);

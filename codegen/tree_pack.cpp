@@ -3,19 +3,32 @@
 // trees would otherwise stay as nodes from reading to the second lowering,
 // beside every first lowering. Packed, a node is its operator, a word saying
 // which fields differ from a fresh node's, and those fields (owned texts
-// copied), followed by its operands and children: a few dozen bytes instead
-// of a node record. Unpacking makes the same trees again.
+// copied; numbers in as few bytes as they need, pointers and lines as the
+// difference from the last of their kind), followed by its operands and
+// children: about a dozen bytes instead of a node record. Unpacking makes the
+// same trees again.
 #include <cstdlib>
 #include <cstring>
 
 #include "coriant.h"
 #include "xalloc.h"
 
+// The pointers of a node are packed as the difference from the last pointer
+// of their kind, and its line as the difference from the last line: most are
+// near (one file, one type, symbols made one after another).
+enum pointer_kind { PK_TYPE, PK_FILE, PK_FUNC, PK_POINTS_TO, PK_SYM, PK_EXTRA, PK_COUNT };
+
+struct pack_state {
+  intptr_t last[PK_COUNT] = {};
+  int32_t last_line = 0;
+};
+
 struct packed_trees {
   unsigned char* bytes = nullptr;   // the packed trees, one after another
   size_t length = 0;                // bytes in use
   size_t room = 0;                  // bytes allocated
   uint32_t count = 0;               // trees packed
+  pack_state state;                 // while packing
 };
 
 namespace {
@@ -39,9 +52,34 @@ void put(packed_trees* p, const void* data, size_t n) {
 
 template <typename T> void put_field(packed_trees* p, const T& v) { put(p, &v, sizeof v); }
 
+// Numbers in 7-bit groups, low first, the top bit set on all but the last;
+// signed ones zigzagged first (small magnitudes of either sign stay short).
+void put_number(packed_trees* p, uint64_t v) {
+  unsigned char bytes[10];
+  int n = 0;
+  do {
+    bytes[n] = (unsigned char)(v & 0x7F);
+    v >>= 7;
+    if (v) bytes[n] |= 0x80;
+    n++;
+  } while (v);
+  put(p, bytes, (size_t)n);
+}
+
+uint64_t zigzag(int64_t v) { return ((uint64_t)v << 1) ^ (uint64_t)(v >> 63); }
+int64_t unzigzag(uint64_t v) { return (int64_t)(v >> 1) ^ -(int64_t)(v & 1); }
+
+void put_signed(packed_trees* p, int64_t v) { put_number(p, zigzag(v)); }
+
+void put_pointer(packed_trees* p, pointer_kind k, const void* v) {
+  intptr_t x = reinterpret_cast<intptr_t>(v);
+  put_signed(p, (int64_t)(x - p->state.last[k]));
+  p->state.last[k] = x;
+}
+
 void put_text(packed_trees* p, const char* s) {
   uint32_t n = (uint32_t)strlen(s);
-  put_field(p, n);
+  put_number(p, n);
   put(p, s, n);
 }
 
@@ -92,34 +130,40 @@ uint32_t field_word(const node* n) {
   return w;
 }
 
+// A node: its operator plus one (0 for none), its field word, its fields.
 void put_tree(packed_trees* p, const node* n) {
-  put_field(p, (uint8_t)(n != nullptr));
-  if (!n) return;
+  if (!n) {
+    put_number(p, 0);
+    return;
+  }
   uint32_t w = field_word(n);
-  put_field(p, n->op);
-  put_field(p, w);
-  if (w & PF_GOAL) put_field(p, n->goal);
-  if (w & PF_MARKS) put_field(p, n->marks);
-  if (w & PF_CALL_WORD) put_field(p, n->call_word);
-  if (w & PF_VALUE) put_field(p, n->value);
-  if (w & PF_LINE) put_field(p, n->line);
-  if (w & PF_INDIRECTION) put_field(p, n->indirection);
-  if (w & PF_NEED) put_field(p, n->need_number);
-  if (w & PF_HEIGHT) put_field(p, n->height);
-  if (w & PF_SWITCH) put_field(p, n->switch_value);
+  put_number(p, (uint64_t)(uint32_t)n->op + 1);
+  put_number(p, w);
+  if (w & PF_GOAL) put_signed(p, n->goal);
+  if (w & PF_MARKS) put_number(p, n->marks);
+  if (w & PF_CALL_WORD) put_number(p, n->call_word);
+  if (w & PF_VALUE) put_signed(p, n->value);
+  if (w & PF_LINE) {
+    put_signed(p, (int64_t)n->line - p->state.last_line);
+    p->state.last_line = n->line;
+  }
+  if (w & PF_INDIRECTION) put_signed(p, n->indirection);
+  if (w & PF_NEED) put_number(p, n->need_number);
+  if (w & PF_HEIGHT) put_number(p, n->height);
+  if (w & PF_SWITCH) put_signed(p, n->switch_value);
   if (w & PF_PINNED) put_field(p, n->pinned);
-  if (w & PF_TYPE) put_field(p, n->type);
-  if (w & PF_FILE) put_field(p, n->file);
+  if (w & PF_TYPE) put_pointer(p, PK_TYPE, n->type);
+  if (w & PF_FILE) put_pointer(p, PK_FILE, n->file);
   if (w & PF_SOURCE_TEXT) put_text(p, n->source_text);
-  if (w & PF_FUNC) put_field(p, n->func);
-  if (w & PF_POINTS_TO) put_field(p, n->points_to);
-  if (w & PF_SYM) put_field(p, n->sym);
+  if (w & PF_FUNC) put_pointer(p, PK_FUNC, n->func);
+  if (w & PF_POINTS_TO) put_pointer(p, PK_POINTS_TO, n->points_to);
+  if (w & PF_SYM) put_pointer(p, PK_SYM, n->sym);
   if (w & PF_FVALUE) put_field(p, n->fvalue);
   if (w & PF_TEXT) put_text(p, n->text);
   if (w & PF_MEMBER) put_field(p, *n->member);
-  if (w & PF_EXTRA) put_field(p, n->extra);
+  if (w & PF_EXTRA) put_pointer(p, PK_EXTRA, reinterpret_cast<const void*>(n->extra));
   if (w & PF_OPERANDS) {
-    put_field(p, vec_size(n->operands));
+    put_number(p, vec_size(n->operands));
     for (uint32_t i = 0; i < vec_size(n->operands); i++) put_tree(p, static_cast<const node*>(vec_get(n->operands, i)));
   }
   if (!op_is_leaf(n->op)) put_tree(p, n->left);
@@ -128,6 +172,7 @@ void put_tree(packed_trees* p, const node* n) {
 
 struct reader_at {
   const unsigned char* at;
+  pack_state state;
 };
 
 template <typename T> void get_field(reader_at* r, T* v) {
@@ -135,54 +180,73 @@ template <typename T> void get_field(reader_at* r, T* v) {
   r->at += sizeof *v;
 }
 
+uint64_t get_number(reader_at* r) {
+  uint64_t v = 0;
+  for (int shift = 0;; shift += 7) {
+    unsigned char b = *r->at++;
+    v |= (uint64_t)(b & 0x7F) << shift;
+    if (!(b & 0x80)) return v;
+  }
+}
+
+int64_t get_signed(reader_at* r) { return unzigzag(get_number(r)); }
+
+template <typename T> void get_pointer(reader_at* r, pointer_kind k, T* v) {
+  intptr_t x = r->state.last[k] + (intptr_t)get_signed(r);
+  r->state.last[k] = x;
+  *v = reinterpret_cast<T>(x);
+}
+
 char* get_text(reader_at* r) {
-  uint32_t n = 0;
-  get_field(r, &n);
+  uint32_t n = (uint32_t)get_number(r);
   char* s = xstrndup(reinterpret_cast<const char*>(r->at), n);
   r->at += n;
   return s;
 }
 
 node* get_tree(reader_at* r) {
-  uint8_t present = 0;
-  get_field(r, &present);
-  if (!present) return nullptr;
-  int32_t op = 0;
-  uint32_t w = 0;
-  get_field(r, &op);
-  get_field(r, &w);
+  uint64_t op_plus = get_number(r);
+  if (!op_plus) return nullptr;
+  int32_t op = (int32_t)(uint32_t)(op_plus - 1);
+  uint32_t w = (uint32_t)get_number(r);
   bool was = tree_changed;
   node* n = node_new(op);
   tree_changed = was;
   n->marks = 0;
   n->file = nullptr;
   n->line = 0;
-  if (w & PF_GOAL) get_field(r, &n->goal);
-  if (w & PF_MARKS) get_field(r, &n->marks);
-  if (w & PF_CALL_WORD) get_field(r, &n->call_word);
-  if (w & PF_VALUE) get_field(r, &n->value);
-  if (w & PF_LINE) get_field(r, &n->line);
-  if (w & PF_INDIRECTION) get_field(r, &n->indirection);
-  if (w & PF_NEED) get_field(r, &n->need_number);
-  if (w & PF_HEIGHT) get_field(r, &n->height);
-  if (w & PF_SWITCH) get_field(r, &n->switch_value);
+  if (w & PF_GOAL) n->goal = (int32_t)get_signed(r);
+  if (w & PF_MARKS) n->marks = (uint32_t)get_number(r);
+  if (w & PF_CALL_WORD) n->call_word = (uint32_t)get_number(r);
+  if (w & PF_VALUE) n->value = (int32_t)get_signed(r);
+  if (w & PF_LINE) {
+    n->line = (int32_t)(r->state.last_line + get_signed(r));
+    r->state.last_line = n->line;
+  }
+  if (w & PF_INDIRECTION) n->indirection = (int32_t)get_signed(r);
+  if (w & PF_NEED) n->need_number = (uint16_t)get_number(r);
+  if (w & PF_HEIGHT) n->height = (uint16_t)get_number(r);
+  if (w & PF_SWITCH) n->switch_value = (int16_t)get_signed(r);
   if (w & PF_PINNED) get_field(r, &n->pinned);
-  if (w & PF_TYPE) get_field(r, &n->type);
-  if (w & PF_FILE) get_field(r, &n->file);
+  if (w & PF_TYPE) get_pointer(r, PK_TYPE, &n->type);
+  if (w & PF_FILE) get_pointer(r, PK_FILE, &n->file);
   if (w & PF_SOURCE_TEXT) n->source_text = get_text(r);
-  if (w & PF_FUNC) get_field(r, &n->func);
-  if (w & PF_POINTS_TO) get_field(r, &n->points_to);
-  if (w & PF_SYM) get_field(r, &n->sym);
+  if (w & PF_FUNC) get_pointer(r, PK_FUNC, &n->func);
+  if (w & PF_POINTS_TO) get_pointer(r, PK_POINTS_TO, &n->points_to);
+  if (w & PF_SYM) get_pointer(r, PK_SYM, &n->sym);
   if (w & PF_FVALUE) get_field(r, &n->fvalue);
   if (w & PF_TEXT) n->text = get_text(r);
   if (w & PF_MEMBER) {
     n->member = xnew<bit_member>();
     get_field(r, n->member);
   }
-  if (w & PF_EXTRA) get_field(r, &n->extra);
+  if (w & PF_EXTRA) {
+    const void* e = nullptr;
+    get_pointer(r, PK_EXTRA, &e);
+    n->extra = reinterpret_cast<intptr_t>(e);
+  }
   if (w & PF_OPERANDS) {
-    uint32_t count = 0;
-    get_field(r, &count);
+    uint32_t count = (uint32_t)get_number(r);
     n->operands = vec_new();
     for (uint32_t i = 0; i < count; i++) vec_push(n->operands, get_tree(r));
   }
@@ -207,7 +271,7 @@ packed_trees* trees_pack(const vec* trees) {
 
 vec* trees_unpack(const packed_trees* p) {
   vec* v = vec_new();
-  reader_at r{p->bytes};
+  reader_at r{p->bytes, pack_state{}};
   for (uint32_t i = 0; i < p->count; i++) vec_push(v, get_tree(&r));
   return v;
 }
@@ -248,6 +312,14 @@ void func_drop_unpacked(cg_func* f) {
   if (!f->as_read_packed || !f->as_read) return;
   free_tree_list(f->as_read);
   f->as_read = nullptr;
+}
+
+// After the second lowering nothing reads the trees as read: their packed
+// form goes (nodes kept for the dump stay).
+void func_forget_as_read(cg_func* f) {
+  if (f->as_read) return;
+  trees_pack_free(f->as_read_packed);
+  f->as_read_packed = nullptr;
 }
 
 // ---- a function's lowered statements ----------------------------------------------------------------
