@@ -833,8 +833,8 @@ struct lowering_context {
 bool lowering_step_select(const char* name);   // --dump-after: false for a name no step has
 void lowering_steps_begin(step_place place, const lowering_context* c);   // a function's statements follow
 // The steps of a place on one statement: null when nothing of it stays;
-// statements made go to done (lowered) or before (rewritten next).
-node* lowering_steps_run(step_place place, node* s, vec* done, vec* before, const lowering_context* c);
+// statements made to go in front are pushed onto before.
+node* lowering_steps_run(step_place place, node* s, vec* before, const lowering_context* c);
 void lowering_steps_list(step_place place, vec* stmts, const lowering_context* c);   // every statement, in place
 void move_large_autos();   // autos that would pass the compiled stack's bank become objects of their own
 // A store wider than a byte, or a compound assignment, into a far object:

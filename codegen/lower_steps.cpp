@@ -2,9 +2,8 @@
 // one table: each step's name, what it does to a statement or to each node,
 // and when it applies. One walker runs them all:
 //  - a statement step takes a statement and gives it back changed (or null
-//    when nothing of it stays); statements it puts in front go to the
-//    function's list at once (already lowered) or on to the rewrite into
-//    run-time routine calls;
+//    when nothing of it stays); statements it puts in front go on to the
+//    rewrite into run-time routine calls, as the statement does;
 //  - a node step is given every inner node of a statement, outermost first,
 //    and, when it has one, the place of every child before the walk goes into
 //    that child.
@@ -21,7 +20,6 @@ namespace {
 
 // What a statement step may put in front of the statement.
 struct step_output {
-  vec* done;     // statements already lowered: the function's list takes them at once
   vec* before;   // statements the rewrite into routine calls takes before this one
 };
 
@@ -62,7 +60,11 @@ node* word_product(node* s, step_output*, const lowering_context*) {
   return s;
 }
 
-node* compound_target(node* s, step_output* out, const lowering_context*) { return lower_compound_target(s, out->done); }
+// The statement computing the target's address is lowered, then rewritten
+// like any other: an address holding a quotient (a[i / j] /= 3) calls the
+// routine. (Put straight into the function's list, it stopped code selection
+// with 1137.)
+node* compound_target(node* s, step_output* out, const lowering_context*) { return lower_compound_target(s, out->before); }
 node* far_store(node* s, step_output* out, const lowering_context*) { return lower_far_store(s, out->before); }
 
 const lowering_step steps[] = {
@@ -146,20 +148,19 @@ void lowering_steps_begin(step_place place, const lowering_context* c) {
   else printf("after %s (code): function %s\n", steps[dump_step].name, c->func->sym->name);
 }
 
-node* lowering_steps_run(step_place place, node* s, vec* done, vec* before, const lowering_context* c) {
+node* lowering_steps_run(step_place place, node* s, vec* before, const lowering_context* c) {
   for (int k = first_step(place); k < N_STEPS && steps[k].place == place && s; k++) {
     const lowering_step& st = steps[k];
-    uint32_t done_from = vec_size(done), before_from = vec_size(before);
+    uint32_t before_from = vec_size(before);
     if (st.guard(c)) {
       if (st.on_statement) {
-        step_output out{done, before};
+        step_output out{before};
         s = st.on_statement(s, &out, c);
       } else {
         walk_nodes(s, st);
       }
     }
     if (!dumps(k)) continue;
-    dump_list(done, done_from);
     dump_list(before, before_from);
     if (s) dump_statement(s);
   }
@@ -170,7 +171,7 @@ void lowering_steps_list(step_place place, vec* stmts, const lowering_context* c
   lowering_steps_begin(place, c);
   for (uint32_t i = 0; i < vec_size(stmts);) {
     node* s = static_cast<node*>(vec_get(stmts, i));
-    if (s) s = lowering_steps_run(place, s, nullptr, nullptr, c);
+    if (s) s = lowering_steps_run(place, s, nullptr, c);
     if (!s && vec_get(stmts, i)) {   // nothing of it stays
       vec_remove_at(stmts, i);
       continue;

@@ -376,7 +376,7 @@ void rewrite_function(cg_func* f) {
     node* s = static_cast<node*>(vec_get(f->stmts, i));
     if (s) tree_file = s->file, tree_line = s->line;   // statements made here carry the source line
     vec* parts = vec_new();
-    s = lowering_steps_run(STEP_BEFORE_ROUTINES, s, list, parts, &context);
+    s = lowering_steps_run(STEP_BEFORE_ROUTINES, s, parts, &context);
     vec_push(parts, s);
     for (uint32_t k = 0; k < vec_size(parts); k++) put_rewritten(static_cast<node*>(vec_get(parts, k)), list, 0);
     vec_free(parts);
@@ -386,7 +386,7 @@ void rewrite_function(cg_func* f) {
   vec_clear(f->stmts);
   lowering_steps_begin(STEP_AFTER_ROUTINES, &context);
   for (uint32_t i = 0; i < vec_size(list); i++)
-    vec_push(f->stmts, lowering_steps_run(STEP_AFTER_ROUTINES, static_cast<node*>(vec_get(list, i)), nullptr, nullptr, &context));
+    vec_push(f->stmts, lowering_steps_run(STEP_AFTER_ROUTINES, static_cast<node*>(vec_get(list, i)), nullptr, &context));
   vec_free(list);
   lc.func = saved;
 }

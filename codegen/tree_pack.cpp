@@ -73,7 +73,7 @@ void put_signed(packed_trees* p, int64_t v) { put_number(p, zigzag(v)); }
 
 void put_pointer(packed_trees* p, pointer_kind k, const void* v) {
   intptr_t x = reinterpret_cast<intptr_t>(v);
-  put_signed(p, (int64_t)(x - p->state.last[k]));
+  put_signed(p, (int64_t)((uint64_t)x - (uint64_t)p->state.last[k]));   // wraps, never overflows
   p->state.last[k] = x;
 }
 
@@ -192,7 +192,7 @@ uint64_t get_number(reader_at* r) {
 int64_t get_signed(reader_at* r) { return unzigzag(get_number(r)); }
 
 template <typename T> void get_pointer(reader_at* r, pointer_kind k, T* v) {
-  intptr_t x = r->state.last[k] + (intptr_t)get_signed(r);
+  intptr_t x = (intptr_t)((uint64_t)r->state.last[k] + (uint64_t)get_signed(r));
   r->state.last[k] = x;
   *v = reinterpret_cast<T>(x);
 }
