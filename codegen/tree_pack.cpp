@@ -41,11 +41,14 @@ enum : uint32_t {
   PF_OPERANDS = 1u << 20, PF_PAIRED = 1u << 21,
 };
 
+void reserve(packed_trees* p, size_t n) {
+  if (p->length + n <= p->room) return;
+  p->room = (p->length + n) * 2 + 64;
+  p->bytes = static_cast<unsigned char*>(xrealloc(p->bytes, p->room));
+}
+
 void put(packed_trees* p, const void* data, size_t n) {
-  if (p->length + n > p->room) {
-    p->room = (p->length + n) * 2 + 64;
-    p->bytes = static_cast<unsigned char*>(xrealloc(p->bytes, p->room));
-  }
+  reserve(p, n);
   memcpy(p->bytes + p->length, data, n);
   p->length += n;
 }
@@ -55,15 +58,14 @@ template <typename T> void put_field(packed_trees* p, const T& v) { put(p, &v, s
 // Numbers in 7-bit groups, low first, the top bit set on all but the last;
 // signed ones zigzagged first (small magnitudes of either sign stay short).
 void put_number(packed_trees* p, uint64_t v) {
-  unsigned char bytes[10];
-  int n = 0;
-  do {
-    bytes[n] = (unsigned char)(v & 0x7F);
+  reserve(p, 10);
+  unsigned char* at = p->bytes + p->length;
+  while (v >= 0x80) {
+    *at++ = (unsigned char)(v | 0x80);
     v >>= 7;
-    if (v) bytes[n] |= 0x80;
-    n++;
-  } while (v);
-  put(p, bytes, (size_t)n);
+  }
+  *at++ = (unsigned char)v;
+  p->length = (size_t)(at - p->bytes);
 }
 
 uint64_t zigzag(int64_t v) { return ((uint64_t)v << 1) ^ (uint64_t)(v >> 63); }
@@ -103,7 +105,7 @@ bool is_packable(const node* n, const node* sibling, int depth) {
 }
 
 uint32_t field_word(const node* n) {
-  const node fresh{};
+  static const node fresh{};
   uint32_t w = 0;
   if (n->goal != fresh.goal) w |= PF_GOAL;
   if (n->marks != fresh.marks) w |= PF_MARKS;
