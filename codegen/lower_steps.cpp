@@ -9,7 +9,8 @@
 //    that child.
 // The steps of a place run in table order on one statement before the next
 // statement is taken. --dump-after=<step> prints the function's statement
-// trees as that step leaves them (each lowering, and the listing's code).
+// trees as that step leaves them (in each lowering, and the first time the
+// function's code is written).
 #include <cstdio>
 #include <cstring>
 
