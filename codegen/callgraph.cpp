@@ -254,11 +254,13 @@ void collect_values(cg_func* f) {
 
 void scan_arcs(cg_func* f) {
   pg.current = f;
+  func_open_stmts(f);
   for (uint32_t i = 0; i < vec_size(f->stmts); i++) {
     node* s = static_cast<node*>(vec_get(f->stmts, i));
     scan_values(s, false);
     tree_walk(WALK_NLR, f, s, arc_visitor);
   }
+  func_close_stmts(f);
   pg.current = nullptr;
 }
 

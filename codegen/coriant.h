@@ -486,6 +486,13 @@ void trees_pack_free(packed_trees* p);
 void func_pack_as_read(cg_func* f);
 void func_unpack_as_read(cg_func* f);   // as_read made from the packed form
 void func_drop_unpacked(cg_func* f);    // those nodes gone again
+void func_forget_as_read(cg_func* f);   // the packed form gone, once nothing reads it again
+// A function's lowered statements, packed between the passes that read them
+// (f->stmts empty while they are).
+bool func_pack_stmts(cg_func* f);   // false when they stay nodes
+void func_open_stmts(cg_func* f);     // f->stmts made from the packed form, which stays
+void func_close_stmts(cg_func* f);    // those nodes gone again
+void func_unpack_stmts(cg_func* f);   // f->stmts made from the packed form, which goes
 
 // The name map: every function and object name gets a small number and back.
 uint32_t name_number(cg_symbol* s);
@@ -588,6 +595,7 @@ struct cg_func {
   vec* stmts = nullptr;                  // statement trees
   vec* as_read = nullptr;                // the trees as read, before lowering (null while packed)
   packed_trees* as_read_packed = nullptr;   // the same packed, from the first lowering on (tree_pack.cpp)
+  packed_trees* stmts_packed = nullptr;     // the statements packed between their uses (stmts empty then)
   cg_symbol* sym = nullptr;              // the function
   bitset* used = nullptr;                // registers used
   bitset* clobbered = nullptr;           // registers clobbered
@@ -805,13 +813,33 @@ node* lower_compound_target(node* s, vec* list);
 // Stores through 2-byte pointers that may reach RAM and program memory: the
 // target's address converted to a RAM pointer, program memory going to the
 // sink __mxsink of mixed_sink_size bytes (mixed_store.cpp).
-void lower_mixed_stores(node* s);
-void widen_pointer_operands(node* s);   // a 1-byte const pointer compared with a 2-byte one, widened
+void mixed_store_node(node* n);
+void pointer_widen_node(node* n);   // a 1-byte const pointer compared with a 2-byte one, widened
 // A computed RAM address converted to a RAM pointer class takes that class; stored into a 3-byte
 // mixed pointer it is a 2-byte RAM pointer converted (ram_address.cpp).
 cg_type* classed_address_type(const node* n);   // a classed pointer type for a computed address, or null
-void classify_ram_addresses(node* s);
-void compare_ram_with_data_24(node* s);   // a RAM operand compared with a 3-byte pointer: bit 23 set
+void ram_address_node(node* n);
+void ram_address_child(node** at);   // a conversion that gives a computed address its class, dropped
+void ram_compare_node(node* n);      // a RAM operand compared with a 3-byte pointer: bit 23 set
+// ---- the lowering steps before code selection (lower_steps.cpp) ----
+enum step_place : uint8_t {
+  STEP_BEFORE_ROUTINES,   // each lowered statement, before the rewrite into run-time routine calls
+  STEP_AFTER_ROUTINES,    // each statement that rewrite gives
+  STEP_CODE_ENTRY,        // the statements, each time the function's code is written
+  STEP_CODE_BLOCKS,       // the statements before the blocks are cut (again after known values changed them)
+};
+// What steers the steps of one function.
+struct lowering_context {
+  cg_func* func = nullptr;
+  bool is_classed = false;   // pointer classes are known (the lowering after the points-to analysis)
+  int lowering = 0;          // 1 or 2 in the analysis' lowerings, 0 while code is written
+};
+bool lowering_step_select(const char* name);   // --dump-after: false for a name no step has
+void lowering_steps_begin(step_place place, const lowering_context* c);   // a function's statements follow
+// The steps of a place on one statement: null when nothing of it stays;
+// statements made to go in front are pushed onto before.
+node* lowering_steps_run(step_place place, node* s, vec* before, const lowering_context* c);
+void lowering_steps_list(step_place place, vec* stmts, const lowering_context* c);   // every statement, in place
 void move_large_autos();   // autos that would pass the compiled stack's bank become objects of their own
 // A store wider than a byte, or a compound assignment, into a far object:
 // byte stores through the object's address; the statements before the one
@@ -1070,6 +1098,7 @@ void pcode_scan_libraries(vec* paths);
 // The hidden --dump option of the code generator.
 
 void dump_run(FILE* out);
+void dump_statement_tree(FILE* out, const node* n);   // one tree as the dump writes it
 
 // ==== matcher, predicates ========================================================================
 // Code selection labels a tree for a goal: the matcher (matcher.cpp) walks

@@ -76,6 +76,8 @@ static void dump_tree(FILE* out, const node* n) {
   fputc(')', out);
 }
 
+void dump_statement_tree(FILE* out, const node* n) { dump_tree(out, n); }
+
 static const char* storage_name(const cg_symbol* s) {
   static const char* const names[] = {"typedef", "param", "auto", "register", "extern", "static"};
   return s->storage < 6 ? names[s->storage] : "?";

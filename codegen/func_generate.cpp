@@ -124,33 +124,6 @@ void mark_block_references(cg_func* fn) {
   }
 }
 
-// A store into an auto that the unused-variable sweep removed has no
-// place to go: what its source must still evaluate stays, the rest goes.
-bool is_swept_auto(const cg_symbol* f, const node* n) {
-  if (!n || n->op != OP_ID || !n->sym || n->sym->storage != SC_AUTO) return false;
-  return vec_find(f->autos, n->sym) < 0 && vec_find(f->params, n->sym) < 0;
-}
-
-void drop_swept_stores(cg_symbol* f) {
-  vec* stmts = f->func->stmts;
-  for (uint32_t i = 0; i < vec_size(stmts);) {
-    node* s = static_cast<node*>(vec_get(stmts, i));
-    if (!s || s->op != OP_ASSIGN || !is_swept_auto(f, s->left)) {
-      i++;
-      continue;
-    }
-    node* rest = strip_assignment(s->right, nullptr, 0);
-    s->right = nullptr;
-    tree_free(s);
-    if (rest) {
-      vec_set(stmts, rest, i);
-      i++;
-    } else {
-      vec_remove_at(stmts, i);
-    }
-  }
-}
-
 // The body written for real goes to memory first, then through the tidying
 // of its instructions to the assembly file.
 struct code_capture {
@@ -354,23 +327,6 @@ static void move_bytes(cg_symbol* v, uint32_t reg, bool to_register) {
 void regvar_load(cg_symbol* v, uint32_t reg) { move_bytes(v, reg, true); }
 void regvar_store(cg_symbol* v, uint32_t reg) { move_bytes(v, reg, false); }
 
-namespace {
-// x *= y of a word variable becomes x = x * y: the in-line multiplication
-// has a pattern for the product. (Run after the simplifier, which folds the
-// other way.)
-void expand_compound(cg_func* f) {
-  for (uint32_t i = 0; i < vec_size(f->stmts); i++) {
-    node* s = static_cast<node*>(vec_get(f->stmts, i));
-    if (!s || !s->left || s->left->op != OP_ID) continue;
-    int op = s->op == OP_ASMUL && type_size(s->left->type) >= 2 ? OP_MUL : 0;
-    if (!op) continue;
-    node* value = tree_make(op, tree_copy(s->left), s->right);
-    s->op = OP_ASSIGN;
-    s->right = value;
-  }
-}
-}  // namespace
-
 // The labelling's sets and pattern chains of a function's statements go
 // once its code is written (or rewritten): every later use labels them
 // afresh, and the trees of all functions stay for the whole program.
@@ -452,12 +408,15 @@ void func_generate(cg_symbol* f) {
   xp.setup.is_line_info = opt.sdb != nullptr;   // a debug file is wanted: every statement's line for its line table
   xp_begin_function(f, level_of(f));
   temp_need = 0;
-  drop_swept_stores(f);
-  expand_compound(f->func);
+  func_unpack_stmts(f->func);   // packed since the last time its code was written
+  lowering_context context;
+  context.func = f->func;
+  lowering_steps_list(STEP_CODE_ENTRY, f->func->stmts, &context);
+  lowering_steps_list(STEP_CODE_BLOCKS, f->func->stmts, &context);
   ra_v_value = opt.v_value;
   block_fit_check = check_before_split;
   build_blocks(f->func);
-  if (propagate_known_values(f, fits_anywhere)) expand_compound(f->func);
+  if (propagate_known_values(f, fits_anywhere)) lowering_steps_list(STEP_CODE_BLOCKS, f->func->stmts, &context);
   if (!allocated) allocated = vec_new();
   ra_v_value = opt.v_value;
   ra_label = label_locked;
@@ -483,5 +442,6 @@ void func_generate(cg_symbol* f) {
   restore_arrivals();
   if (as.is_quiet) f->temp_sizes[0] = temp_need;   // memory temporaries follow the autos
   release_statement_labels(f->func);
+  if (func_pack_stmts(f->func)) blocks_free(f->func);   // each sizing round and the listing cut the blocks afresh
   function_now = nullptr;
 }

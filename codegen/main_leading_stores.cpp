@@ -70,8 +70,10 @@ void scan_main_leading_statements() {
   cg_func* f = body_of(pg.root);
   if (!f) return;
   leading_scan scan{vec_new(), vec_new(), false};
+  func_open_stmts(f);
   for (uint32_t i = 0; i < vec_size(f->stmts) && !scan.is_stopped; i++)
     scan_leading_statement(&scan, static_cast<node*>(vec_get(f->stmts, i)));
+  func_close_stmts(f);
   vec* moved = vec_new();
   for (uint32_t i = 0; i < vec_size(scan.assigned); i++) {
     cg_symbol* v = static_cast<cg_symbol*>(vec_get(scan.assigned, i));

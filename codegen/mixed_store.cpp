@@ -72,8 +72,10 @@ bool is_code_8(cg_type* t) {
          !(t->ptr_word & (PC_ACCESS | PC_BANKED | PC_UNKNOWN | PC_FAR | PC_FUNCTION));
 }
 
-void lower(node* n) {
-  if (!n || op_is_leaf(n->op)) return;
+}  // namespace
+
+// One node (the lowering steps' walker reaches every inner node, outermost first).
+void mixed_store_node(node* n) {
   // A 2-byte RAM pointer stored into a 3-byte mixed one (an argument, an
   // assignment): the conversion takes the target's class, so that it sets
   // bit 23 (m24_from_ram).
@@ -93,13 +95,4 @@ void lower(node* n) {
   }
   if (is_store_op(n->op) && n->left && n->left->op == OP_DEREF && n->left->left && is_mixed_16(n->left->left->type))
     n->left->left = to_ram_pointer(n->left->left, n->left->type);
-  lower(n->left);
-  if (op_is_binary(n->op)) lower(n->right);
-  for (uint32_t i = 0; i < vec_size(n->operands); i++) lower(static_cast<node*>(vec_get(n->operands, i)));
-}
-
-}  // namespace
-
-void lower_mixed_stores(node* s) {
-  if (sym_pointer_analysis_done) lower(s);
 }

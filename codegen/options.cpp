@@ -249,6 +249,10 @@ int options_read(int argc, char** argv) {
       if (arg[6] == '=') opt.is_dump_types = true;
       continue;
     }
+    if (strncmp(arg, "--dump-after=", 13) == 0) {
+      if (!lowering_step_select(arg + 13)) msg_report(MSG_ILLEGAL_SWITCH, '-');
+      continue;
+    }
     if (strcmp(arg, "--md-trace") == 0) {
       opt.is_md_trace = true;
       continue;

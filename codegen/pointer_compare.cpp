@@ -129,21 +129,14 @@ void narrow_store(node* n) {
   n->right = tree_make(OP_CONV, value, type_node(n->left->type));
 }
 
-void lower(node* n) {
-  if (!n || op_is_leaf(n->op)) return;
+}  // namespace
+
+// One node (the lowering steps' walker reaches every inner node, outermost first).
+void pointer_widen_node(node* n) {
   widen_store(n);
   narrow_store(n);
   if (is_pointer_pair(n->op) && n->left && n->right) {
     widen_pair(&n->left, &n->right);
     if (n->op == OP_SUB) widen_pair(pointer_place(&n->left), pointer_place(&n->right));
   }
-  lower(n->left);
-  if (op_is_binary(n->op)) lower(n->right);
-  for (uint32_t i = 0; i < vec_size(n->operands); i++) lower(static_cast<node*>(vec_get(n->operands, i)));
-}
-
-}  // namespace
-
-void widen_pointer_operands(node* s) {
-  if (sym_pointer_analysis_done) lower(s);
 }

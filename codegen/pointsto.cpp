@@ -359,8 +359,10 @@ int memory_object_kind(const cg_symbol* o) {
 // ---- building and solving ----------------------------------------------------------------
 
 void pt_scan_function(cg_func* f) {
+  func_open_stmts(f);
   for (uint32_t i = 0; i < vec_size(f->stmts); i++)
     tree_walk(WALK_NLR, nullptr, static_cast<node*>(vec_get(f->stmts, i)), scan_visitor);
+  func_close_stmts(f);
   // Parameters take the values stored into the parameter block.
   pt_node* block = contents(parameter_block(f->sym, false));
   for (uint32_t i = 0; i < vec_size(f->sym->params); i++) {
@@ -527,8 +529,10 @@ void pt_finish() {
   }
   for (uint32_t i = 0; i < vec_size(rd.functions); i++) {
     cg_func* f = static_cast<cg_func*>(vec_get(rd.functions, i));
+    func_open_stmts(f);
     for (uint32_t k = 0; k < vec_size(f->stmts); k++)
       tree_walk(WALK_NLR, nullptr, static_cast<node*>(vec_get(f->stmts, k)), cast_visitor);
+    func_close_stmts(f);
   }
   pt_solve();
   is_done = true;

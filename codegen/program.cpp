@@ -77,6 +77,7 @@ uint32_t block_size(const cg_symbol* f) { return frame_size(f) + argument_size(f
 // writers; without a statement writer only the assembly-text lines appear.
 void write_body_text_only(cg_symbol* f) {
   if (!f->func) return;
+  func_unpack_stmts(f->func);   // packed since the analysis: nodes from now on
   if (as.is_quiet || !f->func->blocks) build_blocks(f->func);   // sizing cuts the blocks afresh; the listing reuses them
   emit_blocks(f->func, as.is_quiet ? 2 : 0);
 }

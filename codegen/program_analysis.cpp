@@ -69,7 +69,9 @@ void count_tree(node* n, bool is_used) {
 
 static void count_uses(cg_func* f) {
   pg.current = f;
+  func_open_stmts(f);
   for (uint32_t i = 0; i < vec_size(f->stmts); i++) count_tree(static_cast<node*>(vec_get(f->stmts, i)), false);
+  func_close_stmts(f);
   pg.current = nullptr;
 }
 
@@ -316,6 +318,7 @@ bool program_analyse() {
     func_rewrite(function_at(i));                   // run-time routine calls before the arcs
     collect_values(function_at(i));                 // function addresses stored into pointers
     func_pack_as_read(function_at(i));              // kept packed until the second lowering
+    func_pack_stmts(function_at(i));                // packed between the passes that read them
   }
   initialiser_targets();                            // function addresses in initialisers
   asm_references();                                 // names used from assembly
@@ -347,9 +350,11 @@ bool program_analyse() {
     func_rewrite(f);
     count_uses(f);
     func_drop_unpacked(f);
+    func_pack_stmts(f);                             // packed until its code is written
   }
   lc.uses_known = false;
   lc.is_relowering = false;
+  for (uint32_t i = 0; i < vec_size(functions()); i++) func_forget_as_read(function_at(i));   // no lowering follows
   for (uint32_t i = 0; i < vec_size(opt.roots); i++) {   // -B counts
     root_option* r = static_cast<root_option*>(vec_get(opt.roots, i));
     cg_symbol* s = sym_find(r->name);

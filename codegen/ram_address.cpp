@@ -197,33 +197,18 @@ void compare_with_data_24(node* n) {
   *at = tree_make(OP_CONV, inner, type_node(to));
 }
 
-void lower(node* n) {
-  if (!n || op_is_leaf(n->op)) return;
+}  // namespace
+
+// The nodes and child places of the lowering steps' walker (outermost first,
+// each child's place before the walk goes into it).
+void ram_address_node(node* n) {
   store_into_mixed_24(n);
   compare_with_data_24(n);
-  drop_conversion(&n->left);
-  lower(n->left);
-  if (op_is_binary(n->op)) {
-    drop_conversion(&n->right);
-    lower(n->right);
-  }
-  for (uint32_t i = 0; i < vec_size(n->operands); i++) {
-    node* o = static_cast<node*>(vec_get(n->operands, i));
-    drop_conversion(&o);
-    vec_set(n->operands, o, i);
-    lower(o);
-  }
 }
 
-void lower_comparisons(node* n) {
-  if (!n || op_is_leaf(n->op)) return;
-  compare_with_data_24(n);
-  lower_comparisons(n->left);
-  if (op_is_binary(n->op)) lower_comparisons(n->right);
-  for (uint32_t i = 0; i < vec_size(n->operands); i++) lower_comparisons(static_cast<node*>(vec_get(n->operands, i)));
-}
+void ram_address_child(node** at) { drop_conversion(at); }
 
-}  // namespace
+void ram_compare_node(node* n) { compare_with_data_24(n); }
 
 // A pointer type with a class for an address the front end computed: its own
 // when it has one, a 2-byte RAM pointer's for a RAM object, a const pointer's
@@ -240,12 +225,4 @@ cg_type* classed_address_type(const node* n) {
   p->ptr_word = PC_CONST;
   p->ptr_size = pt_class_size(PC_CONST);
   return p;
-}
-
-void classify_ram_addresses(node* s) {
-  if (sym_pointer_analysis_done) lower(s);
-}
-
-void compare_ram_with_data_24(node* s) {
-  if (sym_pointer_analysis_done) lower_comparisons(s);
 }

@@ -577,6 +577,7 @@ static void free_function(cg_func* f) {
   free_trees(f->as_read);
   trees_pack_free(f->as_read_packed);
   free_trees(f->stmts);
+  trees_pack_free(f->stmts_packed);
   if (f->fetched_pointers) vec_free(f->fetched_pointers);
   bs_free(f->used);
   bs_free(f->clobbered);

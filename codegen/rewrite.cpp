@@ -735,6 +735,8 @@ void lower_function(cg_func* f) {
   simplify_silent = (f->sym->flags & SF_NO_WARNING) != 0 || lc.is_relowering;
   for (uint32_t i = 0; i < vec_size(f->stmts); i++) tree_free(static_cast<node*>(vec_get(f->stmts, i)));
   vec_clear(f->stmts);
+  trees_pack_free(f->stmts_packed);   // a lowering before, packed
+  f->stmts_packed = nullptr;
   // Statements made while a statement is split carry its own file and line,
   // so that messages about them name the source, not the last file read.
   const char* saved_file = tree_file;

@@ -367,12 +367,16 @@ void rewrite_function(cg_func* f) {
   vec* list = vec_new();
   const char* saved_file = tree_file;
   int32_t saved_line = tree_line;
+  lowering_context context;
+  context.func = f;
+  context.is_classed = sym_pointer_analysis_done;
+  context.lowering = lc.is_relowering ? 2 : 1;
+  lowering_steps_begin(STEP_BEFORE_ROUTINES, &context);
   for (uint32_t i = 0; i < vec_size(f->stmts); i++) {
     node* s = static_cast<node*>(vec_get(f->stmts, i));
     if (s) tree_file = s->file, tree_line = s->line;   // statements made here carry the source line
-    compare_ram_with_data_24(s);   // before refitting, which would read the RAM operand into a 2-byte temporary
     vec* parts = vec_new();
-    s = lower_far_store(lower_compound_target(s, list), parts);
+    s = lowering_steps_run(STEP_BEFORE_ROUTINES, s, parts, &context);
     vec_push(parts, s);
     for (uint32_t k = 0; k < vec_size(parts); k++) put_rewritten(static_cast<node*>(vec_get(parts, k)), list, 0);
     vec_free(parts);
@@ -380,12 +384,9 @@ void rewrite_function(cg_func* f) {
   tree_file = saved_file;
   tree_line = saved_line;
   vec_clear(f->stmts);
-  for (uint32_t i = 0; i < vec_size(list); i++) {
-    widen_pointer_operands(static_cast<node*>(vec_get(list, i)));
-    lower_mixed_stores(static_cast<node*>(vec_get(list, i)));
-    classify_ram_addresses(static_cast<node*>(vec_get(list, i)));
-    vec_push(f->stmts, vec_get(list, i));
-  }
+  lowering_steps_begin(STEP_AFTER_ROUTINES, &context);
+  for (uint32_t i = 0; i < vec_size(list); i++)
+    vec_push(f->stmts, lowering_steps_run(STEP_AFTER_ROUTINES, static_cast<node*>(vec_get(list, i)), nullptr, &context));
   vec_free(list);
   lc.func = saved;
 }

@@ -344,3 +344,60 @@ TEST_F(Trees, PackedTreesComeBackWhole) {
   tree_free(labelled);
   vec_free(one);
 }
+
+// Numbers at their limits and of either sign, lines and pointers that go
+// down as well as up, and the linked arms of a ":" come back as they were
+// (numbers take as few bytes as they need, lines and pointers are packed as
+// differences); an arm linked to a node other than its sibling is not packed.
+TEST_F(Trees, PackedNumbersAndLinkedArmsComeBack) {
+  static const char* const files[2] = {"b.c", "a.c"};
+  vec* trees = vec_new();
+  const int32_t values[] = {INT32_MIN, INT32_MAX, -1, 0, 127, 128, -64, -65};
+  for (int i = 0; i < 8; i++) {
+    tree_file = files[i & 1];
+    tree_line = i & 1 ? 100000 - i : 3 + i;
+    node* n = binary(OP_ADD, leaf(values[i]), variable_leaf());
+    n->goal = values[(i + 3) & 7];
+    n->call_word = 0xFFFFFFFFu - (uint32_t)i;
+    n->marks |= 0x80000000u;
+    n->extra = i & 1 ? INTPTR_MIN + i : INTPTR_MAX - i;
+    n->indirection = values[7 - i];
+    vec_push(trees, n);
+  }
+  node* colon = node_new(OP_COLON);
+  colon->left = leaf(1);
+  colon->right = leaf(2);
+  colon->left->pair = colon->right;
+  colon->right->pair = colon->left;
+  vec_push(trees, binary(OP_QUEST, leaf(0), colon));
+  tree_file = nullptr;
+  tree_line = 0;
+  packed_trees* p = trees_pack(trees);
+  ASSERT_NE(p, nullptr);
+  vec* back = trees_unpack(p);
+  ASSERT_EQ(vec_size(back), vec_size(trees));
+  for (uint32_t i = 0; i < vec_size(trees); i++) {
+    const node* a = static_cast<node*>(vec_get(trees, i));
+    const node* b = static_cast<node*>(vec_get(back, i));
+    expect_same_tree(a, b);
+    EXPECT_EQ(a->goal, b->goal);
+    EXPECT_EQ(a->indirection, b->indirection);
+  }
+  const node* arms = static_cast<node*>(vec_get(back, vec_size(back) - 1))->right;
+  EXPECT_EQ(arms->left->pair, arms->right);
+  EXPECT_EQ(arms->right->pair, arms->left);
+  for (vec* v : {trees, back}) {
+    for (uint32_t i = 0; i < vec_size(v); i++) tree_free(static_cast<node*>(vec_get(v, i)));
+    vec_free(v);
+  }
+  trees_pack_free(p);
+  node* a = leaf(1);
+  node* elsewhere = binary(OP_COLON, leaf(2), leaf(3));
+  elsewhere->left->pair = a;
+  vec* one = vec_new();
+  vec_push(one, elsewhere);
+  EXPECT_EQ(trees_pack(one), nullptr);
+  tree_free(elsewhere);
+  tree_free(a);
+  vec_free(one);
+}
