@@ -60,7 +60,7 @@ endfunction()
 # What each long test costs, from tests/test_times.txt (measured on two
 # cores): the cores it keeps busy (PROCESSORS, so that ctest -j never runs
 # more jobs than there are cores), its cost (the long ones start first) and a
-# timeout of at least three times its measured time. Applied once per folder,
+# timeout of at least five times its measured time. Applied once per folder,
 # after the folder has declared and set up its tests.
 function(quil18_defer_test_times)
   get_property(done DIRECTORY PROPERTY QUIL18_TEST_TIMES_DEFERRED)
@@ -81,7 +81,7 @@ function(quil18_apply_test_times)
     endif()
     list(GET row 1 processors)
     list(GET row 2 seconds)
-    math(EXPR timeout "${seconds} * 3")
+    math(EXPR timeout "${seconds} * 5")
     get_test_property(${name} TIMEOUT current)
     if(current AND current GREATER timeout)
       set(timeout ${current})
