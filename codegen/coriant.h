@@ -1489,6 +1489,10 @@ struct tidy_setup {
   const uint32_t* param_sizes = nullptr;
   int n_params = 0;
 };
+struct asm_list;
+struct asm_record;
+void tidy_records(asm_list* list, const tidy_setup& setup);
+// The same for a body given as text, the result written to out.
 void tidy_code(const char* text, size_t length, FILE* out, const tidy_setup& setup);
 // Jumps made short where their targets lie within reach (code_relax.cpp).
-void relax_branches(char** lines, bool* is_deleted, int n, bool is_return_exit);
+void relax_branches(asm_record* recs, int n, bool is_return_exit);
