@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "asm_records.h"
 #include "coriant.h"
 #include "msg.h"
 #include "msg_numbers.h"
@@ -208,23 +209,83 @@ static bool switch_pending() {
   return false;
 }
 
+// ---- where lines go: the file, or the record list of the body being written ----
+
+static char* partial = nullptr;     // a captured line not yet ended
+static size_t partial_length = 0, partial_capacity = 0;
+
+// Text into the record list: each line that ends becomes a record.
+static void capture_text(const char* text, size_t length) {
+  for (size_t i = 0; i < length; i++) {
+    if (text[i] == '\n') {
+      rec_add_text(as.records, partial ? partial : "", (uint32_t)partial_length);
+      partial_length = 0;
+      continue;
+    }
+    if (partial_length + 1 >= partial_capacity) {
+      partial_capacity = partial_capacity ? 2 * partial_capacity : 256;
+      partial = static_cast<char*>(xrealloc(partial, partial_capacity));
+    }
+    partial[partial_length++] = text[i];
+  }
+}
+
+static void out_vprintf(const char* format, va_list args) {
+  if (!as.records) {
+    vfprintf(as.out, format, args);
+    return;
+  }
+  char buffer[1024];
+  va_list again;
+  va_copy(again, args);
+  int n = vsnprintf(buffer, sizeof buffer, format, args);
+  if (n >= 0 && (size_t)n < sizeof buffer) {
+    capture_text(buffer, (size_t)n);
+  } else if (n >= 0) {
+    char* long_text = static_cast<char*>(xalloc((size_t)n + 1));
+    vsnprintf(long_text, (size_t)n + 1, format, again);
+    capture_text(long_text, (size_t)n);
+    free(long_text);
+  }
+  va_end(again);
+}
+
+static void out_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+static void out_printf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  out_vprintf(format, args);
+  va_end(args);
+}
+
+void asm_capture_begin(asm_list* list) {
+  as.records = list;
+  partial_length = 0;
+}
+
+void asm_capture_end() {
+  if (as.records && partial_length) capture_text("\n", 1);   // a last line without its newline
+  as.records = nullptr;
+}
+
 static void write_switch() {
   const psect_def& d = psects[as.current];
   if (as.current_name) {
-    fprintf(as.out, "        psect   %s_text,%s\n", as.current_name, d.flags);
+    out_printf("        psect   %s_text,%s\n", as.current_name, d.flags);
   } else {
     // Every text<n> is a psect of its own: its first switch writes the flags.
     bool is_new_text = as.current == PS_TEXT && as.function_counter >= as.n_texts_declared;
-    fputs("        psect   ", as.out);
-    fprintf(as.out, d.name, as.function_counter);
-    if (!as.is_declared[as.current] || is_new_text) fprintf(as.out, ",%s", d.flags);
-    fputc('\n', as.out);
+    char name[64];
+    snprintf(name, sizeof name, d.name, as.function_counter);
+    out_printf("        psect   %s", name);
+    if (!as.is_declared[as.current] || is_new_text) out_printf(",%s", d.flags);
+    out_printf("\n");
     if (is_new_text) as.n_texts_declared = as.function_counter + 1;
   }
   bool is_first = !as.is_declared[as.current];
   as.is_declared[as.current] = true;
-  if (is_first && as.current == PS_TEXT) fprintf(as.out, "\n\topt %s\n", "pm");
-  if (is_first && as.current == PS_SMALLCONST) fputs("\tdb\t0\t;reserve\n", as.out);
+  if (is_first && as.current == PS_TEXT) out_printf("\n\topt %s\n", "pm");
+  if (is_first && as.current == PS_SMALLCONST) out_printf("\tdb\t0\t;reserve\n");
   as.written = as.current;
   as.written_name = nullptr;
   if (as.current_name) {
@@ -244,7 +305,7 @@ void asm_printf(const char* format, ...) {
   if (switch_pending()) write_switch();
   va_list args;
   va_start(args, format);
-  vfprintf(as.out, format, args);
+  out_vprintf(format, args);
   va_end(args);
 }
 
@@ -253,6 +314,7 @@ void asm_printf(const char* format, ...) {
 // from them).
 void asm_position(const char* file, int32_t line) {
   if (as.is_quiet || !as.out || !file) return;
+  if (as.records) as.records->source_line = line;
   if (!as.position_file || strcmp(as.position_file, file) != 0) {
     asm_printf("\tfile\t\"%s\"\n", file);
     as.position_file = file;

@@ -1166,10 +1166,14 @@ enum psect_row : int {
   PS_NVRRAM, PS_NVBIT, PS_COUNT,
 };
 
+struct asm_list;     // a function body's instruction records (asm_records.h)
+struct asm_record;
+
 // The output state: where lines go, whether they are written at all, and
 // the psect the next line belongs to.
 struct asm_state {
   FILE* out = nullptr;
+  asm_list* records = nullptr;        // while set, lines become records of this list (a body being written)
   bool is_quiet = false;              // sizing passes write nothing
   int current = PS_NONE;              // psect of the next line
   int written = PS_NONE;              // psect of the last switch line written
@@ -1195,6 +1199,8 @@ void psect_select(int row);                  // lazily: written before the next 
 void psect_select_named(const char* name);   // an absolute function's own code psect
 void psect_force();                          // write the pending switch now
 void asm_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void asm_capture_begin(asm_list* list);      // the lines that follow become records of list
+void asm_capture_end();                      // ... and go to the file again
 void asm_header();                           // processor line and equates
 void asm_position(const char* file, int32_t line);   // "file"/"line" lines when the position changes
 int choose_const_psect();                    // smallconst, mediumconst or const by the total size
@@ -1489,8 +1495,6 @@ struct tidy_setup {
   const uint32_t* param_sizes = nullptr;
   int n_params = 0;
 };
-struct asm_list;
-struct asm_record;
 void tidy_records(asm_list* list, const tidy_setup& setup);
 // The same for a body given as text, the result written to out.
 void tidy_code(const char* text, size_t length, FILE* out, const tidy_setup& setup);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "asm_records.h"
 #include "coriant.h"
 #include "expand.h"
 #include "msg.h"
@@ -151,27 +152,23 @@ void drop_swept_stores(cg_symbol* f) {
   }
 }
 
-// The body written for real goes to memory first, then through the tidying
-// of its instructions to the assembly file.
+// The body written for real becomes a list of instruction records, which the
+// tidying changes and the printer then writes to the assembly file.
 struct code_capture {
-  FILE* real = nullptr;
-  char* text = nullptr;
-  size_t length = 0;
+  asm_list list;
+  bool is_on = false;
 };
 
 void begin_capture(code_capture* c) {
   if (as.is_quiet || !as.out) return;
   asm_printf("%s", "");   // a pending psect switch goes out before the capture
-  FILE* memory = open_memstream(&c->text, &c->length);
-  if (!memory) return;
-  c->real = as.out;
-  as.out = memory;
+  asm_capture_begin(&c->list);
+  c->is_on = true;
 }
 
 void end_capture(code_capture* c, cg_symbol* f) {
-  if (!c->real) return;
-  fclose(as.out);
-  as.out = c->real;
+  if (!c->is_on) return;
+  asm_capture_end();
   char base[300];
   snprintf(base, sizeof base, "??%s", print_name(f));
   tidy_setup setup;
@@ -221,10 +218,11 @@ void end_capture(code_capture* c, cg_symbol* f) {
   setup.param_offsets = offsets;
   setup.param_sizes = param_sizes;
   setup.n_params = n_params;
-  tidy_code(c->text, c->length, as.out, setup);
+  tidy_records(&c->list, setup);
+  rec_print_list(&c->list, as.out);
+  rec_free_list(&c->list);
   for (int i = 0; i < n_names; i++) free(const_cast<char*>(names[i]));
   for (int i = 0; i < n_params; i++) free(const_cast<char*>(params[i]));
-  free(c->text);
 }
 
 // The variables allocation gave a register in this function.
