@@ -211,24 +211,25 @@ static bool switch_pending() {
 
 // ---- where lines go: the file, or the record list of the body being written ----
 
-static char* partial = nullptr;     // a captured line not yet ended
-static size_t partial_length = 0, partial_capacity = 0;
-
 // Text into the record list: each line that ends becomes a record.
 static void capture_text(const char* text, size_t length) {
+  asm_list* l = as.records;
   for (size_t i = 0; i < length; i++) {
     if (text[i] == '\n') {
-      rec_add_text(as.records, partial ? partial : "", (uint32_t)partial_length);
-      partial_length = 0;
+      rec_add_text(l, l->partial ? l->partial : "", l->partial_length);
+      l->partial_length = 0;
       continue;
     }
-    if (partial_length + 1 >= partial_capacity) {
-      partial_capacity = partial_capacity ? 2 * partial_capacity : 256;
-      partial = static_cast<char*>(xrealloc(partial, partial_capacity));
+    if (l->partial_length + 1 >= l->partial_capacity) {
+      l->partial_capacity = l->partial_capacity ? 2 * l->partial_capacity : 256;
+      l->partial = static_cast<char*>(xrealloc(l->partial, l->partial_capacity));
     }
-    partial[partial_length++] = text[i];
+    l->partial[l->partial_length++] = text[i];
   }
 }
+
+// Whether lines have somewhere to go: the file, or a record list.
+static bool is_writing() { return as.out || as.records; }
 
 static void out_vprintf(const char* format, va_list args) {
   if (!as.records) {
@@ -258,14 +259,41 @@ static void out_printf(const char* format, ...) {
   va_end(args);
 }
 
-void asm_capture_begin(asm_list* list) {
-  as.records = list;
-  partial_length = 0;
-}
+void asm_capture_begin(asm_list* list) { as.records = list; }
 
 void asm_capture_end() {
-  if (as.records && partial_length) capture_text("\n", 1);   // a last line without its newline
+  if (as.records && as.records->partial_length) capture_text("\n", 1);   // a last line without its newline
   as.records = nullptr;
+}
+
+void asm_scratch_begin(asm_scratch* s) {
+  s->saved = as;
+  snprintf(s->named[0], sizeof s->named[0], "%s", current_named);
+  snprintf(s->named[1], sizeof s->named[1], "%s", written_named);
+  s->list = asm_list{};
+  as.records = &s->list;
+  as.scratch_depth++;
+}
+
+// What the thrown-away lines changed of the output state goes back: the list they went to, the
+// psect switches, the text psects' numbers, the source position.
+void asm_scratch_end(asm_scratch* s) {
+  rec_free_list(&s->list);
+  const asm_state& o = s->saved;
+  as.records = o.records;
+  as.scratch_depth = o.scratch_depth;
+  as.current = o.current;
+  as.written = o.written;
+  as.current_name = o.current_name;
+  as.written_name = o.written_name;
+  as.function_counter = o.function_counter;
+  as.n_texts_declared = o.n_texts_declared;
+  as.written_text = o.written_text;
+  memcpy(as.is_declared, o.is_declared, sizeof as.is_declared);
+  as.position_file = o.position_file;
+  as.position_line = o.position_line;
+  memcpy(current_named, s->named[0], sizeof current_named);
+  memcpy(written_named, s->named[1], sizeof written_named);
 }
 
 static void write_switch() {
@@ -296,12 +324,12 @@ static void write_switch() {
 }
 
 void psect_force() {
-  if (as.is_quiet || !as.out) return;
+  if (!is_writing()) return;
   write_switch();
 }
 
 void asm_printf(const char* format, ...) {
-  if (as.is_quiet || !as.out) return;
+  if (!is_writing()) return;
   if (switch_pending()) write_switch();
   va_list args;
   va_start(args, format);
@@ -313,7 +341,7 @@ void asm_printf(const char* format, ...) {
 // "line" when the line does (the assembler makes the debugger's line table
 // from them).
 void asm_position(const char* file, int32_t line) {
-  if (as.is_quiet || !as.out || !file) return;
+  if (!is_writing() || !file) return;
   if (as.records) as.records->source_line = line;
   if (!as.position_file || strcmp(as.position_file, file) != 0) {
     asm_printf("\tfile\t\"%s\"\n", file);
@@ -571,8 +599,8 @@ static void write_numbered(vec* objects, const char* stem, bool is_one_block) {
     if (i > 0 && is_one_block && s->address > end) asm_printf("\tds\t%u\n", s->address - end);
     else if (i == 0 || s->address != end) {
       const char* cls = s->bank == BANK_ACCESS ? "COMRAM" : "BIGRAM";
-      if (!as.is_quiet && as.out)
-        fprintf(as.out, "\tpsect\t%s%u,class=%s,space=1,abs,ovrld\n\torg\t0%Xh\n", stem, number++, cls, s->address);
+      if (is_writing())
+        out_printf("\tpsect\t%s%u,class=%s,space=1,abs,ovrld\n\torg\t0%Xh\n", stem, number++, cls, s->address);
       as.written = PS_NONE;
       as.current = PS_NONE;
     }
@@ -865,7 +893,6 @@ static void write_param_bounds() {
 
 void asm_module_end() {
   if (!as.out || opt.is_feature_run) return;
-  as.is_quiet = false;
   if (as.is_declared[PS_SMALLCONST] || as.is_declared[PS_MEDIUMCONST]) {
     psect_select(PS_CONST);
     asm_printf("\tdb 0\t; dummy byte at the end\n");

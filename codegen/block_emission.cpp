@@ -243,9 +243,10 @@ void emit_block(cg_block* b, uint32_t j, uint32_t n_vars) {
 void emit_blocks(cg_func* f, int mode) {
   fn_blocks* fb = static_cast<fn_blocks*>(f->blocks);
   if (!fb || block_count(fb) == 0) return;
-  bool was = as.is_quiet, kb_was = kb.is_quiet;
-  as.is_quiet = was || mode != 0;
-  kb.is_quiet = mode != 0;   // silent runs record the states callers leave their callees
+  asm_scratch scratch;   // a silent run's code goes to a list that is thrown away
+  if (mode != 0) asm_scratch_begin(&scratch);
+  bool kb_was = kb.is_recording;
+  kb.is_recording = mode != 0;   // silent runs record the states callers leave their callees
   fb_now = fb;
   mode_now = mode;
   uint32_t nv = vec_size(fb->variables);
@@ -257,8 +258,8 @@ void emit_blocks(cg_func* f, int mode) {
     if (!b->is_removed) emit_block(b, j, nv);
   }
   fb_now = nullptr;
-  as.is_quiet = was;
-  kb.is_quiet = kb_was;
+  if (mode != 0) asm_scratch_end(&scratch);
+  kb.is_recording = kb_was;
 }
 
 // ---- known values between blocks and functions -----------------------------------------------------

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "asm_records.h"
 #include "bitset.h"
 #include "dag.h"
 #include "hash.h"
@@ -527,7 +528,7 @@ struct kb_tracker {
   uint32_t changed = 0;         // bits made unknown since the function began
   bool is_used = false;         // set by every operation
   bool is_program_changed = false;   // an iteration changed some block's out-state
-  bool is_quiet = false;        // sizing passes: incoming states are recorded
+  bool is_recording = false;    // silent passes of the block emission: incoming states are recorded
   int phase = 0;                // whole-program phase (incoming states recorded above 4)
 };
 extern kb_tracker kb;
@@ -1015,6 +1016,7 @@ struct program_graph {
   uint32_t main_depth = 0;         // greatest main-line call depth
   uint32_t level_depth = 0;        // greatest interrupt-level depth
   cg_func* current = nullptr;      // function whose body is walked
+  bool is_sizing = false;          // functions are sized: their code is written to a list thrown away
 };
 extern program_graph pg;
 
@@ -1166,15 +1168,12 @@ enum psect_row : int {
   PS_NVRRAM, PS_NVBIT, PS_COUNT,
 };
 
-struct asm_list;     // a function body's instruction records (asm_records.h)
-struct asm_record;
-
 // The output state: where lines go, whether they are written at all, and
 // the psect the next line belongs to.
 struct asm_state {
   FILE* out = nullptr;
   asm_list* records = nullptr;        // while set, lines become records of this list (a body being written)
-  bool is_quiet = false;              // sizing passes write nothing
+  int scratch_depth = 0;              // runs whose lines go to a list that is thrown away (sizing)
   int current = PS_NONE;              // psect of the next line
   int written = PS_NONE;              // psect of the last switch line written
   const char* current_name = nullptr; // an absolute function's own psect ("<name>_text"), else null
@@ -1191,6 +1190,16 @@ struct asm_state {
   int32_t position_line = -1;         // the last "line" number written
 };
 extern asm_state as;
+
+// A run whose lines are thrown away (sizing, the silent passes of the block emission): its lines
+// become records of a list of its own, and the output state is as before once it ends.
+struct asm_scratch {
+  asm_state saved;
+  char named[2][300] = {};
+  asm_list list;
+};
+void asm_scratch_begin(asm_scratch* s);
+void asm_scratch_end(asm_scratch* s);
 
 bool chip_option(const char* text);          // one -P argument; false when it is not a chip option
 uint32_t program_memory_size();              // the highest program-memory address + 1

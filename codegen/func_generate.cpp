@@ -160,7 +160,7 @@ struct code_capture {
 };
 
 void begin_capture(code_capture* c) {
-  if (as.is_quiet || !as.out) return;
+  if (pg.is_sizing || !as.out) return;
   asm_printf("%s", "");   // a pending psect switch goes out before the capture
   asm_capture_begin(&c->list);
   c->is_on = true;
@@ -446,7 +446,7 @@ void func_generate(cg_symbol* f) {
   set_pred_env();
   if (!stored_params) stored_params = vec_new();
   function_now = f;
-  xp.setup.is_suppressed = as.is_quiet;
+  xp.setup.is_suppressed = pg.is_sizing;
   xp.setup.is_line_info = opt.sdb != nullptr;   // a debug file is wanted: every statement's line for its line table
   xp_begin_function(f, level_of(f));
   temp_need = 0;
@@ -474,12 +474,12 @@ void func_generate(cg_symbol* f) {
   block_write.store = regvar_store;
   code_capture capture;
   begin_capture(&capture);
-  emit_blocks(f->func, as.is_quiet ? 2 : 0);
+  emit_blocks(f->func, pg.is_sizing ? 2 : 0);
   end_capture(&capture, f);
   block_write = saved;
   forget_allocation(f);
   restore_arrivals();
-  if (as.is_quiet) f->temp_sizes[0] = temp_need;   // memory temporaries follow the autos
+  if (pg.is_sizing) f->temp_sizes[0] = temp_need;   // memory temporaries follow the autos
   release_statement_labels(f->func);
   function_now = nullptr;
 }

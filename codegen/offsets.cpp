@@ -97,10 +97,10 @@ static void write_parameters(cg_symbol* f) {
 }
 
 void size_autos(cg_symbol* f) {
-  bool was = as.is_quiet;
-  as.is_quiet = true;
+  asm_scratch scratch;   // what laying out writes is thrown away
+  asm_scratch_begin(&scratch);
   lay_out_autos(f);
-  as.is_quiet = was;
+  asm_scratch_end(&scratch);
 }
 
 void write_offsets(cg_symbol* f) {
