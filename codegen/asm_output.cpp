@@ -261,6 +261,7 @@ static void out_printf(const char* format, ...) {
 
 void asm_capture_begin(asm_list* list) { as.records = list; }
 
+
 void asm_capture_end() {
   if (as.records && as.records->partial_length) capture_text("\n", 1);   // a last line without its newline
   as.records = nullptr;
@@ -335,6 +336,19 @@ void asm_printf(const char* format, ...) {
   va_start(args, format);
   out_vprintf(format, args);
   va_end(args);
+}
+
+asm_list* asm_put_line(const char* text, uint32_t length) {
+  if (!is_writing()) return nullptr;
+  if (switch_pending()) write_switch();
+  if (!as.records) {
+    fwrite(text, 1, length, as.out);
+    return nullptr;
+  }
+  bool is_one_line = length && text[length - 1] == '\n' && !memchr(text, '\n', length - 1);
+  if (as.records->partial_length || !is_one_line) capture_text(text, length);
+  else rec_add_text(as.records, text, length - 1);
+  return as.records;
 }
 
 // The source position of what follows: "file" when the file changes,

@@ -118,6 +118,13 @@ void rec_add_lines(asm_list* list, const char* text, size_t length) {
   }
 }
 
+asm_record* rec_add_insn(asm_list* list, const char* mnemonic, const char* const* ops, int n_ops) {
+  asm_record* r = append(list);
+  r->source_line = list->source_line;
+  rec_set_insn(r, mnemonic, ops, n_ops);
+  return r;
+}
+
 void rec_set_insn(asm_record* r, const char* mnemonic, const char* const* ops, int n_ops) {
   char* m = xstrdup(mnemonic);
   char** copies = n_ops ? static_cast<char**>(xalloc(sizeof(char*) * (size_t)n_ops)) : nullptr;

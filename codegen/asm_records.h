@@ -45,6 +45,8 @@ struct asm_list {
 void rec_add_text(asm_list* list, const char* text, uint32_t length);
 // Appends the lines of a text, each ending in '\n' (the last may lack it).
 void rec_add_lines(asm_list* list, const char* text, size_t length);
+// Appends an instruction from its mnemonic and operands.
+asm_record* rec_add_insn(asm_list* list, const char* mnemonic, const char* const* ops, int n_ops);
 // Gives an instruction record a new mnemonic and operands (the record is written from them).
 void rec_set_insn(asm_record* r, const char* mnemonic, const char* const* ops, int n_ops);
 // Gives one operand a new text.

@@ -1209,6 +1209,9 @@ void psect_select_named(const char* name);   // an absolute function's own code 
 void psect_force();                          // write the pending switch now
 void asm_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void asm_capture_begin(asm_list* list);      // the lines that follow become records of list
+// One whole line of code (ending in '\n') after the pending psect switch: the list it became a record
+// of, or null when it went to the file as text.
+asm_list* asm_put_line(const char* text, uint32_t length);
 void asm_capture_end();                      // ... and go to the file again
 void asm_header();                           // processor line and equates
 void asm_position(const char* file, int32_t line);   // "file"/"line" lines when the position changes
@@ -1449,10 +1452,10 @@ void regvar_load(cg_symbol* v, uint32_t reg);    // v's slot into its register (
 void regvar_store(cg_symbol* v, uint32_t reg);   // v's register into its slot
 bool slot_leaves_in_register(const var_slot* s);
 // Instructions through a held pair (held_pairs.cpp): while a statement is written, held_pairs has bit n
-// set for each pair n a register-held variable holds; held_pair_line gives the text that replaces one
-// output line (its length, written into out), or 0 to keep the line.
+// set for each pair n a register-held variable holds; held_pair_record rewrites the record of the
+// output line just written where the pair needs it.
 extern uint8_t held_pairs;
-uint32_t held_pair_line(const char* text, uint32_t length, char* out, uint32_t capacity);
+void held_pair_record(asm_list* list);   // the list's last record, as a held pair needs it
 void held_pair_start(const cg_symbol* v, uint32_t reg);   // a pair's hold begins with a write, not a load
 // A variable held in a register while a statement is labelled (held_fit.cpp).
 struct held_var {

@@ -29,10 +29,8 @@ vec* stored_params = nullptr;           // parameters that arrived in wreg and w
 uint32_t temp_need = 0;                 // bytes of memory temporaries the function's code needs
 
 void put_line(void*, const char* text, uint32_t length) {
-  char held[288];
-  uint32_t n = held_pair_line(text, length, held, sizeof held);
-  if (n) text = held, length = n;
-  asm_printf("%.*s", (int)length, text);
+  asm_list* list = asm_put_line(text, length);
+  if (list) held_pair_record(list);
 }
 
 // Placement's bank of a static object; the block symbols ?f and ??f lie
