@@ -351,6 +351,19 @@ asm_list* asm_put_line(const char* text, uint32_t length) {
   return as.records;
 }
 
+void asm_insn(const char* mnemonic, std::initializer_list<const char*> ops) {
+  if (!is_writing()) return;
+  if (switch_pending()) write_switch();
+  if (as.records && !as.records->partial_length) {
+    rec_add_insn(as.records, mnemonic, ops.begin(), (int)ops.size());
+    return;
+  }
+  out_printf("\t%s", mnemonic);
+  char separator = '\t';
+  for (const char* op : ops) out_printf("%c%s", separator, op), separator = ',';
+  out_printf("\n");
+}
+
 // The source position of what follows: "file" when the file changes,
 // "line" when the line does (the assembler makes the debugger's line table
 // from them).

@@ -32,30 +32,38 @@ void write_statement(node* s) {
 
 // The slot of a variable in its function's block, under the walk level's
 // name; the blocks lie in the parameter psect's bank.
+// dest is "w" to load into wreg, null for a store.
 void access_slot(const char* op, cg_symbol* v, const char* dest) {
   const char* name = level_name(fb_now->func->sym, v->asm_name);
   int bank = frame_bank_of(fb_now->func->sym);
+  char slot[320];
   if (bank == BANK_ACCESS) {
-    asm_printf("\t%s\t(%s)%s,c\n", op, name, dest);
+    snprintf(slot, sizeof slot, "(%s)", name);
+    if (dest) asm_insn(op, {slot, dest, "c"});
+    else asm_insn(op, {slot, "c"});
     return;
   }
   if (!kb_all_known(KB_BANK) || kb_known_value(KB_BANK) != (uint32_t)bank) {
-    asm_printf("\tmovlb\t%d\n", bank);
+    char number[16];
+    snprintf(number, sizeof number, "%d", bank);
+    asm_insn("movlb", {number});
     kb_set(KB_BANK, (uint32_t)bank);
   }
-  asm_printf("\t%s\t(%s)&0ffh%s,b\n", op, name, dest);
+  snprintf(slot, sizeof slot, "(%s)&0ffh", name);
+  if (dest) asm_insn(op, {slot, dest, "b"});
+  else asm_insn(op, {slot, "b"});
 }
 
 // Without writers from code selection, a variable held in wreg (a first
 // parameter of one byte) is loaded and stored directly.
 void load(cg_symbol* v, uint32_t reg) {
   if (block_write.load && reg != REG_WREG) block_write.load(v, reg);
-  else if (reg == REG_WREG) access_slot("movf", v, ",w");
+  else if (reg == REG_WREG) access_slot("movf", v, "w");
 }
 
 void store(cg_symbol* v, uint32_t reg) {
   if (block_write.store && reg != REG_WREG) block_write.store(v, reg);
-  else if (reg == REG_WREG) access_slot("movwf", v, "");
+  else if (reg == REG_WREG) access_slot("movwf", v, nullptr);
 }
 
 // A variable an allocation candidate holds is register-resident for code

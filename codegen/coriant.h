@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 
 #include "asm_records.h"
 #include "bitset.h"
@@ -1212,6 +1213,9 @@ void asm_capture_begin(asm_list* list);      // the lines that follow become rec
 // One whole line of code (ending in '\n') after the pending psect switch: the list it became a record
 // of, or null when it went to the file as text.
 asm_list* asm_put_line(const char* text, uint32_t length);
+// One instruction from its mnemonic and operands: a record of the list being written, or
+// "\t<mnemonic>\t<op>,<op>..." in the file.
+void asm_insn(const char* mnemonic, std::initializer_list<const char*> ops);
 void asm_capture_end();                      // ... and go to the file again
 void asm_header();                           // processor line and equates
 void asm_position(const char* file, int32_t line);   // "file"/"line" lines when the position changes

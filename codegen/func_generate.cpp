@@ -340,11 +340,13 @@ static void move_bytes(cg_symbol* v, uint32_t reg, bool to_register) {
   for (uint32_t i = 0; i < size && i < 4; i++) {
     int part = r > REG_LAST_CELL && r <= REG_LAST && reg_table[r].parts[i] ? reg_table[r].parts[i] : (i == 0 ? r : 0);
     if (!part) break;
-    if (to_register) asm_printf("\tmovff\t%s+%u,%s\n", name, i, reg_name(part));
-    else asm_printf("\tmovff\t%s,%s+%u\n", reg_name(part), name, i);
+    char byte[320];
+    snprintf(byte, sizeof byte, "%s+%u", name, i);
+    if (to_register) asm_insn("movff", {byte, reg_name(part)});
+    else asm_insn("movff", {reg_name(part), byte});
   }
   // A 1-byte access pointer in a pair: the high byte of every address it holds is 0.
-  if (to_register && size == 1 && r >= REG_FSR0 && r <= REG_FSR2) asm_printf("\tclrf\t%s,c\n", reg_name(reg_table[r].parts[1]));
+  if (to_register && size == 1 && r >= REG_FSR0 && r <= REG_FSR2) asm_insn("clrf", {reg_name(reg_table[r].parts[1]), "c"});
 }
 
 void regvar_load(cg_symbol* v, uint32_t reg) { move_bytes(v, reg, true); }

@@ -62,5 +62,8 @@ void held_pair_record(asm_list* list) {
 // into it): the high byte of every address it may hold is 0, and the code
 // writes the low byte alone.
 void held_pair_start(const cg_symbol* v, uint32_t reg) {
-  if (reg >= REG_FSR0 && reg <= REG_FSR2 && type_size(v->type) == 1) asm_printf("\tclrf\tfsr%ul+1,c\n", reg - REG_FSR0);
+  if (reg < REG_FSR0 || reg > REG_FSR2 || type_size(v->type) != 1) return;
+  char high[16];
+  snprintf(high, sizeof high, "fsr%ul+1", reg - REG_FSR0);
+  asm_insn("clrf", {high, "c"});
 }

@@ -61,8 +61,12 @@ TEST(AsmRecords, LinesReadAndPrintedBack) {
     ASSERT_EQ(list.n, 1);
     const asm_record& r = list.recs[0];
     EXPECT_EQ(r.kind, c.kind) << c.line;
-    if (c.kind == RK_INSN) EXPECT_STREQ(r.mnemonic, c.mnemonic) << c.line;
-    if (c.kind == RK_LABEL) EXPECT_STREQ(r.label, c.mnemonic) << c.line;
+    if (c.kind == RK_INSN) {
+      EXPECT_STREQ(r.mnemonic, c.mnemonic) << c.line;
+    }
+    if (c.kind == RK_LABEL) {
+      EXPECT_STREQ(r.label, c.mnemonic) << c.line;
+    }
     ASSERT_EQ(r.n_ops, (int)c.ops.size()) << c.line;
     for (int i = 0; i < r.n_ops; i++) EXPECT_EQ(r.ops[i], c.ops[(size_t)i]) << c.line;
     EXPECT_EQ(printed(list), std::string(c.line) + "\n");
