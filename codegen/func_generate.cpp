@@ -33,6 +33,11 @@ void put_line(void*, const char* text, uint32_t length) {
   if (list) held_pair_record(list);
 }
 
+// A statement's code begins: its records carry its source line.
+void statement_start(void*, node* stmt) {
+  if (as.records && stmt->line > 0) as.records->source_line = stmt->line;
+}
+
 // Placement's bank of a static object; the block symbols ?f and ??f lie
 // in the compiled stack's bank.
 int placed_bank(const cg_symbol* s) {
@@ -61,6 +66,7 @@ void begin_run() {
   expand_setup setup;
   setup.md = cg_md;
   setup.sink.put_line = put_line;
+  setup.sink.statement_start = statement_start;
   setup.allowed = allowed;
   setup.is_large_chip = chip.code_top > 0xFFFF;
   setup.has_tblrd_erratum = (chip.errata & ERRATA_TABLE_READ) != 0;
