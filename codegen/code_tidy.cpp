@@ -165,8 +165,11 @@ void strip_spaces(char* s) {
 }
 
 // "(x)&0ffh", "((x)&4095)", "x" all name x.
-void file_key(const char* operand, char* key, size_t size) {
+// The key of a file operand; false when the operand is longer than a key holds (the function is then
+// left as it was: two long names that begin alike must never be taken for one byte).
+bool file_key(const char* operand, char* key, size_t size) {
   char buffer[96];
+  if (strlen(operand) >= sizeof buffer || size < sizeof buffer) return false;
   snprintf(buffer, sizeof buffer, "%s", operand);
   strip_spaces(buffer);
   for (const char* suffix : {"&0ffh", "&4095", "&0FFh"}) {
@@ -178,17 +181,18 @@ void file_key(const char* operand, char* key, size_t size) {
     if (*p != '(' && *p != ')') key[k++] = *p;
   key[k] = 0;
   char* plus = strchr(key, '+');   // "x+2+1" is "x+3", "x+0" is "x"
-  if (!plus) return;
+  if (!plus) return true;
   long sum = 0;
   for (char* p = plus; *p == '+';) {
     char* end;
     long term = strtol(p + 1, &end, 10);
-    if (end == p + 1 || (*end != '+' && *end != 0)) return;   // not a sum of numbers: kept as written
+    if (end == p + 1 || (*end != '+' && *end != 0)) return true;   // not a sum of numbers: kept as written
     sum += term;
     p = end;
   }
   if (sum) snprintf(plus, size - (size_t)(plus - key), "+%ld", sum);
   else *plus = 0;
+  return true;
 }
 
 bool starts_with(const char* s, const char* prefix) { return strncmp(s, prefix, strlen(prefix)) == 0; }
@@ -243,7 +247,7 @@ file_class classify(tidy* t, const char* key, int* temp, int* own) {
 const char* op_of(const line* l, int i) { return i < l->r->n_ops ? l->r->ops[i] : ""; }
 
 void parse_file_operands(tidy* t, line* l) {
-  file_key(op_of(l, 0), l->key, sizeof l->key);
+  if (!file_key(op_of(l, 0), l->key, sizeof l->key)) t->is_irregular = true;
   l->cls = classify(t, l->key, &l->temp, &l->own);
   if (l->row->kind == IK_BIT || l->row->kind == IK_BIT_SKIP) {
     // A bit given as an expression ((7)&7, a bit variable's (b)&7) is not known here: -1, any bit.
@@ -283,8 +287,8 @@ void parse_line(tidy* t, line* l) {
       parse_file_operands(t, l);
       break;
     case IK_MOVFF:
-      file_key(op_of(l, 0), l->key, sizeof l->key);
-      file_key(op_of(l, 1), l->key2, sizeof l->key2);
+      if (!file_key(op_of(l, 0), l->key, sizeof l->key) || !file_key(op_of(l, 1), l->key2, sizeof l->key2))
+        t->is_irregular = true;
       l->cls = classify(t, l->key, &l->temp, &l->own);
       l->cls2 = classify(t, l->key2, &l->temp2, &l->own2);
       break;
@@ -1284,9 +1288,11 @@ bool step_operand(line* x, int n) {
     for (const char* at = op; (at = strstr(at, indf)) != nullptr; at++) {
       bool starts = at == op || !(isalnum((unsigned char)at[-1]) || at[-1] == '_');
       if (!starts || isalnum((unsigned char)at[5]) || at[5] == '_') continue;
-      char stepped[160];
-      snprintf(stepped, sizeof stepped, "%.*spostinc%d%s", (int)(at - op), op, n, at + 5);
+      size_t size = strlen(op) + 4;   // "postinc" is 3 characters longer than "indf"
+      char* stepped = static_cast<char*>(xalloc(size));
+      snprintf(stepped, size, "%.*spostinc%d%s", (int)(at - op), op, n, at + 5);
       rec_set_op(x->r, i, stepped);
+      free(stepped);
       return true;
     }
   }

@@ -356,3 +356,13 @@ TEST(CodeTidy, InstructionsItDoesNotFollowLeaveTheBody) {
               std::string("\tmovlw\t01h\n\t") + m + "\n\tmovwf\t_x\n")
         << m;
 }
+
+// Names longer than the tidying's operand keys: two that begin alike are never taken for one byte
+// (the second load stays); the body is left as it was.
+TEST(CodeTidy, LongNamesLeaveTheBody) {
+  std::string stem(100, 'v');
+  std::string body = "\tmovf\t(f@" + stem + "a),w,c\n\tmovwf\t(_x),c\n\tmovf\t(f@" + stem + "b),w,c\n\tmovwf\t(_y),c\n";
+  EXPECT_EQ(tidied(body), body);
+  std::string shorter = "\tmovf\t(f@a),w,c\n\tmovwf\t(_x),c\n\tmovf\t(f@a),w,c\n\tmovwf\t(_y),c\n";
+  EXPECT_EQ(tidied(shorter), "\tmovf\t(f@a),w,c\n\tmovwf\t(_x),c\n\tmovwf\t(_y),c\n");
+}
