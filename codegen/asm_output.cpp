@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "asm_records.h"
 #include "coriant.h"
 #include "msg.h"
 #include "msg_numbers.h"
@@ -208,23 +209,112 @@ static bool switch_pending() {
   return false;
 }
 
+// ---- where lines go: the file, or the record list of the body being written ----
+
+// Text into the record list: each line that ends becomes a record.
+static void capture_text(const char* text, size_t length) {
+  asm_list* l = as.records;
+  for (size_t i = 0; i < length; i++) {
+    if (text[i] == '\n') {
+      rec_add_text(l, l->partial ? l->partial : "", l->partial_length);
+      l->partial_length = 0;
+      continue;
+    }
+    if (l->partial_length + 1 >= l->partial_capacity) {
+      l->partial_capacity = l->partial_capacity ? 2 * l->partial_capacity : 256;
+      l->partial = static_cast<char*>(xrealloc(l->partial, l->partial_capacity));
+    }
+    l->partial[l->partial_length++] = text[i];
+  }
+}
+
+// Whether lines have somewhere to go: the file, or a record list.
+static bool is_writing() { return as.out || as.records; }
+
+static void out_vprintf(const char* format, va_list args) {
+  if (!as.records) {
+    vfprintf(as.out, format, args);
+    return;
+  }
+  char buffer[1024];
+  va_list again;
+  va_copy(again, args);
+  int n = vsnprintf(buffer, sizeof buffer, format, args);
+  if (n >= 0 && (size_t)n < sizeof buffer) {
+    capture_text(buffer, (size_t)n);
+  } else if (n >= 0) {
+    char* long_text = static_cast<char*>(xalloc((size_t)n + 1));
+    vsnprintf(long_text, (size_t)n + 1, format, again);
+    capture_text(long_text, (size_t)n);
+    free(long_text);
+  }
+  va_end(again);
+}
+
+static void out_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+static void out_printf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  out_vprintf(format, args);
+  va_end(args);
+}
+
+void asm_capture_begin(asm_list* list) { as.records = list; }
+
+
+void asm_capture_end() {
+  if (as.records && as.records->partial_length) capture_text("\n", 1);   // a last line without its newline
+  as.records = nullptr;
+}
+
+void asm_scratch_begin(asm_scratch* s) {
+  s->saved = as;
+  snprintf(s->named[0], sizeof s->named[0], "%s", current_named);
+  snprintf(s->named[1], sizeof s->named[1], "%s", written_named);
+  s->list = asm_list{};
+  as.records = &s->list;
+  as.scratch_depth++;
+}
+
+// What the thrown-away lines changed of the output state goes back: the list they went to, the
+// psect switches, the text psects' numbers, the source position.
+void asm_scratch_end(asm_scratch* s) {
+  rec_free_list(&s->list);
+  const asm_state& o = s->saved;
+  as.records = o.records;
+  as.scratch_depth = o.scratch_depth;
+  as.current = o.current;
+  as.written = o.written;
+  as.current_name = o.current_name;
+  as.written_name = o.written_name;
+  as.function_counter = o.function_counter;
+  as.n_texts_declared = o.n_texts_declared;
+  as.written_text = o.written_text;
+  memcpy(as.is_declared, o.is_declared, sizeof as.is_declared);
+  as.position_file = o.position_file;
+  as.position_line = o.position_line;
+  memcpy(current_named, s->named[0], sizeof current_named);
+  memcpy(written_named, s->named[1], sizeof written_named);
+}
+
 static void write_switch() {
   const psect_def& d = psects[as.current];
   if (as.current_name) {
-    fprintf(as.out, "        psect   %s_text,%s\n", as.current_name, d.flags);
+    out_printf("        psect   %s_text,%s\n", as.current_name, d.flags);
   } else {
     // Every text<n> is a psect of its own: its first switch writes the flags.
     bool is_new_text = as.current == PS_TEXT && as.function_counter >= as.n_texts_declared;
-    fputs("        psect   ", as.out);
-    fprintf(as.out, d.name, as.function_counter);
-    if (!as.is_declared[as.current] || is_new_text) fprintf(as.out, ",%s", d.flags);
-    fputc('\n', as.out);
+    char name[64];
+    snprintf(name, sizeof name, d.name, as.function_counter);
+    out_printf("        psect   %s", name);
+    if (!as.is_declared[as.current] || is_new_text) out_printf(",%s", d.flags);
+    out_printf("\n");
     if (is_new_text) as.n_texts_declared = as.function_counter + 1;
   }
   bool is_first = !as.is_declared[as.current];
   as.is_declared[as.current] = true;
-  if (is_first && as.current == PS_TEXT) fprintf(as.out, "\n\topt %s\n", "pm");
-  if (is_first && as.current == PS_SMALLCONST) fputs("\tdb\t0\t;reserve\n", as.out);
+  if (is_first && as.current == PS_TEXT) out_printf("\n\topt %s\n", "pm");
+  if (is_first && as.current == PS_SMALLCONST) out_printf("\tdb\t0\t;reserve\n");
   as.written = as.current;
   as.written_name = nullptr;
   if (as.current_name) {
@@ -235,24 +325,51 @@ static void write_switch() {
 }
 
 void psect_force() {
-  if (as.is_quiet || !as.out) return;
+  if (!is_writing()) return;
   write_switch();
 }
 
 void asm_printf(const char* format, ...) {
-  if (as.is_quiet || !as.out) return;
+  if (!is_writing()) return;
   if (switch_pending()) write_switch();
   va_list args;
   va_start(args, format);
-  vfprintf(as.out, format, args);
+  out_vprintf(format, args);
   va_end(args);
+}
+
+asm_list* asm_put_line(const char* text, uint32_t length) {
+  if (!is_writing()) return nullptr;
+  if (switch_pending()) write_switch();
+  if (!as.records) {
+    fwrite(text, 1, length, as.out);
+    return nullptr;
+  }
+  bool is_one_line = length && text[length - 1] == '\n' && !memchr(text, '\n', length - 1);
+  if (as.records->partial_length || !is_one_line) capture_text(text, length);
+  else rec_add_text(as.records, text, length - 1);
+  return as.records;
+}
+
+void asm_insn(const char* mnemonic, std::initializer_list<const char*> ops) {
+  if (!is_writing()) return;
+  if (switch_pending()) write_switch();
+  if (as.records && !as.records->partial_length) {
+    rec_add_insn(as.records, mnemonic, ops.begin(), (int)ops.size());
+    return;
+  }
+  out_printf("\t%s", mnemonic);
+  char separator = '\t';
+  for (const char* op : ops) out_printf("%c%s", separator, op), separator = ',';
+  out_printf("\n");
 }
 
 // The source position of what follows: "file" when the file changes,
 // "line" when the line does (the assembler makes the debugger's line table
 // from them).
 void asm_position(const char* file, int32_t line) {
-  if (as.is_quiet || !as.out || !file) return;
+  if (!is_writing() || !file) return;
+  if (as.records) as.records->source_line = line;
   if (!as.position_file || strcmp(as.position_file, file) != 0) {
     asm_printf("\tfile\t\"%s\"\n", file);
     as.position_file = file;
@@ -509,8 +626,8 @@ static void write_numbered(vec* objects, const char* stem, bool is_one_block) {
     if (i > 0 && is_one_block && s->address > end) asm_printf("\tds\t%u\n", s->address - end);
     else if (i == 0 || s->address != end) {
       const char* cls = s->bank == BANK_ACCESS ? "COMRAM" : "BIGRAM";
-      if (!as.is_quiet && as.out)
-        fprintf(as.out, "\tpsect\t%s%u,class=%s,space=1,abs,ovrld\n\torg\t0%Xh\n", stem, number++, cls, s->address);
+      if (is_writing())
+        out_printf("\tpsect\t%s%u,class=%s,space=1,abs,ovrld\n\torg\t0%Xh\n", stem, number++, cls, s->address);
       as.written = PS_NONE;
       as.current = PS_NONE;
     }
@@ -803,7 +920,6 @@ static void write_param_bounds() {
 
 void asm_module_end() {
   if (!as.out || opt.is_feature_run) return;
-  as.is_quiet = false;
   if (as.is_declared[PS_SMALLCONST] || as.is_declared[PS_MEDIUMCONST]) {
     psect_select(PS_CONST);
     asm_printf("\tdb 0\t; dummy byte at the end\n");

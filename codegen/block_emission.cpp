@@ -32,30 +32,38 @@ void write_statement(node* s) {
 
 // The slot of a variable in its function's block, under the walk level's
 // name; the blocks lie in the parameter psect's bank.
+// dest is "w" to load into wreg, null for a store.
 void access_slot(const char* op, cg_symbol* v, const char* dest) {
   const char* name = level_name(fb_now->func->sym, v->asm_name);
   int bank = frame_bank_of(fb_now->func->sym);
+  char slot[320];
   if (bank == BANK_ACCESS) {
-    asm_printf("\t%s\t(%s)%s,c\n", op, name, dest);
+    snprintf(slot, sizeof slot, "(%s)", name);
+    if (dest) asm_insn(op, {slot, dest, "c"});
+    else asm_insn(op, {slot, "c"});
     return;
   }
   if (!kb_all_known(KB_BANK) || kb_known_value(KB_BANK) != (uint32_t)bank) {
-    asm_printf("\tmovlb\t%d\n", bank);
+    char number[16];
+    snprintf(number, sizeof number, "%d", bank);
+    asm_insn("movlb", {number});
     kb_set(KB_BANK, (uint32_t)bank);
   }
-  asm_printf("\t%s\t(%s)&0ffh%s,b\n", op, name, dest);
+  snprintf(slot, sizeof slot, "(%s)&0ffh", name);
+  if (dest) asm_insn(op, {slot, dest, "b"});
+  else asm_insn(op, {slot, "b"});
 }
 
 // Without writers from code selection, a variable held in wreg (a first
 // parameter of one byte) is loaded and stored directly.
 void load(cg_symbol* v, uint32_t reg) {
   if (block_write.load && reg != REG_WREG) block_write.load(v, reg);
-  else if (reg == REG_WREG) access_slot("movf", v, ",w");
+  else if (reg == REG_WREG) access_slot("movf", v, "w");
 }
 
 void store(cg_symbol* v, uint32_t reg) {
   if (block_write.store && reg != REG_WREG) block_write.store(v, reg);
-  else if (reg == REG_WREG) access_slot("movwf", v, "");
+  else if (reg == REG_WREG) access_slot("movwf", v, nullptr);
 }
 
 // A variable an allocation candidate holds is register-resident for code
@@ -243,9 +251,10 @@ void emit_block(cg_block* b, uint32_t j, uint32_t n_vars) {
 void emit_blocks(cg_func* f, int mode) {
   fn_blocks* fb = static_cast<fn_blocks*>(f->blocks);
   if (!fb || block_count(fb) == 0) return;
-  bool was = as.is_quiet, kb_was = kb.is_quiet;
-  as.is_quiet = was || mode != 0;
-  kb.is_quiet = mode != 0;   // silent runs record the states callers leave their callees
+  asm_scratch scratch;   // a silent run's code goes to a list that is thrown away
+  if (mode != 0) asm_scratch_begin(&scratch);
+  bool kb_was = kb.is_recording;
+  kb.is_recording = mode != 0;   // silent runs record the states callers leave their callees
   fb_now = fb;
   mode_now = mode;
   uint32_t nv = vec_size(fb->variables);
@@ -257,8 +266,8 @@ void emit_blocks(cg_func* f, int mode) {
     if (!b->is_removed) emit_block(b, j, nv);
   }
   fb_now = nullptr;
-  as.is_quiet = was;
-  kb.is_quiet = kb_was;
+  if (mode != 0) asm_scratch_end(&scratch);
+  kb.is_recording = kb_was;
 }
 
 // ---- known values between blocks and functions -----------------------------------------------------

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "asm_records.h"
 #include "coriant.h"
 #include "pic18_isa.h"
 #include "xalloc.h"
@@ -32,51 +33,36 @@ bool is_in(const char* word, const char* const* list, size_t n) {
   return false;
 }
 
+// What the count needs of a record.
 struct body_line {
-  char mnemonic[16] = {};
-  char operand[96] = {};   // the first operand, without blanks
-  char second[16] = {};    // the second, for btfsc status,2
+  const char* mnemonic = "";   // an instruction's, "" for anything else
+  const char* operand = "";    // the first operand
+  const char* second = "";     // the second, for btfsc status,2
   bool is_label = false;
   bool is_insn = false;
   int words = 0;
-  int at = 0;              // word address from the body's start
+  int at = 0;                  // word address from the body's start
 };
 
-// Reads one line; false when the count cannot know its size.
-bool read_line(const char* text, body_line* b) {
-  const char* s = text;
-  if (*s == 0 || *s == ';') return true;
-  if (*s != '\t' && *s != ' ') {
-    const char* colon = strchr(s, ':');
-    if (!colon) return strstr(s, " equ ") || strstr(s, "\tequ\t");   // "__size_of_f equ ..."
-    if (colon[1] != 0 || strpbrk(s, " \t")) return false;
-    b->is_label = true;
+// Reads one record; false when the count cannot know its size.
+bool read_line(const asm_record* r, body_line* b) {
+  switch (r->kind) {
+    case RK_PASSIVE: case RK_EQUATE: return true;
+    case RK_LABEL: b->is_label = true; return true;
+    case RK_INSN: break;
+    default: return false;
+  }
+  if (is_in(r->mnemonic, no_code, sizeof no_code / sizeof no_code[0])) return true;
+  if (strcmp(r->mnemonic, "dw") == 0) {   // one word a value (a table or the erratum word)
+    b->words = r->n_ops > 0 ? r->n_ops : 1;
     return true;
   }
-  while (*s == '\t' || *s == ' ') s++;
-  if (*s == ';' || *s == 0) return true;
-  size_t m = strcspn(s, " \t;");
-  if (m == 0 || m >= sizeof b->mnemonic) return false;
-  memcpy(b->mnemonic, s, m);
-  s += m;
-  if (is_in(b->mnemonic, no_code, sizeof no_code / sizeof no_code[0])) return true;
-  while (*s == '\t' || *s == ' ') s++;
-  size_t k = 0, j = 0;
-  for (; *s && *s != ',' && *s != ';'; s++)
-    if (*s != ' ' && *s != '\t' && k + 1 < sizeof b->operand) b->operand[k++] = *s;
-  if (*s == ',')
-    for (s++; *s && *s != ',' && *s != ';'; s++)
-      if (*s != ' ' && *s != '\t' && j + 1 < sizeof b->second) b->second[j++] = *s;
+  b->mnemonic = r->mnemonic;
+  b->operand = r->n_ops > 0 ? r->ops[0] : "";
+  b->second = r->n_ops > 1 ? r->ops[1] : "";
   b->is_insn = true;
-  if (strcmp(b->mnemonic, "dw") == 0) {   // one word a value (a table or the erratum word)
-    b->words = 1;
-    for (const char* p = text; *p && *p != ';'; p++) b->words += *p == ',';
-    b->is_insn = false;
-    return true;
-  }
   // tblrd and tblwt may stand apart from their "*+" (one word either way).
-  const isa_row* row = isa_row_of(b->mnemonic);
-  b->words = row ? row->words : strcmp(b->mnemonic, "tblrd") == 0 || strcmp(b->mnemonic, "tblwt") == 0;
+  b->words = r->isa ? r->isa->words : strcmp(r->mnemonic, "tblrd") == 0 || strcmp(r->mnemonic, "tblwt") == 0;
   return b->words > 0;
 }
 
@@ -86,18 +72,23 @@ bool is_skip(const body_line* b) {
   return row && row->is_skip;
 }
 
-void replace(char** text, const char* with) {
-  free(*text);
-  *text = xstrdup(with);
+// Record i becomes another instruction; the count reads it again.
+void replace(asm_record* recs, body_line* b, int i, const char* mnemonic, const char* operand) {
+  const char* ops[1] = {operand};
+  rec_set_insn(&recs[i], mnemonic, ops, operand ? 1 : 0);
+  int at = b[i].at;
+  b[i] = body_line{};
+  read_line(&recs[i], &b[i]);
+  b[i].at = at;
 }
 
 }  // namespace
 
-void relax_branches(char** lines, bool* is_deleted, int n, bool is_return_exit) {
+void relax_branches(asm_record* recs, int n, bool is_return_exit) {
   body_line* b = static_cast<body_line*>(xalloc(sizeof(body_line) * (size_t)(n + 1)));
   for (int i = 0; i < n; i++) {
     b[i] = body_line{};
-    if (!is_deleted[i] && !read_line(lines[i], &b[i])) {
+    if (!recs[i].is_deleted && !read_line(&recs[i], &b[i])) {
       free(b);
       return;
     }
@@ -105,46 +96,40 @@ void relax_branches(char** lines, bool* is_deleted, int n, bool is_return_exit) 
   // The label by its name; -1 when it is not in this body.
   auto find = [&](const char* name) {
     for (int i = 0; i < n; i++)
-      if (!is_deleted[i] && b[i].is_label && strncmp(lines[i], name, strlen(name)) == 0 &&
-          lines[i][strlen(name)] == ':')
+      if (!recs[i].is_deleted && b[i].is_label && strcmp(recs[i].label, name) == 0)
         return i;
     return -1;
   };
   auto previous = [&](int i) {   // the instruction before line i, or -1 (a label between counts as none)
     for (i--; i >= 0; i--) {
-      if (is_deleted[i] || (!b[i].is_insn && !b[i].is_label && !b[i].words)) continue;
+      if (recs[i].is_deleted || (!b[i].is_insn && !b[i].is_label && !b[i].words)) continue;
       return b[i].is_insn ? i : -1;   // a label or a data word between counts as none
     }
     return -1;
   };
   auto follows_skip = [&](int i) {
     for (i--; i >= 0; i--)
-      if (!is_deleted[i] && (b[i].is_insn || b[i].is_label || b[i].words)) return b[i].is_insn && is_skip(&b[i]);
+      if (!recs[i].is_deleted && (b[i].is_insn || b[i].is_label || b[i].words)) return b[i].is_insn && is_skip(&b[i]);
     return false;
   };
   // Labels after which the body holds no more code: the exit's return follows them.
   bool* at_end = static_cast<bool*>(xalloc(sizeof(bool) * (size_t)(n + 1)));
   bool code_after = false;
   for (int i = n - 1; i >= 0; i--) {
-    at_end[i] = !code_after && b[i].is_label && !is_deleted[i];
-    if (!is_deleted[i] && b[i].words) code_after = true;
+    at_end[i] = !code_after && b[i].is_label && !recs[i].is_deleted;
+    if (!recs[i].is_deleted && b[i].words) code_after = true;
   }
-  char text[160];
   if (is_return_exit)
     for (int i = 0; i < n; i++) {
-      if (is_deleted[i] || strcmp(b[i].mnemonic, "goto") != 0) continue;
+      if (recs[i].is_deleted || strcmp(b[i].mnemonic, "goto") != 0) continue;
       int target = find(b[i].operand);
       if (target < 0 || !at_end[target]) continue;
       int p = previous(i);
       if (p >= 0 && strcmp(b[p].mnemonic, "movlw") == 0 && !follows_skip(p) && !follows_skip(i)) {
-        snprintf(text, sizeof text, "\tretlw\t%s", b[p].operand);
-        replace(&lines[p], text);
-        snprintf(b[p].mnemonic, sizeof b[p].mnemonic, "retlw");
-        is_deleted[i] = true;
+        replace(recs, b, p, "retlw", b[p].operand);
+        recs[i].is_deleted = true;
       } else {
-        replace(&lines[i], "\treturn");
-        snprintf(b[i].mnemonic, sizeof b[i].mnemonic, "return");
-        b[i].words = 1;
+        replace(recs, b, i, "return", nullptr);
       }
     }
   // Each round counts the words again: what a round shortened brings more labels within reach.
@@ -153,11 +138,11 @@ void relax_branches(char** lines, bool* is_deleted, int n, bool is_return_exit) 
     int at = 0;
     for (int i = 0; i < n; i++) {
       b[i].at = at;
-      if (!is_deleted[i]) at += b[i].words;
+      if (!recs[i].is_deleted) at += b[i].words;
     }
     for (int i = 0; i < n; i++) {
       bool is_goto = strcmp(b[i].mnemonic, "goto") == 0;
-      if (is_deleted[i] || (!is_goto && strcmp(b[i].mnemonic, "bra") != 0)) continue;
+      if (recs[i].is_deleted || (!is_goto && strcmp(b[i].mnemonic, "bra") != 0)) continue;
       int target = find(b[i].operand);
       if (target < 0) continue;
       int p = previous(i);
@@ -171,19 +156,14 @@ void relax_branches(char** lines, bool* is_deleted, int n, bool is_return_exit) 
       if (branch) {
         int offset = b[target].at - (b[p].at + 1);
         if (offset >= -128 && offset <= 127) {
-          snprintf(text, sizeof text, "\t%s\t%s", branch, b[i].operand);
-          replace(&lines[p], text);
-          snprintf(b[p].mnemonic, sizeof b[p].mnemonic, "%s", branch);
-          is_deleted[i] = changed = true;
+          replace(recs, b, p, branch, b[i].operand);
+          recs[i].is_deleted = changed = true;
           continue;
         }
       }
       int offset = b[target].at - (b[i].at + 1);
       if (is_goto && offset >= -1024 && offset <= 1023) {
-        snprintf(text, sizeof text, "\tbra\t%s", b[i].operand);
-        replace(&lines[i], text);
-        snprintf(b[i].mnemonic, sizeof b[i].mnemonic, "bra");
-        b[i].words = 1;
+        replace(recs, b, i, "bra", b[i].operand);
         changed = true;
       }
     }

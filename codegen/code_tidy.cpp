@@ -18,6 +18,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "asm_records.h"
 #include "coriant.h"
 #include "pic18_isa.h"
 #include "xalloc.h"
@@ -133,13 +134,10 @@ enum file_class : uint8_t {
 };
 
 struct line {
-  char* text = nullptr;        // the line as written, without its newline
+  asm_record* r = nullptr;     // the instruction as written or as changed: mnemonic, operands, label
   line_kind kind = LK_PASSIVE;
   bool is_deleted = false;
   const insn_row* row = nullptr;
-  char mnemonic[16] = {};
-  char ops[4][96] = {};        // operands, split at top-level commas
-  int n_ops = 0;
   char key[96] = {};           // the file operand without parentheses and bank forms
   char key2[96] = {};          // movff: the destination's
   file_class cls = FC_PLAIN, cls2 = FC_PLAIN;
@@ -167,8 +165,11 @@ void strip_spaces(char* s) {
 }
 
 // "(x)&0ffh", "((x)&4095)", "x" all name x.
-void file_key(const char* operand, char* key, size_t size) {
+// The key of a file operand; false when the operand is longer than a key holds (the function is then
+// left as it was: two long names that begin alike must never be taken for one byte).
+bool file_key(const char* operand, char* key, size_t size) {
   char buffer[96];
+  if (strlen(operand) >= sizeof buffer || size < sizeof buffer) return false;
   snprintf(buffer, sizeof buffer, "%s", operand);
   strip_spaces(buffer);
   for (const char* suffix : {"&0ffh", "&4095", "&0FFh"}) {
@@ -180,17 +181,18 @@ void file_key(const char* operand, char* key, size_t size) {
     if (*p != '(' && *p != ')') key[k++] = *p;
   key[k] = 0;
   char* plus = strchr(key, '+');   // "x+2+1" is "x+3", "x+0" is "x"
-  if (!plus) return;
+  if (!plus) return true;
   long sum = 0;
   for (char* p = plus; *p == '+';) {
     char* end;
     long term = strtol(p + 1, &end, 10);
-    if (end == p + 1 || (*end != '+' && *end != 0)) return;   // not a sum of numbers: kept as written
+    if (end == p + 1 || (*end != '+' && *end != 0)) return true;   // not a sum of numbers: kept as written
     sum += term;
     p = end;
   }
   if (sum) snprintf(plus, size - (size_t)(plus - key), "+%ld", sum);
   else *plus = 0;
+  return true;
 }
 
 bool starts_with(const char* s, const char* prefix) { return strncmp(s, prefix, strlen(prefix)) == 0; }
@@ -241,91 +243,57 @@ file_class classify(tidy* t, const char* key, int* temp, int* own) {
   return FC_PLAIN;
 }
 
-// Splits "a,b,c" at commas outside parentheses.
-int split_operands(const char* text, char ops[4][96]) {
-  int n = 0, depth = 0;
-  size_t k = 0;
-  if (!*text) return 0;
-  for (const char* p = text;; p++) {
-    if (*p == 0 || (*p == ',' && depth == 0)) {
-      if (n < 4) {
-        ops[n][k < 95 ? k : 95] = 0;
-        strip_spaces(ops[n]);
-      }
-      n++;
-      k = 0;
-      if (*p == 0) break;
-      continue;
-    }
-    if (*p == '(') depth++;
-    if (*p == ')') depth--;
-    if (n < 4 && k < 95) ops[n][k++] = *p;
-  }
-  return n;
-}
+// Operand i, or "" when the line has fewer.
+const char* op_of(const line* l, int i) { return i < l->r->n_ops ? l->r->ops[i] : ""; }
 
 void parse_file_operands(tidy* t, line* l) {
-  file_key(l->ops[0], l->key, sizeof l->key);
+  if (!file_key(op_of(l, 0), l->key, sizeof l->key)) t->is_irregular = true;
   l->cls = classify(t, l->key, &l->temp, &l->own);
   if (l->row->kind == IK_BIT || l->row->kind == IK_BIT_SKIP) {
     // A bit given as an expression ((7)&7, a bit variable's (b)&7) is not known here: -1, any bit.
     l->bit = -1;
-    if (l->n_ops > 1 && l->ops[1][0] >= '0' && l->ops[1][0] <= '7' && l->ops[1][1] == 0) l->bit = l->ops[1][0] - '0';
-    for (int i = 2; i < l->n_ops; i++)
-      if (strcmp(l->ops[i], "c") != 0 && strcmp(l->ops[i], "b") != 0) t->is_irregular = true;
+    if (l->r->n_ops > 1 && l->r->ops[1][0] >= '0' && l->r->ops[1][0] <= '7' && l->r->ops[1][1] == 0) l->bit = l->r->ops[1][0] - '0';
+    for (int i = 2; i < l->r->n_ops; i++)
+      if (strcmp(l->r->ops[i], "c") != 0 && strcmp(l->r->ops[i], "b") != 0) t->is_irregular = true;
     return;
   }
-  for (int i = 1; i < l->n_ops; i++) {
-    if (strcmp(l->ops[i], "w") == 0) l->to_w = true;
-    else if (strcmp(l->ops[i], "f") != 0 && strcmp(l->ops[i], "c") != 0 && strcmp(l->ops[i], "b") != 0)
+  for (int i = 1; i < l->r->n_ops; i++) {
+    if (strcmp(l->r->ops[i], "w") == 0) l->to_w = true;
+    else if (strcmp(l->r->ops[i], "f") != 0 && strcmp(l->r->ops[i], "c") != 0 && strcmp(l->r->ops[i], "b") != 0)
       t->is_irregular = true;   // numeric destinations and banks are not read here
   }
 }
 
-// One body line: a label in column 0, an instruction, or a passive line.
+// One body line, as its record gives it: a label in column 0, an instruction the analyses follow, or a
+// passive line; anything else leaves the function as it was.
 void parse_line(tidy* t, line* l) {
-  const char* s = l->text;
-  if (*s == 0 || *s == ';') return;
-  if (*s != '\t' && *s != ' ') {
-    const char* colon = strchr(s, ':');
-    if (colon && colon[1] == 0 && !strpbrk(s, " \t")) l->kind = LK_LABEL;
-    else t->is_irregular = true;
-    return;
+  const asm_record* r = l->r;
+  switch (r->kind) {
+    case RK_PASSIVE: return;
+    case RK_LABEL: l->kind = LK_LABEL; return;
+    case RK_INSN: break;
+    default: t->is_irregular = true; return;
   }
-  while (*s == '\t' || *s == ' ') s++;
-  if (*s == ';' || *s == 0) return;
-  if (starts_with(s, "line\t") || starts_with(s, "file\t") || starts_with(s, "line ")) return;
-  size_t m = strcspn(s, " \t;");
-  if (m == 0 || m >= sizeof l->mnemonic) {
-    t->is_irregular = true;
-    return;
-  }
-  memcpy(l->mnemonic, s, m);
-  l->row = find_row(l->mnemonic);
+  l->row = r->isa ? &insn_table[(size_t)(r->isa - isa_table)] : nullptr;
+  if (l->row && l->row->kind == IK_NONE) l->row = nullptr;
   if (!l->row) {
     t->is_irregular = true;
     return;
   }
   l->kind = LK_INSN;
-  s += m;
-  while (*s == '\t' || *s == ' ') s++;
-  char operands[192];
-  size_t k = strcspn(s, ";");
-  snprintf(operands, sizeof operands, "%.*s", (int)k, s);
-  l->n_ops = split_operands(operands, l->ops);
-  if (l->n_ops > 4) t->is_irregular = true;
+  if (r->n_ops > 4) t->is_irregular = true;
   switch (l->row->kind) {
     case IK_FILE_D: case IK_FILE_W: case IK_FILE_SKIP: case IK_BIT: case IK_BIT_SKIP:
       parse_file_operands(t, l);
       break;
     case IK_MOVFF:
-      file_key(l->ops[0], l->key, sizeof l->key);
-      file_key(l->ops[1], l->key2, sizeof l->key2);
+      if (!file_key(op_of(l, 0), l->key, sizeof l->key) || !file_key(op_of(l, 1), l->key2, sizeof l->key2))
+        t->is_irregular = true;
       l->cls = classify(t, l->key, &l->temp, &l->own);
       l->cls2 = classify(t, l->key2, &l->temp2, &l->own2);
       break;
     case IK_MEMORY:
-      if (strcmp(l->mnemonic, "mulwf") == 0) parse_file_operands(t, l);
+      if (strcmp(r->mnemonic, "mulwf") == 0) parse_file_operands(t, l);
       break;
     default:
       break;
@@ -340,8 +308,7 @@ bool is_skip(const line* l) {
 
 int find_label(tidy* t, const char* name) {
   for (int i = 0; i < t->n; i++)
-    if (t->lines[i].kind == LK_LABEL && !t->lines[i].is_deleted && strncmp(t->lines[i].text, name, strlen(name)) == 0 &&
-        t->lines[i].text[strlen(name)] == ':')
+    if (t->lines[i].kind == LK_LABEL && !t->lines[i].is_deleted && strcmp(t->lines[i].r->label, name) == 0)
       return i;
   return -1;
 }
@@ -369,7 +336,7 @@ void find_targets(tidy* t) {
   for (int i = 0; i < t->n; i++) {
     line* l = &t->lines[i];
     if (l->kind != LK_INSN || (l->row->kind != IK_BRANCH && l->row->kind != IK_JUMP)) continue;
-    l->target = l->n_ops == 1 ? find_label(t, l->ops[0]) : -1;
+    l->target = l->r->n_ops == 1 ? find_label(t, l->r->ops[0]) : -1;
   }
   for (int i = 0; i < t->n; i++)   // a skip must skip an instruction, not reach a label
     if (!t->lines[i].is_deleted && is_skip(&t->lines[i]) && next_live(t, i) < t->n &&
@@ -421,7 +388,7 @@ void effects(const line* l, uint64_t* reads, uint64_t* writes) {
   switch (r->kind) {
     case IK_FILE_D: case IK_FILE_SKIP:
       if (r->reads_file) *reads |= file_reads(l, l->cls, l->temp, -1, l->own);
-      if (r->kind == IK_FILE_SKIP && (l->mnemonic[0] == 'c' || l->mnemonic[0] == 't')) break;
+      if (r->kind == IK_FILE_SKIP && (l->r->mnemonic[0] == 'c' || l->r->mnemonic[0] == 't')) break;
       *writes |= l->to_w ? L_W : file_writes(l->cls, l->temp, -1, l->own);
       break;
     case IK_FILE_W:
@@ -429,7 +396,7 @@ void effects(const line* l, uint64_t* reads, uint64_t* writes) {
       *writes |= file_writes(l->cls, l->temp, -1, l->own);
       break;
     case IK_BIT: case IK_BIT_SKIP:
-      if (l->cls != FC_STATUS || r->kind == IK_BIT_SKIP || strcmp(l->mnemonic, "btg") == 0)
+      if (l->cls != FC_STATUS || r->kind == IK_BIT_SKIP || strcmp(l->r->mnemonic, "btg") == 0)
         *reads |= file_reads(l, l->cls, l->temp, l->bit, l->own);
       if (r->kind == IK_BIT) *writes |= file_writes(l->cls, l->temp, l->bit, l->own);
       break;
@@ -448,7 +415,7 @@ void effects(const line* l, uint64_t* reads, uint64_t* writes) {
       *reads = L_EXIT;
       break;
     case IK_MEMORY:
-      if (strcmp(l->mnemonic, "mulwf") == 0) *reads |= file_reads(l, l->cls, l->temp, -1, l->own);
+      if (strcmp(l->r->mnemonic, "mulwf") == 0) *reads |= file_reads(l, l->cls, l->temp, -1, l->own);
       break;
     default:
       break;
@@ -609,17 +576,17 @@ void step(w_state* w, const line* l, bool is_conditional, bool is_stack_access) 
   effects(l, &reads, &writes);
   const insn_row* r = l->row;
   bool writes_file = (r->kind == IK_FILE_D && !l->to_w) || r->kind == IK_FILE_W || r->kind == IK_BIT ||
-                     (r->kind == IK_FILE_SKIP && !l->to_w && l->mnemonic[0] != 'c' && l->mnemonic[0] != 't');
+                     (r->kind == IK_FILE_SKIP && !l->to_w && l->r->mnemonic[0] != 'c' && l->r->mnemonic[0] != 't');
   if (r->kind == IK_CALL || r->kind == IK_RETURN || r->kind == IK_JUMP || (r->kind == IK_MOVLB && !is_stack_access)) {
     *w = w_state{};
     return;
   }
   bool had_source = r->kind == IK_MOVFF && holds_copy(w, l->key);
-  bool is_movwf = r->kind == IK_FILE_W && strcmp(l->mnemonic, "movwf") == 0;
+  bool is_movwf = r->kind == IK_FILE_W && strcmp(l->r->mnemonic, "movwf") == 0;
   int stored = -1;   // the constant a plain store leaves in its byte
   if (is_movwf) stored = w->value;
-  else if (r->kind == IK_FILE_W && strcmp(l->mnemonic, "clrf") == 0) stored = 0;
-  else if (r->kind == IK_FILE_W && strcmp(l->mnemonic, "setf") == 0) stored = 255;
+  else if (r->kind == IK_FILE_W && strcmp(l->r->mnemonic, "clrf") == 0) stored = 0;
+  else if (r->kind == IK_FILE_W && strcmp(l->r->mnemonic, "setf") == 0) stored = 255;
   else if (r->kind == IK_MOVFF) stored = const_of(w, l->key);
   int file_value = r->kind == IK_FILE_D ? const_of(w, l->key) : -1;
   int w_value = w->value;
@@ -649,13 +616,13 @@ void step(w_state* w, const line* l, bool is_conditional, bool is_stack_access) 
       w->flags_known = 0;
       return;
     }
-    if (r->kind == IK_LIT && strcmp(l->mnemonic, "movlw") == 0 && l->n_ops == 1) w->value = literal_value(l->ops[0]);
-    if (r->kind == IK_FILE_D && strcmp(l->mnemonic, "movf") == 0) {
+    if (r->kind == IK_LIT && strcmp(l->r->mnemonic, "movlw") == 0 && l->r->n_ops == 1) w->value = literal_value(l->r->ops[0]);
+    if (r->kind == IK_FILE_D && strcmp(l->r->mnemonic, "movf") == 0) {
       add_copy(w, l->key, l->cls);
       w->value = file_value;
       result_flags(w, file_value, -1);
     }
-    if (r->kind == IK_FILE_D && strcmp(l->mnemonic, "subwf") == 0 && file_value >= 0 && w_value >= 0) {
+    if (r->kind == IK_FILE_D && strcmp(l->r->mnemonic, "subwf") == 0 && file_value >= 0 && w_value >= 0) {
       w->value = (file_value - w_value) & 0xFF;
       result_flags(w, w->value, file_value >= w_value);
     }
@@ -671,16 +638,21 @@ void step(w_state* w, const line* l, bool is_conditional, bool is_stack_access) 
   if (had_source) add_copy(w, l->key2, l->cls2);
   if (r->kind == IK_FILE_W && stored >= 0) add_const(w, l->key, l->cls, stored);
   if (r->kind == IK_MOVFF && stored >= 0) add_const(w, l->key2, l->cls2, stored);
-  if (strcmp(l->mnemonic, "clrf") == 0) set_flags(w, F_Z, F_Z);
+  if (strcmp(l->r->mnemonic, "clrf") == 0) set_flags(w, F_Z, F_Z);
 }
 
 // ---- the rules ----------------------------------------------------------------------------------------
 
-void replace_text(line* l, const char* text) {
-  free(l->text);
-  size_t n = strlen(text);
-  l->text = static_cast<char*>(xalloc(n + 1));
-  memcpy(l->text, text, n + 1);
+// The line becomes another instruction: its mnemonic and operands, the row it follows.
+void set_insn(line* l, const char* mnemonic, std::initializer_list<const char*> ops) {
+  rec_set_insn(l->r, mnemonic, ops.begin(), (int)ops.size());
+  l->row = find_row(l->r->mnemonic);
+}
+
+// The same instruction under another mnemonic, its operands kept.
+void set_mnemonic(line* l, const char* mnemonic) {
+  rec_set_insn(l->r, mnemonic, l->r->ops, l->r->n_ops);
+  l->row = find_row(l->r->mnemonic);
 }
 
 bool dead_after(const line* l, uint64_t bits) { return (l->live_after & bits) == 0; }
@@ -738,21 +710,16 @@ bool is_useless(tidy* t, int i) {
 // movlw 1 / subwf f,f (addwf f,f) with wreg dead afterwards: decf f,f (incf f,f); the flags are the same.
 bool fold_step_by_one(tidy* t, int i) {
   line* l = &t->lines[i];
-  if (l->kind != LK_INSN || strcmp(l->mnemonic, "movlw") != 0 || l->n_ops != 1 || literal_value(l->ops[0]) != 1)
+  if (l->kind != LK_INSN || strcmp(l->r->mnemonic, "movlw") != 0 || l->r->n_ops != 1 || literal_value(l->r->ops[0]) != 1)
     return false;
   if (follows_skip(t, i)) return false;
   int k = next_live(t, i);
   if (k >= t->n) return false;
   line* m = &t->lines[k];
-  if (m->kind != LK_INSN || m->to_w || (strcmp(m->mnemonic, "subwf") != 0 && strcmp(m->mnemonic, "addwf") != 0) ||
+  if (m->kind != LK_INSN || m->to_w || (strcmp(m->r->mnemonic, "subwf") != 0 && strcmp(m->r->mnemonic, "addwf") != 0) ||
       !dead_after(m, L_W) || m->cls == FC_W || m->cls == FC_INDIRECT)
     return false;
-  const char* rest = m->text + strspn(m->text, " \t") + strlen(m->mnemonic);
-  char text[256];
-  snprintf(text, sizeof text, "\t%s%s", m->mnemonic[0] == 's' ? "decf" : "incf", rest);
-  replace_text(m, text);
-  snprintf(m->mnemonic, sizeof m->mnemonic, "%s", m->mnemonic[0] == 's' ? "decf" : "incf");
-  m->row = find_row(m->mnemonic);
+  set_mnemonic(m, m->r->mnemonic[0] == 's' ? "decf" : "incf");
   l->is_deleted = true;
   return true;
 }
@@ -762,11 +729,9 @@ bool store_held_copy(tidy* t, line* l, const w_state* w) {
   if (!t->setup->is_stack_access || l->kind != LK_INSN || l->row->kind != IK_MOVFF) return false;
   if (l->cls2 != FC_STACK && l->cls2 != FC_TEMP) return false;
   if (!holds_copy(w, l->key)) return false;
-  char text[256];
-  snprintf(text, sizeof text, "\tmovwf\t(%s),c", l->key2);
-  replace_text(l, text);
-  snprintf(l->mnemonic, sizeof l->mnemonic, "movwf");
-  l->row = find_row("movwf");
+  char operand[104];
+  snprintf(operand, sizeof operand, "(%s)", l->key2);
+  set_insn(l, "movwf", {operand, "c"});
   snprintf(l->key, sizeof l->key, "%s", l->key2);
   l->cls = l->cls2;
   l->temp = l->temp2;
@@ -774,22 +739,21 @@ bool store_held_copy(tidy* t, line* l, const w_state* w) {
   l->key2[0] = 0;
   l->cls2 = FC_PLAIN;
   l->temp2 = l->own2 = -1;
-  l->n_ops = 2;
   return true;
 }
 
 // Writes the line again from its parts, for an operand in the access bank.
 void rewrite_file_line(line* l) {
-  char text[256];
+  char operand[104];
+  snprintf(operand, sizeof operand, "(%s)", l->key);
   if (l->row->kind == IK_BIT || l->row->kind == IK_BIT_SKIP)
-    snprintf(text, sizeof text, "\t%s\t(%s),%s,c", l->mnemonic, l->key, l->ops[1]);
+    set_insn(l, l->r->mnemonic, {operand, op_of(l, 1), "c"});
   else if (l->row->kind == IK_MOVFF)
-    snprintf(text, sizeof text, "\tmovff\t%s,%s", l->key, l->key2);
+    set_insn(l, "movff", {l->key, l->key2});
   else if (l->row->kind == IK_FILE_W || l->row->kind == IK_MEMORY)
-    snprintf(text, sizeof text, "\t%s\t(%s),c", l->mnemonic, l->key);
+    set_insn(l, l->r->mnemonic, {operand, "c"});
   else
-    snprintf(text, sizeof text, "\t%s\t(%s),c,%s", l->mnemonic, l->key, l->to_w ? "w" : "f");
-  replace_text(l, text);
+    set_insn(l, l->r->mnemonic, {operand, "c", l->to_w ? "w" : "f"});
 }
 
 bool names_may_meet(const char* a, const char* b) {
@@ -801,7 +765,7 @@ bool names_may_meet(const char* a, const char* b) {
 // ends storing into x; when nothing in between touches x and t is dead afterwards, the run works on x.
 bool work_in_place(tidy* t, int i, const w_state* w) {
   line* l = &t->lines[i];
-  if (!t->setup->is_stack_access || strcmp(l->mnemonic, "movwf") != 0 || l->cls != FC_TEMP || l->temp < 0) return false;
+  if (!t->setup->is_stack_access || strcmp(l->r->mnemonic, "movwf") != 0 || l->cls != FC_TEMP || l->temp < 0) return false;
   const char* x = nullptr;
   for (int c = 0; c < w->n_copies && !x; c++)   // only an auto's or parameter's name
     if (w->copies[c][0] != '?') x = w->copies[c];
@@ -812,7 +776,7 @@ bool work_in_place(tidy* t, int i, const w_state* w) {
     if (m->kind != LK_INSN || is_skip(m) || m->row->kind == IK_BRANCH || m->row->kind == IK_JUMP ||
         m->row->kind == IK_CALL || m->row->kind == IK_RETURN || m->cls == FC_INDIRECT || m->cls2 == FC_INDIRECT)
       return false;
-    if (strcmp(m->mnemonic, "movwf") == 0 && strcmp(m->key, x) == 0) break;
+    if (strcmp(m->r->mnemonic, "movwf") == 0 && strcmp(m->key, x) == 0) break;
     if ((m->cls == FC_STACK && names_may_meet(m->key, x)) || (m->cls2 == FC_STACK && names_may_meet(m->key2, x)))
       return false;
   }
@@ -844,17 +808,13 @@ bool fold_known_branch(tidy* t, line* l, const w_state* w) {
   if (l->row->kind != IK_BRANCH || l->target < 0 || (w->flags_known & l->row->flags_read) != l->row->flags_read)
     return false;
   bool is_set = (w->flags_values & l->row->flags_read) != 0;
-  bool is_taken = l->mnemonic[1] == 'n' && l->mnemonic[2] != 0 ? !is_set : is_set;   // bnc, bnz, bnn, bnov
-  if (strcmp(l->mnemonic, "bn") == 0) is_taken = is_set;
+  bool is_taken = l->r->mnemonic[1] == 'n' && l->r->mnemonic[2] != 0 ? !is_set : is_set;   // bnc, bnz, bnn, bnov
+  if (strcmp(l->r->mnemonic, "bn") == 0) is_taken = is_set;
   if (!is_taken) {
     l->is_deleted = true;
     return true;
   }
-  char text[160];
-  snprintf(text, sizeof text, "\tbra\t%s", l->ops[0]);
-  replace_text(l, text);
-  snprintf(l->mnemonic, sizeof l->mnemonic, "bra");
-  l->row = find_row("bra");
+  set_insn(l, "bra", {op_of(l, 0)});
   (void)t;
   return true;
 }
@@ -862,8 +822,8 @@ bool fold_known_branch(tidy* t, line* l, const w_state* w) {
 // xorwf, iorwf, addwf x,f with wreg 0 change nothing but flags no one reads.
 bool drop_zero_operation(line* l, const w_state* w) {
   if (w->value != 0 || l->row->kind != IK_FILE_D || l->to_w || (l->cls != FC_STACK && l->cls != FC_TEMP)) return false;
-  uint32_t written = strcmp(l->mnemonic, "addwf") == 0 ? F_ALL
-                     : strcmp(l->mnemonic, "xorwf") == 0 || strcmp(l->mnemonic, "iorwf") == 0 ? F_ZN : 0;
+  uint32_t written = strcmp(l->r->mnemonic, "addwf") == 0 ? F_ALL
+                     : strcmp(l->r->mnemonic, "xorwf") == 0 || strcmp(l->r->mnemonic, "iorwf") == 0 ? F_ZN : 0;
   if (!written || !dead_after(l, flag_bits(written))) return false;
   l->is_deleted = true;
   return true;
@@ -873,16 +833,11 @@ bool drop_zero_operation(line* l, const w_state* w) {
 // feeding only such stores goes as useless; f a byte of the compiled stack, a temporary, or reached
 // through a file-select pair (the usual clrf postinc0), never a register whose read might act.
 bool store_known_constant(line* l, const w_state* w) {
-  if (strcmp(l->mnemonic, "movwf") != 0 || (w->value != 0 && w->value != 255)) return false;
+  if (strcmp(l->r->mnemonic, "movwf") != 0 || (w->value != 0 && w->value != 255)) return false;
   if (l->cls != FC_STACK && l->cls != FC_TEMP && l->cls != FC_INDIRECT) return false;
   if (w->value == 0 && !dead_after(l, flag_bits(F_Z))) return false;
   const char* mnemonic = w->value == 0 ? "clrf" : "setf";
-  const char* rest = l->text + strspn(l->text, " \t") + strlen("movwf");
-  char text[256];
-  snprintf(text, sizeof text, "\t%s%s", mnemonic, rest);
-  replace_text(l, text);
-  snprintf(l->mnemonic, sizeof l->mnemonic, "%s", mnemonic);
-  l->row = find_row(mnemonic);
+  set_mnemonic(l, mnemonic);
   return true;
 }
 
@@ -890,20 +845,14 @@ bool store_known_constant(line* l, const w_state* w) {
 // or setf x, x a byte of the compiled stack in the access bank or a temporary (clrf only where Z is
 // dead or already set); the store into t then goes when nothing else reads it.
 bool copy_known_constant(tidy* t, line* l, const w_state* w) {
-  if (l->row->kind != IK_MOVFF || l->n_ops != 2 || (l->cls2 != FC_STACK && l->cls2 != FC_TEMP) ||
+  if (l->row->kind != IK_MOVFF || l->r->n_ops != 2 || (l->cls2 != FC_STACK && l->cls2 != FC_TEMP) ||
       !t->setup->is_stack_access)
     return false;
   int v = const_of(w, l->key);
   if (v != 0 && v != 255) return false;
   bool z_set = (w->flags_known & F_Z) && (w->flags_values & F_Z);
   if (v == 0 && !z_set && !dead_after(l, flag_bits(F_Z))) return false;
-  char text[256];
-  snprintf(text, sizeof text, "\t%s\t%s,c", v == 0 ? "clrf" : "setf", l->ops[1]);
-  replace_text(l, text);
-  snprintf(l->mnemonic, sizeof l->mnemonic, "%s", v == 0 ? "clrf" : "setf");
-  l->row = find_row(l->mnemonic);
-  snprintf(l->ops[0], sizeof l->ops[0], "%s", l->ops[1]);
-  snprintf(l->ops[1], sizeof l->ops[1], "c");
+  set_insn(l, v == 0 ? "clrf" : "setf", {l->r->ops[1], "c"});
   snprintf(l->key, sizeof l->key, "%s", l->key2);
   l->cls = l->cls2;
   l->temp = l->temp2;
@@ -918,18 +867,14 @@ bool copy_known_constant(tidy* t, line* l, const w_state* w) {
 // movf t,w of a temporary or stack byte known to hold k (just cleared, set or stored): movlw k, when
 // Z and N are read no more; the store into t then goes when nothing else reads it.
 bool load_known_constant(line* l, const w_state* w) {
-  if (strcmp(l->mnemonic, "movf") != 0 || !l->to_w || (l->cls != FC_STACK && l->cls != FC_TEMP) ||
+  if (strcmp(l->r->mnemonic, "movf") != 0 || !l->to_w || (l->cls != FC_STACK && l->cls != FC_TEMP) ||
       !dead_after(l, flag_bits(F_ZN)))
     return false;
   int v = const_of(w, l->key);
   if (v < 0) return false;
-  char text[64];
-  snprintf(text, sizeof text, "\tmovlw\t%d", v);
-  replace_text(l, text);
-  snprintf(l->mnemonic, sizeof l->mnemonic, "movlw");
-  l->row = find_row("movlw");
-  snprintf(l->ops[0], sizeof l->ops[0], "%d", v);
-  l->n_ops = 1;
+  char value[16];
+  snprintf(value, sizeof value, "%d", v);
+  set_insn(l, "movlw", {value});
   l->key[0] = 0;
   l->cls = FC_PLAIN;
   l->temp = l->own = -1;
@@ -950,17 +895,17 @@ bool forward_rules(tidy* t) {
     }
     bool is_conditional = follows_skip(t, i);
     if (!is_conditional && !is_skip(l)) {
-      if (strcmp(l->mnemonic, "movlw") == 0 && l->n_ops == 1 && w.value >= 0 && literal_value(l->ops[0]) == w.value) {
+      if (strcmp(l->r->mnemonic, "movlw") == 0 && l->r->n_ops == 1 && w.value >= 0 && literal_value(l->r->ops[0]) == w.value) {
         l->is_deleted = changed = true;
         continue;
       }
-      if (strcmp(l->mnemonic, "movf") == 0 && l->to_w && holds_copy(&w, l->key) &&
+      if (strcmp(l->r->mnemonic, "movf") == 0 && l->to_w && holds_copy(&w, l->key) &&
           (w.is_zn_of_w || dead_after(l, flag_bits(F_ZN)))) {
         l->is_deleted = changed = true;
         continue;
       }
       if (load_known_constant(l, &w)) changed = true;
-      if (strcmp(l->mnemonic, "movwf") == 0 && l->cls != FC_INDIRECT && holds_copy(&w, l->key)) {
+      if (strcmp(l->r->mnemonic, "movwf") == 0 && l->cls != FC_INDIRECT && holds_copy(&w, l->key)) {
         l->is_deleted = changed = true;   // the byte already holds wreg's value
         continue;
       }
@@ -1031,22 +976,19 @@ bool thread_jumps(tidy* t) {
   for (int i = 0; i < t->n; i++) {
     line* l = &t->lines[i];
     if (l->is_deleted || l->kind != LK_INSN || (l->row->kind != IK_BRANCH && l->row->kind != IK_JUMP) ||
-        l->target < 0 || l->n_ops != 1 || follows_skip(t, i))
+        l->target < 0 || l->r->n_ops != 1 || follows_skip(t, i))
       continue;
     for (int hops = 0; hops < 8; hops++) {
       int k = next_live(t, l->target);
       while (k < t->n && t->lines[k].kind == LK_LABEL) k = next_live(t, k);
       if (k >= t->n) break;
       const line* m = &t->lines[k];
-      if (m->kind != LK_INSN || m->target < 0 || m->n_ops != 1 || m->target == l->target || k == i) break;
-      bool same = m->row->kind == IK_JUMP || (m->row->kind == IK_BRANCH && strcmp(m->mnemonic, l->mnemonic) == 0);
+      if (m->kind != LK_INSN || m->target < 0 || m->r->n_ops != 1 || m->target == l->target || k == i) break;
+      bool same = m->row->kind == IK_JUMP || (m->row->kind == IK_BRANCH && strcmp(m->r->mnemonic, l->r->mnemonic) == 0);
       if (!same) break;
-      int reach = strcmp(l->mnemonic, "goto") == 0 ? 1 << 30 : strcmp(l->mnemonic, "bra") == 0 ? 900 : 100;
+      int reach = strcmp(l->r->mnemonic, "goto") == 0 ? 1 << 30 : strcmp(l->r->mnemonic, "bra") == 0 ? 900 : 100;
       if (words_between(t, i, m->target) > reach) break;
-      char text[256];
-      snprintf(text, sizeof text, "\t%s\t%s", l->mnemonic, m->ops[0]);
-      replace_text(l, text);
-      snprintf(l->ops[0], sizeof l->ops[0], "%s", m->ops[0]);
+      set_insn(l, l->r->mnemonic, {m->r->ops[0]});
       l->target = m->target;
       changed = true;
     }
@@ -1058,23 +1000,19 @@ bool thread_jumps(tidy* t) {
 // it left the carry set, so bc l (bnc l), when neither wreg nor Z and N are read afterwards.
 bool fold_count_down(tidy* t, int i) {
   line* d = &t->lines[i];
-  if (d->kind != LK_INSN || strcmp(d->mnemonic, "decf") != 0 || d->to_w || follows_skip(t, i) ||
+  if (d->kind != LK_INSN || strcmp(d->r->mnemonic, "decf") != 0 || d->to_w || follows_skip(t, i) ||
       (d->cls != FC_STACK && d->cls != FC_TEMP))   // the read it drops must not be one a device sees
     return false;
   int k1 = next_live(t, i), k2 = k1 < t->n ? next_live(t, k1) : t->n, k3 = k2 < t->n ? next_live(t, k2) : t->n;
   if (k3 >= t->n) return false;
   line *m = &t->lines[k1], *x = &t->lines[k2], *b = &t->lines[k3];
-  if (m->kind != LK_INSN || strcmp(m->mnemonic, "movf") != 0 || !m->to_w || strcmp(m->key, d->key) != 0) return false;
-  if (x->kind != LK_INSN || strcmp(x->mnemonic, "xorlw") != 0 || x->n_ops != 1 || literal_value(x->ops[0]) != 255)
+  if (m->kind != LK_INSN || strcmp(m->r->mnemonic, "movf") != 0 || !m->to_w || strcmp(m->key, d->key) != 0) return false;
+  if (x->kind != LK_INSN || strcmp(x->r->mnemonic, "xorlw") != 0 || x->r->n_ops != 1 || literal_value(x->r->ops[0]) != 255)
     return false;
-  if (b->kind != LK_INSN || (strcmp(b->mnemonic, "bnz") != 0 && strcmp(b->mnemonic, "bz") != 0) || b->n_ops != 1 ||
+  if (b->kind != LK_INSN || (strcmp(b->r->mnemonic, "bnz") != 0 && strcmp(b->r->mnemonic, "bz") != 0) || b->r->n_ops != 1 ||
       !dead_after(b, L_W | flag_bits(F_ZN)))
     return false;
-  char text[160];
-  snprintf(text, sizeof text, "\t%s\t%s", b->mnemonic[1] == 'n' ? "bc" : "bnc", b->ops[0]);
-  replace_text(b, text);
-  snprintf(b->mnemonic, sizeof b->mnemonic, "%s", b->mnemonic[1] == 'n' ? "bc" : "bnc");
-  b->row = find_row(b->mnemonic);
+  set_insn(b, b->r->mnemonic[1] == 'n' ? "bc" : "bnc", {b->r->ops[0]});
   m->is_deleted = x->is_deleted = true;
   return true;
 }
@@ -1082,23 +1020,17 @@ bool fold_count_down(tidy* t, int i) {
 // op x,w / movwf x: op x,f, when wreg is not read afterwards (the flags are the same).
 bool operate_in_place(tidy* t, int i) {
   line* l = &t->lines[i];
-  if (l->kind != LK_INSN || l->row->kind != IK_FILE_D || !l->to_w || strcmp(l->mnemonic, "movf") == 0 ||
+  if (l->kind != LK_INSN || l->row->kind != IK_FILE_D || !l->to_w || strcmp(l->r->mnemonic, "movf") == 0 ||
       l->cls == FC_INDIRECT || l->cls == FC_W || l->cls == FC_STATUS || follows_skip(t, i))
     return false;
   int k = next_live(t, i);
   if (k >= t->n) return false;
   line* m = &t->lines[k];
-  if (m->kind != LK_INSN || strcmp(m->mnemonic, "movwf") != 0 || strcmp(m->key, l->key) != 0 || !dead_after(m, L_W))
+  if (m->kind != LK_INSN || strcmp(m->r->mnemonic, "movwf") != 0 || strcmp(m->key, l->key) != 0 || !dead_after(m, L_W))
     return false;
-  char text[256];
-  snprintf(text, sizeof text, "%s", l->text);
-  char* semi = strchr(text, ';');
-  if (semi) *semi = 0;
-  size_t n = strlen(text);
-  while (n && (text[n - 1] == ' ' || text[n - 1] == '\t')) text[--n] = 0;
-  if (n < 2 || strcmp(text + n - 2, ",w") != 0) return false;
-  text[n - 1] = 'f';
-  replace_text(l, text);
+  int last = l->r->n_ops - 1;
+  if (last < 1 || strcmp(l->r->ops[last], "w") != 0) return false;
+  rec_set_op(l->r, last, "f");
   l->to_w = false;
   m->is_deleted = true;
   return true;
@@ -1109,19 +1041,14 @@ bool operate_in_place(tidy* t, int i) {
 // for addwf into wreg).
 bool add_without_carry(tidy* t, int i) {
   line* l = &t->lines[i];
-  if (l->kind != LK_INSN || strcmp(l->mnemonic, "bcf") != 0 || l->cls != FC_STATUS || l->bit != 0 || follows_skip(t, i))
+  if (l->kind != LK_INSN || strcmp(l->r->mnemonic, "bcf") != 0 || l->cls != FC_STATUS || l->bit != 0 || follows_skip(t, i))
     return false;
   for (int k = next_live(t, i); k < t->n; k = next_live(t, k)) {
     line* m = &t->lines[k];
     if (m->kind != LK_INSN || is_skip(m)) return false;
-    if (strcmp(m->mnemonic, "addwfc") == 0) {
+    if (strcmp(m->r->mnemonic, "addwfc") == 0) {
       if (m->cls == FC_INDIRECT || m->cls == FC_STATUS) return false;
-      const char* rest = m->text + strspn(m->text, " \t") + strlen("addwfc");
-      char text[256];
-      snprintf(text, sizeof text, "\taddwf%s", rest);
-      replace_text(m, text);
-      snprintf(m->mnemonic, sizeof m->mnemonic, "addwf");
-      m->row = find_row("addwf");
+      set_mnemonic(m, "addwf");
       l->is_deleted = true;
       return true;
     }
@@ -1139,7 +1066,7 @@ bool add_without_carry(tidy* t, int i) {
 // temporary bytes, whose reads no device sees.
 bool drop_reload_of_result(tidy* t, int i) {
   line* m = &t->lines[i];
-  if (m->kind != LK_INSN || strcmp(m->mnemonic, "movf") != 0 || !m->to_w || follows_skip(t, i) ||
+  if (m->kind != LK_INSN || strcmp(m->r->mnemonic, "movf") != 0 || !m->to_w || follows_skip(t, i) ||
       (m->cls != FC_STACK && m->cls != FC_TEMP) || !dead_after(m, L_W))
     return false;
   int p = prev_insn(t, i);
@@ -1157,31 +1084,28 @@ bool drop_reload_of_result(tidy* t, int i) {
 // movwf t is movff wreg,t here.
 bool copy_once(tidy* t, int i) {
   line* l = &t->lines[i];
-  if (l->kind == LK_INSN && strcmp(l->mnemonic, "movwf") == 0 && l->cls == FC_TEMP && l->temp >= 0 &&
+  if (l->kind == LK_INSN && strcmp(l->r->mnemonic, "movwf") == 0 && l->cls == FC_TEMP && l->temp >= 0 &&
       !follows_skip(t, i)) {
     int k = next_live(t, i);
     if (k >= t->n) return false;
     line* m = &t->lines[k];
-    if (m->kind != LK_INSN || m->row->kind != IK_MOVFF || m->n_ops != 2 || m->cls != FC_TEMP || m->temp != l->temp ||
+    if (m->kind != LK_INSN || m->row->kind != IK_MOVFF || m->r->n_ops != 2 || m->cls != FC_TEMP || m->temp != l->temp ||
         m->cls2 == FC_INDIRECT || !dead_after(m, temp_bit(l->temp)))
       return false;
-    char text[256];
-    snprintf(text, sizeof text, "\tmovff\twreg,%s", m->ops[1]);
-    replace_text(m, text);
-    snprintf(m->ops[0], sizeof m->ops[0], "wreg");
+    set_insn(m, "movff", {"wreg", m->r->ops[1]});
     snprintf(m->key, sizeof m->key, "wreg");
     m->cls = FC_W;
     m->temp = m->own = -1;
     l->is_deleted = true;
     return true;
   }
-  if (l->kind != LK_INSN || l->row->kind != IK_MOVFF || l->cls2 != FC_TEMP || l->temp2 < 0 || l->n_ops != 2 ||
+  if (l->kind != LK_INSN || l->row->kind != IK_MOVFF || l->cls2 != FC_TEMP || l->temp2 < 0 || l->r->n_ops != 2 ||
       l->cls == FC_INDIRECT || (l->cls == FC_TEMP && l->temp == l->temp2) || follows_skip(t, i))
     return false;
   int k = next_live(t, i);
   for (; k < t->n; k = next_live(t, k)) {
     line* m = &t->lines[k];
-    if (m->kind != LK_INSN || m->row->kind != IK_MOVFF || m->n_ops != 2 || is_skip(m) || follows_skip(t, k) ||
+    if (m->kind != LK_INSN || m->row->kind != IK_MOVFF || m->r->n_ops != 2 || is_skip(m) || follows_skip(t, k) ||
         m->cls == FC_INDIRECT || m->cls2 == FC_INDIRECT)
       return false;
     if (m->cls == FC_TEMP && m->temp == l->temp2) break;
@@ -1195,10 +1119,7 @@ bool copy_once(tidy* t, int i) {
         (m->cls2 == FC_TEMP && c->temp2 == m->temp2))
       return false;
   }
-  char text[256];
-  snprintf(text, sizeof text, "\tmovff\t%s,%s", l->ops[0], m->ops[1]);
-  replace_text(l, text);
-  snprintf(l->ops[1], sizeof l->ops[1], "%s", m->ops[1]);
+  set_insn(l, "movff", {l->r->ops[0], m->r->ops[1]});
   snprintf(l->key2, sizeof l->key2, "%s", m->key2);
   l->cls2 = m->cls2;
   l->temp2 = m->temp2;
@@ -1211,12 +1132,12 @@ bool copy_once(tidy* t, int i) {
 bool may_write(const line* m, const char* key) {
   switch (m->row->kind) {
     case IK_FILE_D: case IK_FILE_SKIP:
-      if (m->to_w || (m->row->kind == IK_FILE_SKIP && (m->mnemonic[0] == 'c' || m->mnemonic[0] == 't'))) return false;
+      if (m->to_w || (m->row->kind == IK_FILE_SKIP && (m->r->mnemonic[0] == 'c' || m->r->mnemonic[0] == 't'))) return false;
       return m->cls == FC_INDIRECT || strcmp(m->key, key) == 0;
     case IK_FILE_W: case IK_BIT: return m->cls == FC_INDIRECT || strcmp(m->key, key) == 0;
     case IK_BIT_SKIP: return false;
     case IK_MOVFF: return m->cls2 == FC_INDIRECT || strcmp(m->key2, key) == 0;
-    case IK_MEMORY: return strcmp(m->mnemonic, "mulwf") == 0 || strcmp(m->mnemonic, "mullw") == 0;
+    case IK_MEMORY: return strcmp(m->r->mnemonic, "mulwf") == 0 || strcmp(m->r->mnemonic, "mullw") == 0;
     case IK_LIT: case IK_MOVLB: case IK_NOP: return false;
     default: return true;
   }
@@ -1227,7 +1148,7 @@ bool may_write(const line* m, const char* key) {
 // copy goes once t is read no more (is_useless).
 bool read_product_byte(tidy* t, int i) {
   line* l = &t->lines[i];
-  if (l->kind != LK_INSN || l->row->kind != IK_MOVFF || l->n_ops != 2 || l->cls2 != FC_TEMP || l->temp2 < 0 ||
+  if (l->kind != LK_INSN || l->row->kind != IK_MOVFF || l->r->n_ops != 2 || l->cls2 != FC_TEMP || l->temp2 < 0 ||
       !is_product_byte(l->key) || follows_skip(t, i))
     return false;
   bool changed = false;
@@ -1235,13 +1156,7 @@ bool read_product_byte(tidy* t, int i) {
     line* m = &t->lines[k];
     if (m->kind != LK_INSN) break;
     if (m->row->kind == IK_FILE_D && m->to_w && m->cls == FC_TEMP && m->temp == l->temp2) {
-      char text[256];
-      snprintf(text, sizeof text, "\t%s\t%s,w,c", m->mnemonic, l->key);
-      replace_text(m, text);
-      snprintf(m->ops[0], sizeof m->ops[0], "%s", l->key);
-      snprintf(m->ops[1], sizeof m->ops[1], "w");
-      snprintf(m->ops[2], sizeof m->ops[2], "c");
-      m->n_ops = 3;
+      set_insn(m, m->r->mnemonic, {l->key, "w", "c"});
       snprintf(m->key, sizeof m->key, "%s", l->key);
       m->cls = FC_PLAIN;
       m->temp = m->own = -1;
@@ -1256,20 +1171,17 @@ bool read_product_byte(tidy* t, int i) {
 // movf a,w / movff wreg,x: movff a,x, when neither wreg nor Z and N are read afterwards.
 bool load_into_copy(tidy* t, int i) {
   line* l = &t->lines[i];
-  if (l->kind != LK_INSN || strcmp(l->mnemonic, "movf") != 0 || !l->to_w || l->cls == FC_W || l->cls == FC_STATUS ||
-      l->n_ops < 2 || follows_skip(t, i))
+  if (l->kind != LK_INSN || strcmp(l->r->mnemonic, "movf") != 0 || !l->to_w || l->cls == FC_W || l->cls == FC_STATUS ||
+      l->r->n_ops < 2 || follows_skip(t, i))
     return false;
   int k = next_live(t, i);
   if (k >= t->n) return false;
   line* m = &t->lines[k];
-  if (m->kind != LK_INSN || m->row->kind != IK_MOVFF || m->cls != FC_W || m->n_ops != 2 ||
+  if (m->kind != LK_INSN || m->row->kind != IK_MOVFF || m->cls != FC_W || m->r->n_ops != 2 ||
       !dead_after(m, L_W | flag_bits(F_ZN)))
     return false;
   // The key is the whole address (bank forms stripped), as movff names it.
-  char text[256];
-  snprintf(text, sizeof text, "\tmovff\t%s,%s", l->key, m->ops[1]);
-  replace_text(m, text);
-  snprintf(m->ops[0], sizeof m->ops[0], "%s", l->key);
+  set_insn(m, "movff", {l->key, m->r->ops[1]});
   snprintf(m->key, sizeof m->key, "%s", l->key);
   m->cls = l->cls;
   m->temp = l->temp;
@@ -1298,7 +1210,7 @@ bool writes_bsr(const line* l) {
 }
 
 int bsr_after(const line* l, int in) {
-  if (l->row->kind == IK_MOVLB) return l->n_ops == 1 && literal_value(l->ops[0]) >= 0 ? literal_value(l->ops[0]) : BSR_UNKNOWN;
+  if (l->row->kind == IK_MOVLB) return l->r->n_ops == 1 && literal_value(l->r->ops[0]) >= 0 ? literal_value(l->r->ops[0]) : BSR_UNKNOWN;
   return writes_bsr(l) ? BSR_UNKNOWN : in;
 }
 
@@ -1330,7 +1242,7 @@ bool drop_known_banks(tidy* t) {
   for (int i = 0; i < t->n; i++) {
     line* l = &t->lines[i];
     if (l->is_deleted || l->kind != LK_INSN || l->row->kind != IK_MOVLB || follows_skip(t, i) || in[i] < 0) continue;
-    if (l->n_ops == 1 && literal_value(l->ops[0]) == in[i]) l->is_deleted = dropped = true;
+    if (l->r->n_ops == 1 && literal_value(l->r->ops[0]) == in[i]) l->is_deleted = dropped = true;
   }
   free(in);
   return dropped;
@@ -1348,7 +1260,7 @@ int key_pair(const char* key) {
 // How many file operands of an instruction reach or name pair n (lfsr n counts too).
 int pair_references(const line* l, int n) {
   if (l->kind != LK_INSN) return 0;
-  if (strcmp(l->mnemonic, "lfsr") == 0) return l->n_ops > 0 && atoi(l->ops[0]) == n;
+  if (strcmp(l->r->mnemonic, "lfsr") == 0) return l->r->n_ops > 0 && atoi(l->r->ops[0]) == n;
   int k = 0;
   switch (l->row->kind) {
     case IK_FILE_D: case IK_FILE_W: case IK_FILE_SKIP: case IK_BIT: case IK_BIT_SKIP:
@@ -1359,12 +1271,32 @@ int pair_references(const line* l, int n) {
       k += key_pair(l->key2) == n;
       break;
     case IK_MEMORY:
-      if (strcmp(l->mnemonic, "mulwf") == 0) k += key_pair(l->key) == n;
+      if (strcmp(l->r->mnemonic, "mulwf") == 0) k += key_pair(l->key) == n;
       break;
     default:
       break;
   }
   return k;
+}
+
+// The first operand naming indfn (not as part of a longer name) names postincn instead.
+bool step_operand(line* x, int n) {
+  char indf[24];
+  snprintf(indf, sizeof indf, "indf%d", n);
+  for (int i = 0; i < x->r->n_ops; i++) {
+    const char* op = x->r->ops[i];
+    for (const char* at = op; (at = strstr(at, indf)) != nullptr; at++) {
+      bool starts = at == op || !(isalnum((unsigned char)at[-1]) || at[-1] == '_');
+      if (!starts || isalnum((unsigned char)at[5]) || at[5] == '_') continue;
+      size_t size = strlen(op) + 4;   // "postinc" is 3 characters longer than "indf"
+      char* stepped = static_cast<char*>(xalloc(size));
+      snprintf(stepped, size, "%.*spostinc%d%s", (int)(at - op), op, n, at + 5);
+      rec_set_op(x->r, i, stepped);
+      free(stepped);
+      return true;
+    }
+  }
+  return false;
 }
 
 // x through indfn / (lines that leave pair n alone) / infsnz fsrnl,f / incf fsrnh,f (a held pointer
@@ -1377,8 +1309,8 @@ int pair_references(const line* l, int n) {
 // the same way.
 bool step_into_access(tidy* t, int i) {
   line* l = &t->lines[i];
-  bool is_byte_step = l->kind == LK_INSN && strcmp(l->mnemonic, "incf") == 0 && dead_after(l, flag_bits(F_ALL));
-  if (l->kind != LK_INSN || (strcmp(l->mnemonic, "infsnz") != 0 && !is_byte_step) || l->to_w || follows_skip(t, i))
+  bool is_byte_step = l->kind == LK_INSN && strcmp(l->r->mnemonic, "incf") == 0 && dead_after(l, flag_bits(F_ALL));
+  if (l->kind != LK_INSN || (strcmp(l->r->mnemonic, "infsnz") != 0 && !is_byte_step) || l->to_w || follows_skip(t, i))
     return false;
   int n = key_pair(l->key);
   char low[8];
@@ -1392,7 +1324,7 @@ bool step_into_access(tidy* t, int i) {
     char high[24], high2[24];
     snprintf(high, sizeof high, "fsr%dl+1", n);
     snprintf(high2, sizeof high2, "fsr%dh", n);
-    if (hi->kind != LK_INSN || strcmp(hi->mnemonic, "incf") != 0 || hi->to_w ||
+    if (hi->kind != LK_INSN || strcmp(hi->r->mnemonic, "incf") != 0 || hi->to_w ||
         (strcmp(hi->key, high) != 0 && strcmp(hi->key, high2) != 0))
       return false;
   }
@@ -1408,22 +1340,12 @@ bool step_into_access(tidy* t, int i) {
     }
     if (refs != 1 || follows_skip(t, k)) return false;
     bool allowed = false;
-    for (const char* m : steps_right) allowed |= strcmp(x->mnemonic, m) == 0;
+    for (const char* m : steps_right) allowed |= strcmp(x->r->mnemonic, m) == 0;
     char indf[24];
     snprintf(indf, sizeof indf, "indf%d", n);
     if (!allowed || (strcmp(x->key, indf) != 0 && !(x->row->kind == IK_MOVFF && strcmp(x->key2, indf) == 0)))
       return false;
-    // The operand's text: indfn, not part of a longer name.
-    char* at = x->text;
-    for (; (at = strstr(at, indf)) != nullptr; at++)
-      if ((at == x->text || !(isalnum((unsigned char)at[-1]) || at[-1] == '_')) && !isalnum((unsigned char)at[5]) &&
-          at[5] != '_')
-        break;
-    if (!at) return false;
-    size_t before = (size_t)(at - x->text);
-    char text[256];
-    snprintf(text, sizeof text, "%.*spostinc%d%s", (int)before, x->text, n, at + 5);
-    replace_text(x, text);
+    if (!step_operand(x, n)) return false;
     parse_line(t, x);
     l->is_deleted = true;
     if (hi) hi->is_deleted = true;
@@ -1436,7 +1358,7 @@ bool step_into_access(tidy* t, int i) {
 // pointer's pair cleared where its first value is an address loaded whole).
 bool clear_before_lfsr(tidy* t, int i) {
   line* l = &t->lines[i];
-  if (l->kind != LK_INSN || strcmp(l->mnemonic, "clrf") != 0 || follows_skip(t, i)) return false;
+  if (l->kind != LK_INSN || strcmp(l->r->mnemonic, "clrf") != 0 || follows_skip(t, i)) return false;
   int n = key_pair(l->key);
   char high[24], high2[24];
   snprintf(high, sizeof high, "fsr%dl+1", n);
@@ -1448,7 +1370,7 @@ bool clear_before_lfsr(tidy* t, int i) {
         x->row->kind == IK_RETURN)
       return false;
     if (!pair_references(x, n)) continue;
-    if (strcmp(x->mnemonic, "lfsr") != 0 || follows_skip(t, k)) return false;
+    if (strcmp(x->r->mnemonic, "lfsr") != 0 || follows_skip(t, k)) return false;
     l->is_deleted = true;
     return true;
   }
@@ -1470,32 +1392,20 @@ bool backward_rules(tidy* t) {
   return changed;
 }
 
-void split_lines(tidy* t, const char* text, size_t length) {
-  int capacity = 16;
-  t->lines = static_cast<line*>(xalloc(sizeof(line) * (size_t)capacity));
-  for (size_t at = 0; at < length;) {
-    const char* end = static_cast<const char*>(memchr(text + at, '\n', length - at));
-    size_t n = end ? (size_t)(end - (text + at)) : length - at;
-    if (t->n == capacity) {
-      capacity *= 2;
-      t->lines = static_cast<line*>(xrealloc(t->lines, sizeof(line) * (size_t)capacity));
-    }
-    line* l = &t->lines[t->n++];
-    *l = line{};
-    l->text = static_cast<char*>(xalloc(n + 1));
-    memcpy(l->text, text + at, n);
-    l->text[n] = 0;
-    at += n + 1;
-  }
-}
 }  // namespace
 
-// The function's code, tidied when every line is understood; as it was otherwise.
-void tidy_code(const char* text, size_t length, FILE* out, const tidy_setup& setup) {
+// The function's records, tidied when every line is understood (deleted records are not printed);
+// left as they were otherwise. Then its jumps are made short.
+void tidy_records(asm_list* list, const tidy_setup& setup) {
   tidy t;
   t.setup = &setup;
-  split_lines(&t, text, length);
-  for (int i = 0; i < t.n; i++) parse_line(&t, &t.lines[i]);
+  t.n = list->n;
+  t.lines = static_cast<line*>(xalloc(sizeof(line) * (size_t)(t.n + 1)));
+  for (int i = 0; i < t.n; i++) {
+    t.lines[i] = line{};
+    t.lines[i].r = &list->recs[i];
+    parse_line(&t, &t.lines[i]);
+  }
   if (!t.is_irregular) find_targets(&t);
   for (int round = 0; round < 12 && !t.is_irregular; round++) {
     bool changed = drop_jumps_to_next(&t);
@@ -1508,16 +1418,17 @@ void tidy_code(const char* text, size_t length, FILE* out, const tidy_setup& set
     changed |= drop_known_banks(&t);
     if (!changed) break;
   }
-  char** texts = static_cast<char**>(xalloc(sizeof(char*) * (size_t)(t.n + 1)));
-  bool* gone = static_cast<bool*>(xalloc(sizeof(bool) * (size_t)(t.n + 1)));
-  for (int i = 0; i < t.n; i++) texts[i] = t.lines[i].text, gone[i] = !t.is_irregular && t.lines[i].is_deleted;
-  relax_branches(texts, gone, t.n, setup.is_return_exit);
-  for (int i = 0; i < t.n; i++) t.lines[i].text = texts[i], t.lines[i].is_deleted = gone[i];
-  free(texts);
-  free(gone);
-  for (int i = 0; i < t.n; i++) {
-    if (!t.lines[i].is_deleted) fprintf(out, "%s\n", t.lines[i].text);
-    free(t.lines[i].text);
-  }
+  if (!t.is_irregular)
+    for (int i = 0; i < t.n; i++) list->recs[i].is_deleted = t.lines[i].is_deleted;
   free(t.lines);
+  relax_branches(list->recs, list->n, setup.is_return_exit);
+}
+
+// The same for a body given as text: its lines become records, and what remains is written to out.
+void tidy_code(const char* text, size_t length, FILE* out, const tidy_setup& setup) {
+  asm_list list;
+  rec_add_lines(&list, text, length);
+  tidy_records(&list, setup);
+  rec_print_list(&list, out);
+  rec_free_list(&list);
 }

@@ -8,7 +8,9 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 
+#include "asm_records.h"
 #include "bitset.h"
 #include "dag.h"
 #include "hash.h"
@@ -535,7 +537,7 @@ struct kb_tracker {
   uint32_t changed = 0;         // bits made unknown since the function began
   bool is_used = false;         // set by every operation
   bool is_program_changed = false;   // an iteration changed some block's out-state
-  bool is_quiet = false;        // sizing passes: incoming states are recorded
+  bool is_recording = false;    // silent passes of the block emission: incoming states are recorded
   int phase = 0;                // whole-program phase (incoming states recorded above 4)
 };
 extern kb_tracker kb;
@@ -764,7 +766,7 @@ struct lower_context {
   bool uses_known = false;               // use counts of the whole program are settled
   bool is_relowering = false;            // lowered before: its messages were given then
   uint32_t dropped = 0;                  // parts without effect dropped from the statement being lowered
-  uint32_t quiet_drops = 0;              // depth of parts whose dropping is not counted (a cast to void)
+  uint32_t unwarned_drops = 0;              // depth of parts whose dropping is not counted (a cast to void)
   uint32_t idle_depth = 0;               // depth of conditional statements known to be without effect
 };
 extern lower_context lc;
@@ -1047,6 +1049,7 @@ struct program_graph {
   uint32_t main_depth = 0;         // greatest main-line call depth
   uint32_t level_depth = 0;        // greatest interrupt-level depth
   cg_func* current = nullptr;      // function whose body is walked
+  bool is_sizing = false;          // functions are sized: their code is written to a list thrown away
 };
 extern program_graph pg;
 
@@ -1203,7 +1206,8 @@ enum psect_row : int {
 // the psect the next line belongs to.
 struct asm_state {
   FILE* out = nullptr;
-  bool is_quiet = false;              // sizing passes write nothing
+  asm_list* records = nullptr;        // while set, lines become records of this list (a body being written)
+  int scratch_depth = 0;              // runs whose lines go to a list that is thrown away (sizing)
   int current = PS_NONE;              // psect of the next line
   int written = PS_NONE;              // psect of the last switch line written
   const char* current_name = nullptr; // an absolute function's own psect ("<name>_text"), else null
@@ -1221,6 +1225,16 @@ struct asm_state {
 };
 extern asm_state as;
 
+// A run whose lines are thrown away (sizing, the silent passes of the block emission): its lines
+// become records of a list of its own, and the output state is as before once it ends.
+struct asm_scratch {
+  asm_state saved;
+  char named[2][300] = {};
+  asm_list list;
+};
+void asm_scratch_begin(asm_scratch* s);
+void asm_scratch_end(asm_scratch* s);
+
 bool chip_option(const char* text);          // one -P argument; false when it is not a chip option
 uint32_t program_memory_size();              // the highest program-memory address + 1
 void asm_begin(FILE* out);
@@ -1228,6 +1242,14 @@ void psect_select(int row);                  // lazily: written before the next 
 void psect_select_named(const char* name);   // an absolute function's own code psect
 void psect_force();                          // write the pending switch now
 void asm_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void asm_capture_begin(asm_list* list);      // the lines that follow become records of list
+// One whole line of code (ending in '\n') after the pending psect switch: the list it became a record
+// of, or null when it went to the file as text.
+asm_list* asm_put_line(const char* text, uint32_t length);
+// One instruction from its mnemonic and operands: a record of the list being written, or
+// "\t<mnemonic>\t<op>,<op>..." in the file.
+void asm_insn(const char* mnemonic, std::initializer_list<const char*> ops);
+void asm_capture_end();                      // ... and go to the file again
 void asm_header();                           // processor line and equates
 void asm_position(const char* file, int32_t line);   // "file"/"line" lines when the position changes
 int choose_const_psect();                    // smallconst, mediumconst or const by the total size
@@ -1279,7 +1301,7 @@ bool data_zero_reserved();                   // no object may lie at data addres
 // that the linker overlays frames by.
 
 // The seam where instruction selection plugs in: writes the code of one
-// function's body between its entry and exit (in quiet mode it only sizes).
+// function's body between its entry and exit (while sizing, into a list that is thrown away).
 // The default cuts the body into blocks while sizing and writes them with
 // emit_blocks through block_write (assembly-text lines only until code
 // selection sets the statement writer).
@@ -1467,10 +1489,10 @@ void regvar_load(cg_symbol* v, uint32_t reg);    // v's slot into its register (
 void regvar_store(cg_symbol* v, uint32_t reg);   // v's register into its slot
 bool slot_leaves_in_register(const var_slot* s);
 // Instructions through a held pair (held_pairs.cpp): while a statement is written, held_pairs has bit n
-// set for each pair n a register-held variable holds; held_pair_line gives the text that replaces one
-// output line (its length, written into out), or 0 to keep the line.
+// set for each pair n a register-held variable holds; held_pair_record rewrites the record of the
+// output line just written where the pair needs it.
 extern uint8_t held_pairs;
-uint32_t held_pair_line(const char* text, uint32_t length, char* out, uint32_t capacity);
+void held_pair_record(asm_list* list);   // the list's last record, as a held pair needs it
 void held_pair_start(const cg_symbol* v, uint32_t reg);   // a pair's hold begins with a write, not a load
 // A variable held in a register while a statement is labelled (held_fit.cpp).
 struct held_var {
@@ -1522,6 +1544,8 @@ struct tidy_setup {
   const uint32_t* param_sizes = nullptr;
   int n_params = 0;
 };
+void tidy_records(asm_list* list, const tidy_setup& setup);
+// The same for a body given as text, the result written to out.
 void tidy_code(const char* text, size_t length, FILE* out, const tidy_setup& setup);
 // Jumps made short where their targets lie within reach (code_relax.cpp).
-void relax_branches(char** lines, bool* is_deleted, int n, bool is_return_exit);
+void relax_branches(asm_record* recs, int n, bool is_return_exit);

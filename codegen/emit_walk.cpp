@@ -24,7 +24,7 @@ static void resolve_result(chain_element* e) {
 static void emit_element(node* n, int index) {
   chain_element* e = &n->chain->elements[index];
   resolve_result(e);
-  if (!as.is_quiet) md_coverage_count(xp.setup.md, e->pattern);
+  if (as.scratch_depth == 0) md_coverage_count(xp.setup.md, e->pattern);
   const char* tpl = md_template(xp.setup.md, (uint32_t)e->pattern);
   if (!tpl[0]) return;
   if (strncmp(tpl, "#error", 6) == 0) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "asm_records.h"
 #include "coriant.h"
 #include "expand.h"
 #include "msg.h"
@@ -28,10 +29,13 @@ vec* stored_params = nullptr;           // parameters that arrived in wreg and w
 uint32_t temp_need = 0;                 // bytes of memory temporaries the function's code needs
 
 void put_line(void*, const char* text, uint32_t length) {
-  char held[288];
-  uint32_t n = held_pair_line(text, length, held, sizeof held);
-  if (n) text = held, length = n;
-  asm_printf("%.*s", (int)length, text);
+  asm_list* list = asm_put_line(text, length);
+  if (list) held_pair_record(list);
+}
+
+// A statement's code begins: its records carry its source line.
+void statement_start(void*, node* stmt) {
+  if (as.records && stmt->line > 0) as.records->source_line = stmt->line;
 }
 
 // Placement's bank of a static object; the block symbols ?f and ??f lie
@@ -62,6 +66,7 @@ void begin_run() {
   expand_setup setup;
   setup.md = cg_md;
   setup.sink.put_line = put_line;
+  setup.sink.statement_start = statement_start;
   setup.allowed = allowed;
   setup.is_large_chip = chip.code_top > 0xFFFF;
   setup.has_tblrd_erratum = (chip.errata & ERRATA_TABLE_READ) != 0;
@@ -124,27 +129,23 @@ void mark_block_references(cg_func* fn) {
   }
 }
 
-// The body written for real goes to memory first, then through the tidying
-// of its instructions to the assembly file.
+// The body written for real becomes a list of instruction records, which the
+// tidying changes and the printer then writes to the assembly file.
 struct code_capture {
-  FILE* real = nullptr;
-  char* text = nullptr;
-  size_t length = 0;
+  asm_list list;
+  bool is_on = false;
 };
 
 void begin_capture(code_capture* c) {
-  if (as.is_quiet || !as.out) return;
+  if (pg.is_sizing || !as.out) return;
   asm_printf("%s", "");   // a pending psect switch goes out before the capture
-  FILE* memory = open_memstream(&c->text, &c->length);
-  if (!memory) return;
-  c->real = as.out;
-  as.out = memory;
+  asm_capture_begin(&c->list);
+  c->is_on = true;
 }
 
 void end_capture(code_capture* c, cg_symbol* f) {
-  if (!c->real) return;
-  fclose(as.out);
-  as.out = c->real;
+  if (!c->is_on) return;
+  asm_capture_end();
   char base[300];
   snprintf(base, sizeof base, "??%s", print_name(f));
   tidy_setup setup;
@@ -194,10 +195,11 @@ void end_capture(code_capture* c, cg_symbol* f) {
   setup.param_offsets = offsets;
   setup.param_sizes = param_sizes;
   setup.n_params = n_params;
-  tidy_code(c->text, c->length, as.out, setup);
+  tidy_records(&c->list, setup);
+  rec_print_list(&c->list, as.out);
+  rec_free_list(&c->list);
   for (int i = 0; i < n_names; i++) free(const_cast<char*>(names[i]));
   for (int i = 0; i < n_params; i++) free(const_cast<char*>(params[i]));
-  free(c->text);
 }
 
 // The variables allocation gave a register in this function.
@@ -317,11 +319,13 @@ static void move_bytes(cg_symbol* v, uint32_t reg, bool to_register) {
   for (uint32_t i = 0; i < size && i < 4; i++) {
     int part = r > REG_LAST_CELL && r <= REG_LAST && reg_table[r].parts[i] ? reg_table[r].parts[i] : (i == 0 ? r : 0);
     if (!part) break;
-    if (to_register) asm_printf("\tmovff\t%s+%u,%s\n", name, i, reg_name(part));
-    else asm_printf("\tmovff\t%s,%s+%u\n", reg_name(part), name, i);
+    char byte[320];
+    snprintf(byte, sizeof byte, "%s+%u", name, i);
+    if (to_register) asm_insn("movff", {byte, reg_name(part)});
+    else asm_insn("movff", {reg_name(part), byte});
   }
   // A 1-byte access pointer in a pair: the high byte of every address it holds is 0.
-  if (to_register && size == 1 && r >= REG_FSR0 && r <= REG_FSR2) asm_printf("\tclrf\t%s,c\n", reg_name(reg_table[r].parts[1]));
+  if (to_register && size == 1 && r >= REG_FSR0 && r <= REG_FSR2) asm_insn("clrf", {reg_name(reg_table[r].parts[1]), "c"});
 }
 
 void regvar_load(cg_symbol* v, uint32_t reg) { move_bytes(v, reg, true); }
@@ -404,7 +408,7 @@ void func_generate(cg_symbol* f) {
   set_pred_env();
   if (!stored_params) stored_params = vec_new();
   function_now = f;
-  xp.setup.is_suppressed = as.is_quiet;
+  xp.setup.is_suppressed = pg.is_sizing;
   xp.setup.is_line_info = opt.sdb != nullptr;   // a debug file is wanted: every statement's line for its line table
   xp_begin_function(f, level_of(f));
   temp_need = 0;
@@ -435,12 +439,12 @@ void func_generate(cg_symbol* f) {
   block_write.store = regvar_store;
   code_capture capture;
   begin_capture(&capture);
-  emit_blocks(f->func, as.is_quiet ? 2 : 0);
+  emit_blocks(f->func, pg.is_sizing ? 2 : 0);
   end_capture(&capture, f);
   block_write = saved;
   forget_allocation(f);
   restore_arrivals();
-  if (as.is_quiet) f->temp_sizes[0] = temp_need;   // memory temporaries follow the autos
+  if (pg.is_sizing) f->temp_sizes[0] = temp_need;   // memory temporaries follow the autos
   release_statement_labels(f->func);
   if (func_pack_stmts(f->func)) blocks_free(f->func);   // each sizing round and the listing cut the blocks afresh
   function_now = nullptr;

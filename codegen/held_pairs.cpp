@@ -11,6 +11,7 @@
 // a clear carry, which gives the same sum and the same flags, on the chip and in
 // gpsim alike.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "coriant.h"
@@ -32,41 +33,37 @@ int indirect_pair(const char* op, size_t length) {
   return -1;
 }
 
-// Whether a line is a skip: the line after it must stay one instruction.
-bool is_skip_line(const char* text, uint32_t length) {
-  static const char* const skips[] = {"btfsc", "btfss", "cpfseq", "cpfsgt", "cpfslt", "decfsz",
-                                      "dcfsnz", "incfsz", "infsnz", "tstfsz"};
-  if (!length || text[0] != '\t') return false;
-  for (const char* s : skips) {
-    size_t n = strlen(s);
-    if (length > n + 1 && strncmp(text + 1, s, n) == 0 && text[n + 1] == '\t') return true;
-  }
-  return false;
-}
-
 bool after_skip = false;
 
 }  // namespace
 
-uint32_t held_pair_line(const char* text, uint32_t length, char* out, uint32_t capacity) {
+// addwf through a held pair (not after a skip, whose next line must stay one instruction) becomes
+// bcf status,0 and addwfc with the same operands.
+void held_pair_record(asm_list* list) {
+  if (list->n == 0) return;
+  asm_record* r = &list->recs[list->n - 1];
   bool skipped = after_skip;
-  after_skip = is_skip_line(text, length);
-  if (!held_pairs || skipped) return 0;
-  static const char head[] = "\taddwf\t";
-  const uint32_t head_length = sizeof head - 1;
-  if (length <= head_length || strncmp(text, head, head_length) != 0) return 0;
-  const char* op = text + head_length;
-  const char* end = static_cast<const char*>(memchr(op, ',', length - head_length));
-  if (!end) return 0;
-  int pair = indirect_pair(op, (size_t)(end - op));
-  if (pair < 0 || !(held_pairs & (1u << pair))) return 0;
-  int n = snprintf(out, capacity, "\tbcf\tstatus,0,c\n\taddwfc\t%.*s", (int)(length - head_length), op);
-  return n > 0 && (uint32_t)n < capacity ? (uint32_t)n : 0;
+  after_skip = r->kind == RK_INSN && r->isa && r->isa->is_skip;
+  if (!held_pairs || skipped || r->kind != RK_INSN || strcmp(r->mnemonic, "addwf") != 0 || r->n_ops < 2) return;
+  int pair = indirect_pair(r->ops[0], strlen(r->ops[0]));
+  if (pair < 0 || !(held_pairs & (1u << pair))) return;
+  char** ops = r->ops;
+  int n_ops = r->n_ops;
+  r->ops = nullptr;
+  r->n_ops = 0;
+  static const char* const clear_carry[] = {"status", "0", "c"};
+  rec_set_insn(r, "bcf", clear_carry, 3);
+  rec_add_insn(list, "addwfc", ops, n_ops);
+  for (int i = 0; i < n_ops; i++) free(ops[i]);
+  free(ops);
 }
 
 // A 1-byte access pointer whose value is first written in a pair (not loaded
 // into it): the high byte of every address it may hold is 0, and the code
 // writes the low byte alone.
 void held_pair_start(const cg_symbol* v, uint32_t reg) {
-  if (reg >= REG_FSR0 && reg <= REG_FSR2 && type_size(v->type) == 1) asm_printf("\tclrf\tfsr%ul+1,c\n", reg - REG_FSR0);
+  if (reg < REG_FSR0 || reg > REG_FSR2 || type_size(v->type) != 1) return;
+  char high[16];
+  snprintf(high, sizeof high, "fsr%ul+1", reg - REG_FSR0);
+  asm_insn("clrf", {high, "c"});
 }

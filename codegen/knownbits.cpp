@@ -76,7 +76,7 @@ void kb_record_incoming(kb_function* f, kb_state incoming) {
 }
 
 void kb_note_call(kb_function* const* callees, uint32_t count) {
-  if (!kb.is_quiet || !kb.is_used) return;
+  if (!kb.is_recording || !kb.is_used) return;
   for (uint32_t i = 0; i < count; i++)
     if (callees[i]) kb_record_incoming(callees[i], kb.now);
 }

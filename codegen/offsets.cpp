@@ -62,7 +62,7 @@ int32_t next_offset(int32_t* running, const cg_symbol* a, bool reentrant) {
 }  // namespace
 
 // Lays the autos out and fixes the auto size; writes the equates unless
-// the output is quiet.
+// the function is being sized.
 static void lay_out_autos(cg_symbol* f) {
   layout_parameters(f);
   vec* list = memory_autos(f);
@@ -97,10 +97,10 @@ static void write_parameters(cg_symbol* f) {
 }
 
 void size_autos(cg_symbol* f) {
-  bool was = as.is_quiet;
-  as.is_quiet = true;
+  asm_scratch scratch;   // what laying out writes is thrown away
+  asm_scratch_begin(&scratch);
   lay_out_autos(f);
-  as.is_quiet = was;
+  asm_scratch_end(&scratch);
 }
 
 void write_offsets(cg_symbol* f) {

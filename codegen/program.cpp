@@ -78,17 +78,20 @@ uint32_t block_size(const cg_symbol* f) { return frame_size(f) + argument_size(f
 void write_body_text_only(cg_symbol* f) {
   if (!f->func) return;
   func_unpack_stmts(f->func);   // packed since the analysis: nodes from now on
-  if (as.is_quiet || !f->func->blocks) build_blocks(f->func);   // sizing cuts the blocks afresh; the listing reuses them
-  emit_blocks(f->func, as.is_quiet ? 2 : 0);
+  if (pg.is_sizing || !f->func->blocks) build_blocks(f->func);   // sizing cuts the blocks afresh; the listing reuses them
+  emit_blocks(f->func, pg.is_sizing ? 2 : 0);
 }
 
 void size_function(cg_symbol* f) {
   if (!(f->flags & SF_HAS_BODY)) return;
-  bool was = as.is_quiet;
-  as.is_quiet = true;
+  asm_scratch scratch;   // the code goes to a list that is thrown away
+  asm_scratch_begin(&scratch);
+  bool was = pg.is_sizing;
+  pg.is_sizing = true;
   size_autos(f);
   write_function_body(f);
-  as.is_quiet = was;
+  pg.is_sizing = was;
+  asm_scratch_end(&scratch);
 }
 
 static void size_visit(cg_symbol* f, uint32_t, void*) { size_function(f); }
@@ -156,7 +159,7 @@ void place_frames() {
 // by the linker: its sizes go out as a comment (the linker counts it as
 // empty, so its callers' FNCALL arcs still lead through it).
 static void write_fnsize(cg_symbol* f) {
-  if (as.is_quiet || (f->flags & SF_REENTRANT)) return;
+  if (f->flags & SF_REENTRANT) return;
   uint32_t p = frame_psect(f);
   asm_printf("%s\tFNSIZE\t%s,%u,%u\n", p ? ";" : "", print_name(f), frame_size(f), argument_size(f));
 }
@@ -181,7 +184,7 @@ static void write_breaks(cg_symbol* f) {
 // A function without a body: its FNSIZE when its blocks have a size, so
 // that the linker keeps them apart from every live frame.
 static void list_bodiless(cg_symbol* f) {
-  if (as.is_quiet || (f->flags & SF_REENTRANT)) return;
+  if (as.scratch_depth > 0 || (f->flags & SF_REENTRANT)) return;   // listed once, by the run that is kept
   if (!frame_size(f) && !argument_size(f)) return;
   write_fnsize(f);
   f->is_pending = false;
@@ -207,7 +210,7 @@ static void write_function(cg_symbol* f) {
   asm_printf("; =============== function %s ends ============\n\n", name);
   asm_position(f->file, f->end_line);
   asm_printf("\tsignat\t%s,%u\n", name, signature_word(f));
-  if (!as.is_quiet) as.function_counter++;   // the next function's code goes to a psect of its own
+  as.function_counter++;   // the next function's code goes to a psect of its own
 }
 
 void func_listing(cg_symbol* f) {
@@ -342,7 +345,7 @@ int program_generate() {
   known_value_iterations();                         // known bits between blocks and functions
   pg.phase = kb.phase = 6;
   if (rd.functions && vec_size(rd.functions)) write_placement_symbols();
-  if (as.out && !as.is_quiet) write_alignment_groups(as.out);   // FNALIGN chains of pointer-target groups
+  if (as.out) write_alignment_groups(as.out);   // FNALIGN chains of pointer-target groups
   sdb_write_program();                              // debug records, with the autos' offsets settled
   walk_call_graph(offsets_visit, 1, false, nullptr);   // equates of autos and parameters
   place_frames();

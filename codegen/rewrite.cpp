@@ -80,7 +80,7 @@ bool is_va_arg_read(const node* n) {
 
 // A part of the statement being lowered was dropped as having no effect.
 void note_dropped() {
-  if (!lc.quiet_drops) lc.dropped++;
+  if (!lc.unwarned_drops) lc.dropped++;
 }
 
 // The statements for "x op= v" with v a logical value (&& or ||), or for a
@@ -432,13 +432,13 @@ void rewrite_simple(node* s, vec* list) {
   } while (lc.is_second_changed && rounds < 100);
   if (!keeps_statement(s)) {
     if (is_counted) note_dropped();
-    else lc.quiet_drops++;
+    else lc.unwarned_drops++;
     if (s && (tree_has_side_effects(s))) {
       drop_keeping_effects(s, list);
     } else {
       tree_free(s);
     }
-    if (!is_counted) lc.quiet_drops--;
+    if (!is_counted) lc.unwarned_drops--;
     return;
   }
   if (s->op == OP_SEQ || s->op == OP_COMMA || s->op == OP_LAND || s->op == OP_LOR || s->op == OP_QUEST ||
@@ -543,10 +543,10 @@ void rewrite_logical_statement(node* s, vec* list) {
   tree_rewrite(define_label(base_value, n), list);
 }
 
-void rewrite_arm(node* arm, bool is_quiet, vec* list) {
-  if (is_quiet) lc.quiet_drops++;
+void rewrite_arm(node* arm, bool is_unwarned, vec* list) {
+  if (is_unwarned) lc.unwarned_drops++;
   tree_rewrite(arm, list);
-  if (is_quiet) lc.quiet_drops--;
+  if (is_unwarned) lc.unwarned_drops--;
 }
 
 void rewrite_conditional_statement(node* s, vec* list) {
@@ -559,24 +559,24 @@ void rewrite_conditional_statement(node* s, vec* list) {
   // (`ok ? f() : 0`, `assert`): its dropping is not counted.
   // An arm of a statement known to be without effect is without effect too:
   // it is not searched again.
-  bool is_quiet = !lc.idle_depth && tree_has_side_effects(s);
+  bool is_unwarned = !lc.idle_depth && tree_has_side_effects(s);
   node* c = s->left;
   node* a = s->right->left;
   node* b = s->right->right;
   s->left = nullptr;
   s->right->left = s->right->right = nullptr;
   tree_free(s);
-  bool is_a_quiet = is_quiet || is_void_cast(a), is_b_quiet = is_quiet || is_void_cast(b);
+  bool is_a_unwarned = is_unwarned || is_void_cast(a), is_b_unwarned = is_unwarned || is_void_cast(b);
   if (a->op == OP_CONV) a = keep_operand(a);
   if (b->op == OP_CONV) b = keep_operand(b);
   tree_rewrite(branch(logical_not(c), LB_COND_STMT, p), list);
-  if (!is_quiet) lc.idle_depth++;
-  rewrite_arm(a, is_a_quiet, list);
+  if (!is_unwarned) lc.idle_depth++;
+  rewrite_arm(a, is_a_unwarned, list);
   tree_rewrite(jump(LB_COND_STMT, q), list);
   tree_rewrite(define_label(LB_COND_STMT, p), list);
-  rewrite_arm(b, is_b_quiet, list);
+  rewrite_arm(b, is_b_unwarned, list);
   tree_rewrite(define_label(LB_COND_STMT, q), list);
-  if (!is_quiet) lc.idle_depth--;
+  if (!is_unwarned) lc.idle_depth--;
 }
 }  // namespace
 
@@ -639,10 +639,10 @@ bool tree_rewrite(node* s, vec* list) {
     default: {
       if (!keeps_statement(s)) {
         bool is_discard = is_void_cast(s) || is_va_arg_read(s);
-        if (is_discard) lc.quiet_drops++;
+        if (is_discard) lc.unwarned_drops++;
         else note_dropped();
         drop_keeping_effects(s, list);
-        if (is_discard) lc.quiet_drops--;
+        if (is_discard) lc.unwarned_drops--;
         break;
       }
       // Constants fold and sequences come to the top before values are
@@ -652,9 +652,9 @@ bool tree_rewrite(node* s, vec* list) {
       s = simplify_expression(s);
       if (s->op != op) {
         // What an assignment or a volatile read simplifies to was written with an effect (x = x).
-        if (has_effect) lc.quiet_drops++;
+        if (has_effect) lc.unwarned_drops++;
         tree_rewrite(s, list);
-        if (has_effect) lc.quiet_drops--;
+        if (has_effect) lc.unwarned_drops--;
         break;
       }
       if (lower_root_value(s, list)) break;
@@ -707,8 +707,8 @@ statement_check check_before(const node* raw, node* lowered) {
   bool has_idle = false;
   c.has_effect = scan_effects(lowered, &has_idle);
   // A conditional statement with an effect drops its idle parts without a word (`ok ? f() : 0`).
-  bool is_quiet_conditional = lowered->op == OP_QUEST && c.has_effect;
-  if (!is_quiet_conditional && has_idle) lc.dropped++;
+  bool is_unwarned_conditional = lowered->op == OP_QUEST && c.has_effect;
+  if (!is_unwarned_conditional && has_idle) lc.dropped++;
   return c;
 }
 
@@ -746,7 +746,7 @@ void lower_function(cg_func* f) {
     retarget_element_steps(raw);
     node* lowered = tree_lower(raw);
     if (raw) tree_file = raw->file, tree_line = raw->line;
-    lc.dropped = lc.quiet_drops = lc.idle_depth = 0;
+    lc.dropped = lc.unwarned_drops = lc.idle_depth = 0;
     statement_check check = check_before(raw, lowered);
     uint32_t before = vec_size(f->stmts);
     tree_rewrite(lowered, f->stmts);

@@ -30,7 +30,7 @@ static void report_here(int number, const char* name) {
 // The operand of a sizeof is never evaluated: no warning about what it reads.
 static int sizeof_depth = 0;
 
-static bool function_is_quiet() { return sizeof_depth > 0 || (lc.func && (lc.func->sym->flags & SF_NO_WARNING)); }
+static bool function_is_unwarned() { return sizeof_depth > 0 || (lc.func && (lc.func->sym->flags & SF_NO_WARNING)); }
 
 static bool is_parameter_of_owner(const cg_symbol* s) {
   return s->owner && s->owner->params && vec_find(s->owner->params, const_cast<cg_symbol*>(s)) >= 0;
@@ -39,7 +39,7 @@ static bool is_parameter_of_owner(const cg_symbol* s) {
 // An automatic that nothing in the program gives a value: reported once,
 // when the functions are lowered with the whole program's uses known.
 static void check_given_value(cg_symbol* s) {
-  if (!lc.is_relowering || s->storage != SC_AUTO || s->kind != 'F' || function_is_quiet()) return;
+  if (!lc.is_relowering || s->storage != SC_AUTO || s->kind != 'F' || function_is_unwarned()) return;
   if (s->flags & (SF_ASSIGNED | SF_ADDRESS_TAKEN | SF_FROM_ASM | SF_MADE | SF_REG_RESIDENT | SF_WARNED)) return;
   if (is_parameter_of_owner(s) || (s->owner && (s->owner->flags & SF_NO_WARNING))) return;
   cg_type* t = type_strip(s->type);
@@ -157,7 +157,7 @@ static node* make_address(node* n) {
 
 // A pointer that nothing in the program gives a value is dereferenced.
 static void check_pointer_value(node* p) {
-  if (!lc.is_relowering || !pt_is_done() || p->op != OP_ID || !p->sym || function_is_quiet()) return;
+  if (!lc.is_relowering || !pt_is_done() || p->op != OP_ID || !p->sym || function_is_unwarned()) return;
   cg_symbol* s = p->sym;
   cg_type* t = type_strip(p->type);
   if (!t || t->kind != TK_POINTER || type_is_function_pointer(t) || pt_has_targets(s) || (s->flags & SF_WARNED))
@@ -373,7 +373,7 @@ static bool struct_compatible(cg_type* a, cg_type* b, int depth) {
 }
 
 static void check_struct_conversion(node* n) {
-  if (!lc.is_relowering || function_is_quiet()) return;
+  if (!lc.is_relowering || function_is_unwarned()) return;
   cg_type* to = type_strip(n->type);
   cg_type* from = type_strip(n->left->type);
   if (!to || !from || to->kind != TK_POINTER || from->kind != TK_POINTER) return;

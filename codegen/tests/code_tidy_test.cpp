@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "asm_records.h"
 #include "coriant.h"
 
 namespace {
@@ -288,22 +289,18 @@ TEST(CodeTidy, CopiesOntoThemselves) {
 // become one conditional branch, a goto a bra; a jump to the body's end takes the exit's return.
 namespace {
 std::string relaxed(const std::string& body, bool is_return_exit) {
-  std::vector<char*> lines;
-  std::vector<std::string> pieces;
-  for (size_t at = 0; at < body.size();) {
-    size_t end = body.find('\n', at);
-    pieces.push_back(body.substr(at, end - at));
-    at = end + 1;
-  }
-  for (const std::string& p : pieces) lines.push_back(strdup(p.c_str()));
-  bool gone[2048] = {};
-  relax_branches(lines.data(), gone, (int)lines.size(), is_return_exit);
-  std::string out;
-  for (size_t i = 0; i < lines.size(); i++) {
-    if (!gone[i]) out += std::string(lines[i]) + "\n";
-    free(lines[i]);
-  }
-  return out;
+  asm_list list;
+  rec_add_lines(&list, body.data(), body.size());
+  relax_branches(list.recs, list.n, is_return_exit);
+  char* text = nullptr;
+  size_t length = 0;
+  FILE* out = open_memstream(&text, &length);
+  rec_print_list(&list, out);
+  fclose(out);
+  rec_free_list(&list);
+  std::string result(text, length);
+  free(text);
+  return result;
 }
 
 std::string nops(int n) {
@@ -358,4 +355,14 @@ TEST(CodeTidy, InstructionsItDoesNotFollowLeaveTheBody) {
     EXPECT_EQ(tidied(std::string("\tmovlw\t01h\n\t") + m + "\n\tmovlw\t01h\n\tmovwf\t_x\n"),
               std::string("\tmovlw\t01h\n\t") + m + "\n\tmovwf\t_x\n")
         << m;
+}
+
+// Names longer than the tidying's operand keys: two that begin alike are never taken for one byte
+// (the second load stays); the body is left as it was.
+TEST(CodeTidy, LongNamesLeaveTheBody) {
+  std::string stem(100, 'v');
+  std::string body = "\tmovf\t(f@" + stem + "a),w,c\n\tmovwf\t(_x),c\n\tmovf\t(f@" + stem + "b),w,c\n\tmovwf\t(_y),c\n";
+  EXPECT_EQ(tidied(body), body);
+  std::string shorter = "\tmovf\t(f@a),w,c\n\tmovwf\t(_x),c\n\tmovf\t(f@a),w,c\n\tmovwf\t(_y),c\n";
+  EXPECT_EQ(tidied(shorter), "\tmovf\t(f@a),w,c\n\tmovwf\t(_x),c\n\tmovwf\t(_y),c\n");
 }

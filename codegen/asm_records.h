@@ -1,0 +1,58 @@
+// A function's instructions as records: what the tidying, the jump
+// relaxation and the printer share. Each record is one line of the body: a
+// label, an instruction or directive (its mnemonic, its row of the PIC18
+// instruction table when it has one, its operands), or a passive line
+// (blank, comment, "line"/"file"). The list is printed once, at the end.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "pic18_isa.h"
+
+enum rec_kind : uint8_t {
+  RK_PASSIVE,   // blank, a comment, a "line" or "file" line: places nothing
+  RK_LABEL,     // "name:" in column 0
+  RK_INSN,      // an indented mnemonic with its operands (an instruction or a directive)
+  RK_EQUATE,    // "x equ y" in column 0: places nothing
+  RK_OTHER,     // anything else in column 0 (a label with more on its line)
+};
+
+struct asm_record {
+  rec_kind kind = RK_PASSIVE;
+  const isa_row* isa = nullptr;   // the instruction's row (null: a directive, data, an unknown word)
+  char* mnemonic = nullptr;       // RK_INSN: as written
+  char** ops = nullptr;           // RK_INSN: operands, split at commas outside parentheses, blanks removed
+  int n_ops = 0;
+  char* label = nullptr;          // RK_LABEL: the label's name
+  char* text = nullptr;           // the line as written (no newline); null once the record was changed
+  int32_t source_line = 0;        // the source line its statement began at (0: none known)
+  bool is_deleted = false;        // left out when printed
+};
+
+// One function body's records, in order.
+struct asm_list {
+  asm_record* recs = nullptr;
+  int n = 0;
+  int capacity = 0;
+  int32_t source_line = 0;        // the source line the next records belong to
+  char* partial = nullptr;        // a line written in pieces, not yet ended
+  uint32_t partial_length = 0;
+  uint32_t partial_capacity = 0;
+};
+
+// Appends one line of text (without its newline) as a record. The expander still writes text; this
+// is where it becomes a record, once.
+void rec_add_text(asm_list* list, const char* text, uint32_t length);
+// Appends the lines of a text, each ending in '\n' (the last may lack it).
+void rec_add_lines(asm_list* list, const char* text, size_t length);
+// Appends an instruction from its mnemonic and operands.
+asm_record* rec_add_insn(asm_list* list, const char* mnemonic, const char* const* ops, int n_ops);
+// Gives an instruction record a new mnemonic and operands (the record is written from them).
+void rec_set_insn(asm_record* r, const char* mnemonic, const char* const* ops, int n_ops);
+// Gives one operand a new text.
+void rec_set_op(asm_record* r, int i, const char* op);
+// The record as a line: as written, or "\t<mnemonic>\t<op>,<op>..." once changed.
+void rec_print(const asm_record* r, FILE* out);
+// Every record not deleted, one line each.
+void rec_print_list(const asm_list* list, FILE* out);
+void rec_free_list(asm_list* list);
