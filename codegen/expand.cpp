@@ -105,17 +105,20 @@ void xp_end_line() {
   xp_put('\n');
 }
 
-// True when the line buffer holds only blanks and tabs (the indentation).
-static bool line_is_blank() {
+bool xp_line_is_blank() {
   for (uint32_t i = 0; i < xp.length; i++)
     if (xp.line[i] != '\t' && xp.line[i] != ' ') return false;
   return true;
 }
 
+void xp_clear_line() {
+  xp.length = 0;
+  if (xp.line) xp.line[0] = 0;
+}
+
 void xp_finish_template() {
-  if (line_is_blank()) {
-    xp.length = 0;
-    if (xp.line) xp.line[0] = 0;
+  if (xp_line_is_blank()) {
+    xp_clear_line();
     xp.pending_comment = nullptr;
     return;
   }
@@ -124,9 +127,8 @@ void xp_finish_template() {
 
 // Ends an output line at a template line end; a line holding only indentation is dropped.
 static void end_output_line(bool with_comment) {
-  if (line_is_blank()) {
-    xp.length = 0;
-    if (xp.line) xp.line[0] = 0;
+  if (xp_line_is_blank()) {
+    xp_clear_line();
   } else if (with_comment) {
     xp_end_line();
   } else {
@@ -145,7 +147,7 @@ xp_element xp_last_element(node* n) {
   return e;
 }
 
-static xp_element previous_element(xp_element e) {
+xp_element xp_previous_element(xp_element e) {
   if (e.n && e.index > 0) return xp_element{e.n, e.index - 1};
   return xp_last_element(e.n ? e.n->left : nullptr);
 }
@@ -155,7 +157,7 @@ static int element_pattern(xp_element e) {
   return e.n->chain->elements[e.index].pattern;
 }
 
-static const chain_element* element_record(xp_element e) {
+const chain_element* xp_element_record(xp_element e) {
   static const chain_element none;
   if (!e.n || !e.n->chain || e.index < 0 || e.index >= e.n->chain->count) return &none;
   return &e.n->chain->elements[e.index];
@@ -185,12 +187,12 @@ static void expand_range(xp_frame* f, uint32_t from, uint32_t to);
 
 static xp_element select_element(const xp_frame* f, const tpl_escape& esc) {
   switch (esc.selector) {
-    case 'L': return previous_element(f->e);
+    case 'L': return xp_previous_element(f->e);
     case 'R': return xp_last_element(f->e.n ? f->e.n->right : nullptr);
     case 'J': {
       xp_element e = f->e;
       for (int i = 0; i < esc.n_path && e.n; i++)
-        e = esc.path[i] ? xp_last_element(e.n->right) : previous_element(e);
+        e = esc.path[i] ? xp_last_element(e.n->right) : xp_previous_element(e);
       return e;
     }
     default: return f->e;
@@ -448,7 +450,7 @@ static void mark_used(int r) {
 }
 
 static int element_register(const xp_part& part, char letter) {
-  const chain_element* rec = element_record(part.e);
+  const chain_element* rec = xp_element_record(part.e);
   int r = letter == 'X' ? rec->result : letter == 'Y' ? rec->scratch : rec->location;
   // A register leaf is its register, unless a chain above it moved the value
   // elsewhere (a held pointer copied into another pair).
@@ -695,11 +697,7 @@ static void repeat_line(xp_frame* f, const tpl_escape& esc, uint32_t from, uint3
 // Escapes that write whole lines (bank selection, the erratum word, switch code, shifts, delays,
 // comparisons): at the start of a line the indentation moves after them.
 static bool is_line_escape(const tpl_escape& esc) {
-  if (esc.letter != 'E') return false;
-  switch (esc.number) {
-    case 1: case 3: case 9: case 16: case 19: case 21: case 99: return true;
-    default: return false;
-  }
+  return tpl_escape_traits(esc.letter, esc.number) & (TPL_ESC_BANK | TPL_ESC_BLOCK);
 }
 
 static void run_escape(xp_frame* f, const tpl_escape& esc, uint32_t* pos, uint32_t to, bool is_line_start) {
@@ -733,13 +731,12 @@ static void run_escape(xp_frame* f, const tpl_escape& esc, uint32_t* pos, uint32
       }
     }
   }
-  if (is_line_escape(esc) && line_is_blank()) {
+  if (is_line_escape(esc) && xp_line_is_blank()) {
     char indent[64];
     uint32_t n = xp.length < sizeof indent - 1 ? xp.length : sizeof indent - 1;
     memcpy(indent, xp.line, n);
     indent[n] = 0;
-    xp.length = 0;
-    xp.line[0] = 0;
+    xp_clear_line();
     run_letter(f, esc);
     if (xp.length == 0) xp_write(indent);   // the line the escape wrote is out; indent again
     return;

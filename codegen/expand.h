@@ -84,6 +84,8 @@ void xp_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void xp_end_line();                            // pending comment, then '\n'
 void xp_finish_template();                     // ends the template's last line; a line of indentation only is dropped
 const char* xp_label_prefix();                 // "" or "i<level>"
+bool xp_line_is_blank();                       // the line buffer holds only blanks and tabs (the indentation)
+void xp_clear_line();                          // empties the line buffer
 
 // The chain element `index` of node n, or the previous element / left child's
 // last element (index -1 means "before the first").
@@ -95,6 +97,10 @@ uint32_t xp_node_size(const node* n);
 bool is_pointer_block(const cg_symbol* s);            // "sp_p", the argument block of a pointer called through
 const char* level_symbol_name(const cg_symbol* s);   // a symbol as the current interrupt level names it
 xp_element xp_last_element(node* n);
+// The element before e: the previous one of its node's chain, else the left child's last.
+xp_element xp_previous_element(xp_element e);
+// The chain record of e; an all-zero record when e has none.
+const chain_element* xp_element_record(xp_element e);
 
 // Expands a template for chain element (n, index). Stops at the end or at a terminator.
 void xp_expand(node* n, int index, const char* text);

@@ -497,6 +497,39 @@ TEST_F(Expand, SmallEscapes) {
   EXPECT_EQ(msg_error_count(), 1u);   // 679 unknown extraspecial
 }
 
+// The message lines of a run, gathered by the sink.
+std::string g_messages;
+void gather_message(const char* line) { g_messages += line; }
+
+// Every row of the escape table runs its own handler (no 679 for any), a number without a row is 679,
+// and the template check places the escapes that write whole lines as their traits say.
+TEST_F(Expand, EveryEscapeOfTheTableRuns) {
+  int none = pattern(nullptr);
+  msg_set_sink(gather_message);
+  for (const tpl_escape_row& row : tpl_escape_rows) {
+    std::string escape = "E" + std::to_string(row.number) + "N";
+    node* v = label(variable("ev", "uc"), none);
+    g_messages.clear();
+    run(v, escape.c_str());
+    EXPECT_EQ(g_messages.find("extraspecial"), std::string::npos) << escape << ": " << g_messages;
+    EXPECT_FALSE(std::string(row.meaning).empty()) << escape;
+    tpl_report report;
+    bool is_line_escape = row.traits & (TPL_ESC_BANK | TPL_ESC_BLOCK);
+    EXPECT_TRUE(tpl_check(("nop\n" + escape).c_str(), TPL_ASSEMBLY, &report)) << escape;
+    EXPECT_EQ(tpl_check(("nop " + escape).c_str(), TPL_ASSEMBLY, &report), !is_line_escape) << escape;
+  }
+  for (int number : {0, 7, 11, 100}) {
+    g_messages.clear();
+    msg_reset_for_test();
+    msg_set_sink(gather_message);
+    run(label(variable("ev", "uc"), none), ("E" + std::to_string(number) + "N").c_str());
+    EXPECT_EQ(msg_error_count(), 1u) << number;
+    EXPECT_NE(g_messages.find("extraspecial"), std::string::npos) << number << ": " << g_messages;
+    EXPECT_FALSE(tpl_escape_known(number));
+  }
+  msg_set_sink(nullptr);
+}
+
 TEST_F(Expand, ShiftsInPlace) {
   int mem = pattern(nullptr, {"SND+N"});
   int none = pattern(nullptr);

@@ -4,7 +4,9 @@
 // and an unknown predicate number is fatal 689 naming the number.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "coriant.h"
@@ -158,4 +160,18 @@ TEST_F(Predicates, EveryRowRunsOnAnyTree) {
 TEST_F(Predicates, UnknownNumberIsFatalNamingTheNumber) {
   EXPECT_EXIT(pred_eval(300, con(1, "uc")), ::testing::ExitedWithCode(1), "unknown predicate \"300\"");
   EXPECT_EXIT(pred_eval(0, con(1, "uc")), ::testing::ExitedWithCode(1), "unknown predicate \"0\"");
+}
+
+// The one table of predicate_table.h: every row a unique name and a meaning, the numbers the rows of
+// the tests the matcher calls (an unknown name or number stops the build or the run).
+TEST(PredicateTable, EveryRowHasAUniqueNameAndAMeaning) {
+  std::set<std::string> names;
+  for (int p = 1; p <= MD_PRED_COUNT; p++) {
+    EXPECT_EQ(md_preds[p].number, p);
+    EXPECT_TRUE(names.insert(md_preds[p].name).second) << md_preds[p].name << " twice";
+    EXPECT_GT(strlen(md_preds[p].meaning), 3u) << md_preds[p].name;
+  }
+  EXPECT_EQ(MD_PRED_COUNT, 208);
+  EXPECT_STREQ(md_preds[PRED_ISRAM].name, "ISRAM");
+  EXPECT_STREQ(md_preds[PRED_RDATA_24_PTR].name, "RDATA_24_PTR");
 }
