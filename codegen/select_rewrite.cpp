@@ -65,43 +65,12 @@ static void ic_write(ic_buffer* b, const char* s) {
   while (*s) ic_put(b, *s++);
 }
 
-static const char* rewrite_stem(const node* n) {
-  cg_type* t = n && n->type ? n->type : nullptr;
-  switch (t ? type_arith(t) : AK_VOID) {
-    case AK_SIGNED: return "a";
-    case AK_UNSIGNED: return "l";
-    case AK_FLOAT: return type_size(t) == 3 ? "ft" : "fl";
-    default: return "";
-  }
-}
-
-// Q: the routine's operation; Q9: the plain operator of a compound assignment.
+// Q: the routine's operation; Q9: the plain operator of a compound assignment (the operator texts of
+// the expander's table).
 static const char* operation_name(int op, int digit) {
-  if (digit == 9) {
-    switch (op) {
-      case OP_ASADD: return "+";
-      case OP_ASSUB: return "-";
-      case OP_ASMUL: return "*";
-      case OP_ASDIV: return "/";
-      case OP_ASMOD: return "%";
-      case OP_ASAND: return "&";
-      case OP_ASOR: return "|";
-      case OP_ASXOR: return "^";
-      case OP_ASSHL: return "<<";
-      case OP_ASSHR: return ">>";
-      default: return op_name(op);
-    }
-  }
-  switch (op) {
-    case OP_MUL: case OP_ASMUL: return "mul";
-    case OP_DIV: case OP_ASDIV: return "div";
-    case OP_MOD: case OP_ASMOD: return "mod";
-    case OP_ADD: case OP_ASADD: return "add";
-    case OP_SUB: case OP_ASSUB: return "sub";
-    case OP_NEG: return "neg";
-    case OP_GE: return "ge";
-    default: return op_name(op);
-  }
+  const xp_op_texts* row = xp_op_texts_of(op);
+  const char* text = row ? (digit == 9 ? row->plain : row->routine) : "";
+  return *text ? text : op_name(op);
 }
 
 // The library declares its routines over char, int, short long and long: an
@@ -130,7 +99,7 @@ static void rewrite_escape(ic_buffer* b, node* n, const tpl_escape& e) {
   char number[32];
   if (!s) return;
   switch (e.letter) {
-    case 'A': ic_write(b, rewrite_stem(s)); return;
+    case 'A': ic_write(b, xp_type_stem(s)); return;
     case 'C':
     case 'T':
       snprintf(number, sizeof number, "%d",
@@ -148,10 +117,7 @@ static void rewrite_escape(ic_buffer* b, node* n, const tpl_escape& e) {
         ic_write(b, type_name_of(s));
         return;
       }
-      static const char* const letters[6] = {"v", "b", "w", "t", "l", ""};
-      uint32_t size = xp_node_size(s);
-      if (size > 5) msg_report(MSG_BAD_PUTWSIZE);
-      ic_write(b, size <= 5 ? letters[size] : "");
+      ic_write(b, xp_size_letter(s));
       return;
     }
     case 'Z':

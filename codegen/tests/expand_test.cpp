@@ -293,6 +293,25 @@ TEST_F(Expand, StemsSizesAndOperators) {
   EXPECT_EQ(msg_error_count(), 1u);   // 685: no size letter for 6 bytes
 }
 
+// Every row of the operator texts, on unsigned operands: O, Q on the first byte and on a later one.
+TEST_F(Expand, EveryOperatorTextRow) {
+  int none = pattern(nullptr);
+  for (int op = 1; op < OP_COUNT; op++) {
+    const xp_op_texts* row = xp_op_texts_of(op);
+    if (!row) continue;
+    node* n = node_new(op);
+    n->type = type("ui");
+    n->left = label(variable("a", "ui"), none);
+    n->right = label(variable("b", "ui"), none);
+    label(n, none);
+    const char* q = *row->q ? row->q : row->o;
+    const char* q_carry = *row->q_carry ? row->q_carry : q;
+    EXPECT_EQ(run(n, "ON Q0N Q1N"), std::string("\t") + row->o + "\t" + q + " " + q_carry + "\n") << op_name(op);
+    EXPECT_NE(std::string(row->o), "") << op_name(op);
+  }
+  EXPECT_EQ(xp_op_texts_of(OP_ASSIGN), nullptr);
+}
+
 TEST_F(Expand, ConstantParts) {
   int none = pattern(nullptr);
   node* c = label(constant((int32_t)0x80FF0100, "ul"), none);
