@@ -103,21 +103,26 @@ constexpr bool op_is_leaf(int op) { return op_arity(op) == 0; }
 constexpr bool op_is_unary(int op) { return op_arity(op) == OPF_UNARY; }
 constexpr bool op_is_binary(int op) { return op_arity(op) == OPF_BINARY; }
 constexpr bool op_is_record(int op) { return op_arity(op) == OPF_ARITY; }
-// The operator a compound assignment applies (OP_ADD for OP_ASADD, ...), 0 for any other.
+// The compound assignments and the operator each applies (OP_ASADD applies OP_ADD).
+struct op_compound_row {
+  int compound;
+  int base;
+};
+inline constexpr op_compound_row op_compound_rows[] = {
+    {OP_ASMOD, OP_MOD}, {OP_ASAND, OP_AND}, {OP_ASMUL, OP_MUL}, {OP_ASADD, OP_ADD}, {OP_ASSUB, OP_SUB},
+    {OP_ASDIV, OP_DIV}, {OP_ASSHL, OP_SHL}, {OP_ASSHR, OP_SHR}, {OP_ASXOR, OP_XOR}, {OP_ASOR, OP_OR},
+};
+// The operator a compound assignment applies, 0 for any other.
 constexpr int op_compound_base(int op) {
-  switch (op) {
-    case OP_ASMOD: return OP_MOD;
-    case OP_ASAND: return OP_AND;
-    case OP_ASMUL: return OP_MUL;
-    case OP_ASADD: return OP_ADD;
-    case OP_ASSUB: return OP_SUB;
-    case OP_ASDIV: return OP_DIV;
-    case OP_ASSHL: return OP_SHL;
-    case OP_ASSHR: return OP_SHR;
-    case OP_ASXOR: return OP_XOR;
-    case OP_ASOR: return OP_OR;
-    default: return 0;
-  }
+  for (const op_compound_row& r : op_compound_rows)
+    if (r.compound == op) return r.base;
+  return 0;
+}
+// The compound assignment that applies op (OP_ASADD for OP_ADD), 0 for none.
+constexpr int op_compound_of(int op) {
+  for (const op_compound_row& r : op_compound_rows)
+    if (r.base == op) return r.compound;
+  return 0;
 }
 constexpr const char* op_name(int op) { return op >= 0 && op < OP_COUNT ? op_table[op].spelling : "?"; }
 

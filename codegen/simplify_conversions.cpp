@@ -107,6 +107,28 @@ uint32_t mask_of_size(uint32_t size) { return size >= 4 ? 0xFFFFFFFFu : (1u << (
 
 cg_type* unsigned_of_size(uint32_t size) { return type_by_size(size, AK_UNSIGNED); }
 
+// The operations with a constant k over an unsigned value u whose result stays within u's range,
+// each with what k must be for that.
+struct range_keeping_row {
+  int op;
+  bool (*keeps)(int64_t k, const node* u);
+};
+
+constexpr range_keeping_row range_keeping_rows[] = {
+    {OP_AND, [](int64_t, const node*) { return true; }},
+    {OP_MOD, [](int64_t, const node*) { return true; }},
+    {OP_SHR, [](int64_t k, const node*) { return k >= 0; }},
+    {OP_DIV, [](int64_t k, const node*) { return k > 0; }},
+    {OP_OR, [](int64_t k, const node* u) { return k >= 0 && k <= (int64_t)mask_of_size(size_of(u)); }},
+    {OP_XOR, [](int64_t k, const node* u) { return k >= 0 && k <= (int64_t)mask_of_size(size_of(u)); }},
+};
+
+static bool keeps_range(int op, int64_t k, const node* u) {
+  for (const range_keeping_row& row : range_keeping_rows)
+    if (row.op == op) return row.keeps(k, u);
+  return false;
+}
+
 // The unsigned value u that v hides: v is a widening conversion of u (u
 // unsigned and narrower), or an operation with a constant right operand
 // over such a value that keeps the result within u's range (so the bits
@@ -125,17 +147,8 @@ static const node* hidden_unsigned(const node* v) {
       return nullptr;
     const node* u = hidden_unsigned(v->left);
     if (!u) return nullptr;
-    int64_t k = value_of(v->right, v->right->type);
-    switch (v->op) {
-      case OP_AND:
-      case OP_MOD: return u;
-      case OP_SHR:
-        return k >= 0 ? u : nullptr;
-      case OP_DIV: return k > 0 ? u : nullptr;
-      case OP_OR:
-      case OP_XOR: return k >= 0 && k <= (int64_t)mask_of_size(size_of(u)) ? u : nullptr;
-      default: return nullptr;
-    }
+    if (!keeps_range(v->op, value_of(v->right, v->right->type), u)) return nullptr;
+    return u;
   }
   return nullptr;
 }
@@ -209,23 +222,6 @@ node* narrow_hidden(node* n) {
   const node* v = hidden_unsigned(n->right);
   if (!v || size_of(v) > usize) return nullptr;
   return operate_in(n, u->type, true);
-}
-
-// Narrowing conversions move into operators whose low result bits depend
-// only on the low bits of their operands.
-static bool narrow_into(int op) {
-  switch (op) {
-    case OP_ADD:
-    case OP_SUB:
-    case OP_MUL:
-    case OP_AND:
-    case OP_OR:
-    case OP_XOR:
-    case OP_SHL:
-    case OP_NEG:
-    case OP_COMPL: return true;
-    default: return false;
-  }
 }
 
 // A conversion moved out of a cast is still the cast's (or the compiler's).
@@ -319,7 +315,9 @@ node* conversion_rules(node* n) {
     n->left = keep_left(a);   // (char)(int)l is (char)l
     return n;
   }
-  if (narrow_into(a->op) && !is_assignment(a->op) && !has_effect(a)) {
+  // Narrowing conversions move into operators whose low result bits depend only on the low bits of
+  // their operands.
+  if ((op_flags(a->op) & OPF_LOW_BITS) && !is_assignment(a->op) && !has_effect(a)) {
     a->left = cast_like(conv(a->left, t), n);
     if (op_is_binary(a->op) && a->op != OP_SHL) a->right = cast_like(conv(a->right, t), n);
     a->type = t;
