@@ -12,55 +12,17 @@
 #include "md_tables.h"
 #include "msg.h"
 #include "regs.h"
+#include "select_trees.h"
 
 namespace {
 
 struct PredicateMeaning : ::testing::Test {
-  void SetUp() override {
-    sym_reset();
-    sym_install_base_types(false);
-    msg_reset_for_test();
-    pred_env = pred_setup{};
-  }
+  void SetUp() override { reset_for_selection(); }
 };
-
-node* var(const char* name, const char* type) {
-  cg_symbol* s = sym_find_or_make(name);
-  s->kind = 'F';
-  s->storage = SC_EXTERN;
-  s->type = type_parse(type);
-  return id_node(s);
-}
 
 node* typed(node* n, cg_type* t) {
   n->sym->type = t;
   n->type = t;
-  return n;
-}
-
-node* con(int32_t v, const char* type = "ul") {
-  node* c = const_node(v);
-  c->type = type_parse(type);
-  return c;
-}
-
-node* volatile_var(const char* name, const char* type) {
-  node* n = var(name, type);
-  n->sym->flags |= SF_VOLATILE;
-  return n;
-}
-
-node* held(const char* name, const char* type, int reg) {
-  node* n = var(name, type);
-  n->sym->flags |= SF_REG_RESIDENT;
-  n->sym->reg = (uint8_t)reg;
-  return n;
-}
-
-node* absolute(const char* name, const char* type, uint32_t address) {
-  node* n = var(name, type);
-  n->sym->flags |= SF_ABSOLUTE;
-  n->sym->abs_addr = address;
   return n;
 }
 

@@ -13,45 +13,13 @@
 #include "md_test_tables.h"
 #include "msg.h"
 #include "regs.h"
+#include "select_trees.h"
 
 namespace {
 
 struct Predicates : ::testing::Test {
-  void SetUp() override {
-    sym_reset();
-    sym_install_base_types(false);
-    msg_reset_for_test();
-    pred_env = pred_setup{};
-  }
+  void SetUp() override { reset_for_selection(); }
 };
-
-node* var(const char* name, const char* type) {
-  cg_symbol* s = sym_find_or_make(name);
-  s->kind = 'F';
-  s->storage = SC_EXTERN;
-  s->type = type_parse(type);
-  return id_node(s);
-}
-
-node* con(int32_t v, const char* type) {
-  node* c = const_node(v);
-  c->type = type_parse(type);
-  return c;
-}
-
-node* absolute(const char* name, const char* type, uint32_t address) {
-  node* n = var(name, type);
-  n->sym->flags |= SF_ABSOLUTE;
-  n->sym->abs_addr = address;
-  return n;
-}
-
-node* held(const char* name, const char* type, int reg) {
-  node* n = var(name, type);
-  n->sym->flags |= SF_REG_RESIDENT;
-  n->sym->reg = (uint8_t)reg;
-  return n;
-}
 
 node* delay_call(const char* routine, int32_t count) {
   node* f = var(routine, "(v");
