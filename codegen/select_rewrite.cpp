@@ -94,38 +94,57 @@ static const char* type_name_of(const node* n) {
   return "i";
 }
 
+// ---- the letters of rewrite texts --------------------------------------------------------------
+// One row per letter (those template_lex.h reads in a rewrite text): the text it writes for the
+// selected node s; `number` is room for a number's digits.
+
+struct rewrite_letter_row {
+  char letter;
+  const char* (*text)(node* s, const tpl_escape& e, char* number);
+};
+
+using S = node*;
+using E = const tpl_escape&;
+constexpr size_t NUMBER_ROOM = 32;
+
+static const char* bitfield_number(S s, E e, char* number) {
+  bool is_field = s->op == OP_BITFIELD && s->member;
+  snprintf(number, NUMBER_ROOM, "%d", is_field ? (e.letter == 'C' ? s->member->offset : s->member->width) : 0);
+  return number;
+}
+
+constexpr rewrite_letter_row rewrite_letter_rows[] = {
+    {'A', [](S s, E, char*) { return xp_type_stem(s); }},
+    {'C', bitfield_number},   // a bit-field's offset
+    {'N', [](S s, E, char* number) {
+       snprintf(number, NUMBER_ROOM, "%u", xp_node_label(s));
+       return (const char*)number;
+     }},
+    {'O', [](S s, E, char*) { return op_name(s->op); }},
+    {'Q', [](S s, E e, char*) { return operation_name(s->op, e.number); }},
+    {'T', bitfield_number},   // a bit-field's width
+    {'W', [](S s, E e, char*) { return e.number == 9 ? type_name_of(s) : xp_size_letter(s); }},
+    {'Z', [](S s, E, char* number) {
+       snprintf(number, NUMBER_ROOM, "%lu", (unsigned long)xp_node_size(s));
+       return (const char*)number;
+     }},
+};
+
+constexpr bool letters_match_the_lexer() {
+  for (const rewrite_letter_row& row : rewrite_letter_rows)
+    if (!tpl_is_rewrite_letter(row.letter)) return false;
+  size_t n = 0;
+  for (char c = 'A'; c <= 'Z'; c++) n += tpl_is_rewrite_letter(c);
+  return n == sizeof rewrite_letter_rows / sizeof rewrite_letter_rows[0];
+}
+static_assert(letters_match_the_lexer(), "a row for each letter the lexer reads in a rewrite text");
+
 static void rewrite_escape(ic_buffer* b, node* n, const tpl_escape& e) {
   node* s = e.selector == 'L' ? n->left : e.selector == 'R' ? n->right : n;
-  char number[32];
   if (!s) return;
-  switch (e.letter) {
-    case 'A': ic_write(b, xp_type_stem(s)); return;
-    case 'C':
-    case 'T':
-      snprintf(number, sizeof number, "%d",
-               s->op == OP_BITFIELD && s->member ? (e.letter == 'C' ? s->member->offset : s->member->width) : 0);
-      ic_write(b, number);
-      return;
-    case 'N':
-      snprintf(number, sizeof number, "%u", xp_node_label(s));
-      ic_write(b, number);
-      return;
-    case 'O': ic_write(b, op_name(s->op)); return;
-    case 'Q': ic_write(b, operation_name(s->op, e.number)); return;
-    case 'W': {
-      if (e.number == 9) {
-        ic_write(b, type_name_of(s));
-        return;
-      }
-      ic_write(b, xp_size_letter(s));
-      return;
-    }
-    case 'Z':
-      snprintf(number, sizeof number, "%lu", (unsigned long)xp_node_size(s));
-      ic_write(b, number);
-      return;
-    default: return;
-  }
+  char number[NUMBER_ROOM];
+  for (const rewrite_letter_row& row : rewrite_letter_rows)
+    if (row.letter == e.letter) return ic_write(b, row.text(s, e, number));
 }
 
 // Expands a rewrite text for node n into intermediate code (a new string).
