@@ -1161,7 +1161,11 @@ struct pred_setup {
 };
 extern pred_setup pred_env;
 
-// Predicate number (1-205) on a node; an unknown number is fatal 689 naming
+// The bank of the data bytes lo to hi as the bank predicates see it: -1 all in access RAM,
+// -2 across banks, else the bank number. The escapes that select banks read the same.
+int pred_address_bank(uint32_t lo, uint32_t hi);
+
+// Predicate number (1 to MD_PRED_COUNT) on a node; an unknown number is fatal 689 naming
 // the number. pred_pattern_ok applies both predicate words of a pattern.
 bool pred_eval(int number, const node* n);
 bool pred_pattern_ok(const md_table_set* t, uint32_t pattern, const node* n);

@@ -10,34 +10,14 @@
 #include "expand.h"
 #include "msg.h"
 #include "regs.h"
+#include "template_lex.h"
 
 static const char* const ERRATUM_WORD = "\tdw\t0FFFFh\n";
 
 // ---- banks ----------------------------------------------------------------------------
 
 // The bank environment (access RAM, the parameter blocks' bank, placement's banks) is the one the
-// bank predicates read, so selection and the code it chose agree.
-static bool is_access(uint32_t address) {
-  uint32_t top = pred_env.access_top;
-  return address <= top || (address >= 0xF01 + top && address <= 0xFFF);
-}
-
-static const chain_element* record_of(xp_element e) {
-  static const chain_element none;
-  if (!e.n || !e.n->chain || e.index < 0 || e.index >= e.n->chain->count) return &none;
-  return &e.n->chain->elements[e.index];
-}
-
-static xp_element previous_of(xp_element e) {
-  if (e.n && e.index > 0) return xp_element{e.n, e.index - 1};
-  return xp_last_element(e.n ? e.n->left : nullptr);
-}
-
-static int address_bank(uint32_t lo, uint32_t hi) {
-  if (is_access(lo) && is_access(hi)) return -1;
-  if (lo / 256 != hi / 256) return -2;
-  return (int)(lo / 256);
-}
+// bank predicates read (pred_address_bank, pred_env), so selection and the code it chose agree.
 
 // The bank of the block of the function being written (its temporaries, its parameter block).
 static int own_frame_bank() {
@@ -59,8 +39,8 @@ static int called_block_bank(const node* n) {
 
 static int absolute_bank(const cg_symbol* s) {
   uint32_t size = s->type ? type_size(s->type) : 1;
-  if (s->type && type_arith(s->type) == AK_BIT) return address_bank(s->abs_addr / 8, s->abs_addr / 8);
-  return address_bank(s->abs_addr, s->abs_addr + (size ? size - 1 : 0));
+  if (s->type && type_arith(s->type) == AK_BIT) return pred_address_bank(s->abs_addr / 8, s->abs_addr / 8);
+  return pred_address_bank(s->abs_addr, s->abs_addr + (size ? size - 1 : 0));
 }
 
 // An object that lies in program memory (or far data): no bank reaches it.
@@ -86,13 +66,13 @@ static int symbol_bank(const cg_symbol* s) {
 
 int esc_bank(xp_element e) {
   for (int depth = 0; e.n && depth < 1000; depth++) {
-    int loc = record_of(e)->location;
+    int loc = xp_element_record(e)->location;
     if (loc >= 1 && loc < REG_MEMORY && loc != REG_CSTACK) return -1;
     if (loc == REG_CSTACK) return called_block_bank(e.n);
     if (loc >= REG_MEMORY) return own_frame_bank();
     if (e.n->op == OP_DEREF && e.n->left && e.n->left->op == OP_CONST) {   // *U of a constant address
       uint32_t lo = (uint32_t)e.n->left->value, size = xp_node_size(e.n);
-      return address_bank(lo, lo + (size ? size - 1 : 0));
+      return pred_address_bank(lo, lo + (size ? size - 1 : 0));
     }
     switch (e.n->op) {
       // An element of a name's chain after the first without a place of its own stands for the one
@@ -100,15 +80,15 @@ int esc_bank(xp_element e) {
       // element's, not the named object's (which may lie in program memory).
       case OP_ID:
         if (e.index > 0) {
-          e = previous_of(e);
+          e = xp_previous_element(e);
           break;
         }
         return e.n->sym ? symbol_bank(e.n->sym) : -3;
       case OP_REG: return -1;
-      case OP_DEREF: case OP_ADDR: case OP_ADD: case OP_CONV: e = previous_of(e); break;
+      case OP_DEREF: case OP_ADDR: case OP_ADD: case OP_CONV: e = xp_previous_element(e); break;
       // A compound assignment used as a value is its target.
-      case OP_ASADD: case OP_ASSUB: case OP_ASAND: case OP_ASOR: case OP_ASXOR: e = previous_of(e); break;
-      case OP_SHR: e = previous_of(e); break;   // a word's high byte (shifted by 8) is its operand's
+      case OP_ASADD: case OP_ASSUB: case OP_ASAND: case OP_ASOR: case OP_ASXOR: e = xp_previous_element(e); break;
+      case OP_SHR: e = xp_previous_element(e); break;   // a word's high byte (shifted by 8) is its operand's
       default: return -3;
     }
   }
@@ -119,7 +99,7 @@ int esc_bank(xp_element e) {
 static const cg_symbol* element_symbol(xp_element e) {
   for (int depth = 0; e.n && depth < 1000; depth++) {
     if (e.n->op == OP_ID) return e.n->sym;
-    e = previous_of(e);
+    e = xp_previous_element(e);
   }
   return nullptr;
 }
@@ -156,15 +136,10 @@ static void template_line(xp_element e, const char* format, ...) {
 
 // Ends a line the template began, so the escape's lines stand on their own.
 static void begin_block() {
-  bool is_blank = true;
-  for (uint32_t i = 0; i < xp.length; i++)
-    if (xp.line[i] != '\t' && xp.line[i] != ' ') is_blank = false;
-  if (is_blank) {
-    xp.length = 0;
-    if (xp.line) xp.line[0] = 0;
-  } else {
+  if (xp_line_is_blank())
+    xp_clear_line();
+  else
     xp_put('\n');
-  }
 }
 
 // The cycle count of a delay: the first constant down the right operand's left spine, through the
@@ -232,7 +207,7 @@ static void rotate_in_place(xp_element e, uint32_t size, int32_t count, bool is_
 static void shift_in_place(xp_element e) {
   node* n = e.n;
   if (!n || !n->right || n->right->op != OP_CONST) return;
-  xp_element left = previous_of(e);
+  xp_element left = xp_previous_element(e);
   uint32_t size = xp_node_size(left.n);
   if (size == 0) return;
   int32_t count = n->right->value;
@@ -284,7 +259,7 @@ static void shift_in_place(xp_element e) {
 // Escape 21: Z = 1 when the left element equals the right child's constant, byte by byte.
 static void equal_constant(xp_element e) {
   node* n = e.n;
-  xp_element left = previous_of(e);
+  xp_element left = xp_previous_element(e);
   uint32_t size = xp_node_size(left.n);
   if (!n || !n->right || n->right->op != OP_CONST || size == 0) return;
   uint32_t value = (uint32_t)n->right->value;
@@ -341,7 +316,7 @@ static void delay_cycles(xp_element e) {
   bs_union(xp.used, reg_cell_set(reg_cells(REG_WREG)));
 }
 
-// ---- the escape table -------------------------------------------------------------------
+// ---- small escapes ----------------------------------------------------------------------
 
 static uint32_t bits_in_byte(const node* n, uint32_t p) {
   if (!n || n->op != OP_BITFIELD || !n->member) return 0;
@@ -364,78 +339,117 @@ static bool is_volatile(const node* n) {
   return n && ((n->type && (type_quals(n->type) & Q_VOLATILE)) || (n->sym && (n->sym->flags & SF_VOLATILE)));
 }
 
+// A bank select for the object of the element (E1). A pointer's argument block is the level's own on
+// an interrupt level ("i<n>sp_p").
+static void select_object_bank(xp_element e, uint32_t) {
+  const cg_symbol* s = element_symbol(e);
+  const char* name = s && s->asm_name ? s->asm_name : "";
+  if (is_pointer_block(s) || (s && level_object(s) != s)) name = level_symbol_name(s);
+  esc_select_bank(esc_bank(e), name);
+}
+
+static void select_frame_bank(xp_element, uint32_t) {
+  char name[256];
+  snprintf(name, sizeof name, "?%s", function_name());
+  esc_select_bank(own_frame_bank(), name);
+}
+
+static void stack_settles(xp_element, uint32_t) {
+  if (xp.stack_offset < xp.stack_lowest) xp.stack_lowest = xp.stack_offset;
+  xp.is_wreg_busy = false;
+}
+
+static void volatile_comment(xp_element e, uint32_t) {
+  if (is_volatile(e.n) || is_volatile(xp_previous_element(e).n)) xp.pending_comment = "volatile";
+}
+
+static void constants_symbol(xp_element, uint32_t) {
+  bool is_small = xp.setup.const_data_size == 0 || xp.setup.const_data_size - 1 < 253;
+  xp_write(is_small ? "__smallconst" : "__mediumconst");
+}
+
+// The jump into a pointer's target: on an interrupt level through the level's map.
+static void pointer_jump(xp_element, uint32_t) {
+  int level = walk_level_number();
+  if (level < 1 || level > 3) {
+    xp_write("return");
+    return;
+  }
+  note_level_pointer_call(level);
+  xp_printf("goto\ti%dfp_map", level);
+}
+
+static void bank_comment(xp_element, uint32_t) {
+  xp_write("\t\t; BSR set to: ");
+  if (kb_all_known(KB_BANK))
+    xp_printf("%u\n", kb_known_value(KB_BANK));
+  else
+    xp_write("?\n");
+}
+
+static void table_read_write(xp_element, uint32_t) {
+  xp_write("tblrd+*\n");
+  if (xp.setup.has_tblrd_erratum) xp_write(ERRATUM_WORD);
+  xp_write("\ttblwt*-");
+}
+
+// ---- the escape table -------------------------------------------------------------------
+// One row per escape number, in the order of tpl_escape_rows (template_lex.h), which says what
+// each does for the lexer and the description's checker.
+
+struct escape_row {
+  int number;
+  void (*run)(xp_element e, uint32_t p);   // e the selected element, p the selected byte
+};
+
+constexpr escape_row escape_rows[] = {
+    {1, select_object_bank},
+    {2, [](xp_element e, uint32_t) { xp_write(esc_bank(e) == -1 ? ",c" : "&0ffh"); }},
+    {3, select_frame_bank},
+    {4, [](xp_element e, uint32_t) { xp_write(esc_bank(e) == -1 ? "&0ffh,c" : "&0ffh"); }},
+    {5, [](xp_element, uint32_t) { xp.is_bank_suspended = true; }},
+    {6, [](xp_element, uint32_t) { xp.is_bank_suspended = false; }},
+    {8, stack_settles},
+    {9, [](xp_element e, uint32_t) { switch_emit(e); }},
+    {10, [](xp_element, uint32_t) { xp.uses_table_pointer = true; }},
+    {12, volatile_comment},
+    {14, [](xp_element, uint32_t p) { xp_printf("?%s+%u", function_name(), p); }},
+    {15, [](xp_element e, uint32_t p) { xp_printf("%u", bits_in_byte(e.n, p)); }},
+    {16, [](xp_element e, uint32_t) { shift_in_place(e); }},
+    {18, [](xp_element, uint32_t) { if (xp.setup.level > 0) xp_printf("i%d", xp.setup.level); }},
+    {19, [](xp_element e, uint32_t) { delay_cycles(e); }},
+    {21, [](xp_element e, uint32_t) { equal_constant(e); }},
+    {22, constants_symbol},
+    {23, [](xp_element e, uint32_t) { xp_printf("%xh", type_descriptor(e.n)); }},
+    {24, pointer_jump},
+    {25, [](xp_element e, uint32_t) { if (esc_bank(e) == -1) xp_write(",c"); }},   // after a bit number
+    {30, [](xp_element e, uint32_t) { if (e.n && e.n->sym) xp_printf("\tORG %u", e.n->sym->abs_addr); }},
+    {31, bank_comment},
+    {32, [](xp_element, uint32_t) {
+       if (xp.setup.is_fast_ints) xp_write("\n\tpop\t; remove dummy address from shadow register refresh\n");
+     }},
+    {33, [](xp_element, uint32_t) { if (kb_all_known(KB_BANK)) xp_printf("%u", kb_known_value(KB_BANK)); }},
+    {50, [](xp_element, uint32_t) { xp.is_wreg_busy = true; }},
+    {51, [](xp_element, uint32_t) { if (!xp.is_wreg_busy) xp_write("\t;wreg free"); }},
+    {52, [](xp_element e, uint32_t) { if (e.n) xp_printf("%lu", (unsigned long)(uint32_t)e.n->value); }},
+    {61, [](xp_element, uint32_t) {}},
+    {62, [](xp_element, uint32_t) {}},
+    {98, table_read_write},
+    {99, [](xp_element, uint32_t) { if (xp.setup.has_tblrd_erratum) xp_write(ERRATUM_WORD); }},
+};
+
+constexpr bool rows_match_the_lexer() {
+  constexpr size_t n = sizeof escape_rows / sizeof escape_rows[0];
+  if (n != sizeof tpl_escape_rows / sizeof tpl_escape_rows[0]) return false;
+  for (size_t i = 0; i < n; i++)
+    if (escape_rows[i].number != tpl_escape_rows[i].number) return false;
+  return true;
+}
+static_assert(rows_match_the_lexer(), "escapes.cpp and template_lex.h list the same escape numbers in one order");
+
 void esc_run(int number, xp_element e, uint32_t p, uint32_t w) {
   (void)w;
-  const node* n = e.n;
-  switch (number) {
-    case 1: {
-      const cg_symbol* s = element_symbol(e);
-      // A pointer's argument block is the level's own on an interrupt level ("i<n>sp_p").
-      const char* name = s && s->asm_name ? s->asm_name : "";
-      if (is_pointer_block(s) || (s && level_object(s) != s)) name = level_symbol_name(s);
-      esc_select_bank(esc_bank(e), name);
-      return;
-    }
-    case 2: xp_write(esc_bank(e) == -1 ? ",c" : "&0ffh"); return;
-    case 3: {
-      char name[256];
-      snprintf(name, sizeof name, "?%s", function_name());
-      esc_select_bank(own_frame_bank(), name);
-      return;
-    }
-    case 4: xp_write(esc_bank(e) == -1 ? "&0ffh,c" : "&0ffh"); return;
-    case 5: xp.is_bank_suspended = true; return;
-    case 6: xp.is_bank_suspended = false; return;
-    case 8:
-      if (xp.stack_offset < xp.stack_lowest) xp.stack_lowest = xp.stack_offset;
-      xp.is_wreg_busy = false;
-      return;
-    case 9: switch_emit(e); return;
-    case 10: xp.uses_table_pointer = true; return;
-    case 12: if (is_volatile(n) || is_volatile(previous_of(e).n)) xp.pending_comment = "volatile"; return;
-    case 14: xp_printf("?%s+%u", function_name(), p); return;
-    case 15: xp_printf("%u", bits_in_byte(n, p)); return;
-    case 16: shift_in_place(e); return;
-    case 18: if (xp.setup.level > 0) xp_printf("i%d", xp.setup.level); return;
-    case 19: delay_cycles(e); return;
-    case 21: equal_constant(e); return;
-    case 22: xp_write(xp.setup.const_data_size == 0 || xp.setup.const_data_size - 1 < 253 ? "__smallconst"
-                                                                                         : "__mediumconst");
-      return;
-    case 23: xp_printf("%xh", type_descriptor(n)); return;
-    case 25: if (esc_bank(e) == -1) xp_write(",c"); return;   // after a bit number: an access operand
-    case 24: {   // the jump into a pointer's target: on an interrupt level through the level's map
-      int level = walk_level_number();
-      if (level < 1 || level > 3) {
-        xp_write("return");
-        return;
-      }
-      note_level_pointer_call(level);
-      xp_printf("goto\ti%dfp_map", level);
-      return;
-    }
-    case 30: if (n && n->sym) xp_printf("\tORG %u", n->sym->abs_addr); return;
-    case 31:
-      xp_write("\t\t; BSR set to: ");
-      if (kb_all_known(KB_BANK))
-        xp_printf("%u\n", kb_known_value(KB_BANK));
-      else
-        xp_write("?\n");
-      return;
-    case 32:
-      if (xp.setup.is_fast_ints) xp_write("\n\tpop\t; remove dummy address from shadow register refresh\n");
-      return;
-    case 33: if (kb_all_known(KB_BANK)) xp_printf("%u", kb_known_value(KB_BANK)); return;
-    case 50: xp.is_wreg_busy = true; return;
-    case 51: if (!xp.is_wreg_busy) xp_write("\t;wreg free"); return;
-    case 52: if (n) xp_printf("%lu", (unsigned long)(uint32_t)n->value); return;
-    case 61: case 62: return;
-    case 98:
-      xp_write("tblrd+*\n");
-      if (xp.setup.has_tblrd_erratum) xp_write(ERRATUM_WORD);
-      xp_write("\ttblwt*-");
-      return;
-    case 99: if (xp.setup.has_tblrd_erratum) xp_write(ERRATUM_WORD); return;
-    default: msg_report(MSG_UNKNOWN_ESCAPE, number); return;
-  }
+  for (const escape_row& row : escape_rows)
+    if (row.number == number) return row.run(e, p);
+  msg_report(MSG_UNKNOWN_ESCAPE, number);
 }

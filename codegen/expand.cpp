@@ -105,17 +105,20 @@ void xp_end_line() {
   xp_put('\n');
 }
 
-// True when the line buffer holds only blanks and tabs (the indentation).
-static bool line_is_blank() {
+bool xp_line_is_blank() {
   for (uint32_t i = 0; i < xp.length; i++)
     if (xp.line[i] != '\t' && xp.line[i] != ' ') return false;
   return true;
 }
 
+void xp_clear_line() {
+  xp.length = 0;
+  if (xp.line) xp.line[0] = 0;
+}
+
 void xp_finish_template() {
-  if (line_is_blank()) {
-    xp.length = 0;
-    if (xp.line) xp.line[0] = 0;
+  if (xp_line_is_blank()) {
+    xp_clear_line();
     xp.pending_comment = nullptr;
     return;
   }
@@ -124,9 +127,8 @@ void xp_finish_template() {
 
 // Ends an output line at a template line end; a line holding only indentation is dropped.
 static void end_output_line(bool with_comment) {
-  if (line_is_blank()) {
-    xp.length = 0;
-    if (xp.line) xp.line[0] = 0;
+  if (xp_line_is_blank()) {
+    xp_clear_line();
   } else if (with_comment) {
     xp_end_line();
   } else {
@@ -145,7 +147,7 @@ xp_element xp_last_element(node* n) {
   return e;
 }
 
-static xp_element previous_element(xp_element e) {
+xp_element xp_previous_element(xp_element e) {
   if (e.n && e.index > 0) return xp_element{e.n, e.index - 1};
   return xp_last_element(e.n ? e.n->left : nullptr);
 }
@@ -155,7 +157,7 @@ static int element_pattern(xp_element e) {
   return e.n->chain->elements[e.index].pattern;
 }
 
-static const chain_element* element_record(xp_element e) {
+const chain_element* xp_element_record(xp_element e) {
   static const chain_element none;
   if (!e.n || !e.n->chain || e.index < 0 || e.index >= e.n->chain->count) return &none;
   return &e.n->chain->elements[e.index];
@@ -185,12 +187,12 @@ static void expand_range(xp_frame* f, uint32_t from, uint32_t to);
 
 static xp_element select_element(const xp_frame* f, const tpl_escape& esc) {
   switch (esc.selector) {
-    case 'L': return previous_element(f->e);
+    case 'L': return xp_previous_element(f->e);
     case 'R': return xp_last_element(f->e.n ? f->e.n->right : nullptr);
     case 'J': {
       xp_element e = f->e;
       for (int i = 0; i < esc.n_path && e.n; i++)
-        e = esc.path[i] ? xp_last_element(e.n->right) : previous_element(e);
+        e = esc.path[i] ? xp_last_element(e.n->right) : xp_previous_element(e);
       return e;
     }
     default: return f->e;
@@ -259,7 +261,7 @@ static void expand_operand_string(const xp_part& part) {
 
 // ---- the letters ------------------------------------------------------------------------
 
-static const char* stem(const node* n) {
+const char* xp_type_stem(const node* n) {
   cg_type* t = n && n->type ? n->type : nullptr;
   switch (t ? type_arith(t) : AK_VOID) {
     case AK_SIGNED: return "a";
@@ -448,7 +450,7 @@ static void mark_used(int r) {
 }
 
 static int element_register(const xp_part& part, char letter) {
-  const chain_element* rec = element_record(part.e);
+  const chain_element* rec = xp_element_record(part.e);
   int r = letter == 'X' ? rec->result : letter == 'Y' ? rec->scratch : rec->location;
   // A register leaf is its register, unless a chain above it moved the value
   // elsewhere (a held pointer copied into another pair).
@@ -500,41 +502,69 @@ static void write_part_prefix(const xp_part& part) {
   }
 }
 
-static void write_size_letter(const node* n) {
+const char* xp_size_letter(const node* n) {
   static const char* const letters[6] = {"v", "b", "w", "t", "l", ""};
   uint32_t size = xp_node_size(n);
   if (size > 5) {
     msg_report(MSG_BAD_PUTWSIZE);
-    return;
+    return "";
   }
-  xp_write(letters[size]);
+  return letters[size];
 }
 
-// The operator spellings of O and Q.
-static const char* op_text(int op, const node* n, bool is_q, uint32_t p) {
-  switch (op) {
-    case OP_ADD: case OP_ASADD: case OP_INC: return is_q ? (p ? "addwfc" : "addwf") : "+";
-    case OP_SUB: case OP_ASSUB: case OP_DEC: return is_q ? (p ? "subwfb" : "subwf") : "-";
-    case OP_NEG: return "-";
-    case OP_MUL: case OP_ASMUL: return "*";
-    case OP_DIV: case OP_ASDIV: return "/";
-    case OP_MOD: case OP_ASMOD: return "%";
-    case OP_AND: case OP_ASAND: return is_q ? "andwf" : "&";
-    case OP_OR: case OP_ASOR: return is_q ? "iorwf" : "|";
-    case OP_XOR: case OP_ASXOR: return is_q ? "xorwf" : "^";
-    case OP_SHL: case OP_ASSHL: case OP_SHL_GE: return is_q ? "rlcf" : "<<";
-    case OP_SHR: case OP_ASSHR: case OP_SHR_LE: return is_q ? "rrcf" : ">>";
-    case OP_COMPL: return is_q ? "comf" : "~";
-    case OP_EQ: return is_q ? "xorwf" : "z";
-    case OP_NE: return is_q ? "xorwf" : "nz";
-    case OP_LT: case OP_GT:
-      if (is_q) return p ? "subwfb" : "subwf";
-      return is_signed(n && n->left ? n->left : n) ? "n" : "nc";
-    case OP_GE: case OP_LE:
-      if (is_q) return p ? "subwfb" : "subwf";
-      return is_signed(n && n->left ? n->left : n) ? "nn" : "c";
-    default: return op_name(op);
-  }
+// The operator texts of templates, one row per operator that has its own: O writes the operator, or
+// for a comparison the branch condition on its result (signed operands: o_signed); Q the instruction
+// (q_carry for the bytes after the first); a rewrite text's Q the routine's operation and Q9 the plain
+// operator of a compound assignment. An empty text is the row's O (Q) or the intermediate-code spelling.
+constexpr xp_op_texts op_text_rows[] = {
+    // op          O      O signed  Q         Q carry    routine  plain
+    {OP_ADD,       "+",   "",       "addwf",  "addwfc",  "add",   ""},
+    {OP_ASADD,     "+",   "",       "addwf",  "addwfc",  "add",   "+"},
+    {OP_INC,       "+",   "",       "addwf",  "addwfc",  "",      ""},
+    {OP_SUB,       "-",   "",       "subwf",  "subwfb",  "sub",   ""},
+    {OP_ASSUB,     "-",   "",       "subwf",  "subwfb",  "sub",   "-"},
+    {OP_DEC,       "-",   "",       "subwf",  "subwfb",  "",      ""},
+    {OP_NEG,       "-",   "",       "",       "",        "neg",   ""},
+    {OP_MUL,       "*",   "",       "",       "",        "mul",   ""},
+    {OP_ASMUL,     "*",   "",       "",       "",        "mul",   "*"},
+    {OP_DIV,       "/",   "",       "",       "",        "div",   ""},
+    {OP_ASDIV,     "/",   "",       "",       "",        "div",   "/"},
+    {OP_MOD,       "%",   "",       "",       "",        "mod",   ""},
+    {OP_ASMOD,     "%",   "",       "",       "",        "mod",   "%"},
+    {OP_AND,       "&",   "",       "andwf",  "",        "",      ""},
+    {OP_ASAND,     "&",   "",       "andwf",  "",        "",      "&"},
+    {OP_OR,        "|",   "",       "iorwf",  "",        "",      ""},
+    {OP_ASOR,      "|",   "",       "iorwf",  "",        "",      "|"},
+    {OP_XOR,       "^",   "",       "xorwf",  "",        "",      ""},
+    {OP_ASXOR,     "^",   "",       "xorwf",  "",        "",      "^"},
+    {OP_SHL,       "<<",  "",       "rlcf",   "",        "",      ""},
+    {OP_ASSHL,     "<<",  "",       "rlcf",   "",        "",      "<<"},
+    {OP_SHL_GE,    "<<",  "",       "rlcf",   "",        "",      ""},
+    {OP_SHR,       ">>",  "",       "rrcf",   "",        "",      ""},
+    {OP_ASSHR,     ">>",  "",       "rrcf",   "",        "",      ">>"},
+    {OP_SHR_LE,    ">>",  "",       "rrcf",   "",        "",      ""},
+    {OP_COMPL,     "~",   "",       "comf",   "",        "",      ""},
+    {OP_EQ,        "z",   "",       "xorwf",  "",        "",      ""},
+    {OP_NE,        "nz",  "",       "xorwf",  "",        "",      ""},
+    {OP_LT,        "nc",  "n",      "subwf",  "subwfb",  "",      ""},
+    {OP_GT,        "nc",  "n",      "subwf",  "subwfb",  "",      ""},
+    {OP_GE,        "c",   "nn",     "subwf",  "subwfb",  "ge",    ""},
+    {OP_LE,        "c",   "nn",     "subwf",  "subwfb",  "",      ""},
+};
+
+const xp_op_texts* xp_op_texts_of(int op) {
+  for (const xp_op_texts& row : op_text_rows)
+    if (row.op == op) return &row;
+  return nullptr;
+}
+
+// O (is_q false) or Q of node n at byte p.
+static const char* op_text(const node* n, bool is_q, uint32_t p) {
+  const xp_op_texts* row = xp_op_texts_of(n->op);
+  if (!row) return op_name(n->op);
+  if (is_q && *row->q) return p && *row->q_carry ? row->q_carry : row->q;
+  if (*row->o_signed && is_signed(n->left ? n->left : n)) return row->o_signed;
+  return row->o;
 }
 
 // Z=n, Z!n: when the part differs (or equals), skip to the end of the output line.
@@ -561,61 +591,90 @@ static uint32_t line_end(const xp_frame* f, uint32_t pos, uint32_t to) {
   return pos;
 }
 
+// C: a bit-field's offset, an auto's or parameter's frame offset, or a one-bit constant's byte
+// (added to the next escape's part).
+static void write_offset(xp_frame* f, const node* n) {
+  if (n->op == OP_BITFIELD && n->member) {
+    xp_printf("%d", n->member->offset);
+  } else if (n->op == OP_ID && n->sym && (n->sym->storage == SC_PARAM || n->sym->storage == SC_AUTO) &&
+             !is_register_held(n)) {
+    xp_printf("%ld", (long)n->sym->frame_offset);
+  } else if (single_bit(n) >= 0) {
+    f->pending_add = (uint32_t)single_bit(n) / 8;
+  }
+}
+
+// D: the part's byte offset; D+ writes "+p" for p > 0 only; DD only keeps the base.
+static void write_part_offset(const tpl_escape& esc, const xp_part& part) {
+  if (esc.selector == 'D') return;
+  if (esc.alternate > 0) {
+    if (part.p > 0) xp_printf("+%u", part.p);
+  } else {
+    xp_printf("%u", part.p);
+  }
+}
+
+// S: the symbol or value; S1 of a float constant its number among the constants written.
+static void write_symbol(const tpl_escape& esc, const xp_part& part) {
+  const node* n = part.e.n;
+  if (esc.has_index && esc.index == 1 && n->op == OP_FCONST)
+    xp_printf("e%u", float_constant(n->fvalue, xp_node_size(n)));
+  else
+    write_symbol_value(part);
+}
+
+// T: a bit-field's width, or the bit of a one-bit constant within its byte.
+static void write_width(const node* n) {
+  if (n->op == OP_BITFIELD && n->member)
+    xp_printf("%d", n->member->width);
+  else if (single_bit(n) >= 0)
+    xp_printf("%d", single_bit(n) % 8);
+}
+
+// ---- the letter table ----------------------------------------------------------------------
+// One row per escape letter. A silent escape (selector D on a letter other than D) only moves the
+// base; the rows marked always run for it too (and for an element without a node).
+
+struct letter_row {
+  char letter;
+  bool is_always;
+  void (*run)(xp_frame* f, const tpl_escape& esc, const xp_part& part, bool is_silent);
+};
+
+using F = xp_frame*;
+using X = const tpl_escape&;
+using P = const xp_part&;
+
+constexpr letter_row letter_rows[] = {
+    {'~', true, [](F, X, P part, bool) { expand_operand_string(part); }},
+    {'E', true, [](F, X esc, P part, bool) { esc_run(esc.number, part.e, part.p, part.w); }},
+    {'G', true, [](F, X esc, P part, bool is_silent) { write_register(part, esc, is_silent); }},
+    {'X', true, [](F, X esc, P part, bool is_silent) { write_register(part, esc, is_silent); }},
+    {'Y', true, [](F, X esc, P part, bool is_silent) { write_register(part, esc, is_silent); }},
+    {'N', true, [](F, X, P part, bool is_silent) {
+       uint32_t label = part.e.n ? xp_node_label(part.e.n) : 0;
+       if (!is_silent) xp_printf("%u", label);
+     }},
+    {'A', false, [](F, X, P part, bool) { xp_write(xp_type_stem(part.e.n)); }},
+    {'C', false, [](F f, X, P part, bool) { write_offset(f, part.e.n); }},
+    {'D', false, [](F, X esc, P part, bool) { write_part_offset(esc, part); }},
+    {'H', false, [](F, X, P part, bool) { write_part_prefix(part); }},
+    {'O', false, [](F, X, P part, bool) { xp_write(op_text(part.e.n, false, part.p)); }},
+    {'Q', false, [](F, X, P part, bool) { xp_write(op_text(part.e.n, true, part.p)); }},
+    {'S', false, [](F, X esc, P part, bool) { write_symbol(esc, part); }},
+    {'T', false, [](F, X, P part, bool) { write_width(part.e.n); }},
+    {'V', false, [](F, X, P part, bool) { write_value(part); }},
+    {'W', false, [](F, X, P part, bool) { xp_write(xp_size_letter(part.e.n)); }},
+    {'Z', false, [](F, X, P part, bool) { xp_printf("%lu", (unsigned long)xp_node_size(part.e.n)); }},
+};
+
 static void run_letter(xp_frame* f, const tpl_escape& esc) {
   xp_part part = compute_part(f, esc);
   bool is_silent = esc.selector == 'D' && esc.letter != 'D';
-  const node* n = part.e.n;
-  switch (esc.letter) {
-    case '~': expand_operand_string(part); return;
-    case 'E': esc_run(esc.number, part.e, part.p, part.w); return;
-    case 'G': case 'X': case 'Y': write_register(part, esc, is_silent); return;
-    case 'N': {
-      uint32_t label = part.e.n ? xp_node_label(part.e.n) : 0;
-      if (!is_silent) xp_printf("%u", label);
-      return;
-    }
-    default: break;
-  }
-  if (is_silent || !n) return;
-  switch (esc.letter) {
-    case 'A': xp_write(stem(n)); return;
-    case 'C':
-      if (n->op == OP_BITFIELD && n->member) {
-        xp_printf("%d", n->member->offset);
-      } else if (n->op == OP_ID && n->sym && (n->sym->storage == SC_PARAM || n->sym->storage == SC_AUTO) &&
-                 !is_register_held(n)) {
-        xp_printf("%ld", (long)n->sym->frame_offset);
-      } else if (single_bit(n) >= 0) {
-        f->pending_add = (uint32_t)single_bit(n) / 8;
-      }
-      return;
-    case 'D':
-      if (esc.selector == 'D') return;
-      if (esc.alternate > 0) {
-        if (part.p > 0) xp_printf("+%u", part.p);
-      } else {
-        xp_printf("%u", part.p);
-      }
-      return;
-    case 'H': write_part_prefix(part); return;
-    case 'O': xp_write(op_text(n->op, n, false, part.p)); return;
-    case 'Q': xp_write(op_text(n->op, n, true, part.p)); return;
-    case 'S':
-      if (esc.has_index && esc.index == 1 && n->op == OP_FCONST)
-        xp_printf("e%u", float_constant(n->fvalue, xp_node_size(n)));   // written with the constants
-      else
-        write_symbol_value(part);
-      return;
-    case 'T':
-      if (n->op == OP_BITFIELD && n->member)
-        xp_printf("%d", n->member->width);
-      else if (single_bit(n) >= 0)
-        xp_printf("%d", single_bit(n) % 8);
-      return;
-    case 'V': write_value(part); return;
-    case 'W': write_size_letter(n); return;
-    case 'Z': xp_printf("%lu", (unsigned long)xp_node_size(n)); return;
-    default: return;
+  for (const letter_row& row : letter_rows) {
+    if (row.letter != esc.letter) continue;
+    if (row.is_always || (!is_silent && part.e.n)) row.run(f, esc, part, is_silent);
+    return;
   }
 }
 
@@ -695,11 +754,7 @@ static void repeat_line(xp_frame* f, const tpl_escape& esc, uint32_t from, uint3
 // Escapes that write whole lines (bank selection, the erratum word, switch code, shifts, delays,
 // comparisons): at the start of a line the indentation moves after them.
 static bool is_line_escape(const tpl_escape& esc) {
-  if (esc.letter != 'E') return false;
-  switch (esc.number) {
-    case 1: case 3: case 9: case 16: case 19: case 21: case 99: return true;
-    default: return false;
-  }
+  return tpl_escape_traits(esc.letter, esc.number) & (TPL_ESC_BANK | TPL_ESC_BLOCK);
 }
 
 static void run_escape(xp_frame* f, const tpl_escape& esc, uint32_t* pos, uint32_t to, bool is_line_start) {
@@ -733,13 +788,12 @@ static void run_escape(xp_frame* f, const tpl_escape& esc, uint32_t* pos, uint32
       }
     }
   }
-  if (is_line_escape(esc) && line_is_blank()) {
+  if (is_line_escape(esc) && xp_line_is_blank()) {
     char indent[64];
     uint32_t n = xp.length < sizeof indent - 1 ? xp.length : sizeof indent - 1;
     memcpy(indent, xp.line, n);
     indent[n] = 0;
-    xp.length = 0;
-    xp.line[0] = 0;
+    xp_clear_line();
     run_letter(f, esc);
     if (xp.length == 0) xp_write(indent);   // the line the escape wrote is out; indent again
     return;

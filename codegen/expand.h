@@ -84,6 +84,8 @@ void xp_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void xp_end_line();                            // pending comment, then '\n'
 void xp_finish_template();                     // ends the template's last line; a line of indentation only is dropped
 const char* xp_label_prefix();                 // "" or "i<level>"
+bool xp_line_is_blank();                       // the line buffer holds only blanks and tabs (the indentation)
+void xp_clear_line();                          // empties the line buffer
 
 // The chain element `index` of node n, or the previous element / left child's
 // last element (index -1 means "before the first").
@@ -95,6 +97,29 @@ uint32_t xp_node_size(const node* n);
 bool is_pointer_block(const cg_symbol* s);            // "sp_p", the argument block of a pointer called through
 const char* level_symbol_name(const cg_symbol* s);   // a symbol as the current interrupt level names it
 xp_element xp_last_element(node* n);
+// The element before e: the previous one of its node's chain, else the left child's last.
+xp_element xp_previous_element(xp_element e);
+// The chain record of e; an all-zero record when e has none.
+const chain_element* xp_element_record(xp_element e);
+
+// The routine stem of a node's type ("a" signed, "l" unsigned, "fl" or "ft" float; "" any other): A.
+const char* xp_type_stem(const node* n);
+// The size letter of a node ("v", "b", "w", "t", "l"; "" for 5 bytes, and error 685 above): W.
+const char* xp_size_letter(const node* n);
+
+// The texts templates and rewrite texts write for an operator (O, Q, and a rewrite text's Q and Q9);
+// an empty text stands for the row's O (for Q), or for the operator's intermediate-code spelling.
+struct xp_op_texts {
+  int op;
+  const char* o;           // O: the operator, or the branch condition of a comparison's result
+  const char* o_signed;    // O of a comparison of signed operands
+  const char* q;           // Q: the instruction on the first byte
+  const char* q_carry;     // Q on the bytes after the first
+  const char* routine;     // a rewrite text's Q: the run-time routine's operation
+  const char* plain;       // a rewrite text's Q9: the plain operator of a compound assignment
+};
+// The row of op, or null: every text is the operator's spelling then.
+const xp_op_texts* xp_op_texts_of(int op);
 
 // Expands a template for chain element (n, index). Stops at the end or at a terminator.
 void xp_expand(node* n, int index, const char* text);

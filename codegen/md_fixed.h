@@ -103,21 +103,26 @@ constexpr bool op_is_leaf(int op) { return op_arity(op) == 0; }
 constexpr bool op_is_unary(int op) { return op_arity(op) == OPF_UNARY; }
 constexpr bool op_is_binary(int op) { return op_arity(op) == OPF_BINARY; }
 constexpr bool op_is_record(int op) { return op_arity(op) == OPF_ARITY; }
-// The operator a compound assignment applies (OP_ADD for OP_ASADD, ...), 0 for any other.
+// The compound assignments and the operator each applies (OP_ASADD applies OP_ADD).
+struct op_compound_row {
+  int compound;
+  int base;
+};
+inline constexpr op_compound_row op_compound_rows[] = {
+    {OP_ASMOD, OP_MOD}, {OP_ASAND, OP_AND}, {OP_ASMUL, OP_MUL}, {OP_ASADD, OP_ADD}, {OP_ASSUB, OP_SUB},
+    {OP_ASDIV, OP_DIV}, {OP_ASSHL, OP_SHL}, {OP_ASSHR, OP_SHR}, {OP_ASXOR, OP_XOR}, {OP_ASOR, OP_OR},
+};
+// The operator a compound assignment applies, 0 for any other.
 constexpr int op_compound_base(int op) {
-  switch (op) {
-    case OP_ASMOD: return OP_MOD;
-    case OP_ASAND: return OP_AND;
-    case OP_ASMUL: return OP_MUL;
-    case OP_ASADD: return OP_ADD;
-    case OP_ASSUB: return OP_SUB;
-    case OP_ASDIV: return OP_DIV;
-    case OP_ASSHL: return OP_SHL;
-    case OP_ASSHR: return OP_SHR;
-    case OP_ASXOR: return OP_XOR;
-    case OP_ASOR: return OP_OR;
-    default: return 0;
-  }
+  for (const op_compound_row& r : op_compound_rows)
+    if (r.compound == op) return r.base;
+  return 0;
+}
+// The compound assignment that applies op (OP_ASADD for OP_ADD), 0 for none.
+constexpr int op_compound_of(int op) {
+  for (const op_compound_row& r : op_compound_rows)
+    if (r.base == op) return r.compound;
+  return 0;
 }
 constexpr const char* op_name(int op) { return op >= 0 && op < OP_COUNT ? op_table[op].spelling : "?"; }
 
@@ -256,93 +261,38 @@ inline constexpr const char* md_mode_names[MD_MODE_COUNT] = {
 };
 
 // ---- predicates ----------------------------------------------------------------
-// Tests on a tree node that a pattern may require (predicates.cpp). Number 0
-// is no predicate; in a pattern word bit 15 negates the test.
+// Tests on a tree node that a pattern may require, declared once in
+// predicate_table.h (their tests are made in predicates.cpp). Number 0 is no
+// predicate; in a pattern word bit 15 negates the test.
 
-constexpr int MD_PRED_COUNT = 208;        // numbers 1-208
 constexpr uint32_t MD_PRED_NEGATE = 0x8000;
 
 enum md_pred : int {
-  PRED_ISBYTE = 1, PRED_WORD = 2, PRED_LONG = 3, PRED_STRUCTURE = 4, PRED_BOOLEAN = 5, PRED_WORD_OR_MORE = 6,
-  PRED_DELAY = 7, PRED_DELAY3 = 8, PRED_TRIWORD = 9, PRED_DWORD = 10, PRED_BYTE_VOLATILE = 11,
-  PRED_OBJ_BIGER_4 = 12, PRED_LBYTE = 13, PRED_LWORD = 14, PRED_LLONG = 15, PRED_ONEBITF = 16,
-  PRED_SAME_SUBTREES = 17, PRED_ISCOMBIT = 18, PRED_ISQBIT = 19, PRED_ISBSR15BIT = 20,
-  PRED_NOVERLAP_NONVOL = 21, PRED_OVERLAP = 22, PRED_RIGHT_NONVOLATILE = 23, PRED_NOTFLOAT = 24,
-  PRED_BITOFF_0 = 25, PRED_BITOFF_1 = 26, PRED_BITOFF_2 = 27, PRED_BITOFF_3 = 28, PRED_BITOFF_4 = 29,
-  PRED_BITOFF_5 = 30, PRED_BITOFF_6 = 31, PRED_BITOFF_7 = 32, PRED_BITF_3BIT = 33, PRED_BITF_4BIT = 34,
-  PRED_BITF_5BIT = 35, PRED_BITF_6BIT = 36, PRED_BITF_7BIT = 37, PRED_BITF_GE_3BIT = 38,
-  PRED_BITF_GE_5BIT = 39, PRED_TRANSBANK_ID = 40, PRED_COMMON_ID = 41, PRED_INTRABANK_ID = 42,
-  PRED_COMMON_HI_ID = 43, PRED_SAMEPTRFLAGS = 44, PRED_CODE_8_PTR = 45, PRED_SAMENOTFTNPTR = 46,
-  PRED_NOTBYTE = 47, PRED_HASWREG = 48, PRED_NOT_REG_ON_LEFT = 49, PRED_ISLOGICAL = 50, PRED_SAMESAME = 51,
-  PRED_ZFILL_BYTE_SHIFT = 52, PRED_SIGNBYTE = 53, PRED_LONG_TO_BYTE = 54, PRED_WORD_TO_BYTE = 55,
-  PRED_TRI_TO_BYTE = 56, PRED_LUNSBYTE = 57, PRED_NOT_PTR = 58, PRED_UNSWORD = 59, PRED_UNSBYTE = 60,
-  PRED_LSIGNBYTE = 61, PRED_SMALLCONST = 62, PRED_SECONDBYTE = 63, PRED_THIRDBYTE = 64, PRED_FOURTHBYTE = 65,
-  PRED_BYTE_FF = 66, PRED_BYTE_FF00 = 67, PRED_BYTE256 = 68, PRED_BYTE65536 = 69, PRED_BYTE16777216 = 70,
-  PRED_WORDCONST = 71, PRED_ISDOUBLE = 72, PRED_TRIFLOAT = 73, PRED_EIGHT = 74, PRED_FIFTEEN = 75,
-  PRED_SIXTEEN = 76, PRED_TWENTYTHREE = 77, PRED_TWENTYFOUR = 78, PRED_THIRTYONE = 79, PRED_THIRTYTWO = 80,
-  PRED_SIXTYTHREE = 81, PRED_SIXTYFOUR = 82, PRED_ONETWENTYEIGHT = 83, PRED_ONETWENTYSEVEN = 84,
-  PRED_TWELVE = 85, PRED_SEVEN = 86, PRED_L_AINT_VOID = 87, PRED_LSIGNWORD = 88, PRED_LUNSWORD = 89,
-  PRED_RUNSWORD = 90, PRED_LDWORD = 91, PRED_LISFARCON_PTR = 92, PRED_LUNSLONG = 93, PRED_LSIGNLONG = 94,
-  PRED_LTRIWORD = 95, PRED_LUNSTRIWORD = 96, PRED_LSIGNTRIWORD = 97, PRED_LTRIFLOAT = 98, PRED_LDOUBLE = 99,
-  PRED_ANY_RAM_PTR = 100, PRED_ISFSR = 101, PRED_FOUR = 102, PRED_FIVE = 103, PRED_SIX = 104,
-  PRED_ONE_TO_THREE = 105, PRED_BDIVOP = 106, PRED_BMODOP = 107, PRED_NOT_VA_START = 108,
-  PRED_BYTESTRUCT = 109, PRED_SIGNBYTE_TO_LONG = 110, PRED_SIGNWORD_TO_LONG = 111, PRED_ISFLOAT = 112,
-  PRED_LISFLOAT = 113, PRED_UNSLONG = 114, PRED_SIGNLONG = 115, PRED_TRI_TO_DOUBLE = 116, PRED_UNSIGNED = 117,
-  PRED_TRI_TO_LONG = 118, PRED_HASWORDREG = 119, PRED_HASBYTEREG = 120, PRED_LONG_TO_WORD = 121,
-  PRED_USE_SWAPF = 122, PRED_ALWAYS = 123, PRED_MIXED_24_PTR = 124, PRED_NONVOLATILE = 125, PRED_SAMEID = 126,
-  PRED_BSF_SHIFT = 127, PRED_ISFSR_LEFT = 128, PRED_RWORD = 129, PRED_LBYTE_NONVOL = 130,
-  PRED_LWORD_NONVOL = 131, PRED_RIGHT_ACCESS_8_PTR = 132, PRED_RIGHT_CODE_8_PTR = 133,
-  PRED_X_EQ_CONST_OP_X = 134, PRED_LLONGER = 135, PRED_TRIPTR = 136, PRED_SAMEBANK = 137,
-  PRED_ANY_16_PTR = 138, PRED_POWER_OF_TWO = 139, PRED_ONE_LESS_POWER_OF_TWO = 140, PRED_SIGNWORD = 141,
-  PRED_SIGNED = 142, PRED_RUNSBYTE = 143, PRED_RSIGNBYTE = 144, PRED_ISONE = 145, PRED_HEX80 = 146,
-  PRED_PTRCONV = 147, PRED_MINUS_ONE = 148, PRED_SMALLNEG = 149, PRED_ONEBIT = 150, PRED_ONEBIT_8 = 151,
-  PRED_ONEBIT_16 = 152, PRED_ONEBIT_24 = 153, PRED_ONEBITCOMP = 154, PRED_ISTWO = 155, PRED_LLONG_NONVOL = 156,
-  PRED_POSITIVE = 157, PRED_SIGNCONV = 158, PRED_STARINC = 159, PRED_R_NULL_PTR = 160, PRED_ISFAR = 161,
-  PRED_FAR_PTR = 162, PRED_ISCODE = 163, PRED_CODE_PTR = 164, PRED_BIG_OBJECT = 165, PRED_NEAR_STRUCTURE = 166,
-  PRED_PTR_TO_STRUCT = 167, PRED_SMALLSTRUCT = 168, PRED_ISRAM = 169, PRED_EVENCONST = 170,
-  PRED_TBLPTR_1 = 171, PRED_TBLPTR_2 = 172, PRED_TBLPTR_3 = 173, PRED_CODE_16_PTR = 174,
-  PRED_CODE_24_PTR = 175, PRED_MIXED_16_PTR = 176, PRED_TBLPTRU_IS_ZERO = 177, PRED_FAR_16_PTR = 178,
-  PRED_FAR_24_PTR = 179, PRED_NOLOOP = 180, PRED_ONELOOP = 181, PRED_TWOLOOP = 182, PRED_ISTHREE = 183,
-  PRED_ISTEN = 184, PRED_LONG_TO_FARPTR = 185, PRED_DOUBLE_TO_TRI = 186, PRED_UNSWORD_TO_TRI = 187,
-  PRED_SIGNWORD_TO_TRI = 188, PRED_UNSBYTE_TO_TRI = 189, PRED_SIGNBYTE_TO_TRI = 190, PRED_NONPTR_TO_PTR = 191,
-  PRED_UNSCONV_NOT_PTR = 192, PRED_VA_START = 193, PRED_ISWREG = 194, PRED_ACCESS_8_PTR = 195,
-  PRED_LISRAM_PTR = 196, PRED_LISNEAR_PTR = 197, PRED_UNSWORD_TO_LONG = 198, PRED_UNSCONV = 199,
-  PRED_SHLONG = 200, PRED_SAMESIZE = 201, PRED_PTR_TO_NONPTR = 202, PRED_TRIPTR_TO_NONPTR = 203,
-  PRED_TRI_TO_WORD = 204, PRED_ISZERO = 205, PRED_BYTE_PRODUCT = 206,
-  PRED_LDATA_24_PTR = 207, PRED_RDATA_24_PTR = 208,
-
+#define PRED(name, number, meaning, test) PRED_##name = number,
+#include "predicate_table.h"
 };
 
-inline constexpr const char* md_pred_names[MD_PRED_COUNT + 1] = {
-    "", "ISBYTE", "WORD", "LONG", "STRUCTURE", "BOOLEAN", "WORD_OR_MORE", "DELAY", "DELAY3", "TRIWORD",
-    "DWORD", "BYTE_VOLATILE", "OBJ_BIGER_4", "LBYTE", "LWORD", "LLONG", "ONEBITF", "SAME_SUBTREES", "ISCOMBIT",
-    "ISQBIT", "ISBSR15BIT", "NOVERLAP_NONVOL", "OVERLAP", "RIGHT_NONVOLATILE", "NOTFLOAT", "BITOFF_0",
-    "BITOFF_1", "BITOFF_2", "BITOFF_3", "BITOFF_4", "BITOFF_5", "BITOFF_6", "BITOFF_7", "BITF_3BIT",
-    "BITF_4BIT", "BITF_5BIT", "BITF_6BIT", "BITF_7BIT", "BITF_GE_3BIT", "BITF_GE_5BIT", "TRANSBANK_ID",
-    "COMMON_ID", "INTRABANK_ID", "COMMON_HI_ID", "SAMEPTRFLAGS", "CODE_8_PTR", "SAMENOTFTNPTR", "NOTBYTE",
-    "HASWREG", "NOT_REG_ON_LEFT", "ISLOGICAL", "SAMESAME", "ZFILL_BYTE_SHIFT", "SIGNBYTE", "LONG_TO_BYTE",
-    "WORD_TO_BYTE", "TRI_TO_BYTE", "LUNSBYTE", "NOT_PTR", "UNSWORD", "UNSBYTE", "LSIGNBYTE", "SMALLCONST",
-    "SECONDBYTE", "THIRDBYTE", "FOURTHBYTE", "BYTE_FF", "BYTE_FF00", "BYTE256", "BYTE65536", "BYTE16777216",
-    "WORDCONST", "ISDOUBLE", "TRIFLOAT", "EIGHT", "FIFTEEN", "SIXTEEN", "TWENTYTHREE", "TWENTYFOUR",
-    "THIRTYONE", "THIRTYTWO", "SIXTYTHREE", "SIXTYFOUR", "ONETWENTYEIGHT", "ONETWENTYSEVEN", "TWELVE", "SEVEN",
-    "L_AINT_VOID", "LSIGNWORD", "LUNSWORD", "RUNSWORD", "LDWORD", "LISFARCON_PTR", "LUNSLONG", "LSIGNLONG",
-    "LTRIWORD", "LUNSTRIWORD", "LSIGNTRIWORD", "LTRIFLOAT", "LDOUBLE", "ANY_RAM_PTR", "ISFSR", "FOUR", "FIVE",
-    "SIX", "ONE_TO_THREE", "BDIVOP", "BMODOP", "NOT_VA_START", "BYTESTRUCT", "SIGNBYTE_TO_LONG",
-    "SIGNWORD_TO_LONG", "ISFLOAT", "LISFLOAT", "UNSLONG", "SIGNLONG", "TRI_TO_DOUBLE", "UNSIGNED",
-    "TRI_TO_LONG", "HASWORDREG", "HASBYTEREG", "LONG_TO_WORD", "USE_SWAPF", "ALWAYS", "MIXED_24_PTR",
-    "NONVOLATILE", "SAMEID", "BSF_SHIFT", "ISFSR_LEFT", "RWORD", "LBYTE_NONVOL", "LWORD_NONVOL",
-    "RIGHT_ACCESS_8_PTR", "RIGHT_CODE_8_PTR", "X_EQ_CONST_OP_X", "LLONGER", "TRIPTR", "SAMEBANK", "ANY_16_PTR",
-    "POWER_OF_TWO", "ONE_LESS_POWER_OF_TWO", "SIGNWORD", "SIGNED", "RUNSBYTE", "RSIGNBYTE", "ISONE", "HEX80",
-    "PTRCONV", "MINUS_ONE", "SMALLNEG", "ONEBIT", "ONEBIT_8", "ONEBIT_16", "ONEBIT_24", "ONEBITCOMP", "ISTWO",
-    "LLONG_NONVOL", "POSITIVE", "SIGNCONV", "STARINC", "R_NULL_PTR", "ISFAR", "FAR_PTR", "ISCODE", "CODE_PTR",
-    "BIG_OBJECT", "NEAR_STRUCTURE", "PTR_TO_STRUCT", "SMALLSTRUCT", "ISRAM", "EVENCONST", "TBLPTR_1",
-    "TBLPTR_2", "TBLPTR_3", "CODE_16_PTR", "CODE_24_PTR", "MIXED_16_PTR", "TBLPTRU_IS_ZERO", "FAR_16_PTR",
-    "FAR_24_PTR", "NOLOOP", "ONELOOP", "TWOLOOP", "ISTHREE", "ISTEN", "LONG_TO_FARPTR", "DOUBLE_TO_TRI",
-    "UNSWORD_TO_TRI", "SIGNWORD_TO_TRI", "UNSBYTE_TO_TRI", "SIGNBYTE_TO_TRI", "NONPTR_TO_PTR",
-    "UNSCONV_NOT_PTR", "VA_START", "ISWREG", "ACCESS_8_PTR", "LISRAM_PTR", "LISNEAR_PTR", "UNSWORD_TO_LONG",
-    "UNSCONV", "SHLONG", "SAMESIZE", "PTR_TO_NONPTR", "TRIPTR_TO_NONPTR", "TRI_TO_WORD", "ISZERO", "BYTE_PRODUCT",
-    "LDATA_24_PTR", "RDATA_24_PTR",
+// A predicate's number, name and meaning; row i is predicate i (row 0 none).
+struct md_pred_info {
+  int number;
+  const char* name;
+  const char* meaning;
 };
+
+inline constexpr md_pred_info md_preds[] = {
+    {0, "", "no predicate"},
+#define PRED(name, number, meaning, test) {number, #name, meaning},
+#include "predicate_table.h"
+};
+
+constexpr int MD_PRED_COUNT = (int)(sizeof md_preds / sizeof md_preds[0]) - 1;   // numbers 1 to the count
+
+constexpr bool md_preds_in_order() {
+  for (int i = 0; i <= MD_PRED_COUNT; i++)
+    if (md_preds[i].number != i) return false;
+  return true;
+}
+static_assert(md_preds_in_order(), "predicate_table.h: one row per number, in number order");
 
 // ---- the pattern record ----------------------------------------------------------------
 // Sixteen 32-bit words per pattern; record 0 is all zero and never a candidate.

@@ -1,9 +1,9 @@
 // The predicates of code selection: small tests on a tree node that a
 // pattern may require before it is used (its size, type class, signedness,
 // the value of a constant, the kind of a pointer, the bank of a variable, a
-// property of an operand). One table row per predicate number, in number
-// order; the names live in md_fixed.h. A pattern names up to two predicates,
-// each possibly negated by bit 15.
+// property of an operand). Each predicate is one row of predicate_table.h
+// (name, number, meaning, test), which makes the table below. A pattern
+// names up to two predicates, each possibly negated by bit 15.
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -126,13 +126,12 @@ uint32_t delay_count(N n) {
 
 // ---- banks ----------------------------------------------------------------
 
-constexpr int BANK_ACCESS = -1, BANK_TRANS = -2, BANK_UNKNOWN = -3;
 
 bool in_access(uint32_t a) { return a <= pred_env.access_top || (a >= 0xF01 + pred_env.access_top && a <= 0xFFF); }
 
 int address_bank(uint32_t lo, uint32_t hi) {
   if (in_access(lo) && in_access(hi)) return BANK_ACCESS;
-  if ((lo >> 8) != (hi >> 8)) return BANK_TRANS;
+  if ((lo >> 8) != (hi >> 8)) return BANK_SPANS;
   return (int)(lo >> 8);
 }
 
@@ -146,12 +145,12 @@ int symbol_bank(const cg_symbol* s, N n) {
     uint32_t lo = is_bit ? s->abs_addr / 8 : s->abs_addr;
     return address_bank(lo, is_bit ? lo : lo + bytes - 1);
   }
-  return pred_env.symbol_bank ? pred_env.symbol_bank(s) : BANK_UNKNOWN;
+  return pred_env.symbol_bank ? pred_env.symbol_bank(s) : BANK_UNPLACED;
 }
 
 // The RAM bank of an operand: -1 access memory, -2 across banks, -3 unknown.
 int bank(N n) {
-  if (!n) return BANK_UNKNOWN;
+  if (!n) return BANK_UNPLACED;
   if (held_in(n) && held_in(n) != REG_CSTACK) return BANK_ACCESS;
   if (n->op == OP_ID && n->sym) return symbol_bank(n->sym, n);
   if (n->op == OP_DEREF && n->left && n->left->op == OP_CONST) {
@@ -159,7 +158,7 @@ int bank(N n) {
     return address_bank(ucon(n->left), ucon(n->left) + bytes - 1);
   }
   if (n->op == OP_CONV || n->op == OP_DEREF || n->op == OP_ADDR || (n->op == OP_ADD && is_ptr(n))) return bank(n->left);
-  return BANK_UNKNOWN;
+  return BANK_UNPLACED;
 }
 
 // The object of an ID, or of *U of a constant address: what the bank predicates test.
@@ -315,6 +314,46 @@ bool byte_product(N n) {
   return widened(R(n)) || byte_con(R(n)) || (is_con(R(n)) && klass(L(L(n))) == AK_UNSIGNED);
 }
 
+// An absolute object in the register half of the access bank.
+bool is_sfr_object(N n) {
+  if (!n || n->op != OP_ID || !n->sym || !(n->sym->flags & SF_ABSOLUTE)) return false;
+  return n->sym->abs_addr >= 0xF01 + pred_env.access_top && n->sym->abs_addr <= 0xFFF;
+}
+
+// A pointer converted from one of the same class, neither a function pointer.
+bool same_data_class(N n) {
+  return is_ptr(n) && is_ptr(L(n)) && ptr_word(n) == ptr_word(L(n)) && !type_is_function_pointer(n->type) &&
+         !type_is_function_pointer(L(n)->type);
+}
+
+// x = x op y: the left operand is the variable the right operand's left operand names.
+bool same_variable(N n) {
+  N r = R(n);
+  return L(n) && L(n)->op == OP_ID && r && r->left && r->left->op == OP_ID && r->left->sym == L(n)->sym;
+}
+
+bool same_bank(N n) {
+  int a = bank(L(n)), b = bank(R(n));
+  return a == BANK_ACCESS || b == BANK_ACCESS || (a >= 0 && a == b);
+}
+
+// Also the address of such an object (plus constants) and what it reaches, so RAM addresses and
+// operands never take one in program memory; bit variables are no byte operands (their symbols are
+// bit addresses).
+bool ram_operand(N n) {
+  if (klass(n) == AK_BIT) return false;
+  return is_ram(n) || ram_address(n) || (n && n->op == OP_DEREF && ram_address(n->left, size(n) ? size(n) : 1));
+}
+
+// A comparison has the truth type: its operands' signedness is tested.
+bool signed_operands(N n) { return klass(n && (op_flags(n->op) & OPF_TRUTH) && n->left ? n->left : n) == AK_SIGNED; }
+
+bool names_wreg(N n) { return n && n->op == OP_ID && n->sym && n->sym->name && strcmp(n->sym->name, "_WREG") == 0; }
+
+bool is_zero(N n) { return n && ((n->op == OP_FCONST && n->fvalue == 0.0) || (is_con(n) && con(n) == 0)); }
+
+bool con_is(N n, int32_t v) { return is_con(n) && con(n) == v; }
+
 // ---- the table ----------------------------------------------------------------
 
 struct pred_row {
@@ -323,232 +362,8 @@ struct pred_row {
 };
 
 constexpr pred_row pred_rows[] = {
-    {PRED_ISBYTE, [](N n) { return size(n) == 1; }},
-    {PRED_WORD, [](N n) { return size(n) == 2; }},
-    {PRED_LONG, [](N n) { return !is_float(n) && size(n) == 4; }},
-    {PRED_STRUCTURE, [](N n) { return !(quals(n) & Q_FAR) && !in_program_memory(n) && size(n) > 4 && is_struct(n); }},
-    {PRED_BOOLEAN, [](N n) { return klass(n) == AK_BIT; }},
-    {PRED_WORD_OR_MORE, [](N n) { return size(n) > 1; }},
-    {PRED_DELAY, [](N n) { return calls(n, "___delay"); }},
-    {PRED_DELAY3, [](N n) { return calls(n, "___delay3"); }},
-    {PRED_TRIWORD, [](N n) { return size(n) == 3; }},
-    {PRED_DWORD, [](N n) { return size(n) == 4; }},
-    {PRED_BYTE_VOLATILE, [](N n) { return size(n) == 1 && is_volatile(n); }},
-    {PRED_OBJ_BIGER_4, [](N n) { return size(n) > 4; }},
-    {PRED_LBYTE, [](N n) { return size(L(n)) == 1; }},
-    {PRED_LWORD, [](N n) { return size(L(n)) == 2; }},
-    {PRED_LLONG, [](N n) { return size(L(n)) == 4; }},
-    {PRED_ONEBITF, [](N n) { return bit_width(n) == 1; }},
-    {PRED_SAME_SUBTREES, [](N n) { return L(n) && R(n) && tree_equal(L(n), R(n)); }},
-    {PRED_ISCOMBIT, [](N n) { return klass(n) == AK_BIT && names_object(n) && bank(n) == BANK_ACCESS; }},
-    {PRED_ISQBIT, [](N n) { return pred_env.has_bank15_erratum && klass(n) == AK_BIT && bank(n) != 15; }},
-    {PRED_ISBSR15BIT, [](N n) { return pred_env.has_bank15_erratum && klass(n) == AK_BIT && bank(n) == 15; }},
-    {PRED_NOVERLAP_NONVOL, [](N n) { return !overlap(n) && !is_volatile(L(n)) && !is_volatile(R(n)); }},
-    {PRED_OVERLAP, [](N n) { return overlap(n); }},
-    {PRED_RIGHT_NONVOLATILE, [](N n) { return !is_volatile(R(n)); }},
-    {PRED_NOTFLOAT, [](N n) { return !is_float(n); }},
-    {PRED_BITOFF_0, [](N n) { return bit_offset(n) == 0; }},
-    {PRED_BITOFF_1, [](N n) { return bit_offset(n) == 1; }},
-    {PRED_BITOFF_2, [](N n) { return bit_offset(n) == 2; }},
-    {PRED_BITOFF_3, [](N n) { return bit_offset(n) == 3; }},
-    {PRED_BITOFF_4, [](N n) { return bit_offset(n) == 4; }},
-    {PRED_BITOFF_5, [](N n) { return bit_offset(n) == 5; }},
-    {PRED_BITOFF_6, [](N n) { return bit_offset(n) == 6; }},
-    {PRED_BITOFF_7, [](N n) { return bit_offset(n) == 7; }},
-    {PRED_BITF_3BIT, [](N n) { return bit_width(n) == 3; }},
-    {PRED_BITF_4BIT, [](N n) { return bit_width(n) == 4; }},
-    {PRED_BITF_5BIT, [](N n) { return bit_width(n) == 5; }},
-    {PRED_BITF_6BIT, [](N n) { return bit_width(n) == 6; }},
-    {PRED_BITF_7BIT, [](N n) { return bit_width(n) == 7; }},
-    {PRED_BITF_GE_3BIT, [](N n) { return bit_width(n) > 2; }},
-    {PRED_BITF_GE_5BIT, [](N n) { return bit_width(n) > 4; }},
-    {PRED_TRANSBANK_ID, [](N n) { return names_object(n) && bank(n) == BANK_TRANS; }},
-    {PRED_COMMON_ID, [](N n) { return bank(n) == BANK_ACCESS; }},
-    {PRED_INTRABANK_ID, [](N n) { return bank(n) >= 0; }},
-    {PRED_COMMON_HI_ID, [](N n) {
-       return n && n->op == OP_ID && n->sym && (n->sym->flags & SF_ABSOLUTE) && n->sym->abs_addr >= 0xF01 + pred_env.access_top &&
-              n->sym->abs_addr <= 0xFFF;
-     }},
-    {PRED_SAMEPTRFLAGS, [](N n) { return is_ptr(n) && is_ptr(L(n)) && ptr_word(n) == ptr_word(L(n)); }},
-    {PRED_CODE_8_PTR, [](N n) { return to_code(n) && ptr_size(n) == 1; }},
-    {PRED_SAMENOTFTNPTR, [](N n) {
-       return is_ptr(n) && is_ptr(L(n)) && ptr_word(n) == ptr_word(L(n)) && !type_is_function_pointer(n->type) &&
-              !type_is_function_pointer(L(n)->type);
-     }},
-    {PRED_NOTBYTE, [](N n) { return size(n) != 1; }},
-    {PRED_HASWREG, [](N n) { return held_in(n) == REG_WREG; }},
-    {PRED_NOT_REG_ON_LEFT, [](N n) { return L(n) && !held_in(L(n)); }},
-    {PRED_ISLOGICAL, [](N n) { return klass(n) == AK_BIT; }},
-    {PRED_SAMESAME, [](N n) { return L(n) && !tree_has_side_effects(L(n)); }},
-    {PRED_ZFILL_BYTE_SHIFT, [](N n) { return (size(n) == 1 && klass(n) == AK_UNSIGNED) || (n && (op_flags(n->op) & OPF_SHIFT)); }},
-    {PRED_SIGNBYTE, [](N n) { return signed_size(n, 1); }},
-    {PRED_LONG_TO_BYTE, [](N n) { return conv_sizes(n, 4, 1); }},
-    {PRED_WORD_TO_BYTE, [](N n) { return conv_sizes(n, 2, 1); }},
-    {PRED_TRI_TO_BYTE, [](N n) { return conv_sizes(n, 3, 1); }},
-    {PRED_LUNSBYTE, [](N n) { return unsigned_size(L(n), 1); }},
-    {PRED_NOT_PTR, [](N n) { return !is_ptr(n); }},
-    {PRED_UNSWORD, [](N n) { return unsigned_size(n, 2); }},
-    {PRED_UNSBYTE, [](N n) { return unsigned_size(n, 1); }},
-    {PRED_LSIGNBYTE, [](N n) { return signed_size(L(n), 1); }},
-    {PRED_SMALLCONST, [](N n) { return is_con(n) && ucon(n) < 256; }},
-    {PRED_SECONDBYTE, [](N n) { return ucon(n) && !(ucon(n) & ~0xFF00u); }},
-    {PRED_THIRDBYTE, [](N n) { return ucon(n) && !(ucon(n) & ~0xFF0000u); }},
-    {PRED_FOURTHBYTE, [](N n) { return !(ucon(n) & 0xFF000000u); }},
-    {PRED_BYTE_FF, [](N n) { return is_con(n) && con(n) == 255; }},
-    {PRED_BYTE_FF00, [](N n) { return is_con(n) && con(n) == 65280; }},
-    {PRED_BYTE256, [](N n) { return is_con(n) && con(n) == 256; }},
-    {PRED_BYTE65536, [](N n) { return is_con(n) && con(n) == 65536; }},
-    {PRED_BYTE16777216, [](N n) { return is_con(n) && con(n) == 16777216; }},
-    {PRED_WORDCONST, [](N n) { return is_con(n) && con(n) >= 1 && con(n) <= 65535; }},
-    {PRED_ISDOUBLE, [](N n) { return float_size(n, 4); }},
-    {PRED_TRIFLOAT, [](N n) { return float_size(n, 3); }},
-    {PRED_EIGHT, [](N n) { return is_con(n) && con(n) == 8; }},
-    {PRED_FIFTEEN, [](N n) { return is_con(n) && con(n) == 15; }},
-    {PRED_SIXTEEN, [](N n) { return is_con(n) && con(n) == 16; }},
-    {PRED_TWENTYTHREE, [](N n) { return is_con(n) && con(n) == 23; }},
-    {PRED_TWENTYFOUR, [](N n) { return is_con(n) && con(n) == 24; }},
-    {PRED_THIRTYONE, [](N n) { return is_con(n) && con(n) == 31; }},
-    {PRED_THIRTYTWO, [](N n) { return is_con(n) && con(n) == 32; }},
-    {PRED_SIXTYTHREE, [](N n) { return is_con(n) && con(n) == 63; }},
-    {PRED_SIXTYFOUR, [](N n) { return is_con(n) && con(n) == 64; }},
-    {PRED_ONETWENTYEIGHT, [](N n) { return is_con(n) && con(n) == 128; }},
-    {PRED_ONETWENTYSEVEN, [](N n) { return is_con(n) && con(n) == 127; }},
-    {PRED_TWELVE, [](N n) { return is_con(n) && con(n) == 12; }},
-    {PRED_SEVEN, [](N n) { return is_con(n) && con(n) == 7; }},
-    {PRED_L_AINT_VOID, [](N n) { return L(n) && klass(L(n)) == AK_VOID; }},
-    {PRED_LSIGNWORD, [](N n) { return signed_size(L(n), 2); }},
-    {PRED_LUNSWORD, [](N n) { return unsigned_size(L(n), 2); }},
-    {PRED_RUNSWORD, [](N n) { return unsigned_size(R(n), 2); }},
-    {PRED_LDWORD, [](N n) { return size(L(n)) == 4; }},
-    {PRED_LISFARCON_PTR, [](N n) { return is_ptr(L(n)) && (ptr_word(L(n)) & (PC_FAR | PC_CONST)); }},
-    {PRED_LUNSLONG, [](N n) { return unsigned_size(L(n), 4); }},
-    {PRED_LSIGNLONG, [](N n) { return signed_size(L(n), 4); }},
-    {PRED_LTRIWORD, [](N n) { return size(L(n)) == 3; }},
-    {PRED_LUNSTRIWORD, [](N n) { return unsigned_size(L(n), 3); }},
-    {PRED_LSIGNTRIWORD, [](N n) { return signed_size(L(n), 3); }},
-    {PRED_LTRIFLOAT, [](N n) { return float_size(L(n), 3); }},
-    {PRED_LDOUBLE, [](N n) { return float_size(L(n), 4); }},
-    {PRED_ANY_RAM_PTR, [](N n) { return to_ram(n) && ptr_size(n) <= 2; }},
-    {PRED_ISFSR, [](N n) { return held_in(n) >= REG_FSR0 && held_in(n) <= REG_FSR2; }},
-    {PRED_FOUR, [](N n) { return is_con(n) && con(n) == 4; }},
-    {PRED_FIVE, [](N n) { return is_con(n) && con(n) == 5; }},
-    {PRED_SIX, [](N n) { return is_con(n) && con(n) == 6; }},
-    {PRED_ONE_TO_THREE, [](N n) { return is_con(n) && con(n) >= 1 && con(n) <= 3; }},
-    {PRED_BDIVOP, [](N n) { return calls(n, "___lbdiv"); }},
-    {PRED_BMODOP, [](N n) { return calls(n, "___lbmod"); }},
-    {PRED_NOT_VA_START, [](N n) { return !calls(n, "___va_start"); }},
-    {PRED_BYTESTRUCT, [](N n) { return size(n) == 1 && is_struct(n); }},
-    {PRED_SIGNBYTE_TO_LONG, [](N n) { return signed_size(L(n), 1) && size(n) == 4; }},
-    {PRED_SIGNWORD_TO_LONG, [](N n) { return signed_size(L(n), 2) && size(n) == 4; }},
-    {PRED_ISFLOAT, [](N n) { return is_float(n); }},
-    {PRED_LISFLOAT, [](N n) { return is_float(L(n)); }},
-    {PRED_UNSLONG, [](N n) { return unsigned_size(n, 4); }},
-    {PRED_SIGNLONG, [](N n) { return signed_size(n, 4); }},
-    {PRED_TRI_TO_DOUBLE, [](N n) { return float_size(L(n), 3) && float_size(n, 4); }},
-    {PRED_UNSIGNED, [](N n) { return klass(n) == AK_UNSIGNED; }},
-    {PRED_TRI_TO_LONG, [](N n) { return conv_sizes(n, 3, 4); }},
-    {PRED_HASWORDREG, [](N n) { return size(n) == 2 && held_in(n); }},
-    {PRED_HASBYTEREG, [](N n) { return size(n) == 1 && held_in(n); }},
-    {PRED_LONG_TO_WORD, [](N n) { return conv_sizes(n, 4, 2); }},
-    {PRED_USE_SWAPF, [](N n) { return n && n->op == OP_ASSIGN && nibble_swap(n); }},
-    {PRED_ALWAYS, [](N) { return true; }},
-    {PRED_MIXED_24_PTR, [](N n) { return to_mixed(n) && ptr_size(n) == 3; }},
-    {PRED_NONVOLATILE, [](N n) { return !is_volatile(n); }},
-    {PRED_SAMEID, [](N n) {
-       N r = R(n);
-       return L(n) && L(n)->op == OP_ID && r && r->left && r->left->op == OP_ID && r->left->sym == L(n)->sym;
-     }},
-    {PRED_BSF_SHIFT, [](N n) { return shift_into_itself(n); }},
-    {PRED_ISFSR_LEFT, [](N n) { return held_in(L(n)) >= REG_FSR0 && held_in(L(n)) <= REG_FSR2; }},
-    {PRED_RWORD, [](N n) { return size(R(n)) == 2; }},
-    {PRED_LBYTE_NONVOL, [](N n) { return size(L(n)) == 1 && !is_volatile(L(n)); }},
-    {PRED_LWORD_NONVOL, [](N n) { return size(L(n)) == 2 && !is_volatile(L(n)); }},
-    {PRED_RIGHT_ACCESS_8_PTR, [](N n) { return to_access(R(n)) && ptr_size(R(n)) == 1; }},
-    {PRED_RIGHT_CODE_8_PTR, [](N n) { return to_code(R(n)) && ptr_size(R(n)) == 1; }},
-    {PRED_X_EQ_CONST_OP_X, [](N n) { return x_eq_const_op_x(n); }},
-    {PRED_LLONGER, [](N n) { return size(L(n)) >= 5 && size(L(n)) <= 254; }},
-    {PRED_TRIPTR, [](N n) { return is_ptr(n) && ptr_size(n) == 3; }},
-    {PRED_SAMEBANK, [](N n) {
-       int a = bank(L(n)), b = bank(R(n));
-       return a == BANK_ACCESS || b == BANK_ACCESS || (a >= 0 && a == b);
-     }},
-    {PRED_ANY_16_PTR, [](N n) { return is_ptr(n) && ptr_size(n) == 2; }},
-    {PRED_POWER_OF_TWO, [](N n) { return is_con(n) && con(n) > 0 && one_bit(ucon(n)); }},
-    {PRED_ONE_LESS_POWER_OF_TWO, [](N n) { return is_con(n) && one_bit(ucon(n) + 1u); }},
-    {PRED_SIGNWORD, [](N n) { return signed_size(n, 2); }},
-    // A comparison has the truth type: its operands' signedness is tested.
-    {PRED_SIGNED, [](N n) { return klass(n && (op_flags(n->op) & OPF_TRUTH) && n->left ? n->left : n) == AK_SIGNED; }},
-    {PRED_RUNSBYTE, [](N n) { return unsigned_size(R(n), 1); }},
-    {PRED_RSIGNBYTE, [](N n) { return signed_size(R(n), 1); }},
-    {PRED_ISONE, [](N n) { return is_con(n) && con(n) == 1; }},
-    {PRED_HEX80, [](N n) { return is_con(n) && con(n) == 128; }},
-    {PRED_PTRCONV, [](N n) { return is_ptr(n) && L(n) && size(L(n)) == size(n); }},
-    {PRED_MINUS_ONE, [](N n) { return is_con(n) && (ucon(n) & size_mask(n)) == size_mask(n); }},
-    {PRED_SMALLNEG, [](N n) { return is_con(n) && con(n) >= -256 && con(n) <= -1; }},
-    {PRED_ONEBIT, [](N n) { return is_con(n) && one_bit(ucon(n)); }},
-    {PRED_ONEBIT_8, [](N n) { return is_con(n) && one_bit(ucon(n)) && ucon(n) >= 256 && ucon(n) <= 65535; }},
-    {PRED_ONEBIT_16, [](N n) { return is_con(n) && one_bit(ucon(n)) && ucon(n) >= 65536 && ucon(n) <= 16777215; }},
-    {PRED_ONEBIT_24, [](N n) { return is_con(n) && one_bit(ucon(n)) && ucon(n) > 16777215; }},
-    {PRED_ONEBITCOMP, [](N n) { return is_con(n) && bits_set(~ucon(n) & size_mask(n)) == 1; }},
-    {PRED_ISTWO, [](N n) { return is_con(n) && con(n) == 2; }},
-    {PRED_LLONG_NONVOL, [](N n) { return size(L(n)) == 4 && !is_volatile(L(n)); }},
-    {PRED_POSITIVE, [](N n) { return is_con(n) && con(n) >= 0; }},
-    {PRED_SIGNCONV, [](N n) { return signed_size(L(n), 1) && size(n) > 1; }},
-    {PRED_STARINC, [](N n) { return is_ptr(L(n)) && is_con(R(n)) && ucon(R(n)) == pointee_size(L(n)); }},
-    {PRED_R_NULL_PTR, [](N n) { return R(n) && tree_is_zero(R(n)); }},
-    {PRED_ISFAR, [](N n) { return !held_in(n) && (quals(n) & Q_FAR); }},
-    {PRED_FAR_PTR, [](N n) { return to_far(n); }},
-    {PRED_ISCODE, [](N n) { return !held_in(n) && in_program_memory(n) && !(quals(n) & Q_FAR); }},
-    {PRED_CODE_PTR, [](N n) { return is_ptr(n) && ((ptr_word(n) & PC_CONST) || type_is_function_pointer(n->type)); }},
-    {PRED_BIG_OBJECT, [](N n) { return size(n) > 255; }},
-    {PRED_NEAR_STRUCTURE, [](N n) { return (quals(n) & Q_NEAR) && size(n) > 4 && is_struct(n); }},
-    {PRED_PTR_TO_STRUCT, [](N n) { return is_ptr(n) && type_is_struct(type_strip(n->type)->sub); }},
-    {PRED_SMALLSTRUCT, [](N n) { return size(n) <= 4 && is_struct(n); }},
-    // Also the address of such an object (plus constants) and what it reaches, so RAM addresses and
-    // operands never take one in program memory; bit variables are no byte operands (their symbols are
-    // bit addresses).
-    {PRED_ISRAM, [](N n) {
-       return klass(n) != AK_BIT && (is_ram(n) || ram_address(n) || (n && n->op == OP_DEREF && ram_address(n->left, size(n) ? size(n) : 1)));
-     }},
-    {PRED_EVENCONST, [](N n) { return is_con(n) && !(ucon(n) & 1); }},
-    {PRED_TBLPTR_1, [](N) { return pred_env.tblptr_width == 1; }},
-    {PRED_TBLPTR_2, [](N) { return pred_env.tblptr_width <= 2; }},
-    {PRED_TBLPTR_3, [](N) { return pred_env.tblptr_width <= 3; }},
-    {PRED_CODE_16_PTR, [](N n) { return to_code(n) && ptr_size(n) == 2; }},
-    {PRED_CODE_24_PTR, [](N n) { return to_code(n) && ptr_size(n) == 3; }},
-    {PRED_MIXED_16_PTR, [](N n) { return to_mixed(n) && ptr_size(n) == 2; }},
-    {PRED_TBLPTRU_IS_ZERO, [](N) { return pred_env.is_tblptru_zero; }},
-    {PRED_FAR_16_PTR, [](N n) { return to_far(n) && ptr_size(n) == 2; }},
-    {PRED_FAR_24_PTR, [](N n) { return to_far(n) && ptr_size(n) == 3; }},
-    {PRED_NOLOOP, [](N n) { return delay_count(n) <= 6; }},
-    {PRED_ONELOOP, [](N n) { return delay_count(n) <= 1792; }},
-    {PRED_TWOLOOP, [](N n) { return delay_count(n) <= DELAY_LIMIT; }},
-    {PRED_ISTHREE, [](N n) { return is_con(n) && con(n) == 3; }},
-    {PRED_ISTEN, [](N n) { return is_con(n) && con(n) == 10; }},
-    {PRED_LONG_TO_FARPTR, [](N n) { return size(L(n)) == 4 && size(n) == 3 && ((quals(n) & Q_FAR) || to_far(n)); }},
-    {PRED_DOUBLE_TO_TRI, [](N n) { return float_size(L(n), 4) && float_size(n, 3); }},
-    {PRED_UNSWORD_TO_TRI, [](N n) { return unsigned_size(L(n), 2) && size(n) == 3; }},
-    {PRED_SIGNWORD_TO_TRI, [](N n) { return signed_size(L(n), 2) && size(n) == 3; }},
-    {PRED_UNSBYTE_TO_TRI, [](N n) { return unsigned_size(L(n), 1) && size(n) == 3; }},
-    {PRED_SIGNBYTE_TO_TRI, [](N n) { return signed_size(L(n), 1) && size(n) == 3; }},
-    {PRED_NONPTR_TO_PTR, [](N n) { return is_ptr(n) && L(n) && !is_ptr(L(n)); }},
-    {PRED_UNSCONV_NOT_PTR, [](N n) { return klass(L(n)) == AK_UNSIGNED && size(n) > size(L(n)) && !is_ptr(n); }},
-    {PRED_VA_START, [](N n) { return calls(n, "___va_start"); }},
-    {PRED_ISWREG, [](N n) { return n && n->op == OP_ID && n->sym && n->sym->name && strcmp(n->sym->name, "_WREG") == 0; }},
-    {PRED_ACCESS_8_PTR, [](N n) { return to_access(n) && ptr_size(n) == 1; }},
-    {PRED_LISRAM_PTR, [](N n) { return to_ram(L(n)); }},
-    {PRED_LISNEAR_PTR, [](N n) { return to_access(L(n)); }},
-    {PRED_UNSWORD_TO_LONG, [](N n) { return unsigned_size(L(n), 2) && size(n) == 4; }},
-    {PRED_UNSCONV, [](N n) { return klass(L(n)) == AK_UNSIGNED && size(n) > size(L(n)); }},
-    {PRED_SHLONG, [](N n) { return size(n) == 3 && !is_float(n); }},
-    {PRED_SAMESIZE, [](N n) { return L(n) && R(n) && size(L(n)) == size(R(n)); }},
-    {PRED_PTR_TO_NONPTR, [](N n) { return is_ptr(L(n)) && !is_ptr(n) && size(L(n)) == size(n); }},
-    {PRED_TRIPTR_TO_NONPTR, [](N n) { return is_ptr(L(n)) && ptr_size(L(n)) == 3 && !is_ptr(n); }},
-    {PRED_TRI_TO_WORD, [](N n) { return conv_sizes(n, 3, 2); }},
-    {PRED_ISZERO, [](N n) { return n && ((n->op == OP_FCONST && n->fvalue == 0.0) || (is_con(n) && con(n) == 0)); }},
-    {PRED_BYTE_PRODUCT, byte_product},
-    {PRED_LDATA_24_PTR, [](N n) { return data_24_ptr(L(n)); }},
-    {PRED_RDATA_24_PTR, [](N n) { return data_24_ptr(R(n)); }},
+#define PRED(name, number, meaning, test) {number, []([[maybe_unused]] N n) -> bool { return test; }},
+#include "predicate_table.h"
 };
 
 constexpr bool rows_in_order() {
@@ -560,6 +375,8 @@ constexpr bool rows_in_order() {
 static_assert(rows_in_order(), "one predicate row per number, in number order");
 
 }  // namespace
+
+int pred_address_bank(uint32_t lo, uint32_t hi) { return address_bank(lo, hi); }
 
 // An in-line delay that the loops cannot build: a count that is no constant,
 // or one beyond what two nested loops reach. The numbered message names the

@@ -65,43 +65,12 @@ static void ic_write(ic_buffer* b, const char* s) {
   while (*s) ic_put(b, *s++);
 }
 
-static const char* rewrite_stem(const node* n) {
-  cg_type* t = n && n->type ? n->type : nullptr;
-  switch (t ? type_arith(t) : AK_VOID) {
-    case AK_SIGNED: return "a";
-    case AK_UNSIGNED: return "l";
-    case AK_FLOAT: return type_size(t) == 3 ? "ft" : "fl";
-    default: return "";
-  }
-}
-
-// Q: the routine's operation; Q9: the plain operator of a compound assignment.
+// Q: the routine's operation; Q9: the plain operator of a compound assignment (the operator texts of
+// the expander's table).
 static const char* operation_name(int op, int digit) {
-  if (digit == 9) {
-    switch (op) {
-      case OP_ASADD: return "+";
-      case OP_ASSUB: return "-";
-      case OP_ASMUL: return "*";
-      case OP_ASDIV: return "/";
-      case OP_ASMOD: return "%";
-      case OP_ASAND: return "&";
-      case OP_ASOR: return "|";
-      case OP_ASXOR: return "^";
-      case OP_ASSHL: return "<<";
-      case OP_ASSHR: return ">>";
-      default: return op_name(op);
-    }
-  }
-  switch (op) {
-    case OP_MUL: case OP_ASMUL: return "mul";
-    case OP_DIV: case OP_ASDIV: return "div";
-    case OP_MOD: case OP_ASMOD: return "mod";
-    case OP_ADD: case OP_ASADD: return "add";
-    case OP_SUB: case OP_ASSUB: return "sub";
-    case OP_NEG: return "neg";
-    case OP_GE: return "ge";
-    default: return op_name(op);
-  }
+  const xp_op_texts* row = xp_op_texts_of(op);
+  const char* text = row ? (digit == 9 ? row->plain : row->routine) : "";
+  return *text ? text : op_name(op);
 }
 
 // The library declares its routines over char, int, short long and long: an
@@ -125,41 +94,57 @@ static const char* type_name_of(const node* n) {
   return "i";
 }
 
+// ---- the letters of rewrite texts --------------------------------------------------------------
+// One row per letter (those template_lex.h reads in a rewrite text): the text it writes for the
+// selected node s; `number` is room for a number's digits.
+
+struct rewrite_letter_row {
+  char letter;
+  const char* (*text)(node* s, const tpl_escape& e, char* number);
+};
+
+using S = node*;
+using E = const tpl_escape&;
+constexpr size_t NUMBER_ROOM = 32;
+
+static const char* bitfield_number(S s, E e, char* number) {
+  bool is_field = s->op == OP_BITFIELD && s->member;
+  snprintf(number, NUMBER_ROOM, "%d", is_field ? (e.letter == 'C' ? s->member->offset : s->member->width) : 0);
+  return number;
+}
+
+constexpr rewrite_letter_row rewrite_letter_rows[] = {
+    {'A', [](S s, E, char*) { return xp_type_stem(s); }},
+    {'C', bitfield_number},   // a bit-field's offset
+    {'N', [](S s, E, char* number) {
+       snprintf(number, NUMBER_ROOM, "%u", xp_node_label(s));
+       return (const char*)number;
+     }},
+    {'O', [](S s, E, char*) { return op_name(s->op); }},
+    {'Q', [](S s, E e, char*) { return operation_name(s->op, e.number); }},
+    {'T', bitfield_number},   // a bit-field's width
+    {'W', [](S s, E e, char*) { return e.number == 9 ? type_name_of(s) : xp_size_letter(s); }},
+    {'Z', [](S s, E, char* number) {
+       snprintf(number, NUMBER_ROOM, "%lu", (unsigned long)xp_node_size(s));
+       return (const char*)number;
+     }},
+};
+
+constexpr bool letters_match_the_lexer() {
+  for (const rewrite_letter_row& row : rewrite_letter_rows)
+    if (!tpl_is_rewrite_letter(row.letter)) return false;
+  size_t n = 0;
+  for (char c = 'A'; c <= 'Z'; c++) n += tpl_is_rewrite_letter(c);
+  return n == sizeof rewrite_letter_rows / sizeof rewrite_letter_rows[0];
+}
+static_assert(letters_match_the_lexer(), "a row for each letter the lexer reads in a rewrite text");
+
 static void rewrite_escape(ic_buffer* b, node* n, const tpl_escape& e) {
   node* s = e.selector == 'L' ? n->left : e.selector == 'R' ? n->right : n;
-  char number[32];
   if (!s) return;
-  switch (e.letter) {
-    case 'A': ic_write(b, rewrite_stem(s)); return;
-    case 'C':
-    case 'T':
-      snprintf(number, sizeof number, "%d",
-               s->op == OP_BITFIELD && s->member ? (e.letter == 'C' ? s->member->offset : s->member->width) : 0);
-      ic_write(b, number);
-      return;
-    case 'N':
-      snprintf(number, sizeof number, "%u", xp_node_label(s));
-      ic_write(b, number);
-      return;
-    case 'O': ic_write(b, op_name(s->op)); return;
-    case 'Q': ic_write(b, operation_name(s->op, e.number)); return;
-    case 'W': {
-      if (e.number == 9) {
-        ic_write(b, type_name_of(s));
-        return;
-      }
-      static const char* const letters[6] = {"v", "b", "w", "t", "l", ""};
-      uint32_t size = xp_node_size(s);
-      if (size > 5) msg_report(MSG_BAD_PUTWSIZE);
-      ic_write(b, size <= 5 ? letters[size] : "");
-      return;
-    }
-    case 'Z':
-      snprintf(number, sizeof number, "%lu", (unsigned long)xp_node_size(s));
-      ic_write(b, number);
-      return;
-    default: return;
-  }
+  char number[NUMBER_ROOM];
+  for (const rewrite_letter_row& row : rewrite_letter_rows)
+    if (row.letter == e.letter) return ic_write(b, row.text(s, e, number));
 }
 
 // Expands a rewrite text for node n into intermediate code (a new string).

@@ -67,12 +67,7 @@ static node* rotate_or_split(node* n) {
       !type_equal(v->type, x->type) || is_const(v->left) || tree_equal(v->left, x) || may_read(v->right, x) ||
       !operand_chain(v))
     return nullptr;
-  static const struct { int op, compound; } forms[] = {
-      {OP_AND, OP_ASAND}, {OP_MUL, OP_ASMUL}, {OP_ADD, OP_ASADD}, {OP_SUB, OP_ASSUB}, {OP_DIV, OP_ASDIV},
-      {OP_MOD, OP_ASMOD}, {OP_SHL, OP_ASSHL}, {OP_SHR, OP_ASSHR}, {OP_XOR, OP_ASXOR}, {OP_OR, OP_ASOR}};
-  int compound = 0;
-  for (const auto& f : forms)
-    if (f.op == v->op) compound = f.compound;
+  int compound = op_compound_of(v->op);
   if (!compound) return nullptr;
   node* y = v->left;
   node* z = v->right;
@@ -131,6 +126,68 @@ static node* bitfield_compound(node* n) {
   return n;
 }
 
+// ---- compound assignments of a constant -------------------------------------------------------
+// x op= k: one rule per operator, given the constant k; null where the statement stays.
+
+static uint32_t bits_of(const node* x) { return size_of(x) >= 4 ? 32 : 8 * size_of(x); }
+
+// x <<= 0 is x; a count of the width or more (or below 0) leaves 0, or the sign for a signed >>=.
+static node* shift_by_constant(node* n, int64_t k) {
+  node* x = n->left;
+  node* v = n->right;
+  if (k == 0) return keep_left(n);
+  if (k >= 0 && k < bits_of(x)) return nullptr;
+  if (n->op == OP_ASSHR && cls(x) == AK_SIGNED) {
+    v->value = (int32_t)bits_of(x) - 1;
+  } else {
+    n->op = OP_ASSIGN;
+    v->value = 0;
+    v->type = x->type;
+  }
+  changed();
+  return n;
+}
+
+// x *= 1 and x /= 1 are x; a power of two becomes a shift where it can.
+static node* product_by_constant(node* n, int64_t k) {
+  if (k == 1 && n->op != OP_ASMOD) return keep_left(n);
+  int before = n->op;
+  mul_to_shift(n);
+  return n->op != before ? n : nullptr;
+}
+
+// x += 0 (-=, |=, ^=) is x; x |= all ones is the store of all ones.
+static node* sum_with_constant(node* n, int64_t k) {
+  if (k == 0) return keep_left(n);
+  if (n->op == OP_ASOR && (uint32_t)k == width_mask(n->left)) {
+    n->op = OP_ASSIGN;
+    changed();
+    return n;
+  }
+  return nullptr;
+}
+
+// x &= all ones is x; x &= 0 is the store of 0.
+static node* and_with_constant(node* n, int64_t k) {
+  if ((uint32_t)k == width_mask(n->left)) return keep_left(n);
+  if (k != 0) return nullptr;
+  n->op = OP_ASSIGN;
+  changed();
+  return n;
+}
+
+struct constant_rule {
+  int op;
+  node* (*apply)(node* n, int64_t k);
+};
+
+constexpr constant_rule constant_rules[] = {
+    {OP_ASSHL, shift_by_constant},   {OP_ASSHR, shift_by_constant},   {OP_ASDIV, product_by_constant},
+    {OP_ASMUL, product_by_constant}, {OP_ASMOD, product_by_constant}, {OP_ASADD, sum_with_constant},
+    {OP_ASSUB, sum_with_constant},   {OP_ASOR, sum_with_constant},    {OP_ASXOR, sum_with_constant},
+    {OP_ASAND, and_with_constant},
+};
+
 node* assignment_rules(node* n) {
   node* x = n->left;
   node* v = n->right;
@@ -139,12 +196,7 @@ node* assignment_rules(node* n) {
   if (n->op == OP_ASSIGN && tree_equal(x, v) && !has_effect(x)) return keep_left(n);
   if (n->op == OP_ASSIGN && x->op == OP_ID && !(type_quals(x->type) & Q_VOLATILE) && v &&
       (op_flags(v->op) & OPF_COMPOUNDABLE) && op_is_binary(v->op) && type_equal(v->type, x->type) && !is_float(v)) {
-    static const struct { int op, compound; } forms[] = {
-        {OP_AND, OP_ASAND}, {OP_MUL, OP_ASMUL}, {OP_ADD, OP_ASADD}, {OP_SUB, OP_ASSUB}, {OP_DIV, OP_ASDIV},
-        {OP_SHL, OP_ASSHL}, {OP_SHR, OP_ASSHR}, {OP_XOR, OP_ASXOR}, {OP_OR, OP_ASOR}};
-    int compound = 0;
-    for (const auto& f : forms)
-      if (f.op == v->op) compound = f.compound;
+    int compound = op_compound_of(v->op);
     if (compound && tree_equal(v->left, x)) {
       n->right = keep(v, v->right);
       n->op = compound;
@@ -178,54 +230,9 @@ node* assignment_rules(node* n) {
     return n;
   }
   if (!is_const(v) || !is_integer(x)) return nullptr;
-  uint32_t size = size_of(x);
-  uint32_t bits = size >= 4 ? 32 : 8 * size;
-  int64_t k = value_of(v, v->type);
-  switch (n->op) {
-    case OP_ASSHL:
-    case OP_ASSHR:
-      if (k == 0) return keep_left(n);
-      if (k < 0 || k >= bits) {
-        if (n->op == OP_ASSHR && cls(x) == AK_SIGNED) {
-          v->value = (int32_t)bits - 1;
-        } else {
-          n->op = OP_ASSIGN;
-          v->value = 0;
-          v->type = x->type;
-        }
-        changed();
-        return n;
-      }
-      return nullptr;
-    case OP_ASDIV:
-    case OP_ASMUL:
-    case OP_ASMOD: {
-      if (k == 1 && n->op != OP_ASMOD) return keep_left(n);
-      int before = n->op;
-      mul_to_shift(n);
-      return n->op != before ? n : nullptr;
-    }
-    case OP_ASADD:
-    case OP_ASSUB:
-    case OP_ASOR:
-    case OP_ASXOR:
-      if (k == 0) return keep_left(n);
-      if (n->op == OP_ASOR && (uint32_t)k == width_mask(x)) {
-        n->op = OP_ASSIGN;
-        changed();
-        return n;
-      }
-      return nullptr;
-    case OP_ASAND:
-      if ((uint32_t)k == width_mask(x)) return keep_left(n);
-      if (k == 0) {
-        n->op = OP_ASSIGN;
-        changed();
-        return n;
-      }
-      return nullptr;
-    default: return nullptr;
-  }
+  for (const constant_rule& rule : constant_rules)
+    if (rule.op == n->op) return rule.apply(n, value_of(v, v->type));
+  return nullptr;
 }
 
 }  // namespace simp

@@ -107,6 +107,28 @@ uint32_t mask_of_size(uint32_t size) { return size >= 4 ? 0xFFFFFFFFu : (1u << (
 
 cg_type* unsigned_of_size(uint32_t size) { return type_by_size(size, AK_UNSIGNED); }
 
+// The operations with a constant k over an unsigned value u whose result stays within u's range,
+// each with what k must be for that.
+struct range_keeping_row {
+  int op;
+  bool (*keeps)(int64_t k, const node* u);
+};
+
+constexpr range_keeping_row range_keeping_rows[] = {
+    {OP_AND, [](int64_t, const node*) { return true; }},
+    {OP_MOD, [](int64_t, const node*) { return true; }},
+    {OP_SHR, [](int64_t k, const node*) { return k >= 0; }},
+    {OP_DIV, [](int64_t k, const node*) { return k > 0; }},
+    {OP_OR, [](int64_t k, const node* u) { return k >= 0 && k <= (int64_t)mask_of_size(size_of(u)); }},
+    {OP_XOR, [](int64_t k, const node* u) { return k >= 0 && k <= (int64_t)mask_of_size(size_of(u)); }},
+};
+
+static bool keeps_range(int op, int64_t k, const node* u) {
+  for (const range_keeping_row& row : range_keeping_rows)
+    if (row.op == op) return row.keeps(k, u);
+  return false;
+}
+
 // The unsigned value u that v hides: v is a widening conversion of u (u
 // unsigned and narrower), or an operation with a constant right operand
 // over such a value that keeps the result within u's range (so the bits
@@ -125,17 +147,8 @@ static const node* hidden_unsigned(const node* v) {
       return nullptr;
     const node* u = hidden_unsigned(v->left);
     if (!u) return nullptr;
-    int64_t k = value_of(v->right, v->right->type);
-    switch (v->op) {
-      case OP_AND:
-      case OP_MOD: return u;
-      case OP_SHR:
-        return k >= 0 ? u : nullptr;
-      case OP_DIV: return k > 0 ? u : nullptr;
-      case OP_OR:
-      case OP_XOR: return k >= 0 && k <= (int64_t)mask_of_size(size_of(u)) ? u : nullptr;
-      default: return nullptr;
-    }
+    if (!keeps_range(v->op, value_of(v->right, v->right->type), u)) return nullptr;
+    return u;
   }
   return nullptr;
 }
@@ -211,23 +224,6 @@ node* narrow_hidden(node* n) {
   return operate_in(n, u->type, true);
 }
 
-// Narrowing conversions move into operators whose low result bits depend
-// only on the low bits of their operands.
-static bool narrow_into(int op) {
-  switch (op) {
-    case OP_ADD:
-    case OP_SUB:
-    case OP_MUL:
-    case OP_AND:
-    case OP_OR:
-    case OP_XOR:
-    case OP_SHL:
-    case OP_NEG:
-    case OP_COMPL: return true;
-    default: return false;
-  }
-}
-
 // A conversion moved out of a cast is still the cast's (or the compiler's).
 static node* cast_like(node* c, const node* from) {
   if (c && c->op == OP_CONV) c->marks |= from->marks & (NM_CAST | NM_COMPILER_CONST);
@@ -245,47 +241,68 @@ static node* read_as(node* n, cg_type* t) {
   return k;
 }
 
+// ---- pointer conversions that change the value's form --------------------------------------
+// One row per conversion between pointer classes that keeps its conversion node even between equal
+// types (mixed_store.cpp and the patterns write the new form); ts is the target's pointer type, as
+// the operand's, a the operand.
+
+constexpr uint32_t PC_RAM_CLASSES = PC_ACCESS | PC_BANKED;
+
+// A mixed pointer's store target as a RAM pointer.
+static bool to_ram_store(const cg_type* ts, const cg_type* as, const node*) {
+  return !(ts->ptr_word & PC_CONST) && (as->ptr_word & PC_CONST);
+}
+
+// A 2-byte RAM pointer converted to a 3-byte mixed one sets bit 23.
+static bool to_mixed_24(const cg_type* ts, const cg_type* as, const node*) {
+  return ts->ptr_size == 3 && (ts->ptr_word & PC_CONST) && (ts->ptr_word & PC_RAM_CLASSES) &&
+         !(ts->ptr_word & PC_FAR) && as->ptr_size == 2 && !(as->ptr_word & (PC_CONST | PC_FAR)) &&
+         (as->ptr_word & PC_RAM_CLASSES);
+}
+
+// A 1-byte pointer to the small constants converted to a 2-byte mixed one, or to a 2-byte one to
+// program memory alone (a library routine's `const char *` given a string and other constants),
+// becomes a whole address (null stays 0).
+static bool to_mixed_16(const cg_type* ts, const cg_type* as, const node*) {
+  return ts->ptr_size == 2 && (ts->ptr_word & PC_CONST) && !(ts->ptr_word & PC_FAR) && as->ptr_size == 1 &&
+         (as->ptr_word & PC_CONST) && !(as->ptr_word & (PC_RAM_CLASSES | PC_UNKNOWN | PC_FAR));
+}
+
+// A 1-byte pointer to access RAM (or one only ever null) held in memory and converted to a 2-byte
+// pointer becomes the address it stands for (m16_from_a8); taken for the same type, its one byte was
+// read as two (the second whatever followed it), once the known values simplified the statement
+// again. An address computed from an object (&loc[i]) is computed whole where the conversion goes.
+static bool from_ram_8(const cg_type* ts, const cg_type* as, const node* a) {
+  return (a->op == OP_ID || a->op == OP_DEREF) && (as->flags & TF_CLASSED) && ts->ptr_size == 2 &&
+         !(ts->ptr_word & (PC_FAR | PC_FUNCTION)) && as->ptr_size == 1 &&
+         (as->ptr_word & (PC_ACCESS | PC_UNKNOWN | PC_NULL)) && !(as->ptr_word & ~(PC_ACCESS | PC_UNKNOWN | PC_NULL));
+}
+
+constexpr bool (*const form_changes[])(const cg_type* ts, const cg_type* as, const node* a) = {
+    to_ram_store, to_mixed_24, to_mixed_16, from_ram_8,
+};
+
+// Whether converting a to the type t changes the value's form: both pointers, the target classed.
+static bool changes_form(const node* a, cg_type* t) {
+  cg_type* ts = type_strip(t);
+  cg_type* as = type_strip(a->type);
+  if (!ts || !as || ts->kind != TK_POINTER || as->kind != TK_POINTER || !(ts->flags & TF_CLASSED)) return false;
+  for (auto changes : form_changes)
+    if (changes(ts, as, a)) return true;
+  return false;
+}
+
 node* conversion_rules(node* n) {
   node* a = n->left;
   cg_type* t = n->right->type;
   if (type_is_pointer(t) || type_is_pointer(a->type) || is_float(a) || type_arith(t) == AK_FLOAT) {
-    // A pointer converted to another class keeps its conversion where the
-    // value changes form (mixed_store.cpp): a mixed pointer's store target as
-    // a RAM pointer, a RAM pointer as a 3-byte mixed one.
-    cg_type* ts = type_strip(t);
-    cg_type* as = type_strip(a->type);
-    bool to_ram_store = ts && as && ts->kind == TK_POINTER && as->kind == TK_POINTER && (ts->flags & TF_CLASSED) &&
-                        !(ts->ptr_word & PC_CONST) && (as->ptr_word & PC_CONST);
-    // A 2-byte RAM pointer converted to a 3-byte mixed one sets bit 23.
-    bool to_mixed_24 = ts && as && ts->kind == TK_POINTER && as->kind == TK_POINTER && (ts->flags & TF_CLASSED) &&
-                       ts->ptr_size == 3 && (ts->ptr_word & PC_CONST) && (ts->ptr_word & (PC_ACCESS | PC_BANKED)) &&
-                       !(ts->ptr_word & PC_FAR) && as->ptr_size == 2 && !(as->ptr_word & (PC_CONST | PC_FAR)) &&
-                       (as->ptr_word & (PC_ACCESS | PC_BANKED));
-    // A 1-byte pointer to the small constants converted to a 2-byte mixed
-    // one, or to a 2-byte one to program memory alone (a library routine's
-    // `const char *` given a string and other constants), becomes a whole
-    // address (null stays 0).
-    bool to_mixed_16 = ts && as && ts->kind == TK_POINTER && as->kind == TK_POINTER && (ts->flags & TF_CLASSED) &&
-                       ts->ptr_size == 2 && (ts->ptr_word & PC_CONST) &&
-                       !(ts->ptr_word & PC_FAR) && as->ptr_size == 1 && (as->ptr_word & PC_CONST) &&
-                       !(as->ptr_word & (PC_ACCESS | PC_BANKED | PC_UNKNOWN | PC_FAR));
-    // A 1-byte pointer to access RAM (or one only ever null) held in memory
-    // and converted to a 2-byte pointer becomes the address it stands for
-    // (m16_from_a8); taken for the same type, its one byte was read as two
-    // (the second whatever followed it), once the known values simplified
-    // the statement again. An address computed from an object (&loc[i]) is
-    // computed whole where the conversion goes.
-    bool from_ram_8 = (a->op == OP_ID || a->op == OP_DEREF) && ts && as && ts->kind == TK_POINTER &&
-                      as->kind == TK_POINTER && (ts->flags & TF_CLASSED) &&
-                      (as->flags & TF_CLASSED) && ts->ptr_size == 2 && !(ts->ptr_word & (PC_FAR | PC_FUNCTION)) &&
-                      as->ptr_size == 1 && (as->ptr_word & (PC_ACCESS | PC_UNKNOWN | PC_NULL)) &&
-                      !(as->ptr_word & ~(PC_ACCESS | PC_UNKNOWN | PC_NULL));
-    if (type_equal(t, a->type) && !to_ram_store && !to_mixed_24 && !to_mixed_16 && !from_ram_8) return keep_left(n);
+    if (type_equal(t, a->type) && !changes_form(a, t)) return keep_left(n);
     // A 2-byte RAM pointer read from memory as an integer of its size is
     // that integer read from there (`(u8)(c->ep - c->bp)` narrows two
     // members' low bytes); other classes change form when converted.
+    cg_type* as = type_strip(a->type);
     bool ram_word = as && as->kind == TK_POINTER && (as->flags & TF_CLASSED) && as->ptr_size == 2 &&
-                    (as->ptr_word & (PC_ACCESS | PC_BANKED)) && !(as->ptr_word & (PC_CONST | PC_FAR | PC_UNKNOWN));
+                    (as->ptr_word & PC_RAM_CLASSES) && !(as->ptr_word & (PC_CONST | PC_FAR | PC_UNKNOWN));
     if (ram_word && a->op == OP_DEREF && (type_arith(t) == AK_SIGNED || type_arith(t) == AK_UNSIGNED) &&
         type_size(t) == 2 && size_of(a) == 2) {
       node* k = keep_left(n);
@@ -319,7 +336,9 @@ node* conversion_rules(node* n) {
     n->left = keep_left(a);   // (char)(int)l is (char)l
     return n;
   }
-  if (narrow_into(a->op) && !is_assignment(a->op) && !has_effect(a)) {
+  // Narrowing conversions move into operators whose low result bits depend only on the low bits of
+  // their operands.
+  if ((op_flags(a->op) & OPF_LOW_BITS) && !is_assignment(a->op) && !has_effect(a)) {
     a->left = cast_like(conv(a->left, t), n);
     if (op_is_binary(a->op) && a->op != OP_SHL) a->right = cast_like(conv(a->right, t), n);
     a->type = t;

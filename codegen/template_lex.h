@@ -75,14 +75,70 @@ struct tpl_token {
   const char* error = nullptr;     // TPL_BAD: what is wrong
 };
 
-// The escape numbers the escape handler knows; any other is error 679 at run time.
-inline constexpr int16_t tpl_known_escapes[] = {1,  2,  3,  4,  5,  6,  8,  9,  10, 12, 14, 15, 16, 18, 19,
-                                                21, 22, 23, 24, 25, 30, 31, 32, 33, 50, 51, 52, 61, 62, 98, 99};
+// ---- the numbered escapes ----
+// What the lexer, the description's checker and the expander know of each
+// escape number; the handlers are the rows of the same numbers in
+// escapes.cpp (which checks at compile time that both list the same ones).
+// Any other number is error 679 at run time.
+enum tpl_escape_trait : uint8_t {
+  TPL_ESC_BANK = 1,         // selects a bank: a line of its own, first on its output line
+  TPL_ESC_BLOCK = 2,        // writes whole lines of its own, first on its output line
+  TPL_ESC_PREFIX = 4,       // first on a line, writes nothing or lines of its own: the line's instruction follows
+  TPL_ESC_SUFFIX = 8,       // after a file operand: may add one operand (",c")
+};
 
-constexpr bool tpl_escape_known(int32_t n) {
-  for (int16_t k : tpl_known_escapes)
-    if (k == n) return true;
-  return false;
+struct tpl_escape_row {
+  int16_t number;
+  uint8_t traits;           // tpl_escape_trait bits
+  const char* meaning;
+};
+
+inline constexpr tpl_escape_row tpl_escape_rows[] = {
+    {1, TPL_ESC_BANK | TPL_ESC_PREFIX, "select the bank of the element's object"},
+    {2, TPL_ESC_SUFFIX, "\",c\" for an access operand, else \"&0ffh\""},
+    {3, TPL_ESC_BANK | TPL_ESC_PREFIX, "select the bank of the function's own block"},
+    {4, TPL_ESC_SUFFIX, "\"&0ffh,c\" for an access operand, else \"&0ffh\""},
+    {5, TPL_ESC_PREFIX, "bank selection off"},
+    {6, TPL_ESC_PREFIX, "bank selection on"},
+    {8, TPL_ESC_PREFIX, "the call's argument stack settles; wreg is free"},
+    {9, TPL_ESC_BLOCK, "the code of a switch statement"},
+    {10, TPL_ESC_PREFIX, "the statement uses the table pointer"},
+    {12, TPL_ESC_PREFIX, "a \"volatile\" comment on the line of a volatile operand"},
+    {14, 0, "the function's parameter block plus the byte offset"},
+    {15, 0, "the bits a bit-field has in the selected byte"},
+    {16, TPL_ESC_BLOCK, "shift or rotate in place by a constant"},
+    {18, 0, "\"i<level>\" on an interrupt level"},
+    {19, TPL_ESC_BLOCK, "an in-line delay of the constant's cycles"},
+    {21, TPL_ESC_BLOCK, "Z set when the left element equals the right constant"},
+    {22, 0, "the symbol of the small or medium constants"},
+    {23, 0, "the type descriptor of the element"},
+    {24, 0, "the jump into a pointer's target"},
+    {25, TPL_ESC_SUFFIX, "\",c\" after a bit number of an access operand"},
+    {30, 0, "an ORG line at the object's absolute address"},
+    {31, 0, "a comment naming the bank selected"},
+    {32, 0, "the pop of the dummy return address of fast interrupts"},
+    {33, 0, "the bank selected, when known"},
+    {50, TPL_ESC_PREFIX, "wreg holds a value"},
+    {51, 0, "a \"wreg free\" comment when wreg holds none"},
+    {52, 0, "the element's value as an unsigned number"},
+    {61, TPL_ESC_PREFIX, "nothing (a marker)"},
+    {62, TPL_ESC_PREFIX, "nothing (a marker)"},
+    {98, 0, "a table read and write back with the erratum word"},
+    {99, TPL_ESC_BLOCK | TPL_ESC_PREFIX, "the erratum word after a table read"},
+};
+
+constexpr const tpl_escape_row* tpl_escape_row_of(int32_t n) {
+  for (const tpl_escape_row& r : tpl_escape_rows)
+    if (r.number == n) return &r;
+  return nullptr;
+}
+
+constexpr bool tpl_escape_known(int32_t n) { return tpl_escape_row_of(n) != nullptr; }
+
+// The traits of an escape token: 0 for a letter other than E, or an unknown number.
+constexpr uint8_t tpl_escape_traits(char letter, int32_t number) {
+  const tpl_escape_row* r = letter == 'E' ? tpl_escape_row_of(number) : nullptr;
+  return r ? r->traits : 0;
 }
 
 constexpr bool tpl_is_assembly_letter(char c) {
@@ -359,10 +415,10 @@ inline void tpl_check_escape(tpl_report* r, const tpl_token& t, bool is_line_sta
   if (e.letter == 'X') r->uses.result = true;
   if (e.letter == 'Y') r->uses.scratch = true;
   if (e.letter == 'E' && !tpl_escape_known(e.number)) tpl_note(r, t.pos, "unknown escape number", false);
-  if (e.letter == 'E' && (e.number == 1 || e.number == 3) && !is_line_start)
+  uint8_t traits = tpl_escape_traits(e.letter, e.number);
+  if ((traits & TPL_ESC_BANK) && !is_line_start)
     tpl_note(r, t.pos, "E1 or E3 not at the start of an output line", false);
-  bool is_block = e.number == 9 || e.number == 16 || e.number == 19 || e.number == 21 || e.number == 99;
-  if (e.letter == 'E' && is_block && !is_line_start)
+  if ((traits & TPL_ESC_BLOCK) && !is_line_start)
     tpl_note(r, t.pos, "an escape that writes whole lines (9, 16, 19, 21, 99) not at the start of an output line",
              false);
   if (e.letter == 'V' && e.alternate != 0) {

@@ -138,7 +138,7 @@ uint32_t predicate_word(md_pos pos, const std::string& text) {
     if (n < 1 || n > (uint32_t)MD_PRED_COUNT) n = 0;
   } else {
     for (int i = 1; i <= MD_PRED_COUNT; i++)
-      if (name == md_pred_names[i]) n = (uint32_t)i;
+      if (name == md_preds[i].name) n = (uint32_t)i;
   }
   if (!n) error_at(pos, MSG_MD_UNKNOWN, "predicate", name.c_str());
   return n | (negate ? MD_PRED_NEGATE : 0);

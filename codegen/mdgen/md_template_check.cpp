@@ -103,17 +103,11 @@ std::vector<std::string> split_blanks(const std::string& s) {
 // (bank selection, markers, the erratum word), so the line's own text follows.
 bool writes_no_mnemonic(const tpl_escape& e) {
   if (e.letter == 'V' && e.alternate != 0) return true;   // V+ / V-: the line once per part
-  if (e.letter != 'E') return false;
-  switch (e.number) {
-    case 1: case 3: case 5: case 6: case 8: case 10: case 12: case 50: case 61: case 62: case 99: return true;
-    default: return false;
-  }
+  return tpl_escape_traits(e.letter, e.number) & TPL_ESC_PREFIX;
 }
 
-// Escapes that may add one operand: ",c" after a file operand (E2, E4, E25).
-bool may_add_operand(const tpl_escape& e) {
-  return e.letter == 'E' && (e.number == 2 || e.number == 4 || e.number == 25);
-}
+// Escapes that may add one operand: ",c" after a file operand.
+bool may_add_operand(const tpl_escape& e) { return tpl_escape_traits(e.letter, e.number) & TPL_ESC_SUFFIX; }
 
 bool is_mnemonic_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*' || c == '+' ||

@@ -293,6 +293,25 @@ TEST_F(Expand, StemsSizesAndOperators) {
   EXPECT_EQ(msg_error_count(), 1u);   // 685: no size letter for 6 bytes
 }
 
+// Every row of the operator texts, on unsigned operands: O, Q on the first byte and on a later one.
+TEST_F(Expand, EveryOperatorTextRow) {
+  int none = pattern(nullptr);
+  for (int op = 1; op < OP_COUNT; op++) {
+    const xp_op_texts* row = xp_op_texts_of(op);
+    if (!row) continue;
+    node* n = node_new(op);
+    n->type = type("ui");
+    n->left = label(variable("a", "ui"), none);
+    n->right = label(variable("b", "ui"), none);
+    label(n, none);
+    const char* q = *row->q ? row->q : row->o;
+    const char* q_carry = *row->q_carry ? row->q_carry : q;
+    EXPECT_EQ(run(n, "ON Q0N Q1N"), std::string("\t") + row->o + "\t" + q + " " + q_carry + "\n") << op_name(op);
+    EXPECT_NE(std::string(row->o), "") << op_name(op);
+  }
+  EXPECT_EQ(xp_op_texts_of(OP_ASSIGN), nullptr);
+}
+
 TEST_F(Expand, ConstantParts) {
   int none = pattern(nullptr);
   node* c = label(constant((int32_t)0x80FF0100, "ul"), none);
@@ -495,6 +514,39 @@ TEST_F(Expand, SmallEscapes) {
   msg_reset_for_test();
   EXPECT_EQ(run(c, "E7N"), "");
   EXPECT_EQ(msg_error_count(), 1u);   // 679 unknown extraspecial
+}
+
+// The message lines of a run, gathered by the sink.
+std::string g_messages;
+void gather_message(const char* line) { g_messages += line; }
+
+// Every row of the escape table runs its own handler (no 679 for any), a number without a row is 679,
+// and the template check places the escapes that write whole lines as their traits say.
+TEST_F(Expand, EveryEscapeOfTheTableRuns) {
+  int none = pattern(nullptr);
+  msg_set_sink(gather_message);
+  for (const tpl_escape_row& row : tpl_escape_rows) {
+    std::string escape = "E" + std::to_string(row.number) + "N";
+    node* v = label(variable("ev", "uc"), none);
+    g_messages.clear();
+    run(v, escape.c_str());
+    EXPECT_EQ(g_messages.find("extraspecial"), std::string::npos) << escape << ": " << g_messages;
+    EXPECT_FALSE(std::string(row.meaning).empty()) << escape;
+    tpl_report report;
+    bool is_line_escape = row.traits & (TPL_ESC_BANK | TPL_ESC_BLOCK);
+    EXPECT_TRUE(tpl_check(("nop\n" + escape).c_str(), TPL_ASSEMBLY, &report)) << escape;
+    EXPECT_EQ(tpl_check(("nop " + escape).c_str(), TPL_ASSEMBLY, &report), !is_line_escape) << escape;
+  }
+  for (int number : {0, 7, 11, 100}) {
+    g_messages.clear();
+    msg_reset_for_test();
+    msg_set_sink(gather_message);
+    run(label(variable("ev", "uc"), none), ("E" + std::to_string(number) + "N").c_str());
+    EXPECT_EQ(msg_error_count(), 1u) << number;
+    EXPECT_NE(g_messages.find("extraspecial"), std::string::npos) << number << ": " << g_messages;
+    EXPECT_FALSE(tpl_escape_known(number));
+  }
+  msg_set_sink(nullptr);
 }
 
 TEST_F(Expand, ShiftsInPlace) {

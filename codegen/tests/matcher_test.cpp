@@ -10,6 +10,7 @@
 #include "md_test_tables.h"
 #include "msg.h"
 #include "regs.h"
+#include "select_trees.h"
 
 namespace {
 
@@ -17,35 +18,11 @@ const md_table_set* T = &md_test::tables;
 
 struct Matcher : ::testing::Test {
   void SetUp() override {
-    sym_reset();
-    sym_install_base_types(false);
-    msg_reset_for_test();
+    reset_for_selection();
     opt.mode = 1u << 2;
-    pred_env = pred_setup{};
     match_counters = match_stats{};
   }
 };
-
-node* var(const char* name, const char* type) {
-  cg_symbol* s = sym_find_or_make(name);
-  s->kind = 'F';
-  s->storage = SC_EXTERN;
-  s->type = type_parse(type);
-  return id_node(s);
-}
-
-node* reg_var(const char* name, const char* type, int reg) {
-  node* n = var(name, type);
-  n->sym->flags |= SF_REG_RESIDENT;
-  n->sym->reg = (uint8_t)reg;
-  return n;
-}
-
-node* constant(int32_t v, const char* type) {
-  node* c = const_node(v);
-  c->type = type_parse(type);
-  return c;
-}
 
 // Every cell of allreg, less the registers named.
 bitset* allowed_without(std::initializer_list<int> regs = {}) {
@@ -134,7 +111,7 @@ TEST_F(Matcher, TablesKeepTheirLayout) {
 // ---- labelling trees ----------------------------------------------------------------
 
 TEST_F(Matcher, ByteAddOfAConstant) {
-  node* t = tree_make(OP_ASADD, var("_x", "uc"), constant(5, "uc"));
+  node* t = tree_make(OP_ASADD, var("_x", "uc"), con(5, "uc"));
   ASSERT_EQ(match_statement(T, t, MD_GOAL_STMT, allowed_without()), 0);
   EXPECT_EQ(chain(t), "add_con");
   EXPECT_EQ(chain(t->left), "mem_id");
@@ -146,7 +123,7 @@ TEST_F(Matcher, ByteAddOfAConstant) {
 }
 
 TEST_F(Matcher, ClobberOutsideTheAllowedSetIsAConflict) {
-  node* t = tree_make(OP_ASADD, var("_x", "uc"), constant(5, "uc"));
+  node* t = tree_make(OP_ASADD, var("_x", "uc"), con(5, "uc"));
   int st = match_statement(T, t, MD_GOAL_STMT, allowed_without({REG_WREG}));
   EXPECT_NE(st, 0);
   EXPECT_TRUE(st & MS_CONFLICT);
@@ -154,11 +131,11 @@ TEST_F(Matcher, ClobberOutsideTheAllowedSetIsAConflict) {
 }
 
 TEST_F(Matcher, DirectGoalChildNeedsItsPatternsPredicates) {
-  node* one = tree_make(OP_ASSUB, var("_x", "uc"), constant(1, "uc"));
+  node* one = tree_make(OP_ASSUB, var("_x", "uc"), con(1, "uc"));
   ASSERT_EQ(match_statement(T, one, MD_GOAL_STMT, allowed_without()), 0);
   EXPECT_EQ(chain(one), "dec_one");
   EXPECT_EQ(chain(one->right), "con1");
-  node* two = tree_make(OP_ASSUB, var("_y", "uc"), constant(2, "uc"));
+  node* two = tree_make(OP_ASSUB, var("_y", "uc"), con(2, "uc"));
   ASSERT_EQ(match_statement(T, two, MD_GOAL_STMT, allowed_without()), 0);
   EXPECT_EQ(chain(two), "sub_con");
 }
@@ -179,10 +156,10 @@ TEST_F(Matcher, LfsrokSelectsBetweenTheTwoAddressLoads) {
 }
 
 TEST_F(Matcher, NegatedSecondPredicateRejectsWhereItHolds) {
-  node* zero = constant(0, "uc");
+  node* zero = con(0, "uc");
   ASSERT_EQ(match_statement(T, zero, md_test::goal_wv, allowed_without()), 0);
   EXPECT_EQ(chain(zero), "wv_zero");
-  node* seven = constant(7, "uc");
+  node* seven = con(7, "uc");
   ASSERT_EQ(match_statement(T, seven, md_test::goal_wv, allowed_without()), 0);
   EXPECT_EQ(chain(seven), "wv_con");
   EXPECT_EQ(last_result(seven), REG_WREG);
@@ -224,7 +201,7 @@ TEST_F(Matcher, ClassPicksTheCheapestFreeMember) {
 }
 
 TEST_F(Matcher, ReuseOfTheLeftRegister) {
-  node* t = tree_make(OP_ASADD, reg_var("_r", "uc", REG_FSR2L), constant(3, "uc"));
+  node* t = tree_make(OP_ASADD, held("_r", "uc", REG_FSR2L), con(3, "uc"));
   ASSERT_EQ(match_statement(T, t, MD_GOAL_STMT, allowed_without({REG_WREG})), 0);
   EXPECT_EQ(chain(t), "add_reg");
   EXPECT_EQ(chain(t->left), "rv_id");
@@ -237,7 +214,7 @@ TEST_F(Matcher, ReuseOfTheLeftRegister) {
 }
 
 TEST_F(Matcher, NamedLocationComesFromTheOperandString) {
-  node* t = tree_make(OP_AND, var("_x", "uc"), constant(3, "uc"));
+  node* t = tree_make(OP_AND, var("_x", "uc"), con(3, "uc"));
   ASSERT_EQ(match_statement(T, t, md_test::goal_wv, allowed_without()), 0);
   EXPECT_EQ(chain(t), "wv_and");
   EXPECT_EQ(last_location(t), REG_WREG);
@@ -245,7 +222,7 @@ TEST_F(Matcher, NamedLocationComesFromTheOperandString) {
 }
 
 TEST_F(Matcher, ScratchRegisterComesFromItsClass) {
-  node* t = tree_make(OP_MUL, var("_x", "uc"), constant(3, "uc"));
+  node* t = tree_make(OP_MUL, var("_x", "uc"), con(3, "uc"));
   // temp_bytes_m: no btemp byte is allowed (allreg), and no memory: no scratch register.
   EXPECT_EQ(match_statement(T, t, md_test::goal_wv, allowed_without()), MS_NOT_APPLICABLE);
   bitset* with_memory = allowed_without();
@@ -261,7 +238,7 @@ TEST_F(Matcher, ScratchRegisterComesFromItsClass) {
 }
 
 TEST_F(Matcher, TraceListsEachNodesChainWithSourceLines) {
-  node* t = tree_make(OP_ASADD, var("_x", "uc"), constant(5, "uc"));
+  node* t = tree_make(OP_ASADD, var("_x", "uc"), con(5, "uc"));
   ASSERT_EQ(match_statement(T, t, MD_GOAL_STMT, allowed_without()), 0);
   char* text = nullptr;
   size_t size = 0;
@@ -294,7 +271,7 @@ TEST_F(Matcher, SecondChildChoosesApartFromTheFirstChildsValue) {
 }
 
 TEST_F(Matcher, CallArgumentsAreLabelledAsStatements) {
-  node* arg = tree_make(OP_ASSIGN, var("_f_a", "uc"), constant(5, "uc"));
+  node* arg = tree_make(OP_ASSIGN, var("_f_a", "uc"), con(5, "uc"));
   node* args = node_new(OP_CALLARGS);
   args->operands = vec_new();
   vec_push(args->operands, arg);
@@ -330,7 +307,7 @@ TEST_F(Matcher, MatchingDeeperThanAThousandIsFatal) {
 }
 
 TEST_F(Matcher, TrailingTemplateOfAPostIncrement) {
-  node* t = tree_make(OP_ASSIGN, var("_y", "uc"), tree_make(OP_INC, var("_x", "uc"), constant(1, "uc")));
+  node* t = tree_make(OP_ASSIGN, var("_y", "uc"), tree_make(OP_INC, var("_x", "uc"), con(1, "uc")));
   ASSERT_EQ(match_statement(T, t, MD_GOAL_STMT, allowed_without()), 0);
   EXPECT_EQ(chain(t), "store_byte");
   EXPECT_EQ(chain(t->right), "wv_postinc");
@@ -344,7 +321,7 @@ TEST_F(Matcher, EitherOrderOperatorTriesTheLeftChildFirstAfterAConflict) {
   // prod too. The children of "^" may be evaluated in either order, so the
   // left one is labelled first and the sum takes tblptr.
   node* sum = tree_make(OP_ADD, var("_a", "ui"), var("_b", "ui"));
-  node* x = tree_make(OP_XOR, reg_var("_r", "ui", REG_PROD), sum);
+  node* x = tree_make(OP_XOR, held("_r", "ui", REG_PROD), sum);
   node* t = tree_make(OP_ASSIGN, var("_y", "ui"), x);
   ASSERT_EQ(match_statement(T, t, MD_GOAL_STMT, allowed_without()), 0);
   EXPECT_EQ(chain(x), "wordv_xor");

@@ -1,7 +1,6 @@
 // The predicates that no pattern of the PIC18 description names, by their
 // meaning: a table of trees on which each holds and trees on which it does
-// not. A predicate the description stops naming must join the table (or the
-// short list of those whose trees need the whole program's analysis), so no
+// not. A predicate the description stops naming must join the table, so no
 // predicate is left with only the no-crash run of predicates_test.cpp.
 #include <gtest/gtest.h>
 
@@ -13,55 +12,17 @@
 #include "md_tables.h"
 #include "msg.h"
 #include "regs.h"
+#include "select_trees.h"
 
 namespace {
 
 struct PredicateMeaning : ::testing::Test {
-  void SetUp() override {
-    sym_reset();
-    sym_install_base_types(false);
-    msg_reset_for_test();
-    pred_env = pred_setup{};
-  }
+  void SetUp() override { reset_for_selection(); }
 };
-
-node* var(const char* name, const char* type) {
-  cg_symbol* s = sym_find_or_make(name);
-  s->kind = 'F';
-  s->storage = SC_EXTERN;
-  s->type = type_parse(type);
-  return id_node(s);
-}
 
 node* typed(node* n, cg_type* t) {
   n->sym->type = t;
   n->type = t;
-  return n;
-}
-
-node* con(int32_t v, const char* type = "ul") {
-  node* c = const_node(v);
-  c->type = type_parse(type);
-  return c;
-}
-
-node* volatile_var(const char* name, const char* type) {
-  node* n = var(name, type);
-  n->sym->flags |= SF_VOLATILE;
-  return n;
-}
-
-node* held(const char* name, const char* type, int reg) {
-  node* n = var(name, type);
-  n->sym->flags |= SF_REG_RESIDENT;
-  n->sym->reg = (uint8_t)reg;
-  return n;
-}
-
-node* absolute(const char* name, const char* type, uint32_t address) {
-  node* n = var(name, type);
-  n->sym->flags |= SF_ABSOLUTE;
-  n->sym->abs_addr = address;
   return n;
 }
 
@@ -139,9 +100,14 @@ struct meaning_case {
   bool holds;
 };
 
-// Predicates whose trees need the analysis of a whole program (banks of bit
-// variables, the bank-15 erratum), met by the e2e kernels instead.
-const int analysed_elsewhere[] = {PRED_ISCOMBIT, PRED_ISQBIT, PRED_ISBSR15BIT};
+// A bit variable (or a byte) placed as placement would place it: names starting "_a" in access
+// RAM, "_f" in bank 15, any other in bank 3; with the bank-15 erratum of some chips or without.
+int bank_by_name(const cg_symbol* s) { return s->name[1] == 'a' ? -1 : s->name[1] == 'f' ? 15 : 3; }
+node* placed(const char* name, const char* type, bool has_erratum = false) {
+  pred_env.symbol_bank = bank_by_name;
+  pred_env.has_bank15_erratum = has_erratum;
+  return var(name, type);
+}
 
 const std::vector<meaning_case>& cases() {
   static const std::vector<meaning_case> table = {
@@ -428,6 +394,17 @@ const std::vector<meaning_case>& cases() {
       {"PTR_TO_STRUCT a pointer to a structure", PRED_PTR_TO_STRUCT,
        [] { return typed(var("_p", "*uc"), type_derive(TK_POINTER, structure("S1", 6))); }, true},
       {"PTR_TO_STRUCT a pointer to a byte", PRED_PTR_TO_STRUCT, [] { return var("_p", "*uc"); }, false},
+      // bit variables by their bank
+      {"ISCOMBIT a bit in access RAM", PRED_ISCOMBIT, [] { return placed("_ab", "b"); }, true},
+      {"ISCOMBIT a bit in bank 3", PRED_ISCOMBIT, [] { return placed("_b3", "b"); }, false},
+      {"ISCOMBIT a byte in access RAM", PRED_ISCOMBIT, [] { return placed("_ac", "uc"); }, false},
+      {"ISQBIT a bit in bank 3, erratum", PRED_ISQBIT, [] { return placed("_b3", "b", true); }, true},
+      {"ISQBIT a bit in bank 15, erratum", PRED_ISQBIT, [] { return placed("_fb", "b", true); }, false},
+      {"ISQBIT a bit in bank 3, no erratum", PRED_ISQBIT, [] { return placed("_b3", "b"); }, false},
+      {"ISQBIT a byte in bank 3, erratum", PRED_ISQBIT, [] { return placed("_c3", "uc", true); }, false},
+      {"ISBSR15BIT a bit in bank 15, erratum", PRED_ISBSR15BIT, [] { return placed("_fb", "b", true); }, true},
+      {"ISBSR15BIT a bit in bank 3, erratum", PRED_ISBSR15BIT, [] { return placed("_b3", "b", true); }, false},
+      {"ISBSR15BIT a bit in bank 15, no erratum", PRED_ISBSR15BIT, [] { return placed("_fb", "b"); }, false},
   };
   return table;
 }
@@ -443,18 +420,17 @@ TEST_F(PredicateMeaning, TableOfCases) {
 }
 
 // Every predicate no pattern of pic18.md names has a case where it holds and
-// one where it does not (the three above aside).
+// one where it does not.
 TEST_F(PredicateMeaning, EveryPredicateNoPatternNamesHasBothAnswers) {
   const md_table_set* t = &md_pic18::tables;
   std::set<int> named, holds, fails;
   for (uint32_t p = 1; p < t->n_patterns; p++)
     for (int w : {MDW_PRED1, MDW_PRED2}) named.insert((int)(t->patterns[p][w] & ~MD_PRED_NEGATE));
   for (const meaning_case& c : cases()) (c.holds ? holds : fails).insert(c.predicate);
-  for (int e : analysed_elsewhere) holds.insert(e), fails.insert(e);
   fails.insert(PRED_ALWAYS);   // holds on every tree
   for (int p = 1; p <= MD_PRED_COUNT; p++) {
     if (named.count(p)) continue;
-    EXPECT_TRUE(holds.count(p)) << md_pred_names[p] << ": no case where it holds";
-    EXPECT_TRUE(fails.count(p)) << md_pred_names[p] << ": no case where it does not hold";
+    EXPECT_TRUE(holds.count(p)) << md_preds[p].name << ": no case where it holds";
+    EXPECT_TRUE(fails.count(p)) << md_preds[p].name << ": no case where it does not hold";
   }
 }

@@ -4,52 +4,22 @@
 // and an unknown predicate number is fatal 689 naming the number.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "coriant.h"
 #include "md_test_tables.h"
 #include "msg.h"
 #include "regs.h"
+#include "select_trees.h"
 
 namespace {
 
 struct Predicates : ::testing::Test {
-  void SetUp() override {
-    sym_reset();
-    sym_install_base_types(false);
-    msg_reset_for_test();
-    pred_env = pred_setup{};
-  }
+  void SetUp() override { reset_for_selection(); }
 };
-
-node* var(const char* name, const char* type) {
-  cg_symbol* s = sym_find_or_make(name);
-  s->kind = 'F';
-  s->storage = SC_EXTERN;
-  s->type = type_parse(type);
-  return id_node(s);
-}
-
-node* con(int32_t v, const char* type) {
-  node* c = const_node(v);
-  c->type = type_parse(type);
-  return c;
-}
-
-node* absolute(const char* name, const char* type, uint32_t address) {
-  node* n = var(name, type);
-  n->sym->flags |= SF_ABSOLUTE;
-  n->sym->abs_addr = address;
-  return n;
-}
-
-node* held(const char* name, const char* type, int reg) {
-  node* n = var(name, type);
-  n->sym->flags |= SF_REG_RESIDENT;
-  n->sym->reg = (uint8_t)reg;
-  return n;
-}
 
 node* delay_call(const char* routine, int32_t count) {
   node* f = var(routine, "(v");
@@ -158,4 +128,18 @@ TEST_F(Predicates, EveryRowRunsOnAnyTree) {
 TEST_F(Predicates, UnknownNumberIsFatalNamingTheNumber) {
   EXPECT_EXIT(pred_eval(300, con(1, "uc")), ::testing::ExitedWithCode(1), "unknown predicate \"300\"");
   EXPECT_EXIT(pred_eval(0, con(1, "uc")), ::testing::ExitedWithCode(1), "unknown predicate \"0\"");
+}
+
+// The one table of predicate_table.h: every row a unique name and a meaning, the numbers the rows of
+// the tests the matcher calls (an unknown name or number stops the build or the run).
+TEST(PredicateTable, EveryRowHasAUniqueNameAndAMeaning) {
+  std::set<std::string> names;
+  for (int p = 1; p <= MD_PRED_COUNT; p++) {
+    EXPECT_EQ(md_preds[p].number, p);
+    EXPECT_TRUE(names.insert(md_preds[p].name).second) << md_preds[p].name << " twice";
+    EXPECT_GT(strlen(md_preds[p].meaning), 3u) << md_preds[p].name;
+  }
+  EXPECT_EQ(MD_PRED_COUNT, 208);
+  EXPECT_STREQ(md_preds[PRED_ISRAM].name, "ISRAM");
+  EXPECT_STREQ(md_preds[PRED_RDATA_24_PTR].name, "RDATA_24_PTR");
 }

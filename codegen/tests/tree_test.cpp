@@ -134,7 +134,14 @@ TEST_F(Trees, CompoundAndStoringOperatorsAreAssignments) {
     bool has_compound = false;
     for (int as = 1; as < OP_COUNT; as++) has_compound = has_compound || op_compound_base(as) == op;
     EXPECT_TRUE(has_compound) << op_name(op);
+    EXPECT_EQ(op_compound_base(op_compound_of(op)), op) << op_name(op);
   }
+  for (const op_compound_row& r : op_compound_rows) {   // each row read both ways, and the spellings agree
+    EXPECT_EQ(op_compound_of(r.base), r.compound);
+    EXPECT_EQ(std::string(op_name(r.compound)), std::string("=") + op_name(r.base));
+  }
+  EXPECT_EQ(op_compound_of(OP_ASSIGN), 0);
+  EXPECT_EQ(op_compound_base(OP_ADD), 0);
   std::vector<int> stores = {OP_ASSIGN, OP_SHL_GE, OP_SHR_LE};
   for (int op = 1; op < OP_COUNT; op++)
     if (op_compound_base(op)) stores.push_back(op);
