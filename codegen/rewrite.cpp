@@ -175,7 +175,7 @@ static bool is_bit_operand(const node* v) {
 
 // "x &= v", "x |= v" and "x ^= v" into a bit variable x of a value v other
 // than a bit: a branch on v around the change, v read once. x &= v clears x
-// unless v holds, x |= v sets it when v holds, x ^= v negates it then.
+// unless v holds, x |= v sets it when v holds, x ^= v toggles it then.
 bool lower_bit_compound(node* s, vec* list) {
   int op = s->op;
   if ((op != OP_ASAND && op != OP_ASOR && op != OP_ASXOR) || !s->left || s->left->op != OP_ID ||
@@ -188,7 +188,7 @@ bool lower_bit_compound(node* s, vec* list) {
   uint32_t n = label_next();
   node* change = op == OP_ASAND  ? tree_make(OP_ASSIGN, tree_copy(x), typed_const(0, x->type))
                  : op == OP_ASOR ? tree_make(OP_ASSIGN, tree_copy(x), typed_const(1, x->type))
-                                 : tree_make(OP_ASSIGN, tree_copy(x), logical_not(tree_copy(x)));
+                                 : tree_make(OP_ASXOR, tree_copy(x), typed_const(1, x->type));
   emit(branch(op == OP_ASAND ? v : logical_not(v), LB_LOGIC_SIMPLE, n), list);
   emit(change, list);
   emit(define_label(LB_LOGIC_SIMPLE, n), list);
