@@ -265,8 +265,13 @@ static bool is_integer_type(cg_type* t) {
 static node* bit_conversions(node* n, bool* done) {
   node* a = n->left;
   cg_type* t = n->right->type;
-  if (type_arith(t) == AK_BIT && cls(a) != AK_BIT && size_of(a) > 0 && is_integer(a)) {
+  if (type_arith(t) == AK_BIT && cls(a) != AK_BIT && size_of(a) > 0 &&
+      (is_integer(a) || is_float(a) || type_is_pointer(a->type))) {
     node* zero = const_node(0);
+    if (is_float(a)) {
+      zero->op = OP_FCONST;
+      zero->fvalue = 0;
+    }
     zero->type = a->type;
     node* v = keep_left(n);
     return tree_make(OP_NE, v, zero);

@@ -111,6 +111,11 @@ static u8 sw(void)
 }
 static const u8 tab[] = {0x51, 0x52, 0x53};
 static BIT either(void) { return a < 0 || c == 6 && fb; }
+static BIT inv2(void) { return inv(); }
+static u8 *ptr;
+static float real;
+static BIT set_ptr(void) { return TB(ptr); }
+static u8 arr[4];
 
 static void stores(void)
 {
@@ -167,7 +172,7 @@ static void stores(void)
   STORE(TB(fb >> 1));
   STORE(fa ? c == 7 : fb);
   STORE(pick(c));
-  STORE(!pick(a));
+  STORE(!pick(U8(a)));
   STORE(!!c);
   STORE(TB((u8)fa));
   STORE(fa && fb || c == 6);
@@ -182,6 +187,22 @@ static void stores(void)
   STORE(fb);
   STORE(fa = 1);
   STORE(+fb);
+  ptr = c ? &c : 0;
+  STORE(TB(ptr));
+  STORE(set_ptr());
+  real = a * 0.5f;
+  STORE(TB(real));
+  STORE(inv2());
+  if ((fc = TB(c)) != 0)
+    put(1);
+  put(fc);
+  STORE(TB(arr[c & 3]));
+  STORE(fa > fb);
+  STORE(fa <= fb);
+  STORE((fa & fb) | (fc ^ fa));
+  STORE(fa != (a > 3));
+  STORE(BIT_NOT(fa) == 0);
+  STORE((i8)-fa < 0);
   fa = row_fa;
 }
 
@@ -266,11 +287,30 @@ static void values(void)
   V(8, sw());
   V(16, take2(fa, BIT_NOT(fb)));
   V(16, take2(fa == fb, fb));
-  V(8, pick(a) ? 0x61 : 0x62);
+  V(8, pick(U8(a)) ? 0x61 : 0x62);
   V(32, l + fa);
   V(32, l - BIT_NOT(fb));
   V(16, a * fb);
   V(8, c & -fb);
+  arr[fa] = fb;
+  arr[fb + 2] = BIT_NOT(fa);
+  V(32, arr[0] | (u16)arr[1] << 4 | (u32)arr[2] << 8 | (u32)arr[3] << 12);
+  V(16, fa << (c & 7));
+  V(32, (i32)fa * l);
+  V(16, fa ? 0x1234 : BIT_NOT(fb));
+  V(8, fa + fb + fc);
+  {
+    i16 t = a;
+    i32 w = l;
+    t += fa;
+    t -= fb;
+    t |= fc;
+    t ^= !fb;
+    w += fa;
+    w &= BIT_NOT(fb);
+    V(16, t);
+    V(32, w);
+  }
 }
 
 void main(void)
