@@ -28,7 +28,10 @@ namespace simp {
 node* value_keeping_source(const node* c) {
   if (!is_conv(c) || is_float(c) || type_is_pointer(c->type) || type_is_pointer(c->left->type)) return nullptr;
   const node* a = c->left;
-  if (cls(a) == AK_BIT && size_of(a) == 0) return size_of(c) > 0 && is_integer(c) ? c->left : nullptr;
+  // A bit variable (its negation, a call's bit result) is 0 or 1; a
+  // comparison keeps its own patterns of every width.
+  if (cls(a) == AK_BIT && size_of(a) == 0)
+    return size_of(c) > 0 && is_integer(c) && !is_comparison(a->op) && !is_const(a) ? c->left : nullptr;
   if (size_of(a) == 0 || size_of(a) >= size_of(c) || is_float(a)) return nullptr;
   if (cls(a) == AK_UNSIGNED || cls(a) == AK_BIT || (cls(a) == AK_SIGNED && cls(c) == AK_SIGNED)) return c->left;
   return nullptr;

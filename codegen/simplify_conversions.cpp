@@ -282,8 +282,7 @@ static node* bit_conversions(node* n, bool* done) {
     *done = true;
     return nullptr;
   }
-  if (is_conv(a) && cls(a->left) == AK_BIT && size_of(a->left) == 0 && is_integer(a) &&
-      (is_integer_type(t) || type_arith(t) == AK_BIT)) {
+  if (is_conv(a) && is_bit_value(a->left) && is_integer(a) && (is_integer_type(t) || type_arith(t) == AK_BIT)) {
     n->left = keep_left(a);
     return n;
   }
