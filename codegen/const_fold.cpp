@@ -101,6 +101,8 @@ static node* const_convert(node* n) {
     c->type = t;
     return c;
   }
+  // A value converted to a bit is a truth test, as the parser folds it: 2 gives 1.
+  if (to == AK_BIT && cls(c) != AK_BIT) c->value = value_of(c, c->type) != 0;
   return const_fit(t, c);
 }
 

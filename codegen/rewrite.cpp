@@ -185,6 +185,35 @@ bool lower_root_value(node* s, vec* list) {
   return true;
 }
 
+// A bit variable, or its negation, as an operand the bit patterns take.
+static bool is_bit_operand(const node* v) {
+  if (v && v->op == OP_NOT) v = v->left;
+  return v && v->op == OP_ID && type_arith(v->type) == AK_BIT;
+}
+
+// "x &= v", "x |= v" and "x ^= v" into a bit variable x of a value v other
+// than a bit: a branch on v around the change, v read once. x &= v clears x
+// unless v holds, x |= v sets it when v holds, x ^= v toggles it then.
+bool lower_bit_compound(node* s, vec* list) {
+  int op = s->op;
+  if ((op != OP_ASAND && op != OP_ASOR && op != OP_ASXOR) || !s->left || s->left->op != OP_ID ||
+      type_arith(s->left->type) != AK_BIT || !s->right || s->right->op == OP_CONST || is_bit_operand(s->right))
+    return false;
+  node* x = s->left;
+  node* v = s->right;
+  s->left = s->right = nullptr;
+  tree_free(s);
+  uint32_t n = label_next();
+  node* change = op == OP_ASAND  ? tree_make(OP_ASSIGN, tree_copy(x), typed_const(0, x->type))
+                 : op == OP_ASOR ? tree_make(OP_ASSIGN, tree_copy(x), typed_const(1, x->type))
+                                 : tree_make(OP_ASXOR, tree_copy(x), typed_const(1, x->type));
+  emit(branch(op == OP_ASAND ? v : logical_not(v), LB_LOGIC_SIMPLE, n), list);
+  emit(change, list);
+  emit(define_label(LB_LOGIC_SIMPLE, n), list);
+  tree_free(x);
+  return true;
+}
+
 // A logical or conditional value used inside a larger expression is
 // computed into a temporary first.
 struct value_search {
@@ -658,6 +687,7 @@ bool tree_rewrite(node* s, vec* list) {
         break;
       }
       if (lower_root_value(s, list)) break;
+      if (lower_bit_compound(s, list)) break;
       rewrite_simple(s, list);
       break;
     }

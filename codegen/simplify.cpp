@@ -367,12 +367,27 @@ static node* per_operator(node* n) {
 
 using namespace simp;
 
+// A call's bit result arrives in wreg as a byte 0 or 1: used as an operand it
+// is that byte tested against zero.
+static node* bit_call_operand(node* c) {
+  if (!c || c->op != OP_CALL || cls(c) != AK_BIT) return c;
+  c->type = unsigned_of_size(1);
+  node* zero = const_node(0);
+  zero->type = c->type;
+  changed();
+  return tree_make(OP_NE, c, zero);
+}
+
 // One node, its children already done. Rules are tried in order; the first
 // that applies gives the node's replacement.
 static node* tree_simplify(void*, node* n, bool, bool, bool) {
   n->chain = (free(n->chain), nullptr);
   if (op_is_leaf(n->op) || !n->left) return n;
   if (op_is_binary(n->op) && !n->right) return n;
+  if (n->op != OP_SEQ && n->op != OP_COMMA) {
+    n->left = bit_call_operand(n->left);
+    if (op_is_binary(n->op)) n->right = bit_call_operand(n->right);
+  }
   node* r = nullptr;
   if (n->op == OP_DEREF && is_const(n->left)) return absolute_object(n);
   if ((r = hoist_sequence(n))) return r;

@@ -126,6 +126,30 @@ static node* bitfield_compound(node* n) {
   return n;
 }
 
+// A constant into a bit variable by &=, |= or ^=: x &= 0 and x |= 1 store the
+// constant, x &= 1, x |= 0 and x ^= 0 leave x as it is (x = x, which goes);
+// x ^= 1 stays, a toggle.
+static node* bit_compound_constant(node* n) {
+  node* x = n->left;
+  node* v = n->right;
+  if ((n->op != OP_ASAND && n->op != OP_ASOR && n->op != OP_ASXOR) || x->op != OP_ID || cls(x) != AK_BIT ||
+      (type_quals(x->type) & Q_VOLATILE) || !is_const(v))
+    return nullptr;
+  bool one = v->value != 0;
+  if (n->op == OP_ASXOR && one) return nullptr;
+  bool stores = (n->op == OP_ASAND && !one) || (n->op == OP_ASOR && one);
+  n->op = OP_ASSIGN;
+  if (!stores) {
+    tree_free(v);
+    n->right = tree_copy(x);
+  } else {
+    v->value = one;
+    v->type = x->type;
+  }
+  changed();
+  return n;
+}
+
 // ---- compound assignments of a constant -------------------------------------------------------
 // x op= k: one rule per operator, given the constant k; null where the statement stays.
 
@@ -191,6 +215,7 @@ constexpr constant_rule constant_rules[] = {
 node* assignment_rules(node* n) {
   node* x = n->left;
   node* v = n->right;
+  if (node* r = bit_compound_constant(n)) return r;
   if (node* r = widen_quotient(n)) return r;
   if (node* r = bitfield_compound(n)) return r;
   if (n->op == OP_ASSIGN && tree_equal(x, v) && !has_effect(x)) return keep_left(n);

@@ -28,6 +28,10 @@ namespace simp {
 node* value_keeping_source(const node* c) {
   if (!is_conv(c) || is_float(c) || type_is_pointer(c->type) || type_is_pointer(c->left->type)) return nullptr;
   const node* a = c->left;
+  // A bit variable (its negation, a call's bit result) is 0 or 1; a
+  // comparison keeps its own patterns of every width.
+  if (cls(a) == AK_BIT && size_of(a) == 0)
+    return size_of(c) > 0 && is_integer(c) && !is_comparison(a->op) && !is_const(a) ? c->left : nullptr;
   if (size_of(a) == 0 || size_of(a) >= size_of(c) || is_float(a)) return nullptr;
   if (cls(a) == AK_UNSIGNED || cls(a) == AK_BIT || (cls(a) == AK_SIGNED && cls(c) == AK_SIGNED)) return c->left;
   return nullptr;
@@ -392,8 +396,23 @@ static node* same_base_compare(node* n) {
   return n;
 }
 
+// Two truth values compared, other than two bit variables (which their own
+// pattern compares): each as a byte 0 or 1.
+static node* truths_compared(node* n) {
+  node* a = n->left;
+  node* b = n->right;
+  if (cls(a) != AK_BIT || cls(b) != AK_BIT || size_of(a) != 0 || size_of(b) != 0 || is_const(a) || is_const(b))
+    return nullptr;
+  if (a->op == OP_ID && b->op == OP_ID) return nullptr;
+  n->left = conv(a, unsigned_of_size(1));
+  n->right = conv(b, unsigned_of_size(1));
+  changed();
+  return n;
+}
+
 node* compare_rules(node* n) {
   if (node* r = same_base_compare(n)) return r;
+  if (node* r = truths_compared(n)) return r;
   if (is_const(n->left) && !is_const(n->right) && (n->op == OP_GT || n->op == OP_LE || n->op == OP_LT || n->op == OP_GE ||
                                                     n->op == OP_EQ || n->op == OP_NE)) {
     // c < x is x > c, c >= x is x <= c, c == x is x == c (0 == p of every pointer class), and so on.

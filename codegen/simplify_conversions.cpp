@@ -292,9 +292,61 @@ static bool changes_form(const node* a, cg_type* t) {
   return false;
 }
 
+// A bit-typed value that is 0 or 1 as a byte (a bit variable, its negation,
+// a call's bit result); a comparison has patterns of every width of its own.
+static bool is_bit_value(const node* a) {
+  return cls(a) == AK_BIT && size_of(a) == 0 && !is_comparison(a->op) && a->op != OP_LAND && a->op != OP_LOR &&
+         a->op != OP_QUEST && a->op != OP_SEQ && !is_const(a);
+}
+
+static bool is_integer_type(cg_type* t) {
+  return !type_is_pointer(t) && (type_arith(t) == AK_SIGNED || type_arith(t) == AK_UNSIGNED);
+}
+
+// Conversions to and from bits. A value stored as a bit is tested against
+// zero, as the parser folds a constant (2 gives 1); a bit's value is the
+// same in every integer type, so (T2)(T1)b is (T2)b; a bit variable widened
+// beyond a byte is widened through a byte (0 or 1 by its bit instructions),
+// which the byte patterns then widen with zeros. Null when none applies;
+// *done tells that the node keeps its form on purpose.
+static node* bit_conversions(node* n, bool* done) {
+  node* a = n->left;
+  cg_type* t = n->right->type;
+  if (type_arith(t) == AK_BIT && cls(a) != AK_BIT && size_of(a) > 0 &&
+      (is_integer(a) || is_float(a) || type_is_pointer(a->type))) {
+    node* zero = const_node(0);
+    if (is_float(a)) {
+      zero->op = OP_FCONST;
+      zero->fvalue = 0;
+    }
+    zero->type = a->type;
+    node* v = keep_left(n);
+    return tree_make(OP_NE, v, zero);
+  }
+  bool through_byte = is_conv(a) && is_bit_value(a->left) && type_size(a->type) == 1 &&
+                      type_arith(a->type) == AK_UNSIGNED && is_integer_type(t) && type_size(t) >= 2;
+  if (through_byte) {
+    *done = true;
+    return nullptr;
+  }
+  if (is_conv(a) && is_bit_value(a->left) && is_integer(a) && (is_integer_type(t) || type_arith(t) == AK_BIT)) {
+    n->left = keep_left(a);
+    return n;
+  }
+  if (is_bit_value(a) && is_integer_type(t) && type_size(t) >= 2) {
+    n->left = conv(a, unsigned_of_size(1));
+    changed();
+    return n;
+  }
+  return nullptr;
+}
+
 node* conversion_rules(node* n) {
   node* a = n->left;
   cg_type* t = n->right->type;
+  bool done = false;
+  if (node* r = bit_conversions(n, &done)) return r;
+  if (done) return nullptr;
   if (type_is_pointer(t) || type_is_pointer(a->type) || is_float(a) || type_arith(t) == AK_FLOAT) {
     if (type_equal(t, a->type) && !changes_form(a, t)) return keep_left(n);
     // A 2-byte RAM pointer read from memory as an integer of its size is
