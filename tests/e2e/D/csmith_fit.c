@@ -7,7 +7,8 @@
  * - a store of a long through a pointer read as a narrower value
  *   (g ^= (*p &= k), *q = (i16)(*p = v)), also inside call arguments;
  * - truth values as operands inside call arguments (f((a < b) == (c < d)),
- *   f((x != 0) | (p == &g)), (u32)(truth | truth) < l);
+ *   f((x != 0) | (p == &g)), (u32)(truth | truth) < l), also after a store
+ *   the argument's comma makes first (f((g = c, (g < d) == (a < b))));
  * - addresses of two different objects compared (&g == &rom[1], &param !=
  *   &g), as values and inside call arguments. */
 #include "e2e.h"
@@ -45,6 +46,7 @@ const i8 g_32[4] = { 1, 2, 3, 4 };
 i32 g_17b = 6;
 u8 g_84;
 u8 *g_294 = &g_84;
+i16 g_a;
 
 static void two_index(void)
 {
@@ -100,6 +102,9 @@ static void truth_args(i32 a, i32 b, i16 c, i16 d, u8 x, i32 l)
   CHECK16(id16((i16)((u32)(i16)((a != 0) | (b != 0)) < (u32)l)));
   CHECK16(id16((i16)((u32)(i16)((a == 0) | (b == 0)) < (u32)l)));
   CHECK16(id16((i16)(((a >= 3) & (c != d)) + 1)));
+  CHECK16(add16(1, (u16)((g_a = c), ((g_a < d) == (a < b)))));
+  CHECK16(add16(1, (u16)((g_a += 5), ((g_a > d) != (x == 0)))));
+  CHECK16(g_a);
 }
 
 static void distinct(i32 p)
