@@ -246,8 +246,8 @@ bool bitfield_read(node* s, vec* before) {
 
 bool is_store_or_call(void*, node* n) { return (op_flags(n->op) & OPF_EFFECT) != 0; }
 
-// A value read through a pointer inside another pointer's address. The read
-// may be volatile (a pointer declared `T *volatile`, ***g): it still runs
+// A value read through a pointer inside another pointer's address, also
+// inside a call's arguments (**p as an argument). The read may be volatile (a pointer declared `T *volatile`, ***g): it still runs
 // once, and before the reads through its value, as the address needs it; a
 // read that stores or calls is left alone.
 bool nested_read(node* s, vec* before) {
@@ -260,7 +260,7 @@ bool nested_read(node* s, vec* before) {
     if (n->op != OP_DEREF || !n->left) return false;
     node* p = nullptr;
     return find_node(n->left, n, &p, is_value_read) != nullptr;
-  });
+  }, true);
   if (!outer) return false;
   node* up = nullptr;
   node* inner = find_node(outer->left, outer, &up, is_value_read);
@@ -279,13 +279,24 @@ bool compared_operand(node* s, vec* before) {
   auto is_compound = [](const node* c) {
     return c && !op_is_leaf(c->op) && c->op != OP_CALL && type_size(c->type) > 0 && !is_truth(c);
   };
+  auto is_comparison = [](const node* n) {
+    return n->op == OP_EQ || n->op == OP_NE || n->op == OP_LT || n->op == OP_LE || n->op == OP_GT || n->op == OP_GE;
+  };
   node* cmp = find_node(s, nullptr, &parent, [&](node* n, node*) {
-    return (n->op == OP_EQ || n->op == OP_NE || n->op == OP_LT || n->op == OP_LE || n->op == OP_GT ||
-            n->op == OP_GE) &&
-           (is_compound(n->left) || is_compound(n->right));
+    return is_comparison(n) && (is_compound(n->left) || is_compound(n->right));
   });
+  // Inside a call's arguments too, an operand that stores and calls nothing
+  // (l == &g[i] as an argument).
+  auto is_plain_compound = [&](const node* c) { return is_compound(c) && !tree_find(const_cast<node*>(c), nullptr, is_store_or_call); };
+  bool plain = false;
+  if (!cmp) {
+    cmp = find_node(s, nullptr, &parent, [&](node* n, node*) {
+      return is_comparison(n) && (is_plain_compound(n->left) || is_plain_compound(n->right));
+    }, true);
+    plain = true;
+  }
   if (!cmp) return false;
-  node** at = is_compound(cmp->left) ? &cmp->left : &cmp->right;
+  node** at = (plain ? is_plain_compound(cmp->left) : is_compound(cmp->left)) ? &cmp->left : &cmp->right;
   *at = temp_of(*at, (*at)->type, before);
   return true;
 }

@@ -10,7 +10,9 @@
  *   f((x != 0) | (p == &g)), (u32)(truth | truth) < l), also after a store
  *   the argument's comma makes first (f((g = c, (g < d) == (a < b))));
  * - addresses of two different objects compared (&g == &rom[1], &param !=
- *   &g), as values and inside call arguments. */
+ *   &g), as values and inside call arguments;
+ * - a narrowed value read through two pointers (**p) and a pointer compared
+ *   with an element's address (l == &g[i]) as call arguments. */
 #include "e2e.h"
 
 struct S0 { i8 f0; i32 f1; u8 f2; };
@@ -119,6 +121,17 @@ static void distinct(i32 p)
   CHECK8(id8((u8)((&p == &g_17b) | (p > 3))));
 }
 
+static u8 shl8(u16 a, u8 b) { return (u8)(a << (b & 7)); }
+static i32 mod32(i32 a, i32 b) { return b ? a % b : a; }
+
+static void arg_reads(const i32 *const *l_788, u8 *const *g_626, i16 *l_63, u8 k, u8 p_9)
+{
+  static i16 g_43[3] = { 5, 6, 7 };
+  CHECK32(mod32((i32)(shl8((u16)**l_788, k) < **g_626), 7));
+  CHECK8(id8((u8)(l_63 == &g_43[p_9])));
+  CHECK8(id8((u8)(&g_43[p_9] != l_63)));
+}
+
 void main(void)
 {
   i32 l154 = 0;
@@ -132,6 +145,15 @@ void main(void)
   truth_args(0, 1, 0, 1, 1, 1);
   distinct(2);
   distinct(9);
+  {
+    static i32 v788 = 0x1234l;
+    static const i32 *p788 = &v788;
+    static u8 v626 = 0x40;
+    static u8 *p626 = &v626;
+    static i16 a63[3];
+    arg_reads(&p788, &p626, &a63[1], 2, 1);
+    arg_reads(&p788, &p626, &a63[0], 3, 2);
+  }
   CHECK8(*gp);
   done();
 }
