@@ -119,6 +119,10 @@ static void distinct(i32 p)
   r = (i16)(&g_17b == &g_19);
   CHECK16(r);
   CHECK8(id8((u8)((&p == &g_17b) | (p > 3))));
+  r = (i16)(&c8[(u8)p & 1][1] == (i8 *)&g_47[1][0]);
+  CHECK16(r);
+  r = (i16)(&c8[(u8)p & 1][2] != (i8 *)&g_47[0][1]);
+  CHECK16(r);
 }
 
 static u8 shl8(u16 a, u8 b) { return (u8)(a << (b & 7)); }
