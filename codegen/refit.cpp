@@ -114,25 +114,80 @@ node* find_node(node* n, node* up, node** parent, F test, bool into_calls = fals
   }
   if (!op_is_leaf(n->op))
     if (node* f = find_node(n->left, n, parent, test, into_calls)) return f;
+  // The second part of a sequence runs after the first one's effects: what
+  // it reads is not moved in front of them.
+  if (n->op == OP_SEQ && tree_has_side_effects(n->left)) return nullptr;
   if (op_is_binary(n->op))
     if (node* f = find_node(n->right, n, parent, test, into_calls)) return f;
   return nullptr;
 }
 
-// Truth values as operands, computed into temporaries.
+// A truth value under conversions to wider integers ((long)(int)(a < b)).
+bool is_converted_truth(const node* c) {
+  if (!c || c->op != OP_CONV || type_size(c->type) == 0) return false;
+  while (c && c->op == OP_CONV && type_size(c->type) > 0) c = c->left;
+  return is_truth(c);
+}
+
+// a || b or a && b of two truth values whose second reads nothing volatile
+// and changes nothing, as a value: both computed into byte temporaries and
+// their | or & tested against 0 (the same truth value, with no branch; a
+// value the simplifier made of a | or & of truth values once the branches
+// of the first lowering were made).
+bool is_plain_logic(const node* d) {
+  return d && (d->op == OP_LOR || d->op == OP_LAND) && is_truth(d->left) && is_truth(d->right) &&
+         !tree_has_side_effects(d->right);
+}
+
+bool logic_as_bytes(node** at, vec* before) {
+  while (*at && (*at)->op == OP_CONV) at = &(*at)->left;
+  node* d = *at;
+  if (!is_plain_logic(d)) return false;
+  d->left = temp_of(convert_to(d->left, base.uc), base.uc, before);
+  d->right = temp_of(convert_to(d->right, base.uc), base.uc, before);
+  d->op = d->op == OP_LOR ? OP_OR : OP_AND;
+  d->type = base.uc;
+  node* zero = const_node(0);
+  zero->type = base.uc;
+  *at = tree_make(OP_NE, d, zero);
+  return true;
+}
+
+// Such an a || b or a && b anywhere outside the parts that run on a
+// condition (a store's value, (long)(a && b)), also inside a call's
+// arguments.
+bool logic_value(node* s, vec* before) {
+  auto slot_of = [](node* n) -> node** {
+    for (node** at : {&n->left, &n->right}) {
+      if (at == &n->right && !op_is_binary(n->op)) break;
+      node* c = *at;
+      while (c && c->op == OP_CONV) c = c->left;
+      if (is_plain_logic(c)) return at;
+    }
+    return nullptr;
+  };
+  node* parent = nullptr;
+  node* user = find_node(s, nullptr, &parent, [&](node* n, node*) { return !op_is_leaf(n->op) && slot_of(n); }, true);
+  return user && logic_as_bytes(slot_of(user), before);
+}
+
+// Truth values as operands, computed into temporaries; also inside a call's
+// arguments (f((a < b) == (c < d))), which C leaves unordered against each
+// other.
 bool truth_operands(node* s, vec* before) {
   node* parent = nullptr;
   node* user = find_node(s, nullptr, &parent, [](node* n, node*) {
     if (!op_is_binary(n->op) || !is_operand_user(n->op)) return false;
     for (node* c : {n->left, n->right})
-      if (is_truth(c) || (c && c->op == OP_CONV && is_truth(c->left) && type_size(c->type) > 0)) return true;
+      if (is_truth(c) || is_converted_truth(c)) return true;
     return false;
-  });
+  }, true);
   if (!user) return false;
   for (node** at : {&user->left, &user->right}) {
+    logic_as_bytes(at, before);
     node* c = *at;
     if (is_truth(c)) *at = temp_of(convert_to(c, base.uc), base.uc, before);
-    else if (c && c->op == OP_CONV && is_truth(c->left) && type_size(c->type) > 0) *at = temp_of(c, c->type, before);
+    else if (is_converted_truth(c)) *at = temp_of(c, c->type, before);
   }
   if ((user->op == OP_AND || user->op == OP_OR || user->op == OP_XOR) && type_size(user->type) == 0) {
     // both operands are bytes now: the operation is one, tested against 0
@@ -191,8 +246,8 @@ bool bitfield_read(node* s, vec* before) {
 
 bool is_store_or_call(void*, node* n) { return (op_flags(n->op) & OPF_EFFECT) != 0; }
 
-// A value read through a pointer inside another pointer's address. The read
-// may be volatile (a pointer declared `T *volatile`, ***g): it still runs
+// A value read through a pointer inside another pointer's address, also
+// inside a call's arguments (**p as an argument). The read may be volatile (a pointer declared `T *volatile`, ***g): it still runs
 // once, and before the reads through its value, as the address needs it; a
 // read that stores or calls is left alone.
 bool nested_read(node* s, vec* before) {
@@ -205,7 +260,7 @@ bool nested_read(node* s, vec* before) {
     if (n->op != OP_DEREF || !n->left) return false;
     node* p = nullptr;
     return find_node(n->left, n, &p, is_value_read) != nullptr;
-  });
+  }, true);
   if (!outer) return false;
   node* up = nullptr;
   node* inner = find_node(outer->left, outer, &up, is_value_read);
@@ -224,13 +279,24 @@ bool compared_operand(node* s, vec* before) {
   auto is_compound = [](const node* c) {
     return c && !op_is_leaf(c->op) && c->op != OP_CALL && type_size(c->type) > 0 && !is_truth(c);
   };
+  auto is_comparison = [](const node* n) {
+    return n->op == OP_EQ || n->op == OP_NE || n->op == OP_LT || n->op == OP_LE || n->op == OP_GT || n->op == OP_GE;
+  };
   node* cmp = find_node(s, nullptr, &parent, [&](node* n, node*) {
-    return (n->op == OP_EQ || n->op == OP_NE || n->op == OP_LT || n->op == OP_LE || n->op == OP_GT ||
-            n->op == OP_GE) &&
-           (is_compound(n->left) || is_compound(n->right));
+    return is_comparison(n) && (is_compound(n->left) || is_compound(n->right));
   });
+  // Inside a call's arguments too, an operand that stores and calls nothing
+  // (l == &g[i] as an argument).
+  auto is_plain_compound = [&](const node* c) { return is_compound(c) && !tree_find(const_cast<node*>(c), nullptr, is_store_or_call); };
+  bool plain = false;
+  if (!cmp) {
+    cmp = find_node(s, nullptr, &parent, [&](node* n, node*) {
+      return is_comparison(n) && (is_plain_compound(n->left) || is_plain_compound(n->right));
+    }, true);
+    plain = true;
+  }
   if (!cmp) return false;
-  node** at = is_compound(cmp->left) ? &cmp->left : &cmp->right;
+  node** at = (plain ? is_plain_compound(cmp->left) : is_compound(cmp->left)) ? &cmp->left : &cmp->right;
   *at = temp_of(*at, (*at)->type, before);
   return true;
 }
@@ -287,15 +353,30 @@ bool computed_target_value(node* s, vec* before) {
   return true;
 }
 
+// An effect of an address's computation: a store, a call, a volatile read.
+// A volatile object whose address is taken is not read (&g of a const
+// volatile array).
+bool address_has_effect(const node* n) {
+  if (!n) return false;
+  if (n->op == OP_ADDR && n->left && n->left->op == OP_ID) return false;
+  if (op_flags(n->op) & OPF_EFFECT) return true;
+  if ((n->op == OP_ID || n->op == OP_DEREF) && (type_quals(n->type) & Q_VOLATILE)) return true;
+  for (uint32_t i = 0; i < vec_size(n->operands); i++)
+    if (address_has_effect(static_cast<const node*>(vec_get(n->operands, i)))) return true;
+  if (op_is_leaf(n->op)) return false;
+  return address_has_effect(n->left) || (op_is_binary(n->op) && address_has_effect(n->right));
+}
+
 // An element reached by two indexes that are not constants (a row and a
-// column of a 2-D array in program memory, a[i][j], a[i][j].m): the address of the row
-// is computed into a temporary pointer first, also inside a call's
-// arguments; the element is then one index from it.
+// column of a 2-D array in program memory, a[i][j], a[i][j].m, also of a
+// const volatile one): the address of the row is computed into a temporary
+// pointer first, also inside a call's arguments; the element is then one
+// index from it.
 bool two_index_address(node* s, vec* before) {
   node* parent = nullptr;
   auto is_variable_sum = [](const node* a) {
     return a && a->op == OP_ADD && type_is_pointer(a->type) && a->right && a->right->op != OP_CONST &&
-           !type_is_pointer(a->right->type) && !tree_has_side_effects(a);
+           !type_is_pointer(a->right->type) && !address_has_effect(a);
   };
   // The sum below the constant offsets added last (a member of the element).
   auto variable_part = [](node* a) {
@@ -335,7 +416,7 @@ bool two_index_address(node* s, vec* before) {
 node* refit_step(node* s, vec* before) {
   if (!s) return nullptr;
   if (node* jump = constant_switch(s)) return jump;
-  if (truth_operands(s, before) || call_result_address(s, before) || inner_store(s, before) ||
+  if (truth_operands(s, before) || logic_value(s, before) || call_result_address(s, before) || inner_store(s, before) ||
       bitfield_read(s, before) || nested_read(s, before) || compared_operand(s, before) ||
       value_step(s, before) || target_call(s, before) || computed_target_value(s, before) ||
       two_index_address(s, before))

@@ -324,22 +324,43 @@ static node* rewrite_rounds(node* tree) {
 // temporary by a statement before (only where statements can be added).
 node* rewrite_statement(node* tree) { return order_call_arguments(rewrite_rounds(tree), nullptr); }
 
-// A statement rewritten, its calls ordered and their results spilled, then
-// appended to list. Once pointer classes are known (the second lowering), a
-// statement that code selection cannot label is written again a step at a
+static void put_rewritten(node* s, vec* list, int depth);
+
+// A statement that code selection cannot label, written again a step at a
 // time (refit_step), the statements each step puts in front made in turn.
-static void put_rewritten(node* s, vec* list, int depth) {
-  s = rewrite_rounds(s);
-  s = order_call_arguments(s, list);
-  s = spill_call_results(s, list);
+// With simplify_last, a statement no step applies to is simplified again
+// once, and the steps tried on what that gives: what the spills left in it
+// (a store's target read in the store's place, under the conversion of its
+// value, (char)*p of a long) has a simpler form, and the steps come first,
+// which keep a truth value's operator (| of two comparisons) as they know it.
+static node* refit(node* s, vec* list, int depth, bool simplify_last) {
+  bool simplified = !simplify_last;
   for (int step = 0; lc.is_relowering && depth < 8 && step < 16 && s && !fits_anywhere(s); step++) {
     vec* before = vec_new();
     node* next = refit_step(s, before);
     for (uint32_t i = 0; i < vec_size(before); i++) put_rewritten(static_cast<node*>(vec_get(before, i)), list, depth + 1);
     vec_free(before);
-    if (!next) break;
-    s = rewrite_rounds(next);
+    if (!next && simplified) break;
+    simplified = simplified || !next;
+    s = rewrite_rounds(next ? next : s);
   }
+  return s;
+}
+
+// A statement rewritten, its calls ordered and their results spilled, then
+// appended to list. Once pointer classes are known (the second lowering), a
+// statement that code selection cannot label is refitted, and so is each
+// statement the spills make (a call's result into a temporary, a store read
+// as a value made a statement of its own).
+static void put_rewritten(node* s, vec* list, int depth) {
+  s = rewrite_rounds(s);
+  s = order_call_arguments(s, list);
+  vec* spills = vec_new();
+  s = spill_call_results(s, spills);
+  for (uint32_t i = 0; i < vec_size(spills); i++)
+    vec_push(list, refit(static_cast<node*>(vec_get(spills, i)), list, depth + 1, true));
+  s = refit(s, list, depth, vec_size(spills) > 0);
+  vec_free(spills);
   vec_push(list, s);
 }
 

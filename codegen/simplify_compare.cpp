@@ -311,9 +311,11 @@ static node* compare_range(node* n) {
 }
 
 // The address of a named object, and the offset added to it (null for none).
+// A constant offset may carry the sum's pointer type (&a[3][4] of a 2-D
+// array, its two offsets folded into one).
 static node* named_base(node* p, node** offset) {
   if (p->op == OP_ADD && p->left && p->left->op == OP_ADDR && p->right && type_is_pointer(p->type) &&
-      !type_is_pointer(p->right->type) && !has_effect(p->right)) {
+      (!type_is_pointer(p->right->type) || p->right->op == OP_CONST) && !has_effect(p->right)) {
     *offset = p->right;
     return p->left;
   }
@@ -368,6 +370,24 @@ static node* equality_rules(node* n) {
   return nullptr;
 }
 
+// A constant offset (or none) that stays inside the named object s, short of
+// its end: the address of a byte of it. Objects at absolute addresses and
+// those without a size are left.
+static bool inside(const cg_symbol* s, const node* offset) {
+  if ((s->flags & SF_ABSOLUTE) || !s->type || type_strip(s->type)->kind == TK_FUNCTION) return false;
+  uint32_t size = type_size(s->type);
+  if (size == 0) return false;
+  if (!offset) return true;
+  if (!is_const(offset)) return false;
+  int64_t v = (int64_t)offset->value;
+  return v >= 0 && v < (int64_t)size;
+}
+
+// Two addresses within two different named objects, each short of its
+// object's end, are never equal: &g == &h + 1 is false, &x != &p true
+// (every object the statement names is alive, so none shares its bytes with
+// another). An address one past an object's end may equal the next
+// object's and is left.
 // Two addresses within one named object are equal when their offsets are:
 // &a + x == &a + y is x == y, and &a == &a + y is 0 == y, each offset
 // widened as the pointer sum widens it, in the pointer's width.
@@ -378,8 +398,10 @@ static node* same_base_compare(node* n) {
   node* a = named_base(n->left, &x);
   node* b = named_base(n->right, &y);
   if (!a || !b || !a->left || !b->left || a->left->op != OP_ID || b->left->op != OP_ID || !a->left->sym ||
-      a->left->sym != b->left->sym)
+      !b->left->sym)
     return nullptr;
+  if (a->left->sym != b->left->sym)
+    return inside(a->left->sym, x) && inside(b->left->sym, y) ? decide(n, n->op == OP_NE) : nullptr;
   uint32_t width = size_of(n->left);
   if (width == 0 || width > 4 || width != size_of(n->right)) return nullptr;
   if (!x && !y) return decide(n, n->op == OP_EQ);
