@@ -23,7 +23,6 @@ namespace {
 constexpr uint32_t ERRATUM_BANK15 = 0x20;   // the errata word's bit for bit variables in bank 15
 bool run_started = false;
 bitset* allowed = nullptr;              // registers statements may be labelled within
-constexpr int MEMORY_TEMPS = 6;         // memory temporaries of four bytes each: 59, 63, ... may be chosen
 cg_symbol* function_now = nullptr;
 vec* stored_params = nullptr;           // parameters that arrived in wreg and were stored
 uint32_t temp_need = 0;                 // bytes of memory temporaries the function's code needs
@@ -62,7 +61,7 @@ void begin_run() {
   if (run_started) return;
   run_started = true;
   allowed = bs_copy(reg_set(REG_ALLREG));
-  for (int i = 0; i < MEMORY_TEMPS; i++) bs_add(allowed, (uint32_t)(REG_MEMORY + 4 * i));
+  for (int i = 0; i < REG_MEMORY_SLOTS; i++) bs_add(allowed, (uint32_t)(REG_MEMORY + 4 * i));
   expand_setup setup;
   setup.md = cg_md;
   setup.sink.put_line = put_line;

@@ -99,6 +99,28 @@ void add_register(bitset* s, int r) {
   if (r > 0) bs_union(s, reg_set(r));
 }
 
+// A node's own result or scratch register; a memory temporary holding more
+// than four bytes (a structure copied through one) also takes the four-byte
+// slots its bytes run into, so nothing else is placed there while it lives.
+void add_own_register(bitset* s, int r, const node* n) {
+  add_register(s, r);
+  if (r < REG_MEMORY || !n || !n->type) return;
+  uint32_t start = (uint32_t)(r - REG_MEMORY);
+  uint32_t end = start + type_size(n->type);
+  for (uint32_t k = (start / 4 + 1) * 4; k < end; k += 4) bs_add(s, (uint32_t)REG_MEMORY + k);
+}
+
+// Whether every slot of a memory temporary for the node is free (bytes
+// beyond the last slot lie where no other temporary is placed).
+bool own_register_fits(const bitset* free_regs, int r, const node* n) {
+  if (r < REG_MEMORY) return true;
+  uint32_t start = (uint32_t)(r - REG_MEMORY);
+  uint32_t end = start + (n && n->type ? type_size(n->type) : 1);
+  for (uint32_t k = (start / 4 + 1) * 4; k < end && k < 4 * REG_MEMORY_SLOTS; k += 4)
+    if (!bs_member(free_regs, (uint32_t)REG_MEMORY + k)) return false;
+  return true;
+}
+
 node_chain* chain_of(node* n) {
   if (!n->chain) n->chain = xnew<node_chain>();
   return n->chain;
@@ -387,7 +409,15 @@ int pick_registers(const walk_state& s, candidate& c) {
   uint32_t rc = c.w[MDW_RESULT_CLASS];
   if (!rc) return MS_OK;
   bool is_own = (c.w[MDW_FLAGS] & MDK_MASK) == MDK_OWN;
-  c.own = is_own ? reg_pick_preferred(free_regs, s.preferred, nullptr, (int)rc, false) : reg_pick(free_regs, (int)rc);
+  auto pick_own = [&] {
+    return is_own ? reg_pick_preferred(free_regs, s.preferred, nullptr, (int)rc, false) : reg_pick(free_regs, (int)rc);
+  };
+  c.own = pick_own();
+  // A memory temporary wider than its slot needs the slots after it free too.
+  while (c.own >= REG_MEMORY && !own_register_fits(free_regs, c.own, s.n)) {
+    bs_remove(free_regs, (uint32_t)c.own);
+    c.own = pick_own();
+  }
   if (c.own) return MS_OK;
   return is_register_class(rc) && bs_intersects(s.in_use, reg_set((int)rc)) ? MS_CONFLICT : MS_NOT_APPLICABLE;
 }
@@ -411,14 +441,16 @@ void child_sets(const walk_state& s, candidate& c) {
   c.right_allowed = base;
   for (int r : {c.own, c.scratch}) {
     if (r <= 0) continue;
-    if (!(flags & MDF_SHARE_LEFT)) bs_subtract(c.left_allowed, reg_set(r));
-    if (!(flags & MDF_SHARE_RIGHT)) bs_subtract(c.right_allowed, reg_set(r));
+    bitset* taken_here = new_set();
+    add_own_register(taken_here, r, r == c.own ? s.n : nullptr);
+    if (!(flags & MDF_SHARE_LEFT)) bs_subtract(c.left_allowed, taken_here);
+    if (!(flags & MDF_SHARE_RIGHT)) bs_subtract(c.right_allowed, taken_here);
   }
   // What is in use above stays in use below: no child may take or clobber
   // a register whose value an enclosing node still waits for.
   c.child_in_use = copy_set(s.in_use);
   add_register(c.child_in_use, c.scratch);
-  if (!(flags & MDF_SHARE_LEFT)) add_register(c.child_in_use, c.own);
+  if (!(flags & MDF_SHARE_LEFT)) add_own_register(c.child_in_use, c.own, s.n);
 }
 
 // The registers of a candidate; 0 when it may go on to its children.
@@ -574,7 +606,7 @@ void note_values(const walk_state& s, const candidate& c, int k) {
     bs_union(value, n->right->sets[NS_VALUE]), bs_union(busy, n->right->sets[NS_BUSY]);
   if ((flags & MDF_PREV_LOC_VALUE) && prev) add_register(value, prev->location);
   if ((flags & MDF_RIGHT_LOC_VALUE) && right) add_register(value, right->location);
-  if (flags & MDF_OWN_VALUE) add_register(value, c.own);
+  if (flags & MDF_OWN_VALUE) add_own_register(value, c.own, n);
   if (flags & MDF_LEAF_VALUE) add_register(value, leaf_register(n));
 }
 
@@ -595,7 +627,7 @@ bool push(walk_state& s, candidate& c) {
   }
   note_values(s, c, k);
   bitset* used = node_set(n, NS_USED);
-  add_register(used, c.own);
+  add_own_register(used, c.own, n);
   add_register(used, n->pinned);
   add_register(used, c.scratch);
   if (c.w[MDW_FLAGS] & MDF_REUSE_LEFT) bs_union(used, real_registers(left_registers(n)));

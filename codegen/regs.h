@@ -8,6 +8,10 @@
 #include "bitset.h"
 #include "md_fixed.h"
 
+// Memory temporaries statements may be given: slots of four bytes at 59, 63, ...
+// (a wider value in one runs on into the slots after it).
+constexpr int REG_MEMORY_SLOTS = 6;
+
 const char* reg_name(int r);                 // "wreg", "fsr0", ...; "mem+%d" style text for temporaries
 uint32_t reg_cells(int r);                   // cell mask of a register or class (0 for others)
 const bitset* reg_set(int r);                // cached set of cells (single-cell registers); {r} above 58
