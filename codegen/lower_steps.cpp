@@ -36,15 +36,20 @@ struct lowering_step {
 bool always(const lowering_context*) { return true; }
 bool when_classed(const lowering_context* c) { return c->is_classed; }
 
-// A store into an auto that the unused-variable sweep removed has no
-// place to go: what its source must still evaluate stays, the rest goes.
-bool is_swept_auto(const cg_symbol* f, const node* n) {
-  if (!n || n->op != OP_ID || !n->sym || n->sym->storage != SC_AUTO) return false;
-  return vec_find(f->autos, n->sym) < 0 && vec_find(f->params, n->sym) < 0;
+// A store into a variable that has no storage has no place to go: what its
+// source must still evaluate stays, the rest goes. Such a variable is an auto
+// the unused-variable sweep removed, or a parameter that arrives in a register
+// and is never read (the layout gives it no slot; a store into it can come to
+// stand alone late, split from an expression whose last read of it folded).
+bool is_without_storage(const cg_symbol* f, const node* n) {
+  if (!n || n->op != OP_ID || !n->sym) return false;
+  const cg_symbol* s = n->sym;
+  if (vec_find(f->params, s) >= 0) return (s->flags & SF_REG_RESIDENT) && s->use_count == 0;
+  return s->storage == SC_AUTO && vec_find(f->autos, s) < 0;
 }
 
 node* drop_swept_store(node* s, step_output*, const lowering_context* c) {
-  if (!s || s->op != OP_ASSIGN || !is_swept_auto(c->func->sym, s->left)) return s;
+  if (!s || s->op != OP_ASSIGN || !is_without_storage(c->func->sym, s->left)) return s;
   node* rest = strip_assignment(s->right, nullptr, 0);
   s->right = nullptr;
   tree_free(s);
