@@ -1421,6 +1421,7 @@ void tidy_records(asm_list* list, const tidy_setup& setup) {
   if (!t.is_irregular)
     for (int i = 0; i < t.n; i++) list->recs[i].is_deleted = t.lines[i].is_deleted;
   free(t.lines);
+  if (!t.is_irregular && !setup.is_flags_exit) merge_blocks(list, setup.is_return_exit);   // not interrupt functions
   relax_branches(list->recs, list->n, setup.is_return_exit);
 }
 

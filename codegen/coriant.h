@@ -1551,5 +1551,8 @@ struct tidy_setup {
 void tidy_records(asm_list* list, const tidy_setup& setup);
 // The same for a body given as text, the result written to out.
 void tidy_code(const char* text, size_t length, FILE* out, const tidy_setup& setup);
+// Identical tails of paths that reach one place kept once (block_merge.cpp); on a body the tidying
+// understood, before its jumps are made short.
+void merge_blocks(asm_list* list, bool is_return_exit);
 // Jumps made short where their targets lie within reach (code_relax.cpp).
 void relax_branches(asm_record* recs, int n, bool is_return_exit);

@@ -1,0 +1,359 @@
+// Identical tails merged: where two paths end in the same instructions before
+// reaching the same place, one copy stays and the other path jumps to it.
+//
+//   A / X / Y / bra l      ->   A / bra m
+//   ...                         ...
+//   B / X / Y              ->   B
+//   l:                          m: X / Y
+//                               l:
+//
+// A place is a label's position (every label standing together there is one
+// place), reached by a jump or by falling into it; two returns alike also end
+// at one place. The copy that falls into its place stays (its path runs as
+// before); of two jumps, one stays and the other path takes one more jump.
+// A whole block alike is its whole tail, so the second block becomes a jump
+// to the first.
+//
+// Runs on a tidied body, before the jumps are made short: every line is a
+// label or an instruction of the table, the body has no computed jump or
+// in-line assembly (the tidying says so), and interrupt functions are left
+// alone. A tail never begins just after a skip (the skip would skip the new
+// jump) and never ends with one; it holds no label, jump or return (but the
+// return of two return tails); an operand naming the location counter stops
+// it. A merge is made only when it shortens the code, counted in words from
+// the instruction table: the jump that replaces a tail must cost less than
+// the tail it replaces, and its target must lie within a short jump's reach.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "asm_records.h"
+#include "coriant.h"
+#include "pic18_isa.h"
+#include "xalloc.h"
+
+namespace {
+
+constexpr int BRA_REACH = 1000;   // words a bra may cross, with room to spare (it reaches 1023 forward)
+constexpr int MAX_GROUP = 16;     // ends compared at one place (the rest wait for the next round)
+constexpr int MAX_ROUNDS = 4;
+uint32_t merge_labels = 0;        // names of the labels this pass adds: lm_<n>, one counter for the run
+
+// One line of the body that places something or names a place.
+struct item {
+  int rec = 0;            // record index
+  bool is_label = false;
+  const isa_row* isa = nullptr;
+  int place = -1;         // a label's place: the item index of the first instruction after it (or n_items)
+  int at = 0;             // word address from the body's start
+};
+
+enum end_kind : uint8_t {
+  END_FALL,     // the tail falls into the labels at pos
+  END_JUMP,     // the tail ends with the unconditional jump at pos
+  END_RETURN,   // the tail ends with the return at pos (which it includes)
+};
+
+// Where a path ends: its kind, its item, and the place (a label's, or the return's item) it reaches.
+struct path_end {
+  end_kind kind = END_FALL;
+  int pos = 0;
+  int place = 0;       // END_RETURN: the item of the first return alike (a return's key)
+};
+
+struct body {
+  asm_list* list = nullptr;
+  item* items = nullptr;
+  int n_items = 0;
+  path_end* ends = nullptr;
+  int n_ends = 0;
+  bool is_return_exit = false;
+  int* new_label_before = nullptr;   // per record: the number of a label to add before it, or 0
+};
+
+asm_record* rec_of(body* b, int i) { return &b->list->recs[b->items[i].rec]; }
+
+bool is_skip_item(body* b, int i) { return i >= 0 && !b->items[i].is_label && b->items[i].isa->is_skip; }
+
+bool follows_skip(body* b, int i) { return is_skip_item(b, i - 1); }
+
+// Reads the body into items; false when a line is not understood.
+bool read_items(body* b) {
+  asm_list* list = b->list;
+  b->items = static_cast<item*>(xalloc(sizeof(item) * (size_t)(list->n + 1)));
+  b->n_items = 0;
+  for (int r = 0; r < list->n; r++) {
+    const asm_record* rec = &list->recs[r];
+    if (rec->is_deleted || rec->kind == RK_PASSIVE || rec->kind == RK_EQUATE) continue;
+    if (rec->kind == RK_OTHER || (rec->kind == RK_INSN && !rec->isa)) return false;
+    item* it = &b->items[b->n_items++];
+    *it = item{};
+    it->rec = r;
+    it->is_label = rec->kind == RK_LABEL;
+    it->isa = rec->isa;
+  }
+  int at = 0, next_insn = b->n_items;
+  for (int i = b->n_items - 1; i >= 0; i--) {
+    if (b->items[i].is_label) b->items[i].place = next_insn;
+    else next_insn = i;
+  }
+  for (int i = 0; i < b->n_items; i++) {
+    b->items[i].at = at;
+    if (!b->items[i].is_label) at += b->items[i].isa->words;
+  }
+  return true;
+}
+
+// The labels by name, for the jumps' targets.
+struct named {
+  const char* name;
+  int place;
+};
+
+int compare_named(const void* a, const void* b) {
+  return strcmp(static_cast<const named*>(a)->name, static_cast<const named*>(b)->name);
+}
+
+int place_of(const named* labels, int n, const char* name) {
+  named key{name, 0};
+  const named* found = static_cast<const named*>(bsearch(&key, labels, (size_t)n, sizeof(named), compare_named));
+  return found ? found->place : -1;
+}
+
+bool same_insn(const asm_record* a, const asm_record* b) {
+  if (strcmp(a->mnemonic, b->mnemonic) != 0 || a->n_ops != b->n_ops) return false;
+  for (int i = 0; i < a->n_ops; i++)
+    if (strcmp(a->ops[i], b->ops[i]) != 0 || strchr(a->ops[i], '$')) return false;
+  return true;
+}
+
+bool is_plain_return(const asm_record* r) {
+  return r->isa->flow == FLOW_RETURN && (strcmp(r->mnemonic, "return") == 0 || strcmp(r->mnemonic, "retlw") == 0);
+}
+
+// Every end of a path in the body: jumps to a label of the body, falls into labels, returns.
+void find_ends(body* b) {
+  named* labels = static_cast<named*>(xalloc(sizeof(named) * (size_t)(b->n_items + 1)));
+  int n_labels = 0;
+  for (int i = 0; i < b->n_items; i++)
+    if (b->items[i].is_label) labels[n_labels++] = named{rec_of(b, i)->label, b->items[i].place};
+  qsort(labels, (size_t)n_labels, sizeof(named), compare_named);
+  b->ends = static_cast<path_end*>(xalloc(sizeof(path_end) * (size_t)(b->n_items + 1)));
+  b->n_ends = 0;
+  int return_kinds[MAX_GROUP], n_kinds = 0;
+  for (int i = 0; i < b->n_items; i++) {
+    const item* it = &b->items[i];
+    const asm_record* r = rec_of(b, i);
+    if (it->is_label) {   // the first label of a run, after an instruction that falls into it
+      if (i == 0 || b->items[i - 1].is_label) continue;
+      isa_flow flow = b->items[i - 1].isa->flow;
+      if (flow == FLOW_JUMP || flow == FLOW_RETURN || is_skip_item(b, i - 1)) continue;
+      b->ends[b->n_ends++] = path_end{END_FALL, i, it->place};
+      continue;
+    }
+    if (follows_skip(b, i)) continue;
+    if (it->isa->flow == FLOW_JUMP && r->n_ops == 1) {
+      int place = place_of(labels, n_labels, r->ops[0]);
+      if (place >= 0) b->ends[b->n_ends++] = path_end{END_JUMP, i, place};
+    } else if (is_plain_return(r)) {
+      int first = i;   // returns alike are one place: the first of them (of a few kinds)
+      for (int k = 0; k < n_kinds && first == i; k++)
+        if (same_insn(rec_of(b, return_kinds[k]), r)) first = return_kinds[k];
+      if (first == i && n_kinds < MAX_GROUP) return_kinds[n_kinds++] = i;
+      b->ends[b->n_ends++] = path_end{END_RETURN, i, first};
+    }
+  }
+  free(labels);
+}
+
+// The last item of the tail before an end (a return's tail includes the return).
+int tail_last(const path_end* e) { return e->kind == END_RETURN ? e->pos : e->pos - 1; }
+
+// How many items the tails before two ends have alike; *first_a and *first_b are where they begin.
+int tail_alike(body* b, const path_end* x, const path_end* y, int* first_a, int* first_b) {
+  int a = tail_last(x), c = tail_last(y), n = 0;
+  while (a >= 0 && c >= 0 && a != c) {
+    const item *ia = &b->items[a], *ic = &b->items[c];
+    if (ia->is_label || ic->is_label) break;
+    bool is_end_return = n == 0 && x->kind == END_RETURN;
+    isa_flow flow = ia->isa->flow;
+    if (!is_end_return && (flow == FLOW_JUMP || flow == FLOW_RETURN)) break;
+    if (!same_insn(rec_of(b, a), rec_of(b, c))) break;
+    n++;
+    a--;
+    c--;
+  }
+  // A tail never begins just after a skip, in either copy; nor ends with one.
+  while (n > 0 && (follows_skip(b, a + 1) || follows_skip(b, c + 1))) {
+    n--;
+    a++;
+    c++;
+  }
+  if (n > 0 && is_skip_item(b, tail_last(x))) n = 0;
+  *first_a = a + 1;
+  *first_b = c + 1;
+  return n;
+}
+
+int words_of(body* b, int first, int n) {
+  int words = 0;
+  for (int i = first; i < first + n; i++) words += b->items[i].isa->words;
+  return words;
+}
+
+// The words a merge saves when the tail before end d goes and d's path jumps to the same tail before
+// end k (0 when it saves none). A jump to the body's end may later become a return, and a constant
+// loaded just before it a retlw, so such a tail must hold a word more.
+int saving(body* b, const path_end* d, const path_end* k, int* d_first, int* k_first, int* n) {
+  if (d->kind == END_FALL) return 0;
+  *n = tail_alike(b, d, k, d_first, k_first);
+  if (*n == 0) return 0;
+  int distance = b->items[*k_first].at - b->items[d->pos].at;
+  if (distance < -BRA_REACH || distance > BRA_REACH) return 0;
+  int tail = words_of(b, *d_first, *n);     // a return's tail holds the return
+  int jump = d->kind == END_JUMP ? 1 : 0;   // a jump's own word (a goto shrinks to a bra later)
+  bool to_exit = d->kind == END_JUMP && b->is_return_exit && d->place == b->n_items;
+  int result = tail + jump - 1 - (to_exit ? 1 : 0);
+  return result > 0 ? result : 0;
+}
+
+// The label naming the place where the tail beginning at item first begins: one that stands just before
+// it, or a new one added there.
+const char* label_for(body* b, int first, char* made, size_t size) {
+  if (first > 0 && b->items[first - 1].is_label) return rec_of(b, first - 1)->label;
+  int rec = b->items[first].rec;
+  if (!b->new_label_before[rec]) b->new_label_before[rec] = (int)++merge_labels;
+  snprintf(made, size, "lm_%d", b->new_label_before[rec]);
+  return made;
+}
+
+// The tail before end d goes; its path jumps to the same tail before end k.
+void merge(body* b, path_end* d, int d_first, int k_first, int n) {
+  char made[32];
+  const char* target = label_for(b, k_first, made, sizeof made);
+  for (int i = d_first; i < d_first + n; i++)   // a return's tail holds the return, which becomes the jump
+    if (i != d->pos) b->list->recs[b->items[i].rec].is_deleted = true;
+  const char* ops[1] = {target};
+  rec_set_insn(&b->list->recs[b->items[d->pos].rec], "bra", ops, 1);
+}
+
+// One place's ends: the one falling into the place (else the one that saves most) keeps its tail, and
+// every other whose tail is alike jumps to it.
+bool merge_group(body* b, path_end** group, int n) {
+  int keep = -1, best = 0;
+  for (int i = 0; i < n && keep < 0; i++)
+    if (group[i]->kind == END_FALL) keep = i;
+  if (keep < 0) {
+    for (int i = 0; i < n; i++) {
+      int total = 0;
+      for (int j = 0; j < n; j++) {
+        int df, kf, len;
+        if (j != i) total += saving(b, group[j], group[i], &df, &kf, &len);
+      }
+      if (total > 0 && total >= best) best = total, keep = i;   // alike: the later, which often follows the other
+    }
+  }
+  if (keep < 0) return false;
+  bool changed = false;
+  for (int j = 0; j < n; j++) {
+    int df, kf, len;
+    if (j == keep || saving(b, group[j], group[keep], &df, &kf, &len) == 0) continue;
+    merge(b, group[j], df, kf, len);
+    changed = true;
+  }
+  return changed;
+}
+
+int compare_ends(const void* a, const void* b) {
+  const path_end *x = static_cast<const path_end*>(a), *y = static_cast<const path_end*>(b);
+  bool rx = x->kind == END_RETURN, ry = y->kind == END_RETURN;
+  if (rx != ry) return rx ? 1 : -1;
+  if (x->place != y->place) return x->place < y->place ? -1 : 1;
+  return x->pos < y->pos ? -1 : x->pos > y->pos ? 1 : 0;
+}
+
+// The labels the merges asked for are added before their records.
+void add_labels(body* b) {
+  asm_list* list = b->list;
+  int added = 0;
+  for (int r = 0; r < list->n; r++) added += b->new_label_before[r] != 0;
+  if (!added) return;
+  int n = list->n + added;
+  asm_record* recs = static_cast<asm_record*>(xalloc(sizeof(asm_record) * (size_t)n));
+  int k = 0;
+  for (int r = 0; r < list->n; r++) {
+    if (b->new_label_before[r]) {
+      char text[40];
+      int length = snprintf(text, sizeof text, "lm_%d:", b->new_label_before[r]);
+      asm_list one;
+      rec_add_text(&one, text, (uint32_t)length);
+      recs[k] = one.recs[0];
+      recs[k++].source_line = list->recs[r].source_line;
+      free(one.recs);
+    }
+    recs[k++] = list->recs[r];
+  }
+  free(list->recs);
+  list->recs = recs;
+  list->n = list->capacity = n;
+}
+
+// One round over every place; true when a tail went.
+bool merge_round(asm_list* list, bool is_return_exit) {
+  body b;
+  b.list = list;
+  b.is_return_exit = is_return_exit;
+  bool changed = false;
+  if (read_items(&b)) {
+    find_ends(&b);
+    qsort(b.ends, (size_t)b.n_ends, sizeof(path_end), compare_ends);
+    b.new_label_before = static_cast<int*>(xalloc(sizeof(int) * (size_t)(list->n + 1)));
+    for (int r = 0; r <= list->n; r++) b.new_label_before[r] = 0;
+    path_end* group[MAX_GROUP];
+    for (int i = 0; i < b.n_ends;) {
+      int j = i, n = 0;
+      while (j < b.n_ends && b.ends[j].place == b.ends[i].place &&
+             (b.ends[j].kind == END_RETURN) == (b.ends[i].kind == END_RETURN)) {
+        if (n < MAX_GROUP) group[n++] = &b.ends[j];
+        j++;
+      }
+      if (n > 1) changed |= merge_group(&b, group, n);
+      i = j;
+    }
+    add_labels(&b);
+    free(b.new_label_before);
+    free(b.ends);
+  }
+  free(b.items);
+  return changed;
+}
+
+// A jump or branch to the place that follows it goes (not one a skip guards): a path that now jumps to
+// a tail standing just after it falls into it.
+bool drop_jumps_to_next(asm_list* list) {
+  body b;
+  b.list = list;
+  bool changed = false;
+  if (read_items(&b))
+    for (int i = b.n_items - 2; i >= 0; i--) {
+      const asm_record* r = rec_of(&b, i);
+      isa_flow flow = b.items[i].is_label ? FLOW_NEXT : b.items[i].isa->flow;
+      if ((flow != FLOW_JUMP && flow != FLOW_BRANCH) || r->n_ops != 1 || follows_skip(&b, i)) continue;
+      for (int k = i + 1; k < b.n_items && b.items[k].is_label; k++)
+        if (strcmp(rec_of(&b, k)->label, r->ops[0]) == 0) {
+          b.list->recs[b.items[i].rec].is_deleted = changed = true;
+          break;
+        }
+    }
+  free(b.items);
+  return changed;
+}
+
+}  // namespace
+
+void merge_blocks(asm_list* list, bool is_return_exit) {
+  for (int round = 0; round < MAX_ROUNDS; round++) {
+    if (!merge_round(list, is_return_exit)) break;
+    while (drop_jumps_to_next(list)) {}
+  }
+}

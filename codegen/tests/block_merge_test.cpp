@@ -1,0 +1,145 @@
+// Identical tails kept once: each case is a tidied body and what it becomes.
+// A tail never begins after a skip nor ends with one, stops at labels and at
+// jumps, and goes only where the jump that replaces it costs less. The labels
+// the pass adds are written lm_# here (their numbers run over the whole run).
+// (The end-to-end kernels run the merged code in gpsim against host builds.)
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "asm_records.h"
+#include "coriant.h"
+
+namespace {
+
+// lm_<digits> -> lm_#
+std::string without_numbers(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); i++) {
+    out += s[i];
+    if (s.compare(i, 3, "lm_") == 0) {
+      out += "m_#";
+      i += 3;
+      while (i < s.size() && isdigit((unsigned char)s[i])) i++;
+      i--;
+    }
+  }
+  return out;
+}
+
+std::string merged(const std::string& body, bool is_return_exit) {
+  asm_list list;
+  rec_add_lines(&list, body.data(), body.size());
+  merge_blocks(&list, is_return_exit);
+  char* text = nullptr;
+  size_t length = 0;
+  FILE* out = open_memstream(&text, &length);
+  rec_print_list(&list, out);
+  fclose(out);
+  rec_free_list(&list);
+  std::string result(text, length);
+  free(text);
+  return without_numbers(result);
+}
+
+struct merge_case {
+  const char* what;
+  const char* body;
+  const char* expected;   // null: the body as it was
+  bool is_return_exit;
+};
+
+const merge_case cases[] = {
+    {"two arms of an if/else ending alike: the jumping arm takes the falling arm's tail",
+     "\tbtfss\t(f@a),0,c\n\tbra\tl1\n\tmovlw\t1\n\tmovwf\t(f@b),c\n\tincf\t(f@c),c,f\n\tbra\tl2\n"
+     "l1:\n\tmovlw\t2\n\tmovwf\t(f@b),c\n\tincf\t(f@c),c,f\nl2:\n\tclrf\t(f@d),c\n",
+     "\tbtfss\t(f@a),0,c\n\tbra\tl1\n\tmovlw\t1\n\tbra\tlm_#\n"
+     "l1:\n\tmovlw\t2\nlm_#:\n\tmovwf\t(f@b),c\n\tincf\t(f@c),c,f\nl2:\n\tclrf\t(f@d),c\n",
+     false},
+    {"a goto's tail too, and labels standing together are one place",
+     "\tmovf\t(f@a),c,w\n\tbz\tl1\n\tcall\t_g\n\tmovwf\t(f@b),c\n\tgoto\tl3\nl1:\n\tcall\t_h\n\tmovwf\t(f@b),c\nl2:\nl3:\n"
+     "\tclrf\t(f@d),c\n",
+     "\tmovf\t(f@a),c,w\n\tbz\tl1\n\tcall\t_g\n\tbra\tlm_#\nl1:\n\tcall\t_h\nlm_#:\n\tmovwf\t(f@b),c\nl2:\nl3:\n"
+     "\tclrf\t(f@d),c\n",
+     false},
+    {"an instruction after a skip never begins a moved tail: the tail is one shorter",
+     "\tbtfsc\t(f@a),1,c\n\tmovwf\t(f@b),c\n\tincf\t(f@c),c,f\n\tbra\tl2\n"
+     "l1:\n\tmovlw\t2\n\tmovwf\t(f@b),c\n\tincf\t(f@c),c,f\nl2:\n\tclrf\t(f@d),c\n",
+     "\tbtfsc\t(f@a),1,c\n\tmovwf\t(f@b),c\n\tbra\tlm_#\n"
+     "l1:\n\tmovlw\t2\n\tmovwf\t(f@b),c\nlm_#:\n\tincf\t(f@c),c,f\nl2:\n\tclrf\t(f@d),c\n",
+     false},
+    {"nor in the copy that stays (no label between a skip and what it skips)",
+     "\tmovlw\t1\n\tmovwf\t(f@b),c\n\tbra\tl2\n"
+     "l1:\n\tbtfsc\t(f@a),1,c\n\tmovwf\t(f@b),c\nl2:\n\tclrf\t(f@d),c\n",
+     nullptr, false},
+    {"a jump after a skip ends no tail, nor a skip before a label",
+     "\tincf\t(f@c),c,f\n\tbtfss\t(f@a),0,c\n\tbra\tl2\n\tincf\t(f@c),c,f\n\tbtfss\t(f@a),0,c\nl2:\n\tclrf\t(f@d),c\n",
+     nullptr, false},
+    {"a tail stops at a label others jump to; the next round goes on before it",
+     "\tmovlw\t1\n\tdecf\t(f@c),c,f\n\tincf\t(f@c),c,f\n\tbra\tl2\nl1:\n\tclrf\t(f@d),c\n\tdecf\t(f@c),c,f\nl5:\n"
+     "\tincf\t(f@c),c,f\nl2:\n",
+     "\tmovlw\t1\n\tbra\tlm_#\nl1:\n\tclrf\t(f@d),c\nlm_#:\n\tdecf\t(f@c),c,f\nl5:\n\tincf\t(f@c),c,f\nl2:\n", false},
+    {"whole blocks alike: the first jumps to the second, which follows it (the jumps to the next label go)",
+     "l1:\n\tclrf\t(f@a),c\n\tincf\t(f@b),c,f\n\tbra\tl9\nl2:\n\tclrf\t(f@a),c\n\tincf\t(f@b),c,f\n\tbra\tl9\n"
+     "l9:\n\tclrf\t(f@d),c\n",
+     "l1:\nl2:\n\tclrf\t(f@a),c\n\tincf\t(f@b),c,f\nl9:\n\tclrf\t(f@d),c\n", false},
+    {"blocks alike ending in returns alike",
+     "l1:\n\tincf\t(f@a),c,f\n\tmovf\t(f@b),c,w\n\treturn\nl2:\n\tdecf\t(f@d),c,f\n\tincf\t(f@a),c,f\n"
+     "\tmovf\t(f@b),c,w\n\treturn\n",
+     "l1:\n\tbra\tlm_#\nl2:\n\tdecf\t(f@d),c,f\nlm_#:\n\tincf\t(f@a),c,f\n\tmovf\t(f@b),c,w\n\treturn\n", false},
+    {"returns that differ are no place: retlw 1 and retlw 2",
+     "l1:\n\tincf\t(f@a),c,f\n\tretlw\t1\nl2:\n\tincf\t(f@a),c,f\n\tretlw\t2\n", nullptr, false},
+    {"a return alone saves nothing; nor does one word before a jump to the end, which may become retlw",
+     "l1:\n\tincf\t(f@a),c,f\n\treturn\nl2:\n\tincf\t(f@b),c,f\n\treturn\n\tbnz\tl3\n\tmovlw\t5\n\tgoto\tl9\nl3:\n\tmovlw\t5\n"
+     "\tgoto\tl9\nl9:\n",
+     nullptr, true},
+    {"two words before the jump to the end save one; the arms fall together",
+     "\tbnz\tl3\n\tincf\t(f@a),c,f\n\tmovlw\t5\n\tgoto\tl9\nl3:\n\tincf\t(f@a),c,f\n\tmovlw\t5\n\tgoto\tl9\nl9:\n",
+     "l3:\n\tincf\t(f@a),c,f\n\tmovlw\t5\nl9:\n", true},
+    {"an operand naming the location counter stops a tail",
+     "\tbra\t$+2\n\tbra\tl2\nl1:\n\tbra\t$+2\nl2:\n\tclrf\t(f@d),c\n", nullptr, false},
+    {"a line it does not know leaves the body as it was",
+     "\tincf\t(f@c),c,f\n\tbra\tl2\n\tdw\t1\nl1:\n\tincf\t(f@c),c,f\nl2:\n", nullptr, false},
+    {"in-line assembly's column-0 lines leave it as it was",
+     "\tincf\t(f@c),c,f\n\tbra\tl2\nfoo: nop\nl1:\n\tincf\t(f@c),c,f\nl2:\n", nullptr, false},
+    {"skips inside a tail move with it",
+     "\tbz\tl1\n\tmovlw\t3\n\tbtfsc\t(f@a),0,c\n\tincf\t(f@b),c,f\n\tmovwf\t(f@c),c\n\tbra\tl2\n"
+     "l1:\n\tmovlw\t3\n\tbtfsc\t(f@a),0,c\n\tincf\t(f@b),c,f\n\tmovwf\t(f@c),c\nl2:\n",
+     "l1:\n\tmovlw\t3\n\tbtfsc\t(f@a),0,c\n\tincf\t(f@b),c,f\n\tmovwf\t(f@c),c\nl2:\n", false},
+};
+
+}  // namespace
+
+TEST(BlockMerge, Cases) {
+  for (const merge_case& c : cases)
+    EXPECT_EQ(merged(c.body, c.is_return_exit), c.expected ? c.expected : c.body) << c.what;
+}
+
+// The tidying runs the merge on an ordinary function, never on an interrupt function's body.
+TEST(BlockMerge, NotInInterruptFunctions) {
+  const std::string body =
+      "\tmovf\t(_a),c,w\n\tbz\tl1\n\tcall\t_g\n\tmovwf\t(_b),c\n\tincf\t(_c),c,f\n\tbra\tl2\n"
+      "l1:\n\tcall\t_h\n\tmovwf\t(_b),c\n\tincf\t(_c),c,f\nl2:\n\tclrf\t(_d),c\n";
+  for (bool is_interrupt : {false, true}) {
+    tidy_setup setup;
+    setup.temp_base = "??_f";
+    setup.is_stack_access = true;
+    setup.is_w_result = setup.is_flags_exit = is_interrupt;
+    char* text = nullptr;
+    size_t length = 0;
+    FILE* out = open_memstream(&text, &length);
+    tidy_code(body.data(), body.size(), out, setup);
+    fclose(out);
+    std::string result = without_numbers(std::string(text, length));
+    free(text);
+    if (is_interrupt)
+      EXPECT_EQ(result, body) << "an interrupt function's tails stay";
+    else
+      EXPECT_EQ(result,
+                "\tmovf\t(_a),c,w\n\tbz\tl1\n\tcall\t_g\n\tbra\tlm_#\n"
+                "l1:\n\tcall\t_h\nlm_#:\n\tmovwf\t(_b),c\n\tincf\t(_c),c,f\nl2:\n\tclrf\t(_d),c\n");
+  }
+}
