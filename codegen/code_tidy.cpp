@@ -882,18 +882,80 @@ bool load_known_constant(line* l, const w_state* w) {
   return true;
 }
 
+// A byte as the bit walk (tidy_bits.cpp) sees it.
+tb_operand bit_operand(tidy* t, const char* key, file_class cls) {
+  switch (cls) {
+    case FC_W: return {"wreg", TB_W, true};
+    case FC_STATUS: return {key, TB_NONE, false};
+    case FC_INDIRECT: return {key, TB_INDIRECT, false};
+    case FC_TEMP: return {key, TB_TEMP, true};
+    case FC_STACK: return {key, key[0] == '?' ? TB_BLOCK : TB_STACK, !t->setup->has_volatile_own};
+    default: return {key, is_outside_stack(key) ? TB_NONE : TB_ALL, false};
+  }
+}
+
+tb_insn bit_insn(tidy* t, const line* l, bool is_conditional) {
+  tb_insn x;
+  int kind = l->row->kind;
+  x.mnemonic = l->r->mnemonic;
+  x.file = bit_operand(t, l->key, l->cls);
+  x.dest = bit_operand(t, l->key2, l->cls2);
+  x.to_w = l->to_w;
+  if ((kind == IK_BIT || kind == IK_BIT_SKIP) && l->r->n_ops > 1) x.bit = tb_bit_number(l->r->ops[1]);
+  if (kind == IK_LIT && l->r->n_ops == 1) x.literal = literal_value(l->r->ops[0]);
+  x.is_skip = is_skip(l);
+  x.is_conditional = is_conditional;
+  x.is_jump = kind == IK_JUMP;
+  x.is_flow = kind == IK_CALL || kind == IK_RETURN || (kind == IK_MOVLB && !t->setup->is_stack_access);
+  x.writes_file = (kind == IK_FILE_D && !l->to_w) || kind == IK_FILE_W || kind == IK_BIT ||
+                  (kind == IK_FILE_SKIP && !l->to_w && l->r->mnemonic[0] != 'c' && l->r->mnemonic[0] != 't');
+  x.writes_dest = kind == IK_MOVFF;
+  uint64_t reads, writes;
+  effects(l, &reads, &writes);
+  x.writes_w = (writes & L_W) != 0;
+  return x;
+}
+
+// A bcf or bsf of a bit already so goes; a btfsc or btfss on a bit of known value goes when it never
+// skips, and with the line it skips when it always does (a bit of a stack or temporary byte or of wreg).
+bool fold_known_bit(tidy* t, int i, const tb_state* bits) {
+  line* l = &t->lines[i];
+  if ((l->row->kind != IK_BIT && l->row->kind != IK_BIT_SKIP) || l->r->n_ops < 2) return false;
+  int v = tb_bit(bits, bit_operand(t, l->key, l->cls), tb_bit_number(l->r->ops[1]));
+  const char* m = l->r->mnemonic;
+  if (v < 0 || strcmp(m, "btg") == 0) return false;
+  if (l->row->kind == IK_BIT) {
+    if ((strcmp(m, "bsf") == 0) != (v == 1)) return false;
+    l->is_deleted = true;
+    return true;
+  }
+  if ((strcmp(m, "btfss") == 0) == (v == 1)) {   // it always skips: the line it skips goes with it
+    int k = next_live(t, i);
+    if (k >= t->n || t->lines[k].kind != LK_INSN) return false;
+    t->lines[k].is_deleted = true;
+  }
+  l->is_deleted = true;
+  return true;
+}
+
 // A forward walk: loads of what wreg already holds go, copies from it are stored from wreg.
 bool forward_rules(tidy* t) {
   w_state w;
+  tb_state bits;
   bool changed = false;
   for (int i = 0; i < t->n; i++) {
     line* l = &t->lines[i];
     if (l->is_deleted || l->kind == LK_PASSIVE) continue;
     if (l->kind == LK_LABEL) {
       w = w_state{};
+      bits = tb_state{};
       continue;
     }
     bool is_conditional = follows_skip(t, i);
+    if (!is_conditional && fold_known_bit(t, i, &bits)) {
+      changed = true;
+      continue;
+    }
     if (!is_conditional && !is_skip(l)) {
       if (strcmp(l->r->mnemonic, "movlw") == 0 && l->r->n_ops == 1 && w.value >= 0 && literal_value(l->r->ops[0]) == w.value) {
         l->is_deleted = changed = true;
@@ -918,10 +980,12 @@ bool forward_rules(tidy* t) {
       if (copy_known_constant(t, l, &w)) changed = true;
       if (work_in_place(t, i, &w)) {
         changed = true;
+        bits = tb_state{};
         continue;   // the walk starts again in the next round
       }
     }
     step(&w, l, is_conditional, t->setup->is_stack_access);
+    tb_step(&bits, bit_insn(t, l, is_conditional));
   }
   return changed;
 }

@@ -1547,8 +1547,56 @@ struct tidy_setup {
   const uint32_t* param_offsets = nullptr;    // their offsets in the parameter block
   const uint32_t* param_sizes = nullptr;
   int n_params = 0;
+  bool has_volatile_own = false;  // an auto or parameter is volatile: no bit of the stack is followed
 };
 void tidy_records(asm_list* list, const tidy_setup& setup);
+// ---- bits of known value in a body's instructions (tidy_bits.cpp) ----
+// The tidying's forward walk tells each instruction to tb_step; tb_bit says what a bit holds.
+enum tb_class : uint8_t {
+  TB_NONE,       // a byte no store of the stack reaches and no stack store changes: a C object, a special register
+  TB_STACK,      // an auto's or parameter's name
+  TB_BLOCK,      // a block symbol of the compiled stack ("?f+1"): may name any auto's byte
+  TB_TEMP,       // a byte of the memory temporaries
+  TB_W,          // wreg
+  TB_INDIRECT,   // through a file-select pair: may reach any byte of the stack
+  TB_ALL,        // a name the walk cannot place: may reach any byte
+};
+struct tb_operand {
+  const char* key = "";       // the byte's key (the tidying's: no parentheses, no bank forms)
+  tb_class cls = TB_NONE;
+  bool is_followed = true;    // its bits may be followed (never a volatile object's byte)
+};
+struct tb_insn {   // one instruction as the tidying reads it
+  const char* mnemonic = "";
+  tb_operand file;            // the file operand (movff: the source)
+  tb_operand dest;            // movff: the destination
+  bool to_w = false;          // the result goes to wreg
+  int bit = -1;               // a bit instruction's bit, -1 when not a plain 0-7
+  int literal = -1;           // a literal instruction's value, -1 when not a plain 0-255
+  bool is_skip = false;
+  bool is_conditional = false;   // follows a skip
+  bool is_jump = false;          // bra, goto
+  bool is_flow = false;          // a call, a return, or anything after which nothing is known
+  bool writes_file = false, writes_dest = false, writes_w = false;
+};
+constexpr int TB_MAX_BYTES = 8;
+struct tb_fact {   // a bit that a skip's path makes known
+  char key[96] = {};
+  tb_class cls = TB_NONE;
+  int bit = -1;
+  bool value = false;
+};
+struct tb_state {
+  uint8_t w_known = 0, w_values = 0;      // wreg's bits of known value, and their values
+  char keys[TB_MAX_BYTES][96] = {};       // bytes with bits of known value
+  tb_class classes[TB_MAX_BYTES] = {};
+  uint8_t known[TB_MAX_BYTES] = {}, values[TB_MAX_BYTES] = {};
+  int n = 0;
+  tb_fact pending;                        // after a bit skip: what the path past a jump it skipped knows
+};
+int tb_bit_number(const char* op);        // "3" or "(3)&7": 3; anything else -1
+int tb_bit(const tb_state* s, const tb_operand& byte, int bit);   // 0, 1, or -1 when not known
+void tb_step(tb_state* s, const tb_insn& x);
 // The same for a body given as text, the result written to out.
 void tidy_code(const char* text, size_t length, FILE* out, const tidy_setup& setup);
 // Identical tails of paths that reach one place kept once (block_merge.cpp); on a body the tidying

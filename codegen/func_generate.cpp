@@ -142,6 +142,20 @@ void begin_capture(code_capture* c) {
   c->is_on = true;
 }
 
+// Whether an object of type t is volatile or holds a volatile element or member.
+static bool holds_volatile(const cg_type* t, int depth) {
+  if (!t || depth > 32) return false;
+  switch (t->kind) {
+    case TK_QUALIFIED: return (t->quals & Q_VOLATILE) || holds_volatile(t->sub, depth + 1);
+    case TK_ARRAY: return holds_volatile(t->sub, depth + 1);
+    case TK_STRUCT:
+      for (uint32_t i = 0; t->st && i < vec_size(t->st->members); i++)
+        if (holds_volatile(static_cast<cg_symbol*>(vec_get(t->st->members, i))->type, depth + 1)) return true;
+      return false;
+    default: return false;
+  }
+}
+
 void end_capture(code_capture* c, cg_symbol* f) {
   if (!c->is_on) return;
   asm_capture_end();
@@ -171,6 +185,11 @@ void end_capture(code_capture* c, cg_symbol* f) {
   uint32_t result_size = setup.is_w_result || !result ? 0 : type_size(result);
   char block[300];
   snprintf(block, sizeof block, "?%s", print_name(f));
+  for (vec* list : {f->params, f->autos})
+    for (uint32_t i = 0; i < vec_size(list); i++) {
+      cg_symbol* a = static_cast<cg_symbol*>(vec_get(list, i));
+      if ((a->flags & SF_VOLATILE) || holds_volatile(a->type, 0)) setup.has_volatile_own = true;
+    }
   if (!(f->flags & (SF_INTERRUPT | SF_REENTRANT)))
     for (vec* list : {f->params, f->autos})
       for (uint32_t i = 0; i < vec_size(list) && n_names < 64; i++) {
