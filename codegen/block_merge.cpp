@@ -10,7 +10,9 @@
 // A place is a label's position (every label standing together there is one
 // place), reached by a jump or by falling into it; two returns alike also end
 // at one place. The copy that falls into its place stays (its path runs as
-// before); of two jumps, one stays and the other path takes one more jump.
+// before); of two jumps, one stays and the other path takes one more jump
+// (not where speed is preferred: then only tails that fall into their place
+// are merged, which costs no path a cycle).
 // A whole block alike is its whole tail, so the second block becomes a jump
 // to the first.
 //
@@ -68,6 +70,7 @@ struct body {
   path_end* ends = nullptr;
   int n_ends = 0;
   bool is_return_exit = false;
+  bool may_add_jumps = true;         // a path may take one more jump (false: only tails that fall into their place)
   int* new_label_before = nullptr;   // per record: the number of a label to add before it, or 0
 };
 
@@ -237,30 +240,39 @@ void merge(body* b, path_end* d, int d_first, int k_first, int n) {
   rec_set_insn(&b->list->recs[b->items[d->pos].rec], "bra", ops, 1);
 }
 
-// One place's ends: the one falling into the place (else the one that saves most) keeps its tail, and
-// every other whose tail is alike jumps to it.
-bool merge_group(body* b, path_end** group, int n) {
-  int keep = -1, best = 0;
-  for (int i = 0; i < n && keep < 0; i++)
-    if (group[i]->kind == END_FALL) keep = i;
-  if (keep < 0) {
-    for (int i = 0; i < n; i++) {
-      int total = 0;
-      for (int j = 0; j < n; j++) {
-        int df, kf, len;
-        if (j != i) total += saving(b, group[j], group[i], &df, &kf, &len);
-      }
-      if (total > 0 && total >= best) best = total, keep = i;   // alike: the later, which often follows the other
-    }
-  }
-  if (keep < 0) return false;
+// The ends of group that are not yet done whose tails are alike keep's go, and jump to it.
+bool merge_into(body* b, path_end** group, int n, bool* is_done, int keep) {
   bool changed = false;
+  is_done[keep] = true;
   for (int j = 0; j < n; j++) {
     int df, kf, len;
-    if (j == keep || saving(b, group[j], group[keep], &df, &kf, &len) == 0) continue;
+    if (is_done[j] || saving(b, group[j], group[keep], &df, &kf, &len) == 0) continue;
     merge(b, group[j], df, kf, len);
-    changed = true;
+    is_done[j] = changed = true;
   }
+  return changed;
+}
+
+// One place's ends: the one falling into the place keeps its tail, and every other whose tail is alike
+// jumps to it; of the rest (where a path may take one more jump), the one that saves most keeps its
+// tail (of two alike, the later, which often follows the other) and the others alike jump to it.
+bool merge_group(body* b, path_end** group, int n) {
+  bool is_done[MAX_GROUP] = {};
+  bool changed = false;
+  for (int i = 0; i < n; i++)
+    if (group[i]->kind == END_FALL) changed |= merge_into(b, group, n, is_done, i);
+  if (!b->may_add_jumps) return changed;
+  int keep = -1, best = 0;
+  for (int i = 0; i < n; i++) {
+    if (is_done[i]) continue;
+    int total = 0;
+    for (int j = 0; j < n; j++) {
+      int df, kf, len;
+      if (j != i && !is_done[j]) total += saving(b, group[j], group[i], &df, &kf, &len);
+    }
+    if (total > 0 && total >= best) best = total, keep = i;
+  }
+  if (keep >= 0) changed |= merge_into(b, group, n, is_done, keep);
   return changed;
 }
 
@@ -299,10 +311,11 @@ void add_labels(body* b) {
 }
 
 // One round over every place; true when a tail went.
-bool merge_round(asm_list* list, bool is_return_exit) {
+bool merge_round(asm_list* list, bool is_return_exit, bool may_add_jumps) {
   body b;
   b.list = list;
   b.is_return_exit = is_return_exit;
+  b.may_add_jumps = may_add_jumps;
   bool changed = false;
   if (read_items(&b)) {
     find_ends(&b);
@@ -351,9 +364,9 @@ bool drop_jumps_to_next(asm_list* list) {
 
 }  // namespace
 
-void merge_blocks(asm_list* list, bool is_return_exit) {
+void merge_blocks(asm_list* list, bool is_return_exit, bool may_add_jumps) {
   for (int round = 0; round < MAX_ROUNDS; round++) {
-    if (!merge_round(list, is_return_exit)) break;
+    if (!merge_round(list, is_return_exit, may_add_jumps)) break;
     while (drop_jumps_to_next(list)) {}
   }
 }

@@ -1600,7 +1600,7 @@ void tb_step(tb_state* s, const tb_insn& x);
 // The same for a body given as text, the result written to out.
 void tidy_code(const char* text, size_t length, FILE* out, const tidy_setup& setup);
 // Identical tails of paths that reach one place kept once (block_merge.cpp); on a body the tidying
-// understood, before its jumps are made short.
-void merge_blocks(asm_list* list, bool is_return_exit);
+// understood, before its jumps are made short. may_add_jumps false: only where no path takes one more jump.
+void merge_blocks(asm_list* list, bool is_return_exit, bool may_add_jumps);
 // Jumps made short where their targets lie within reach (code_relax.cpp).
 void relax_branches(asm_record* recs, int n, bool is_return_exit);

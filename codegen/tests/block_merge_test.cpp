@@ -30,10 +30,10 @@ std::string without_numbers(const std::string& s) {
   return out;
 }
 
-std::string merged(const std::string& body, bool is_return_exit) {
+std::string merged(const std::string& body, bool is_return_exit, bool may_add_jumps = true) {
   asm_list list;
   rec_add_lines(&list, body.data(), body.size());
-  merge_blocks(&list, is_return_exit);
+  merge_blocks(&list, is_return_exit, may_add_jumps);
   char* text = nullptr;
   size_t length = 0;
   FILE* out = open_memstream(&text, &length);
@@ -116,6 +116,21 @@ const merge_case cases[] = {
 TEST(BlockMerge, Cases) {
   for (const merge_case& c : cases)
     EXPECT_EQ(merged(c.body, c.is_return_exit), c.expected ? c.expected : c.body) << c.what;
+}
+
+// Where speed is preferred no path takes one more jump: returns alike and jumps alike stay, a tail that
+// falls into its place is still kept once.
+TEST(BlockMerge, SpeedKeepsEveryPathsCycles) {
+  const char* returns = "l1:\n\tincf\t(f@a),c,f\n\tmovf\t(f@b),c,w\n\treturn\nl2:\n\tdecf\t(f@d),c,f\n\tincf\t(f@a),c,f\n"
+                        "\tmovf\t(f@b),c,w\n\treturn\n";
+  EXPECT_EQ(merged(returns, false, false), returns);
+  const char* jumps = "\tbz\tl1\n\tclrf\t(f@a),c\n\tincf\t(f@b),c,f\n\tbra\tl9\nl1:\n\tdecf\t(f@d),c,f\n"
+                      "\tclrf\t(f@a),c\n\tincf\t(f@b),c,f\n\tbra\tl9\nl8:\n\tclrf\t(f@d),c\nl9:\n";
+  EXPECT_EQ(merged(jumps, false, false), jumps);
+  EXPECT_EQ(merged(jumps, false, true),   // elsewhere the jumps alike merge though the falling tail differs
+            "\tbz\tl1\n\tbra\tlm_#\nl1:\n\tdecf\t(f@d),c,f\nlm_#:\n\tclrf\t(f@a),c\n\tincf\t(f@b),c,f\n\tbra\tl9\nl8:\n"
+            "\tclrf\t(f@d),c\nl9:\n");
+  EXPECT_EQ(merged(cases[0].body, false, false), cases[0].expected);
 }
 
 // The tidying runs the merge on an ordinary function, never on an interrupt function's body.
