@@ -37,7 +37,7 @@
 namespace {
 
 constexpr int BRA_REACH = 1000;   // words a bra may cross, with room to spare (it reaches 1023 forward)
-constexpr int MAX_GROUP = 16;     // ends compared at one place (the rest wait for the next round)
+constexpr int MAX_GROUP = 16;     // ends compared at one place (the first in the body; the rest stay as they are)
 constexpr int MAX_ROUNDS = 4;
 uint32_t merge_labels = 0;        // names of the labels this pass adds: lm_<n>, one counter for the run
 
