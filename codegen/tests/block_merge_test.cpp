@@ -133,6 +133,28 @@ TEST(BlockMerge, SpeedKeepsEveryPathsCycles) {
   EXPECT_EQ(merged(cases[0].body, false, false), cases[0].expected);
 }
 
+// A body the tidying does not fully understand (a computed jump, a line of in-line assembly it cannot
+// read) is left as it was, tails alike and all.
+TEST(BlockMerge, BodiesTheTidyingLeavesStay) {
+  const char* const extras[] = {"\tmovwf\tpcl,c\n", "\taddwf\tpcl,f,c\n", "\tpush\n", "foo: nop\n"};
+  for (const char* extra : extras) {
+    std::string body = std::string("\tmovf\t(_a),c,w\n") + extra +
+                       "\tbz\tl1\n\tcall\t_g\n\tmovwf\t(_b),c\n\tincf\t(_c),c,f\n\tbra\tl2\n"
+                       "l1:\n\tcall\t_h\n\tmovwf\t(_b),c\n\tincf\t(_c),c,f\nl2:\n\tclrf\t(_d),c\n";
+    tidy_setup setup;
+    setup.temp_base = "??_f";
+    setup.is_stack_access = true;
+    setup.is_w_result = setup.is_flags_exit = false;
+    char* text = nullptr;
+    size_t length = 0;
+    FILE* out = open_memstream(&text, &length);
+    tidy_code(body.data(), body.size(), out, setup);
+    fclose(out);
+    EXPECT_EQ(std::string(text, length), body) << extra;
+    free(text);
+  }
+}
+
 // The tidying runs the merge on an ordinary function, never on an interrupt function's body.
 TEST(BlockMerge, NotInInterruptFunctions) {
   const std::string body =
