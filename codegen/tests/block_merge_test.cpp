@@ -118,6 +118,18 @@ TEST(BlockMerge, Cases) {
     EXPECT_EQ(merged(c.body, c.is_return_exit), c.expected ? c.expected : c.body) << c.what;
 }
 
+// A kept tail beyond a short jump's reach stays where it is, and so does the copy.
+TEST(BlockMerge, BeyondReachStays) {
+  std::string nops;
+  for (int i = 0; i < 1100; i++) nops += "\tnop\n";
+  std::string body = "\tmovlw\t1\n\tincf\t(f@c),c,f\n\tbra\tl2\n" + nops + "l1:\n\tmovlw\t2\n\tincf\t(f@c),c,f\nl2:\n";
+  EXPECT_EQ(merged(body, false), body);
+  std::string near = "\tmovlw\t1\n\tincf\t(f@c),c,f\n\tbra\tl2\n" + nops.substr(0, 900 * 5) +
+                     "l1:\n\tmovlw\t2\n\tincf\t(f@c),c,f\nl2:\n";
+  EXPECT_EQ(merged(near, false), "\tmovlw\t1\n\tbra\tlm_#\n" + nops.substr(0, 900 * 5) +
+                                     "l1:\n\tmovlw\t2\nlm_#:\n\tincf\t(f@c),c,f\nl2:\n");
+}
+
 // Where speed is preferred no path takes one more jump: returns alike and jumps alike stay, a tail that
 // falls into its place is still kept once.
 TEST(BlockMerge, SpeedKeepsEveryPathsCycles) {
