@@ -1461,6 +1461,10 @@ bool backward_rules(tidy* t) {
 // The function's records, tidied when every line is understood (deleted records are not printed);
 // left as they were otherwise. Then its jumps are made short.
 void tidy_records(asm_list* list, const tidy_setup& setup) {
+  if (setup.has_volatile_own) {   // every access to a volatile auto stays as written, and in its order
+    relax_branches(list->recs, list->n, setup.is_return_exit);
+    return;
+  }
   tidy t;
   t.setup = &setup;
   t.n = list->n;

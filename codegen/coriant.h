@@ -1547,7 +1547,7 @@ struct tidy_setup {
   const uint32_t* param_offsets = nullptr;    // their offsets in the parameter block
   const uint32_t* param_sizes = nullptr;
   int n_params = 0;
-  bool has_volatile_own = false;  // an auto or parameter is volatile: no bit of the stack is followed
+  bool has_volatile_own = false;  // an auto or parameter is volatile: the body is left as written (jumps made short)
 };
 void tidy_records(asm_list* list, const tidy_setup& setup);
 // ---- bits of known value in a body's instructions (tidy_bits.cpp) ----

@@ -366,3 +366,33 @@ TEST(CodeTidy, LongNamesLeaveTheBody) {
   std::string shorter = "\tmovf\t(f@a),w,c\n\tmovwf\t(_x),c\n\tmovf\t(f@a),w,c\n\tmovwf\t(_y),c\n";
   EXPECT_EQ(tidied(shorter), "\tmovf\t(f@a),w,c\n\tmovwf\t(_x),c\n\tmovwf\t(_y),c\n");
 }
+
+// A function with a volatile auto or parameter keeps every access as written: the second read of the
+// volatile byte (an interrupt may change it through a pointer between the two) and a store nothing
+// reads stay; only the jumps are made short.
+TEST(CodeTidy, VolatileOwnObjectsKeepEveryAccess) {
+  const std::string body = "\tmovf\t(f@a),c,w\n\tmovwf\t(f@t),c\n\tmovf\t(f@a),c,w\n\taddwf\t(f@t),c,f\n"
+                           "\tclrf\t(f@b),c\n\tclrf\t(f@b),c\n\tgoto\tl1\nl1:\n";
+  for (bool is_volatile : {false, true}) {
+    char* text = nullptr;
+    size_t length = 0;
+    FILE* out = open_memstream(&text, &length);
+    tidy_setup setup;
+    setup.temp_base = "??_f";
+    setup.is_stack_access = true;
+    setup.own_names = own_names;
+    setup.own_sizes = own_sizes;
+    setup.n_own = 4;
+    setup.is_w_result = setup.is_flags_exit = false;
+    setup.has_volatile_own = is_volatile;
+    tidy_code(body.data(), body.size(), out, setup);
+    fclose(out);
+    std::string result(text, length);
+    free(text);
+    if (is_volatile)
+      EXPECT_EQ(result, "\tmovf\t(f@a),c,w\n\tmovwf\t(f@t),c\n\tmovf\t(f@a),c,w\n\taddwf\t(f@t),c,f\n"
+                        "\tclrf\t(f@b),c\n\tclrf\t(f@b),c\n\tbra\tl1\nl1:\n");
+    else
+      EXPECT_EQ(result.find("\tmovf\t(f@a),c,w\n\tmovwf\t(f@t),c\n\tmovf"), std::string::npos) << result;
+  }
+}
