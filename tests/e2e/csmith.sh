@@ -52,7 +52,7 @@
 # that keeps every failing seed's files (the program, the logs, the hex, the
 # symbol file; default: a temporary folder, removed); CSMITH_KEEP_ALL=1
 # keeps the passing seeds' files too; CSMITH_CYCLES (200000000),
-# CSMITH_AVR_TICKS (4), CSMITH_RAM (3750); CSMITH_KNOWN another list;
+# CSMITH_AVR_TICKS (4), CSMITH_RAM (3850); CSMITH_KNOWN another list;
 # CSMITH_EXTRA further csmith options.
 set -u
 csmith_opts=(--no-longlong --no-math64 --no-bitfields --no-packed-struct --no-argc --max-funcs 4
@@ -188,7 +188,7 @@ done
 safe_math=/usr/include/csmith/safe_math.h
 [ -r "$safe_math" ] || { echo "FAIL: $safe_math is missing (libcsmith-dev)"; exit 1; }
 first=${1:-1} count=${2:-20}
-jobs=${CSMITH_JOBS:-2} cycles=${CSMITH_CYCLES:-200000000} avr_secs=${CSMITH_AVR_SECONDS:-300} ram=${CSMITH_RAM:-3750}
+jobs=${CSMITH_JOBS:-2} cycles=${CSMITH_CYCLES:-200000000} avr_secs=${CSMITH_AVR_SECONDS:-300} ram=${CSMITH_RAM:-3850}
 avr_ticks=${CSMITH_AVR_TICKS:-4}
 known_file=${CSMITH_KNOWN:-$e2e_src/csmith_known.txt}
 work=${CSMITH_WORK:-$dir/work}; mkdir -p "$work"
