@@ -843,6 +843,7 @@ void lowering_steps_begin(step_place place, const lowering_context* c);   // a f
 node* lowering_steps_run(step_place place, node* s, vec* before, const lowering_context* c);
 void lowering_steps_list(step_place place, vec* stmts, const lowering_context* c);   // every statement, in place
 void move_large_autos();   // autos that would pass the compiled stack's bank become objects of their own
+bool move_autos_past_bank();   // after sizing: blocks still passing a bank give up more autos
 // A store wider than a byte, or a compound assignment, into a far object:
 // byte stores through the object's address; the statements before the one
 // returned are appended to before (far_store.cpp).

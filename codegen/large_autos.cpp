@@ -35,6 +35,14 @@ bool is_movable(const cg_symbol* f, const cg_symbol* a) {
   return type_size(a->type) > 0 && !(type_quals(a->type) & (Q_FAR | Q_NEAR));
 }
 
+// After sizing the lowering's temporaries (autos made for a function, each
+// with a slot of its own) may leave too, as the user's autos do.
+bool is_movable_late(const cg_symbol* f, const cg_symbol* a) {
+  if (!(a->flags & SF_MADE)) return is_movable(f, a);
+  if (a->storage != SC_AUTO || a->owner != f || (a->flags & (SF_REG_RESIDENT | SF_ABSOLUTE))) return false;
+  return type_size(a->type) > 0 && !(type_quals(a->type) & (Q_FAR | Q_NEAR));
+}
+
 uint32_t block_bound(const cg_symbol* f) {
   uint32_t total = TEMP_ROOM;
   for (uint32_t i = 0; i < vec_size(f->params); i++) total += type_size(static_cast<cg_symbol*>(vec_get(f->params, i))->type);
@@ -105,6 +113,16 @@ static bool is_entered_from_outside(const cg_symbol* f) {
   return false;
 }
 
+// The copies a function reached from the levels in the mask gets: one per
+// level reaching it but the first (interrupt functions are entered on one
+// level only and are never copies).
+static uint32_t copy_levels(const cg_symbol* f, uint32_t levels) {
+  uint32_t copies = 0;
+  if (!(function_quals(f->type) & Q_INTERRUPT) && (levels & (levels - 1))) copies = levels & ~1u;
+  if (!(levels & 1) && copies) copies &= copies - 1;   // no main-line copy: the lowest level uses the object itself
+  return copies;
+}
+
 void move_large_autos() {
   // reached[0]: the main line; then one list per interrupt level.
   uint32_t n = 1 + (pg.groups ? vec_size(pg.groups) : 0);
@@ -120,11 +138,8 @@ void move_large_autos() {
     cg_symbol* f = static_cast<cg_func*>(vec_get(rd.functions, i))->sym;
     if (!f || !(f->flags & SF_HAS_BODY) || (f->flags & SF_REENTRANT)) continue;
     uint32_t levels = reaching_levels(f, reached, n);
-    // The copies written for interrupt levels: every level reaching f but the first (interrupt
-    // functions are entered on one level only and are never copies).
-    uint32_t copies = 0;
-    if (!(function_quals(f->type) & Q_INTERRUPT) && (levels & (levels - 1))) copies = levels & ~1u;
-    if (!(levels & 1) && copies) copies &= copies - 1;   // no main-line copy: the lowest level uses the object itself
+    if (!levels) continue;   // never called: its code is not written, and its autos take no RAM
+    uint32_t copies = copy_levels(f, levels);
     if (copies && is_entered_from_outside(f)) continue;
     for (int guard = 0; block_bound(f) > BANK_BYTES && guard < 10000; guard++) {
       cg_symbol* a = largest_movable(f);
@@ -134,4 +149,35 @@ void move_large_autos() {
   }
   for (uint32_t i = 0; i < n; i++) vec_free(reached[i]);
   free(reached);
+}
+
+// After sizing: a block that still passes a bank, its temporaries (and the
+// temporaries the lowering made autos of) taking more than the room left
+// for them, gives up more of its autos that have a slot, largest first.
+// Only where pointers to autos are 2-byte RAM pointers, which reach the
+// object wherever placement puts it (with 1-byte access pointers the stack
+// stays whole in access RAM, and its overflow is 1253).
+bool move_autos_past_bank() {
+  if (!pt_frames_banked || pt_frames_access_needed) return false;
+  bool any = false;
+  for (uint32_t i = 0; i < vec_size(rd.functions); i++) {
+    cg_symbol* f = static_cast<cg_func*>(vec_get(rd.functions, i))->sym;
+    if (!f || !(f->flags & SF_HAS_BODY) || (f->flags & SF_REENTRANT) || !f->reached_levels) continue;
+    uint32_t size = block_size(f);
+    if (size <= BANK_BYTES) continue;
+    uint32_t copies = copy_levels(f, f->reached_levels);
+    if (copies && is_entered_from_outside(f)) continue;
+    while (size > BANK_BYTES) {
+      cg_symbol* best = nullptr;
+      for (uint32_t k = 0; k < vec_size(f->autos); k++) {
+        cg_symbol* a = static_cast<cg_symbol*>(vec_get(f->autos, k));
+        if (a->is_in_memory && is_movable_late(f, a) && (!best || type_size(a->type) > type_size(best->type))) best = a;
+      }
+      if (!best) break;
+      size -= type_size(best->type) < size ? type_size(best->type) : size;
+      move_out(f, best, copies);
+      any = true;
+    }
+  }
+  return any;
 }

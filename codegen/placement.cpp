@@ -279,37 +279,91 @@ bool find_data_space(vec* objects, uint32_t* size, uint32_t* address) {
   return false;
 }
 
-// The initialised-data block: its objects one after another, one that
-// would cross a bank moved to the next one; the image (idata) holds a
-// filler byte for each byte skipped.
-void place_data_block(vec* objects, vec* moved) {
-  uint32_t size = 0;
-  for (uint32_t i = 0; i < vec_size(objects); i++) size += type_size(static_cast<cg_symbol*>(vec_get(objects, i))->type);
-  plc.data_size = size;
-  if (size == 0) return;
-  uint32_t address = 0;
-  if (!find_data_space(objects, &size, &address)) {
-    msg_report(MSG_NO_SPACE_DATA, (long)size, plural(size));
-    return;
-  }
-  mark(address, size);
-  uint32_t first = next_data_address(static_cast<cg_symbol*>(vec_get(objects, 0)), address);
-  plc.data_address = first;   // the block starts with its first object
-  plc.data_size = size - (first - address);
-  plc.is_data_placed = true;
+// The block laid out compactly from address: each object in the first gap
+// an object moved to the next bank left where it fits without crossing a
+// bank itself, else after the last one (moved to the next bank when it
+// would cross one). The addresses go to at[] (one per object); the bytes
+// from address to the block's end are returned. Each gap lies before a bank
+// boundary, so there are at most as many as banks.
+constexpr uint32_t GAPS_MAX = DATA_SPACE >> 8;
+
+uint32_t compact_layout(vec* objects, uint32_t address, uint32_t* at) {
+  uint32_t gap_lo[GAPS_MAX], gap_hi[GAPS_MAX], gaps = 0, end = address;
   for (uint32_t i = 0; i < vec_size(objects); i++) {
-    cg_symbol* s = static_cast<cg_symbol*>(vec_get(objects, i));
-    uint32_t n = type_size(s->type);
-    address = next_data_address(s, address);
-    settle(s, address, bank_of_range(address, n), moved);
-    address += n;
+    const cg_symbol* s = static_cast<cg_symbol*>(vec_get(objects, i));
+    uint32_t n = type_size(s->type), k = 0;
+    while (k < gaps && (gap_hi[k] - gap_lo[k] < n || is_split_object(s, gap_lo[k]))) k++;
+    if (k < gaps) {
+      at[i] = gap_lo[k];
+      gap_lo[k] += n;
+      continue;
+    }
+    uint32_t place = next_data_address(s, end);
+    if (place > end && gaps < GAPS_MAX) {
+      gap_lo[gaps] = end;
+      gap_hi[gaps++] = place;
+    }
+    at[i] = place;
+    end = place + n;
   }
+  return end - address;
+}
+
+// Space for the compact layout, found as find_data_space finds it.
+bool find_compact_space(vec* objects, uint32_t* size, uint32_t* address, uint32_t* at) {
+  for (int tries = 0; tries < 8; tries++) {
+    if (!find_space(chip.comram, *size, false, address) && !find_space(chip.bigram, *size, false, address)) return false;
+    uint32_t need = compact_layout(objects, *address, at);
+    if (need <= *size) return true;
+    *size = need;
+  }
+  return false;
 }
 
 int by_address(const void* a, const void* b) {
   const cg_symbol* x = *static_cast<cg_symbol* const*>(a);
   const cg_symbol* y = *static_cast<cg_symbol* const*>(b);
   return x->address < y->address ? -1 : x->address > y->address;
+}
+
+// The initialised-data block: its objects one after another, one that
+// would cross a bank moved to the next one; the image (idata) holds a
+// filler byte for each byte skipped. When no run of RAM holds the block so,
+// its objects fill those gaps too (the compact layout); the block's list is
+// kept in the order of the addresses, which the image follows.
+void place_data_block(vec* objects, vec* moved) {
+  uint32_t count = vec_size(objects), size = 0;
+  for (uint32_t i = 0; i < count; i++) size += type_size(static_cast<cg_symbol*>(vec_get(objects, i))->type);
+  plc.data_size = size;
+  if (size == 0) return;
+  uint32_t address = 0, plain_size = size;
+  uint32_t* at = static_cast<uint32_t*>(xalloc(count * sizeof(uint32_t)));
+  if (find_data_space(objects, &plain_size, &address)) {
+    size = plain_size;
+    uint32_t next = address;
+    for (uint32_t i = 0; i < count; i++) {
+      const cg_symbol* s = static_cast<cg_symbol*>(vec_get(objects, i));
+      at[i] = next_data_address(s, next);
+      next = at[i] + type_size(s->type);
+    }
+  } else if (!find_compact_space(objects, &size, &address, at)) {
+    free(at);
+    msg_report(MSG_NO_SPACE_DATA, (long)plain_size, plural(plain_size));
+    return;
+  }
+  mark(address, size);
+  uint32_t first = at[0];
+  for (uint32_t i = 1; i < count; i++)
+    if (at[i] < first) first = at[i];
+  plc.data_address = first;   // the block starts with its lowest object
+  plc.data_size = size - (first - address);
+  plc.is_data_placed = true;
+  for (uint32_t i = 0; i < count; i++) {
+    cg_symbol* s = static_cast<cg_symbol*>(vec_get(objects, i));
+    settle(s, at[i], bank_of_range(at[i], type_size(s->type)), moved);
+  }
+  free(at);
+  vec_sort(objects, by_address);
 }
 
 void check_classes() {

@@ -294,9 +294,12 @@ static void mark_pending(cg_symbol* f, uint32_t, void*) {
   f->offset_levels = 0;
 }
 
-// Sizing and placement until no object moves; a tenth round ends the run.
+// Sizing and placement until no object moves; a tenth round ends the run
+// (up to 32 rounds that moved autos out of blocks passing a bank not
+// counted: each moves one at least).
 static void allocate() {
   place_frames();   // which levels reach each function is known before its code is first sized
+  int move_rounds = 0;
   for (int round = 0;; round++) {
     if (round == 9) {
       msg_print("Looping around MACH_ALLOC\n");
@@ -304,6 +307,11 @@ static void allocate() {
     }
     uint32_t key = stack_layout_key();
     walk_call_graph(size_visit, 2, false, nullptr);
+    if (move_rounds < 32 && move_autos_past_bank()) {
+      move_rounds++;
+      round--;
+      continue;
+    }
     place_frames();
     vec* moved = place_variables();
     uint32_t n = vec_size(moved);

@@ -35,8 +35,16 @@
 #                overflows of Timer1 (4.19 s of a 16 MHz AVR each: the bound is
 #                simulated time, not the machine's; CSMITH_AVR_SECONDS of wall
 #                time, 300, is only a backstop), avr-gcc refused the program,
-#                or its globals need more than CSMITH_RAM bytes (the 18F4620
-#                has 3968)
+#                or the program needs more than CSMITH_RAM bytes of RAM as
+#                reckoned below (the 18F4620 has 3968)
+# The RAM a program needs is reckoned our way from avr-gcc's -O0 build (one
+# object file, -fstack-usage): its .data and .bss (const objects, which the
+# AVR copies to RAM, lie in program memory here), plus the frames along the
+# deepest call chain from main (the compiled stack holds every block that
+# may be live at once, overlaying the others), each counted up to 180 bytes,
+# plus what every function reached from main has beyond 180 bytes once (autos
+# a bank cannot hold in the compiled stack become objects of their own,
+# never overlaid). The call chain comes from the object's call relocations.
 # A MISMATCH, CRASH, REFUSAL or TIMEOUT fails the run unless csmith_known.txt
 # lists the seed with that class (and, for a refusal, that message number);
 # a known seed that passes is reported so its line can go.
@@ -44,7 +52,7 @@
 # that keeps every failing seed's files (the program, the logs, the hex, the
 # symbol file; default: a temporary folder, removed); CSMITH_KEEP_ALL=1
 # keeps the passing seeds' files too; CSMITH_CYCLES (200000000),
-# CSMITH_AVR_TICKS (4), CSMITH_RAM (3000); CSMITH_KNOWN another list;
+# CSMITH_AVR_TICKS (4), CSMITH_RAM (3850); CSMITH_KNOWN another list;
 # CSMITH_EXTRA further csmith options.
 set -u
 csmith_opts=(--no-longlong --no-math64 --no-bitfields --no-packed-struct --no-argc --max-funcs 4
@@ -63,15 +71,43 @@ if [ "${1:-}" = --one ]; then
   if ! (cd "$w" && timeout 60 csmith --seed "$seed" "${csmith_opts[@]}" -o p.c >csmith.log 2>&1); then
     echo "ORACLE-SKIP $seed csmith failed"; exit 0
   fi
+  # The RAM the program needs, reckoned as the header says.
+  if ! avr-gcc "-mmcu=$avr_mcu" -O0 -w -fstack-usage "-DCSMITH_AVR_TICKS=$avr_ticks" "-I$hdr" "-I$work" -c -o "$w/ram.o" "$w/p.c" >"$w/ram.log" 2>&1; then
+    echo "ORACLE-SKIP $seed avr-gcc -O0 refused the program"; exit 0
+  fi
+  if [ ! -s "$w/ram.su" ] || ! avr-objdump -dr "$w/ram.o" >"$w/ram.dis"; then
+    echo "ORACLE-SKIP $seed no stack usage or disassembly of the -O0 object to reckon its RAM"; exit 0
+  fi
+  globals=$(avr-size -A "$w/ram.o" | awk '$1 == ".data" || $1 == ".bss" { n += $2 } END { print n + 0 }')
+  set -- $(awk -v cap=180 '
+    BEGIN { FS = "\t" }
+    FNR == NR { n = split($1, p, ":"); frame[p[n]] = $2 + 0; next }
+    /^[0-9a-f]+ <[^>]*>:$/ { fn = $0; sub(/^[0-9a-f]+ </, "", fn); sub(/>:$/, "", fn)
+                            a = $0; sub(/ .*/, "", a); sub(/^0+/, "", a); at[a] = fn; next }
+    /R_AVR_CALL/ { c = $NF; if (!((fn, c) in seen)) { seen[fn, c] = 1; calls[fn] = calls[fn] " " c } }
+    # A static callee is named by its section and offset: the function that starts there.
+    function callee(c,   a) { if (c !~ /^\.text\+0x/) return c; a = substr(c, 9); sub(/^0+/, "", a); return (a in at) ? at[a] : c }
+    function chain(f,   best, k, n, c, d, own) {
+      if (f in memo) return memo[f]
+      if (busy[f]) return 0
+      busy[f] = 1; best = 0
+      n = split(calls[f], c, " ")
+      for (k = 1; k <= n; k++) { d = chain(callee(c[k])); if (d > best) best = d }
+      busy[f] = 0
+      own = frame[f] + 0
+      if (own > cap) { beyond += own - cap; own = cap }
+      memo[f] = best + own
+      return memo[f]
+    }
+    END { d = chain("main"); print d, beyond + 0 }' "$w/ram.su" "$w/ram.dis")
+  need=$((globals + $1 + $2))
+  [ "$need" -le "$ram" ] ||
+    { echo "ORACLE-SKIP $seed RAM of about $need bytes (globals $globals, call chain $1, autos past a bank $2)"; exit 0; }
   # The oracle: -O0 and -Os must agree.
   want=
   for o in O0 Os; do
     if ! avr-gcc "-mmcu=$avr_mcu" "-$o" -w "-DCSMITH_AVR_TICKS=$avr_ticks" "-I$hdr" "-I$work" -o "$w/avr-$o.elf" "$w/p.c" >"$w/avr-$o.log" 2>&1; then
       echo "ORACLE-SKIP $seed avr-gcc -$o refused the program"; exit 0
-    fi
-    if [ $o = Os ]; then
-      used=$(avr-size -A "$w/avr-Os.elf" | awk '$1 == ".data" || $1 == ".bss" { n += $2 } END { print n + 0 }')
-      [ "$used" -le "$ram" ] || { echo "ORACLE-SKIP $seed globals of $used bytes"; exit 0; }
     fi
     got=$(timeout "$avr_secs" simavr -m "$avr_mcu" -f 16000000 "$w/avr-$o.elf" 2>&1 </dev/null |
           grep -aoE 'C=[0-9A-F]{8}|T=timeout' | head -1)
@@ -146,13 +182,13 @@ fi
 
 source "$QUIL18_SOURCE/tests/testlib.sh"
 source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"
-for t in csmith avr-gcc avr-size simavr gpsim; do
+for t in csmith avr-gcc avr-size avr-objdump simavr gpsim; do
   command -v "$t" >/dev/null || { echo "FAIL: $t is not installed (scripts/install-deps.sh installs it)"; exit 1; }
 done
 safe_math=/usr/include/csmith/safe_math.h
 [ -r "$safe_math" ] || { echo "FAIL: $safe_math is missing (libcsmith-dev)"; exit 1; }
 first=${1:-1} count=${2:-20}
-jobs=${CSMITH_JOBS:-2} cycles=${CSMITH_CYCLES:-200000000} avr_secs=${CSMITH_AVR_SECONDS:-300} ram=${CSMITH_RAM:-3000}
+jobs=${CSMITH_JOBS:-2} cycles=${CSMITH_CYCLES:-200000000} avr_secs=${CSMITH_AVR_SECONDS:-300} ram=${CSMITH_RAM:-3850}
 avr_ticks=${CSMITH_AVR_TICKS:-4}
 known_file=${CSMITH_KNOWN:-$e2e_src/csmith_known.txt}
 work=${CSMITH_WORK:-$dir/work}; mkdir -p "$work"
