@@ -65,10 +65,14 @@ std::string item_name(const char* name) {
   return s.substr(0, 255);
 }
 
+// A name as its count byte and its characters, at most limit of them and
+// never more than the count byte holds (255).
 void put_name_raw(std::vector<uint8_t>* body, const std::string& s, size_t limit) {
-  size_t n = std::min(s.size(), limit);
-  body->push_back(static_cast<uint8_t>(n));
-  body->insert(body->end(), s.begin(), s.begin() + static_cast<long>(n));
+  const size_t n = std::min({s.size(), limit, size_t{255}});
+  const size_t at = body->size();
+  body->resize(at + 1 + n);
+  (*body)[at] = static_cast<uint8_t>(n);
+  if (n) memcpy(body->data() + at + 1, s.data(), n);
 }
 
 void source_record(eomf_writer* e) {

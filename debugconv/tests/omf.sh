@@ -128,6 +128,20 @@ awk '/Keil typedef/ { r++ } /^ +0x[0-9A-F]+ = Array\[/ { n = $3; sub(/^Array\[/,
 [ -s types_check.txt ] && { head -n 5 types_check.txt; fail=1; }
 check "every typedef record starts at 0x20" "$(grep -c 'Keil typedef' m.txt)" "$(grep -A1 'Keil typedef' m.txt | grep -c '^ *0x20 = ')"
 cd ..
+# The longest names: a member name of 300 characters is cut to 200, a
+# variable's name of 230 is kept whole (a symbol file line holds no longer
+# one); every count byte matches its name, so srecord reads the file.
+mkdir long_names && cd long_names
+member=$(printf 'n%.0s' $(seq 300)) var=$(printf 'v%.0s' $(seq 230))
+printf '[p AUTOSTATIC ]\n"1 m.c\n[v _s `S1  1 e 4 0 ]\n[s S1 pt 4 `i 1 %s 2 0\n`i 1 y 2 2 ]\n[v _%s `i  1 e 2 0 ]\n' \
+  "$member" "$var" >m.sdb
+printf '_s 100 0 RAM\n_%s 104 0 RAM\n%%%%locals\nm.obj\nloc 0 0 RAM\n' "$var" >m.sym
+expect_status "long names" 0 "" "$vt" -p18F452 m.sym -oeomf51 m.abs
+srec_info m.abs -aomf >long_info.txt 2>&1 || { echo "FAIL: srec_info long names"; cat long_info.txt; fail=1; }
+"$vt" -d m.abs >long.txt 2>&1
+check_contains "long names" long.txt "0x21 = params (signed int ${member:0:200} offs 0/0, signed int y offs 2/0)" \
+  "VAR NUMBER signed int offset 0x0104: $var"
+cd ..
 check "each byte once" "0" "$(grep -c 'Content.*offset = 0x000E' typed.txt | awk '{ print $1 - 1 }')"
 
 # Every extended record, built from the tables.
