@@ -11,12 +11,10 @@
 
 #include "coff.h"
 #include "msg.h"
+#include "test_support.h"
 #include "xalloc.h"
 
 namespace {
-
-std::vector<std::string> messages;
-void capture(const char* line) { messages.push_back(line); }
 
 struct CoffTest : ::testing::Test {
   void SetUp() override {
@@ -32,41 +30,6 @@ struct CoffTest : ::testing::Test {
   }
   void TearDown() override { msg_set_sink(nullptr); }
 };
-
-type_chain* chain(std::initializer_list<type_elem> elems) {
-  type_chain* c = nullptr;
-  for (const type_elem& e : elems) {
-    c = type_chain_grow(c);
-    c->elems[c->count++] = e;
-  }
-  return c;
-}
-type_elem basic(uint32_t cls, uint32_t size) {
-  type_elem e;
-  e.kind = TK_BASIC;
-  e.value = cls;
-  e.size = size;
-  return e;
-}
-type_elem derived(uint8_t kind, uint32_t value = 0) {
-  type_elem e;
-  e.kind = kind;
-  e.value = value;
-  return e;
-}
-
-// The whole output of a writer, written to a temporary file.
-std::vector<uint8_t> written(bool (*write)(FILE*, const char*)) {
-  FILE* f = tmpfile();
-  EXPECT_NE(f, nullptr);
-  write(f, "test.cof");
-  fflush(f);
-  std::vector<uint8_t> out(static_cast<size_t>(ftell(f)));
-  rewind(f);
-  EXPECT_EQ(fread(out.data(), 1, out.size(), f), out.size());
-  fclose(f);
-  return out;
-}
 
 TEST(CoffTypeWord, Table) {
   struct row {
