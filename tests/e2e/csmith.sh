@@ -58,7 +58,8 @@ if [ "${1:-}" = --one ]; then
   # One seed: prints "<class> <seed> <detail>".
   seed=$2 work=$3 cycles=$4 avr_secs=$5 ram=$6 avr_ticks=$7
   w=$work/$seed; rm -rf "$w"; mkdir -p "$w"
-  bin=$QUIL18_STAGE/bin hdr=$QUIL18_SOURCE/tests/e2e/csmith
+  source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"   # the gpsim run
+  hdr=$QUIL18_SOURCE/tests/e2e/csmith
   printf 'integer size = 2\npointer size = 2\n' >"$w/platform.info"
   if ! (cd "$w" && timeout 60 csmith --seed "$seed" "${csmith_opts[@]}" -o p.c >csmith.log 2>&1); then
     echo "ORACLE-SKIP $seed csmith failed"; exit 0
@@ -108,33 +109,19 @@ if [ "${1:-}" = --one ]; then
   done_at=$(awk '$1 == "_csmith_done" { print $2; exit }' "$w/p.sym" 2>/dev/null)
   sum_at=$(awk '$1 == "_csmith_checksum" { print $2; exit }' "$w/p.sym" 2>/dev/null)
   if [ -z "$done_at" ] || [ -z "$sum_at" ]; then echo "CRASH $seed no _csmith_done or _csmith_checksum symbol"; exit 0; fi
-  cat >"$w/run.stc" <<EOF
-load p18f4620 $w/p.hex
-p18f4620.CONFIG2H = 0xfc
-break e 0x$done_at
-break c $cycles
-run
-pc
-dump r
-quit
-EOF
-  timeout 600 gpsim -i -c "$w/run.stc" </dev/null >"$w/gpsim.log" 2>&1
-  # gpsim gives the program counter in words.
-  pc=$(sed -nE 's/^pc = 0x([0-9a-fA-F]+).*/\1/p' "$w/gpsim.log" | tail -1)
-  if [ -z "$pc" ] || [ $((16#$pc * 2)) -ne $((16#$done_at)) ]; then
+  e2e_gpsim_run p18f4620 "$w/p.hex" "$done_at" "$cycles" 600 "$w/gpsim.log"
+  if ! e2e_gpsim_stopped_at "$w/gpsim.log" "$done_at"; then
     # gpsim stops early when the program counter leaves program memory (a wild return or jump).
     wild=$(grep -m1 'new_address PC=' "$w/gpsim.log")
     if [ -n "$wild" ]; then echo "TIMEOUT $seed no stop at _csmith_done: the program ran wild ($wild)"
     else echo "TIMEOUT $seed no stop at _csmith_done within $cycles cycles"; fi
     exit 0
   fi
-  got=$(awk -v a=$((16#$sum_at)) '
-    /^[0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]:/ {
-      base = 0; h = tolower(substr($1, 1, 4))
-      for (i = 1; i <= 4; i++) base = base * 16 + index("0123456789abcdef", substr(h, i, 1)) - 1
-      for (k = 2; k <= 17 && k <= NF; k++) byte[base + k - 2] = toupper($k)
-    }
-    END { print byte[a + 3] byte[a + 2] byte[a + 1] byte[a] }' "$w/gpsim.log")
+  # The checksum, most significant byte last.
+  bytes=($(e2e_gpsim_ram "$w/gpsim.log" "$sum_at" 4))
+  got="bytes ${bytes[*]}"
+  [[ " ${bytes[*]} " == *" missing "* ]] ||
+    got=$(printf '%02X%02X%02X%02X' "${bytes[3]}" "${bytes[2]}" "${bytes[1]}" "${bytes[0]}")
   if [ "$got" = "$want" ]; then
     echo "PASS $seed"
     [ -n "${CSMITH_KEEP_ALL:-}" ] || rm -rf "$w"

@@ -34,7 +34,7 @@ if [ "${1:-}" = --one ]; then
   # One program: prints "<class> <name> <detail>".
   name=$2 src=$3 work=$4 chip=$5 cycles=$6 support=$7
   w=$work/$name; mkdir -p "$w"
-  bin=$QUIL18_STAGE/bin
+  source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"   # the gpsim run
   # abort and exit are declared first: a program may call them undeclared (implicitly int). They are
   # renamed, as the start-up module defines _exit.
   printf 'extern void abort(void);\nextern void exit(int);\n#include "%s"\n' "$src" >"$w/$name.c"
@@ -71,32 +71,11 @@ if [ "${1:-}" = --one ]; then
   code_at=$(awk '$1 == "_torture_code" { print $2; exit }' "$sym" 2>/dev/null)
   if [ -z "$done_at" ] || [ -z "$code_at" ]; then echo "CRASH $name no _done or _torture_code symbol"; exit 0; fi
   # The driver's hex is padded to whole words already.
-  p=p${chip,,}
-  cat >"$w/run.stc" <<EOF
-load $p $w/$name.hex
-$p.CONFIG2H = 0xfc
-break e 0x$done_at
-break c $cycles
-run
-pc
-dump r
-quit
-EOF
-  timeout 300 gpsim -i -c "$w/run.stc" </dev/null >"$w/gpsim.log" 2>&1
-  if ! grep -qiE "pc[^0-9a-f]*(0x)?0*$done_at\b" "$w/gpsim.log"; then
+  e2e_gpsim_run "p${chip,,}" "$w/$name.hex" "$done_at" "$cycles" 300 "$w/gpsim.log"
+  if ! e2e_gpsim_stopped_at "$w/gpsim.log" "$done_at"; then
     echo "CRASH $name no stop within $cycles cycles"; exit 0
   fi
-  code=$(awk -v a=$((16#$code_at)) '
-    /^[0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]:/ {
-      base = 0; h = tolower(substr($1, 1, 4))
-      for (i = 1; i <= 4; i++) base = base * 16 + index("0123456789abcdef", substr(h, i, 1)) - 1
-      k = a - base + 2
-      if (k >= 2 && k <= 17 && k <= NF) {
-        x = tolower($k); v = 0
-        for (i = 1; i <= 2; i++) v = v * 16 + index("0123456789abcdef", substr(x, i, 1)) - 1
-        print v; exit
-      }
-    }' "$w/gpsim.log")
+  code=$(e2e_gpsim_ram "$w/gpsim.log" "$code_at" 1)
   # A program whose compilation drew a numbered warning that a feature is
   # outside the dialect (369: signed bit-fields become unsigned) was told.
   announced=$(grep -oE '\((369)\) [^(]*' "$w/quil18.log" | head -1)
