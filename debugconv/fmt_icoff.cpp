@@ -120,12 +120,7 @@ void place_lines(icoff_writer* w) {
 // Each file with symbols: its file-name entry (55), then globals (1) and locals (2).
 void place_symbols(icoff_writer* w) {
   auto put = [w](const char* name, uint32_t value, int32_t section, uint8_t cls, uint8_t type) {
-    coff_symbol e;
-    e.name = name;
-    e.value = value;
-    e.section = section;
-    e.cls = cls;
-    e.type = type;
+    const coff_symbol e{name, value, section, type, cls, false};
     coff_put_symbol(w->fl, &w->strings, w->o.at(w->offset, w->fl.symbol_size), e);
     w->offset += w->fl.symbol_size;
   };
