@@ -84,28 +84,11 @@ if [ "${1:-}" = --one ]; then
   want=${want#C=}
   ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 timeout 300 "$bin/quil18" -Q --chip=18F4620 --double=32 \
     --output=intel "-I$hdr" "-I$work" "--outdir=$w" "--objdir=$w" -Op.hex "$w/p.c" >"$w/quil18.log" 2>&1
-  rc=$?
-  # The errors: numbered messages other than warnings and the driver's exit status (908).
-  # (A message's number stands at the start of its line, after "file: line: " or after the caret, and is
-  # followed by its text; a line of source code may hold "(1)" too.)
-  grep -E '(^|: |\^ |^[[:space:]]+)\([0-9]+\) [A-Za-z#]' "$w/quil18.log" | grep -v '(warning)$' | grep -v '(908)' >"$w/errors"
-  if [ $rc -gt 1 ] || grep -q 'Sanitizer\|runtime error' "$w/quil18.log"; then
-    echo "CRASH $seed compiler status $rc: $(grep -m1 'Sanitizer\|runtime error\|rror' "$w/quil18.log" | cut -c1-160)"
-    exit 0
-  fi
-  if [ $rc -eq 1 ]; then
-    nums=$(sed -nE 's/(^|.*: |.*\^ |^[[:space:]]+)\(([0-9]+)\) [A-Za-z#].*/\2/p' "$w/errors" | sort -un | tr '\n' ' ')
-    first=$(sed -nE 's/(^|.*: |.*\^ |^[[:space:]]+)(\([0-9]+\) [A-Za-z#].*)/\2/p' "$w/errors" | head -1 | cut -c1-120)
-    if [ -z "$nums" ]; then
-      echo "CRASH $seed no numbered message: $(grep -v '(908)' "$w/quil18.log" | tail -1 | cut -c1-160)"
-    elif ! grep -qE '\.[ch][:" ]|^[^/]*\^' "$w/errors" && ! grep -qE '\((471|491|497|498|593|124[0-9]|125[0-9])\)' "$w/errors"; then
-      # Only the assembler or linker objected, and not for want of room: the compiler's output is at fault.
-      echo "CRASH $seed assembler/linker: $(head -1 "$w/errors" | cut -c1-160)"
-    else
-      echo "REFUSAL $seed ${nums% } $first"
-    fi
-    exit 0
-  fi
+  verdict=$(e2e_build_verdict "$w/quil18.log" $? "$w/errors")
+  case $verdict in
+    CRASH*) echo "CRASH $seed ${verdict#CRASH }"; exit 0 ;;
+    REFUSAL*) v=${verdict#REFUSAL }; echo "REFUSAL $seed ${v%% | *} ${v#* | }"; exit 0 ;;
+  esac
   done_at=$(awk '$1 == "_csmith_done" { print $2; exit }' "$w/p.sym" 2>/dev/null)
   sum_at=$(awk '$1 == "_csmith_checksum" { print $2; exit }' "$w/p.sym" 2>/dev/null)
   if [ -z "$done_at" ] || [ -z "$sum_at" ]; then echo "CRASH $seed no _csmith_done or _csmith_checksum symbol"; exit 0; fi

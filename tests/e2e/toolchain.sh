@@ -169,6 +169,37 @@ e2e_quil18() {
 # e2e_sym <name> <symbol>: the symbol's value (hexadecimal, no prefix).
 e2e_sym() { awk -v s="$2" '$1 == s { print $2; exit }' "$dir/$1.sym"; }
 
+# e2e_build_verdict <log> <status> <errors>: how a quil18 build that wrote
+# <log> and ended with <status> went; its numbered messages other than
+# warnings and the driver's exit status (908) go to <errors>. Prints nothing
+# when it built; "CRASH <detail>" for a tool's signal or sanitizer report, a
+# failure without a numbered message, or an assembler or linker refusing the
+# compiler's output (not for want of room or for recursion); else
+# "REFUSAL <numbers> | <first message>". A message's number stands at the
+# start of its line, after "file: line: " or after the caret (or the blanks
+# before the text when the caret follows it), and is followed by its text,
+# which may begin with any character ('")" expected'); a line of source
+# code may hold "(1)" elsewhere.
+e2e_build_verdict() {
+  local log=$1 rc=$2 errors=$3 nums first
+  grep -E '(^|: |\^ |^[[:space:]]+)\([0-9]+\) [^[:space:]]' "$log" | grep -v '(warning)$' | grep -v '(908)' >"$errors"
+  if [ "$rc" -gt 1 ] || grep -q 'Sanitizer\|runtime error' "$log"; then
+    echo "CRASH compiler status $rc: $(grep -m1 'Sanitizer\|runtime error\|rror' "$log" | cut -c1-160)"
+    return
+  fi
+  [ "$rc" -eq 1 ] || return 0
+  nums=$(sed -nE 's/(^|.*: |.*\^ |^[[:space:]]+)\(([0-9]+)\) [^[:space:]].*/\2/p' "$errors" | sort -un | tr '\n' ' ')
+  first=$(sed -nE 's/(^|.*: |.*\^ |^[[:space:]]+)(\([0-9]+\) [^[:space:]].*)/\2/p' "$errors" | head -1 | cut -c1-120)
+  if [ -z "$nums" ]; then
+    echo "CRASH no numbered message: $(grep -v '(908)' "$log" | tail -1 | cut -c1-160)"
+  elif ! grep -qE '\.[ch][:" ]|^[^/]*\^' "$errors" && ! grep -qE '\((471|491|497|498|593|124[0-9]|125[0-9])\)' "$errors"; then
+    # Only the assembler or linker objected, and not for want of room: the compiler's output is at fault.
+    echo "CRASH assembler/linker: $(head -1 "$errors" | cut -c1-160)"
+  else
+    echo "REFUSAL ${nums% } | $first"
+  fi
+}
+
 # e2e_gpsim_run <chip> <hex> <stop> <cycles> <seconds> <log>: the one gpsim run
 # of the tests (e2e_gpsim, csmith.sh, torture.sh): the hex file (an absolute
 # path) on gpsim's <chip> (p18f452, ...) with the watchdog off, until the

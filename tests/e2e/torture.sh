@@ -41,30 +41,12 @@ if [ "${1:-}" = --one ]; then
   ASAN_OPTIONS=detect_leaks=0 timeout 300 "$bin/quil18" -Q "--chip=$chip" --double=32 --warn=-1 --output=intel \
     -Dmain=torture_main -Dabort=torture_abort -Dexit=torture_exit "--outdir=$w" "--objdir=$w" "-O$name.hex" \
     "$w/$name.c" "$support" >"$w/quil18.log" 2>&1
-  rc=$?
-  # The errors: numbered messages other than warnings and the driver's exit status (908).
-  grep -E '\([0-9]+\)' "$w/quil18.log" | grep -v '(warning)$' | grep -v '(908)' >"$w/errors"
-  if [ $rc -gt 1 ] || grep -q 'Sanitizer\|runtime error' "$w/quil18.log"; then
-    echo "CRASH $name compiler status $rc: $(grep -m1 'Sanitizer\|runtime error\|rror' "$w/quil18.log" | cut -c1-160)"
-    exit 0
-  fi
-  if [ $rc -eq 1 ]; then
-    nums=$(sed -nE 's/.*\(([0-9]+)\).*/\1/p' "$w/errors" | sort -un | tr '\n' ' ')
-    if [ -z "$nums" ]; then
-      echo "CRASH $name no numbered message: $(head -1 "$w/quil18.log" | cut -c1-160)"
-    elif ! grep -qE '\.c[:" ]|^[^/]*\^' "$w/errors"; then
-      # Only the assembler or linker objected: the compiler's output is at fault,
-      # unless the program recurses (471) or does not fit the chip's memory.
-      if grep -qE '\((471|491|497|498|593|124[0-9]|125[0-9])\)' "$w/errors"; then
-        echo "STOP $name $nums"
-      else
-        echo "CRASH $name assembler/linker: $(head -1 "$w/errors" | cut -c1-160)"
-      fi
-    else
-      echo "STOP $name $nums"
-    fi
-    exit 0
-  fi
+  # A build the compiler refused (or that does not fit the chip, or recurses) stops with its message numbers.
+  verdict=$(e2e_build_verdict "$w/quil18.log" $? "$w/errors")
+  case $verdict in
+    CRASH*) echo "CRASH $name ${verdict#CRASH }"; exit 0 ;;
+    REFUSAL*) v=${verdict#REFUSAL }; echo "STOP $name ${v%% | *}"; exit 0 ;;
+  esac
   sym=$w/$name.sym
   [ -f "$sym" ] || sym=$(ls "$w"/*.sym 2>/dev/null | head -1)
   done_at=$(awk '$1 == "_done" { print $2; exit }' "$sym" 2>/dev/null)
