@@ -125,58 +125,66 @@ static int64_t byte_of(int64_t v, int shift, bool is_signed_top) {
   return is_signed_top && b >= 128 ? b - 256 : b;
 }
 
-// Cases sorted by (value >> 8 at shift), runs of the same upper byte; bytes b and b+1 of a size-s selector.
-static void wide_switch(xp_element e, const switch_case* cases, uint32_t count, uint32_t default_label,
-                        int strategy, uint32_t b, uint32_t s, int shift, bool is_signed) {
+// Cases sorted by value, in runs of one upper part (upper_of): a goto to the
+// dispatch, then each run's label and the switch `inner` writes over its
+// cases' lower parts (lower_of); `outer` writes the dispatch label and the
+// switch from the runs' upper parts to their labels.
+template <typename Upper, typename Lower, typename Inner, typename Outer>
+static void switch_by_runs(const switch_case* cases, uint32_t count, Upper upper_of, Lower lower_of, Inner inner,
+                           Outer outer) {
   uint32_t dispatch = xp_new_label();
   write_goto(dispatch);
   switch_case* runs = static_cast<switch_case*>(calloc(count + 1, sizeof(switch_case)));
   switch_case* low = static_cast<switch_case*>(calloc(count + 1, sizeof(switch_case)));
   uint32_t n_runs = 0;
   for (uint32_t i = 0; i < count;) {
-    int64_t upper = byte_of(cases[i].value, shift + 8, is_signed);
+    int64_t upper = upper_of(cases[i].value);
     uint32_t j = i, n_low = 0;
-    for (; j < count && byte_of(cases[j].value, shift + 8, is_signed) == upper; j++)
-      low[n_low++] = switch_case{byte_of(cases[j].value, shift, false), cases[j].label};
+    for (; j < count && upper_of(cases[j].value) == upper; j++)
+      low[n_low++] = switch_case{lower_of(cases[j].value), cases[j].label};
     runs[n_runs] = switch_case{upper, xp_new_label()};
     write_label(runs[n_runs++].label);
-    char text[64];
-    snprintf(text, sizeof text, "\tE1Lmovf\t(~%u/%uL)E2L,w\n", b, s);
-    xp_expand(e.n, e.index, text);
-    switch_byte(low, n_low, default_label, strategy);
+    inner(low, n_low);
     i = j;
   }
-  xp_printf("\n%sl%u:\n", xp_label_prefix(), dispatch);
-  char text[64];
-  snprintf(text, sizeof text, "\tE1Lmovf\t(~%u/%uL)E2L,w\n", b + 1, s);
-  xp_expand(e.n, e.index, text);
-  switch_byte(runs, n_runs, default_label, strategy);
+  outer(dispatch, runs, n_runs);
   free(runs);
   free(low);
 }
 
-// Four bytes: groups by the upper sixteen bits, each a wide switch over bytes 0 and 1.
+// Runs of the same upper byte (value >> 8 at shift); bytes b and b+1 of a size-s selector.
+static void wide_switch(xp_element e, const switch_case* cases, uint32_t count, uint32_t default_label,
+                        int strategy, uint32_t b, uint32_t s, int shift, bool is_signed) {
+  auto load = [e, s](uint32_t byte) {
+    char text[64];
+    snprintf(text, sizeof text, "\tE1Lmovf\t(~%u/%uL)E2L,w\n", byte, s);
+    xp_expand(e.n, e.index, text);
+  };
+  switch_by_runs(
+      cases, count, [shift, is_signed](int64_t v) { return byte_of(v, shift + 8, is_signed); },
+      [shift](int64_t v) { return byte_of(v, shift, false); },
+      [&](switch_case* low, uint32_t n) {
+        load(b);
+        switch_byte(low, n, default_label, strategy);
+      },
+      [&](uint32_t dispatch, switch_case* runs, uint32_t n) {
+        xp_printf("\n%sl%u:\n", xp_label_prefix(), dispatch);
+        load(b + 1);
+        switch_byte(runs, n, default_label, strategy);
+      });
+}
+
+// Four bytes: groups by the upper sixteen bits (the values are normalised:
+// signed or unsigned already), each a wide switch over bytes 0 and 1.
 static void long_switch(xp_element e, switch_case* cases, uint32_t count, uint32_t default_label, int strategy,
                         bool is_signed) {
-  uint32_t first = xp_new_label();
-  write_goto(first);
-  switch_case* groups = static_cast<switch_case*>(calloc(count + 1, sizeof(switch_case)));
-  switch_case* low = static_cast<switch_case*>(calloc(count + 1, sizeof(switch_case)));
-  uint32_t n_groups = 0;
-  for (uint32_t i = 0; i < count;) {
-    int64_t upper = cases[i].value >> 16;   // the values are normalised: signed or unsigned already
-    uint32_t j = i, n_low = 0;
-    for (; j < count && (cases[j].value >> 16) == upper; j++)
-      low[n_low++] = switch_case{cases[j].value & 0xFFFF, cases[j].label};
-    groups[n_groups] = switch_case{upper, xp_new_label()};
-    write_label(groups[n_groups++].label);
-    wide_switch(e, low, n_low, default_label, strategy, 0, 4, 0, false);
-    i = j;
-  }
-  write_label(first);
-  wide_switch(e, groups, n_groups, default_label, strategy, 2, 4, 0, is_signed);
-  free(groups);
-  free(low);
+  switch_by_runs(
+      cases, count, [](int64_t v) { return v >> 16; }, [](int64_t v) { return v & 0xFFFF; },
+      [&](switch_case* low, uint32_t n) { wide_switch(e, low, n, default_label, strategy, 0, 4, 0, false); },
+      [&](uint32_t first, switch_case* groups, uint32_t n) {
+        write_label(first);
+        wide_switch(e, groups, n, default_label, strategy, 2, 4, 0, is_signed);
+      });
 }
 
 // ---- the switch node ----------------------------------------------------------------------------

@@ -500,6 +500,15 @@ static void layout_union(cg_struct* st) {
   st->size = size;
 }
 
+// A bit-field member of w bits at the offset and bit reached; both move past it.
+static void place_bits(cg_symbol* m, uint32_t w, uint32_t* offset, uint32_t* bits) {
+  m->member_offset = *offset;
+  m->bit_offset = (uint8_t)*bits;
+  *bits += w;
+  *offset += *bits / 8;
+  *bits %= 8;
+}
+
 static void layout_structure(cg_struct* st) {
   uint32_t offset = 0, bits = 0;
   for (uint32_t i = 0; i < vec_size(st->members); i++) {
@@ -510,11 +519,7 @@ static void layout_structure(cg_struct* st) {
       uint32_t w = m->bit_width;
       switch (wide_field(m)) {
         case FIELD_PADDING:   // skipped bits, never read or written
-          m->member_offset = offset;
-          m->bit_offset = (uint8_t)bits;
-          bits += w;
-          offset += bits / 8;
-          bits %= 8;
+          place_bits(m, w, &offset, &bits);
           continue;
         case FIELD_AWAITING:
           await_names();
@@ -530,11 +535,7 @@ static void layout_structure(cg_struct* st) {
         offset++;
         bits = 0;
       }
-      m->member_offset = offset;
-      m->bit_offset = (uint8_t)bits;
-      bits += w;
-      offset += bits / 8;
-      bits %= 8;
+      place_bits(m, w, &offset, &bits);
       continue;
     }
     if (bits) {

@@ -1,10 +1,13 @@
 // What the three COFF handlers share: the target table, the name field
-// rule, the string table the writers build, the class texts of the dumps
-// and a bounded view of an input for the readers.
+// rule, the rows of differences, what the writers build (the string table,
+// the section headers, symbol and line entries), the class texts of the
+// dumps and a bounded view of an input for the readers and dumps.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "vantrel.h"
 
@@ -49,9 +52,11 @@ struct coff_class_run {
   uint8_t what;                        // a coff_class_role or a coff_class_layout
 };
 
+struct coff_dump_row;
+
 // What the generic COFF (key coff), the PIC debuggers' COFF (key mcoff) and
-// ICOFF (key icoff) differ in: one row each, read by the shared reader; the
-// first two also by the shared dump and writer.
+// ICOFF (key icoff) differ in: one row each, read by the shared reader, dump
+// and the writers' shared parts (headers, symbol and line entries, strings).
 struct coff_flavour {
   // The file.
   uint16_t magic;                      // the file's magic; 0: the target's (a form with its own has no target)
@@ -74,7 +79,8 @@ struct coff_flavour {
                                        // the file; a symbol's name is a 4-byte offset into it at offset
                                        // 0, section names stand in place
   bool is_read_class_signed;           // the reader takes the class byte as signed
-  uint32_t type_bytes;                 // bytes of the type word at offset 14
+  uint32_t type_bytes;                 // bytes of the type word
+  uint32_t type_at;                    // its offset in the symbol entry
   uint32_t basic_shift, derived_bits;  // bits of the basic type and of each derivation
   uint32_t basic_names;                // basic types the dump names
   uint32_t pointer_size;               // bytes of a pointer; 0: the target's
@@ -85,6 +91,7 @@ struct coff_flavour {
   bool is_class_unsigned;              // the dump reads the class byte unsigned (-1 is 255)
   const coff_class_run* read_classes;  // what each class does for the reader (others: warning 633)
   const coff_class_run* dump_classes;  // how the dump shows each class (others: the name alone)
+  const coff_dump_row* dump;           // the texts of the dump
   int last_high_class;                 // classes 100 to this one have names in the dump
   bool has_dumped_sections;            // the dump gives each symbol's section number
   bool is_underscore_stripped;         // -m strips a leading '_' of the names written
@@ -169,6 +176,90 @@ void coff_dump_flag_names(FILE* out, uint32_t flags);
 
 // The time stamp of a written file: SOURCE_DATE_EPOCH when set, else now.
 uint32_t coff_time_stamp();
+
+// ---- what the writers share ----------------------------------------------------------------
+
+// The file a writer builds in memory, grown (with zeros) as its parts are placed.
+struct coff_bytes {
+  std::vector<uint8_t> b;
+  uint8_t* at(size_t offset, size_t n) {
+    if (b.size() < offset + n) b.resize(offset + n, 0);
+    return b.data() + offset;
+  }
+  size_t size() const { return b.size(); }
+};
+
+// A section header as a writer fills it (a data block's section names its block).
+struct coff_section {
+  std::string name;
+  uint32_t paddr = 0, size = 0, scnptr = 0, lnnoptr = 0, flags = 0;
+  uint32_t nlnno = 0;
+  const model_data* block = nullptr;
+};
+
+// The fields of a symbol entry (its auxiliary entry apart).
+struct coff_symbol {
+  std::string name;
+  uint32_t value = 0;
+  int32_t section = 0;
+  uint32_t type = 0;
+  uint8_t cls = 0;
+  bool has_aux = false;
+};
+// The entry at p in the form's layout; a name that does not stand in place goes to strings.
+void coff_put_symbol(const coff_flavour& fl, coff_strings* strings, uint8_t* p, const coff_symbol& e);
+
+// A section's line entries in the form's layout from *offset on, at most 65535 (n counts them).
+struct coff_line_writer {
+  const coff_flavour* fl;
+  coff_bytes* o;
+  size_t* offset;
+  uint32_t size;                       // bytes of an entry
+  uint32_t n = 0;
+  void put(uint32_t source, uint32_t line, uint32_t address, uint32_t function);
+};
+
+// The section name fields (long names go to strings, so before the table is
+// final), then the string table at offset: its length and strings, or, for a
+// plain table, a zero byte and the strings.
+std::vector<std::array<uint8_t, 8>> coff_place_strings(const coff_flavour& fl, coff_strings* strings,
+                                                       const std::vector<coff_section>& sections, coff_bytes* o,
+                                                       size_t offset);
+// The file header and the section headers (after the optional header's room).
+void coff_place_headers(const coff_flavour& fl, coff_bytes* o, uint16_t magic, uint16_t flags, uint32_t symptr,
+                        uint32_t count, const std::vector<coff_section>& sections,
+                        const std::vector<std::array<uint8_t, 8>>& names);
+
+// ---- what the dumps share ------------------------------------------------------------------
+
+// One symbol entry as the dump reads it.
+struct coff_dumped_symbol {
+  uint32_t index = 0;
+  int cls = 0;
+  uint32_t n_aux = 0, type = 0, value = 0;
+  int32_t section = 0;
+  uint32_t files = 0;                  // file entries (read role COFF_FILE) up to this one
+  std::string name;
+  const uint8_t* entry = nullptr;
+  const uint8_t* aux = nullptr;
+};
+// The texts a form's dump prints where the dump's walk through the file is
+// shared: the file header (target: the generic form's target row, else 0),
+// a section header (i from 0), the string table's heading, its strings from
+// the first after the length field, a symbol entry, a section's line heading.
+struct coff_dump_row {
+  void (*header)(FILE* out, const coff_file& f, int target);
+  void (*section)(FILE* out, const coff_file& f, const coff_flavour& fl, uint32_t i, const uint8_t* s);
+  void (*strings_heading)(FILE* out, const coff_file& f);
+  bool has_strings_end;                // a blank line after the strings
+  const char* symbols_heading;
+  void (*symbol)(FILE* out, const coff_file& f, const coff_flavour& fl, int target, const coff_dumped_symbol& d);
+  void (*lines_heading)(FILE* out, uint32_t i, uint32_t count, uint32_t at);
+  bool has_line_entries;               // the section's line entries follow its heading
+};
+extern const coff_dump_row coff_generic_dump, coff_icoff_dump;
+// The name of a section by its 1-based number ("(abs)" outside the file's sections).
+std::string coff_section_name(const coff_file& f, const coff_flavour& fl, int section);
 // The type word of a type chain, with the auxiliary entry's size and
 // dimensions (generic COFF of a target row, or the PIC COFF).
 struct coff_type {

@@ -44,13 +44,7 @@ struct aux_entry {
   std::string file;
 };
 
-struct entry {
-  std::string name;
-  uint32_t value = 0;
-  int32_t section = 0;
-  uint32_t type = 0;
-  uint8_t cls = 0;
-  bool has_aux = false;
+struct entry : coff_symbol {
   aux_entry aux;
   uint32_t index = 0;                  // symbol index (auxiliary entries counted)
 };
@@ -70,13 +64,6 @@ struct function_info {
   uint32_t first = 0, last = 0;
   const char* file = nullptr;
   std::vector<const model_line*> lines;
-};
-
-struct section_info {
-  std::string name;
-  uint32_t paddr = 0, size = 0, scnptr = 0, lnnoptr = 0, flags = 0;
-  uint32_t nlnno = 0;
-  const model_data* block = nullptr;
 };
 
 struct writer {
@@ -104,7 +91,7 @@ struct writer {
   std::vector<size_t> bf_entries;
   std::vector<uint8_t> class_segment;                        // by 1-based model segment
   std::vector<uint32_t> class_before;                        // class segments at or before
-  std::vector<section_info> sections;
+  std::vector<coff_section> sections;
   std::vector<uint32_t> by_address;                          // data section numbers by block address
   uint32_t first_data_section = 0;                           // 1-based number of "_text0"
   std::map<uint32_t, std::string> bits;                      // mcoff bit variables by bit address
@@ -627,25 +614,6 @@ void gather_lines(writer* w, function_info* f) {
 
 // ---- the bytes ------------------------------------------------------------------------------
 
-struct bytes_out {
-  std::vector<uint8_t> b;
-  uint8_t* at(size_t offset, size_t n) {
-    if (b.size() < offset + n) b.resize(offset + n, 0);
-    return b.data() + offset;
-  }
-  size_t size() const { return b.size(); }
-};
-
-void put_entry(writer* w, uint8_t* p, const entry& e) {
-  coff_name_field(&w->strings, p, e.name);
-  put_u32(p + 8, e.value);
-  put_u16(p + 12, static_cast<uint32_t>(e.section) & 0xFFFF);
-  if (w->fl->type_bytes == 4) put_u32(p + 14, e.type);
-  else put_u16(p + 14, e.type);
-  p[w->fl->class_at] = e.cls;
-  p[w->fl->class_at + 1] = e.has_aux ? 1 : 0;
-}
-
 void put_aux(writer* w, uint8_t* p, const aux_entry& a) {
   if (a.is_file) {
     if (w->fl->has_file_name_offset) put_u32(p, w->strings.add(a.file));
@@ -755,7 +723,7 @@ void mark_class_segments(writer* w) {
 // false after the message when there are more than the header can count.
 bool make_sections(writer* w) {
   if (w->fl->has_abs_section) {
-    section_info abs;
+    coff_section abs;
     abs.name = "ABS";
     abs.flags = 0x1000;
     w->sections.push_back(abs);
@@ -764,7 +732,7 @@ bool make_sections(writer* w) {
   for (uint32_t k = 1; k <= vec_size(model.segments); k++) {
     if (w->class_segment[k]) continue;
     const model_segment* s = model_segment_get(k);
-    section_info si;
+    coff_section si;
     uint32_t earlier = seen[s->name]++;
     si.name = earlier ? std::string(s->name) + "." + std::to_string(earlier) : std::string(s->name);
     if (!w->fl->has_long_section_names && si.name.size() > 8) si.name.resize(8);
@@ -776,7 +744,7 @@ bool make_sections(writer* w) {
   w->first_data_section = static_cast<uint32_t>(w->sections.size() + 1);
   for (uint32_t k = 0; k < vec_size(model.data); k++) {
     const model_data* d = static_cast<const model_data*>(vec_get(model.data, k));
-    section_info si;
+    coff_section si;
     si.name = "_text" + std::to_string(k);
     si.paddr = d->address / w->data_unit;
     si.size = d->length;
@@ -853,12 +821,12 @@ std::vector<const model_file*> write_symbol_table(writer* w) {
 }
 
 // The raw data of the data sections after the headers; the offset past it.
-size_t place_raw_data(writer* w, bytes_out* o) {
+size_t place_raw_data(writer* w, coff_bytes* o) {
   const uint32_t nsec = static_cast<uint32_t>(w->sections.size());
   size_t offset = 20 + w->fl->optional_size + 40 * static_cast<size_t>(nsec) +
                   (w->fl->has_segment_header_room ? 40 * static_cast<size_t>(vec_size(model.segments)) : 0);
   o->at(0, offset);
-  for (section_info& s : w->sections) {
+  for (coff_section& s : w->sections) {
     if (!s.block) continue;
     s.scnptr = static_cast<uint32_t>(offset);
     if (s.block->length) memcpy(o->at(offset, s.block->length), s.block->bytes, s.block->length);
@@ -867,35 +835,9 @@ size_t place_raw_data(writer* w, bytes_out* o) {
   return offset;
 }
 
-// One section's line entries, at most 65535.
-struct line_writer {
-  writer* w;
-  bytes_out* o;
-  size_t* offset;
-  uint32_t size;
-  uint32_t n = 0;
-  void put(uint32_t source, uint32_t line, uint32_t address, uint32_t function) {
-    if (n >= 0xFFFF) return;
-    uint8_t* p = o->at(*offset, size);
-    if (w->fl->has_line_source) {
-      put_u32(p, source);
-      put_u16(p + 4, line);
-      put_u32(p + 6, address);
-      put_u16(p + 10, 0);
-      put_u32(p + 12, function);
-    } else {
-      put_u32(p, address);
-      if (size == 6) put_u16(p + 4, line);
-      else put_u32(p + 4, line);
-    }
-    *offset += size;
-    n++;
-  }
-};
-
 // A function's lines: the generic form's function entry and one entry a line,
 // or the PIC form's entry for every address of every line.
-void put_function_lines(writer* w, line_writer* lw, const function_info& f) {
+void put_function_lines(writer* w, coff_line_writer* lw, const function_info& f) {
   if (!w->fl->has_line_source) {
     if (!f.has_symbol) return;
     lw->put(0, 0, f.symbol, 0);
@@ -915,7 +857,7 @@ void put_function_lines(writer* w, line_writer* lw, const function_info& f) {
 
 // The line entries of every data section: its functions' lines, then the
 // lines of the assembler files that fall in it.
-void place_line_entries(writer* w, bytes_out* o, size_t* offset, const std::vector<const model_file*>& as_files) {
+void place_line_entries(writer* w, coff_bytes* o, size_t* offset, const std::vector<const model_file*>& as_files) {
   const uint32_t line_size = w->fl->line_size ? w->fl->line_size : w->target->line_size;
   const uint32_t step = current_machine && current_machine->line_step ? current_machine->line_step : 1;
   std::vector<std::vector<const function_info*>> section_functions(w->sections.size() + 1);
@@ -927,10 +869,10 @@ void place_line_entries(writer* w, bytes_out* o, size_t* offset, const std::vect
       if (uint32_t at = file->lines[k]->start ? data_section_at(w, file->lines[k]->start) : 0)
         section_lines[at].emplace_back(file, file->lines[k]);
   for (size_t number = 1; number <= w->sections.size(); number++) {
-    section_info& s = w->sections[number - 1];
+    coff_section& s = w->sections[number - 1];
     if (!s.block) continue;
     s.lnnoptr = static_cast<uint32_t>(*offset);
-    line_writer lw{w, o, offset, line_size};
+    coff_line_writer lw{w->fl, o, offset, line_size};
     for (const function_info* f : section_functions[number]) put_function_lines(w, &lw, *f);
     for (const auto& [file, l] : section_lines[number])
       for (uint64_t a = l->start; a <= std::max(l->start, l->end) && lw.n < 0xFFFF; a += step)
@@ -940,10 +882,10 @@ void place_line_entries(writer* w, bytes_out* o, size_t* offset, const std::vect
   }
 }
 
-void place_symbols(writer* w, bytes_out* o, size_t* offset) {
+void place_symbols(writer* w, coff_bytes* o, size_t* offset) {
   const uint32_t size = w->fl->symbol_size;
   for (const entry& e : w->entries) {
-    put_entry(w, o->at(*offset, size), e);
+    coff_put_symbol(*w->fl, &w->strings, o->at(*offset, size), e);
     *offset += size;
     if (e.has_aux) {
       put_aux(w, o->at(*offset, size), e.aux);
@@ -952,54 +894,15 @@ void place_symbols(writer* w, bytes_out* o, size_t* offset) {
   }
 }
 
-// The section name fields (long names go to the string table, so before it
-// is final), then the string table at offset.
-std::vector<std::array<uint8_t, 8>> place_strings(writer* w, bytes_out* o, size_t offset) {
-  std::vector<std::array<uint8_t, 8>> names(w->sections.size());
-  for (size_t k = 0; k < w->sections.size(); k++) {
-    names[k].fill(0);
-    if (w->fl->has_long_section_names) coff_name_field(&w->strings, names[k].data(), w->sections[k].name);
-    else memcpy(names[k].data(), w->sections[k].name.data(), std::min<size_t>(8, w->sections[k].name.size()));
-  }
-  uint32_t table_size = static_cast<uint32_t>(4 + w->strings.bytes.size());
-  put_u32(o->at(offset, 4), table_size);
-  if (!w->strings.bytes.empty()) memcpy(o->at(offset + 4, w->strings.bytes.size()), w->strings.bytes.data(), w->strings.bytes.size());
-  return names;
-}
-
-// The file header, the processor's optional header and the section headers.
-void place_headers(writer* w, bytes_out* o, uint32_t symptr, const std::vector<std::array<uint8_t, 8>>& names) {
-  const coff_flavour& fl = *w->fl;
-  uint8_t* h = o->at(0, 20);
-  uint16_t magic = fl.magic ? fl.magic : w->target->magic;
-  h[0] = static_cast<uint8_t>(magic >> 8);
-  h[1] = static_cast<uint8_t>(magic);
-  put_u16(h + 2, static_cast<uint32_t>(w->sections.size()));
-  put_u32(h + 4, coff_time_stamp());
-  put_u32(h + 8, symptr);
-  put_u32(h + 12, w->count);
-  put_u16(h + 16, fl.optional_size);
-  put_u16(h + 18, fl.header_flags ? fl.header_flags : (w->target->header_flags | 3));
-  if (fl.optional_size) {
-    uint8_t* p = o->at(20, fl.optional_size);
-    put_u16(p, 0x5678);                // the optional header magic debuggers look for
-    put_u32(p + 2, 96302);
-    put_u32(p + 6, w->processor_id);
-    put_u32(p + 10, w->rom_width);
-    put_u32(p + 14, w->ram_width);
-  }
-  for (size_t k = 0; k < w->sections.size(); k++) {
-    const section_info& s = w->sections[k];
-    uint8_t* p = o->at(20 + fl.optional_size + 40 * k, 40);
-    memcpy(p, names[k].data(), 8);
-    put_u32(p + 8, s.paddr);
-    put_u32(p + 12, fl.is_virtual_physical ? s.paddr : 0);
-    put_u32(p + 16, s.size);
-    put_u32(p + 20, s.scnptr);
-    put_u32(p + 28, s.lnnoptr);
-    put_u16(p + 34, s.nlnno);
-    put_u32(p + 36, s.flags);
-  }
+// The processor's optional header of the PIC form.
+void place_processor_header(const writer* w, coff_bytes* o) {
+  if (!w->fl->optional_size) return;
+  uint8_t* p = o->at(20, w->fl->optional_size);
+  put_u16(p, 0x5678);                  // the optional header magic debuggers look for
+  put_u32(p + 2, 96302);
+  put_u32(p + 6, w->processor_id);
+  put_u32(p + 10, w->rom_width);
+  put_u32(p + 14, w->ram_width);
 }
 
 }  // namespace
@@ -1013,13 +916,90 @@ bool coff_write_flavour(FILE* out, const char* path, const coff_flavour& fl) {
   mark_class_segments(&w);
   if (!make_sections(&w)) return false;
   std::vector<const model_file*> as_files = write_symbol_table(&w);
-  bytes_out o;
+  coff_bytes o;
   size_t offset = place_raw_data(&w, &o);
   place_line_entries(&w, &o, &offset, as_files);
   const uint32_t symptr = static_cast<uint32_t>(offset);
   place_symbols(&w, &o, &offset);
-  std::vector<std::array<uint8_t, 8>> names = place_strings(&w, &o, offset);
-  place_headers(&w, &o, symptr, names);
+  std::vector<std::array<uint8_t, 8>> names = coff_place_strings(fl, &w.strings, w.sections, &o, offset);
+  coff_place_headers(fl, &o, fl.magic ? fl.magic : w.target->magic,
+                     fl.header_flags ? fl.header_flags : (w.target->header_flags | 3), symptr, w.count, w.sections, names);
+  place_processor_header(&w, &o);
   if (fwrite(o.b.data(), 1, o.size(), out) != o.size()) msg_report(MSG_WRITE_ERROR, path);
   return true;
+}
+
+// ---- the parts every writer places ---------------------------------------------------------
+
+void coff_put_symbol(const coff_flavour& fl, coff_strings* strings, uint8_t* p, const coff_symbol& e) {
+  if (fl.has_plain_string_table) put_u32(p, strings->add(e.name));
+  else coff_name_field(strings, p, e.name);
+  put_u32(p + fl.value_at, e.value);
+  if (fl.section_bytes == 4) put_u32(p + 12, static_cast<uint32_t>(e.section));
+  else put_u16(p + 12, static_cast<uint32_t>(e.section) & 0xFFFF);
+  if (fl.type_bytes == 4) put_u32(p + fl.type_at, e.type);
+  else if (fl.type_bytes == 2) put_u16(p + fl.type_at, e.type);
+  else p[fl.type_at] = static_cast<uint8_t>(e.type);
+  p[fl.class_at] = e.cls;
+  if (fl.has_aux_count) p[fl.class_at + 1] = e.has_aux ? 1 : 0;
+}
+
+void coff_line_writer::put(uint32_t source, uint32_t line, uint32_t address, uint32_t function) {
+  if (n >= 0xFFFF) return;
+  uint8_t* p = o->at(*offset, size);
+  if (fl->has_line_source) {
+    put_u32(p, source);
+    put_u16(p + 4, line);
+    put_u32(p + 6, address);
+    put_u16(p + 10, 0);
+    put_u32(p + 12, function);
+  } else {
+    put_u32(p, address);
+    if (size == 6) put_u16(p + 4, line);
+    else put_u32(p + 4, line);
+  }
+  *offset += size;
+  n++;
+}
+
+std::vector<std::array<uint8_t, 8>> coff_place_strings(const coff_flavour& fl, coff_strings* strings,
+                                                       const std::vector<coff_section>& sections, coff_bytes* o,
+                                                       size_t offset) {
+  std::vector<std::array<uint8_t, 8>> names(sections.size());
+  for (size_t k = 0; k < sections.size(); k++) {
+    names[k].fill(0);
+    if (fl.has_long_section_names) coff_name_field(strings, names[k].data(), sections[k].name);
+    else memcpy(names[k].data(), sections[k].name.data(), std::min<size_t>(8, sections[k].name.size()));
+  }
+  const size_t head = fl.has_plain_string_table ? 1 : 4;   // the zero byte, or the length field
+  uint8_t* h = o->at(offset, head);
+  if (!fl.has_plain_string_table) put_u32(h, static_cast<uint32_t>(4 + strings->bytes.size()));
+  if (!strings->bytes.empty()) memcpy(o->at(offset + head, strings->bytes.size()), strings->bytes.data(), strings->bytes.size());
+  return names;
+}
+
+void coff_place_headers(const coff_flavour& fl, coff_bytes* o, uint16_t magic, uint16_t flags, uint32_t symptr,
+                        uint32_t count, const std::vector<coff_section>& sections,
+                        const std::vector<std::array<uint8_t, 8>>& names) {
+  uint8_t* h = o->at(0, 20);
+  h[0] = static_cast<uint8_t>(magic >> 8);
+  h[1] = static_cast<uint8_t>(magic);
+  put_u16(h + 2, static_cast<uint32_t>(sections.size()));
+  put_u32(h + 4, coff_time_stamp());
+  put_u32(h + 8, symptr);
+  put_u32(h + 12, count);
+  put_u16(h + 16, fl.optional_size);
+  put_u16(h + 18, flags);
+  for (size_t k = 0; k < sections.size(); k++) {
+    const coff_section& s = sections[k];
+    uint8_t* p = o->at(20 + fl.optional_size + 40 * k, 40);
+    memcpy(p, names[k].data(), 8);
+    put_u32(p + 8, s.paddr);
+    put_u32(p + 12, fl.is_virtual_physical ? s.paddr : 0);
+    put_u32(p + 16, s.size);
+    put_u32(p + 20, s.scnptr);
+    put_u32(p + 28, s.lnnoptr);
+    put_u16(p + 34, s.nlnno);
+    put_u32(p + 36, s.flags);
+  }
 }

@@ -70,10 +70,11 @@ const coff_flavour coff_generic_flavour = {
     .magic = 0, .header_flags = 0, .optional_size = 0, .byte_order = -1, .has_segment_header_room = true,
     .has_abs_section = false, .has_long_section_names = false, .is_virtual_physical = false, .top_section_flag = 7,
     .symbol_size = 18, .class_at = 16, .value_at = 8, .section_bytes = 2, .has_aux_count = true,
-    .has_plain_string_table = false, .is_read_class_signed = true, .type_bytes = 2, .basic_shift = 4,
+    .has_plain_string_table = false, .is_read_class_signed = true, .type_bytes = 2, .type_at = 14, .basic_shift = 4,
     .derived_bits = 2, .basic_names = 16, .pointer_size = 0, .basic_sizes = 0, .signed_codes = {0, 2, 0xFF, 0, 5},
     .unsigned_codes = {0, 12, 0xFF, 0, 15}, .one_byte_enum = 3, .is_class_unsigned = false,
-    .read_classes = generic_read_classes, .dump_classes = generic_dump_classes, .last_high_class = 106,
+    .read_classes = generic_read_classes, .dump_classes = generic_dump_classes, .dump = &coff_generic_dump,
+    .last_high_class = 106,
     .has_dumped_sections = true, .is_underscore_stripped = false, .debug_section = -2, .label_section = -1,
     .has_file_name_offset = false, .has_dos_paths = false, .has_bit_groups = false, .has_sized_arrays_only = false,
     .has_static_locals = false, .has_float_by_size = false, .has_function_at_body = false, .has_body_block = false,
@@ -84,25 +85,27 @@ const coff_flavour coff_pic_flavour = {
     .magic = 0x4012, .header_flags = 2, .optional_size = 18, .byte_order = 0, .has_segment_header_room = false,
     .has_abs_section = true, .has_long_section_names = true, .is_virtual_physical = true, .top_section_flag = 16,
     .symbol_size = 20, .class_at = 18, .value_at = 8, .section_bytes = 2, .has_aux_count = true,
-    .has_plain_string_table = false, .is_read_class_signed = true, .type_bytes = 4, .basic_shift = 5,
+    .has_plain_string_table = false, .is_read_class_signed = true, .type_bytes = 4, .type_at = 14, .basic_shift = 5,
     .derived_bits = 3, .basic_names = 19, .pointer_size = 2, .basic_sizes = 'P', .signed_codes = {0, 2, 4, 17, 5},
     .unsigned_codes = {0, 12, 14, 18, 15}, .one_byte_enum = 4, .is_class_unsigned = true,
-    .read_classes = pic_read_classes, .dump_classes = pic_dump_classes, .last_high_class = 109,
+    .read_classes = pic_read_classes, .dump_classes = pic_dump_classes, .dump = &coff_generic_dump,
+    .last_high_class = 109,
     .has_dumped_sections = false, .is_underscore_stripped = true, .debug_section = 0, .label_section = 0,
     .has_file_name_offset = true, .has_dos_paths = true, .has_bit_groups = true, .has_sized_arrays_only = true,
     .has_static_locals = true, .has_float_by_size = true, .has_function_at_body = true, .has_body_block = true,
     .has_ends_past_close = true, .has_eof_entries = true,
     .line_size = 16, .has_line_source = true,
 };
-// ICOFF: read by the shared reader; its writer and dump are in fmt_icoff.cpp.
+// ICOFF: read and dumped by the shared code (the dump's texts and the writer's
+// segments and symbols are in fmt_icoff.cpp).
 const coff_flavour coff_icoff_flavour = {
     .magic = 0x0181, .header_flags = 0x1003, .optional_size = 0, .byte_order = 1, .has_segment_header_room = false,
     .has_abs_section = false, .has_long_section_names = false, .is_virtual_physical = true, .top_section_flag = 0,
     .symbol_size = 18, .class_at = 16, .value_at = 4, .section_bytes = 4, .has_aux_count = false,
-    .has_plain_string_table = true, .is_read_class_signed = false, .type_bytes = 1, .basic_shift = 4,
+    .has_plain_string_table = true, .is_read_class_signed = false, .type_bytes = 1, .type_at = 17, .basic_shift = 4,
     .derived_bits = 0, .basic_names = 0, .pointer_size = 0, .basic_sizes = 0, .signed_codes = {0, 0, 0, 0, 0},
     .unsigned_codes = {0, 0, 0, 0, 0}, .one_byte_enum = 0, .is_class_unsigned = true,
-    .read_classes = icoff_read_classes, .dump_classes = nullptr, .last_high_class = 0,
+    .read_classes = icoff_read_classes, .dump_classes = nullptr, .dump = &coff_icoff_dump, .last_high_class = 0,
     .has_dumped_sections = false, .is_underscore_stripped = false, .debug_section = 0, .label_section = 0,
     .has_file_name_offset = false, .has_dos_paths = false, .has_bit_groups = false, .has_sized_arrays_only = false,
     .has_static_locals = false, .has_float_by_size = false, .has_function_at_body = false, .has_body_block = false,
@@ -513,12 +516,6 @@ void type_text(FILE* out, const flavour& fl, uint32_t type, const uint8_t* aux) 
   if ((basic == 8 || basic == 9 || basic == 10) && aux) fprintf(out, " [%lu]", static_cast<unsigned long>(get_u32(aux)));
 }
 
-std::string section_name(const coff_file& f, int section) {
-  if (section < 1 || section > f.nsec) return "(abs)";
-  const uint8_t* s = section_header(f, static_cast<uint32_t>(section - 1));
-  return s ? coff_field_name(s, f.strings, f.strings_size) : "(abs)";
-}
-
 void dump_file_header(FILE* out, const coff_file& f, int t) {
   fprintf(out, "COFF header:\n\tMagic:\t\t0x%X", f.magic);
   if (t) fprintf(out, " (%s)", coff_targets[t].name);
@@ -569,65 +566,70 @@ bool dump_aout_header(FILE* out, const coff_file& f) {
   return true;
 }
 
+// The processor's optional header of the form, or the a.out header of a generic file's target.
 bool dump_optional_header(FILE* out, const coff_file& f, const flavour& fl) {
   if (fl.optional_size) return dump_processor_header(out, f, fl);
-  if (f.opt && coff_targets[target_of(f.magic)].has_aout_header) return dump_aout_header(out, f);
+  if (!fl.magic && f.opt && coff_targets[target_of(f.magic)].has_aout_header) return dump_aout_header(out, f);
   return true;
 }
 
-bool dump_sections(FILE* out, const coff_file& f, const flavour& fl) {
+// A section header's line (sections counted from 1).
+void dump_section(FILE* out, const coff_file& f, const flavour& fl, uint32_t i, const uint8_t* s) {
   static const char* const section_flags[17] = {
       "dummy", "noload", "group", "padding", "group end", "text", "data", "bss", "romdata", "0x200", "0x400",
       "0x800", "absolute", "shared", "overlaid", "access bank", "activation record"};
+  uint32_t flags = get_u32(s + 36);
+  fprintf(out, "Section %u: %s: @%lX", i + 1, section_field_name(f, fl, s).c_str(),
+          static_cast<unsigned long>(get_u32(s + 8)));
+  if (run.verbose >= 2)
+    fprintf(out, " scnptr 0x%lX relptr 0x%lX lnnoptr 0x%lX", static_cast<unsigned long>(get_u32(s + 20)),
+            static_cast<unsigned long>(get_u32(s + 24)), static_cast<unsigned long>(get_u32(s + 28)));
+  fprintf(out, " size 0x%lX lines %u relocs %u flags 0x%lX", static_cast<unsigned long>(get_u32(s + 16)), get_u16(s + 34),
+          get_u16(s + 32), static_cast<unsigned long>(flags));
+  if (run.verbose >= 2) {
+    const char* sep = " ( ";
+    for (int b = fl.top_section_flag; b >= 1; b--)
+      if (flags & (1u << b)) {
+        fprintf(out, "%s%s", sep, section_flags[b]);
+        sep = ", ";
+      }
+    if (*sep == ',') fputs(" )", out);
+  }
+  fputc('\n', out);
+}
+
+// The section lines; false after the message when the file does not hold a header.
+bool dump_sections(FILE* out, const coff_file& f, const flavour& fl) {
   for (uint32_t i = 0; i < f.nsec; i++) {
     const uint8_t* s = section_header(f, i);
     if (!s) {
       msg_report(MSG_SHORT_READ, "COFF section header");
       return false;
     }
-    uint32_t flags = get_u32(s + 36);
-    fprintf(out, "Section %u: %s: @%lX", i + 1, coff_field_name(s, f.strings, f.strings_size).c_str(),
-            static_cast<unsigned long>(get_u32(s + 8)));
-    if (run.verbose >= 2)
-      fprintf(out, " scnptr 0x%lX relptr 0x%lX lnnoptr 0x%lX", static_cast<unsigned long>(get_u32(s + 20)),
-              static_cast<unsigned long>(get_u32(s + 24)), static_cast<unsigned long>(get_u32(s + 28)));
-    fprintf(out, " size 0x%lX lines %u relocs %u flags 0x%lX", static_cast<unsigned long>(get_u32(s + 16)), get_u16(s + 34),
-            get_u16(s + 32), static_cast<unsigned long>(flags));
-    if (run.verbose >= 2) {
-      const char* sep = " ( ";
-      for (int b = fl.top_section_flag; b >= 1; b--)
-        if (flags & (1u << b)) {
-          fprintf(out, "%s%s", sep, section_flags[b]);
-          sep = ", ";
-        }
-      if (*sep == ',') fputs(" )", out);
-    }
-    fputc('\n', out);
+    fl.dump->section(out, f, fl, i, s);
   }
   return true;
 }
 
-void dump_strings(FILE* out, const coff_file& f) {
+void dump_strings_heading(FILE* out, const coff_file& f) {
   fprintf(out, "\nString table: %ld bytes, file offset 0x%lX\n", static_cast<long>(f.strings_size),
           static_cast<unsigned long>(f.strings_at));
+}
+
+// The heading, and under -vv each string with its offset (from the first after the length field).
+void dump_strings(FILE* out, const coff_file& f, const flavour& fl) {
+  fl.dump->strings_heading(out, f);
   if (run.verbose < 2) return;
-  for (size_t at = 4; at < f.strings_size;) {
+  for (size_t at = fl.has_plain_string_table ? 0 : 4; at < f.strings_size;) {
     const void* end = memchr(f.strings + at, 0, f.strings_size - at);
     size_t n = end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - (f.strings + at)) : f.strings_size - at;
     fprintf(out, "%5d:\t%.*s\n", static_cast<int>(at), static_cast<int>(n), f.strings + at);
     at += n + 1;
   }
+  if (fl.dump->has_strings_end) fputc('\n', out);
 }
 
-// One symbol entry as the dump reads it.
-struct dumped_symbol {
-  uint32_t index = 0;
-  int cls = 0;
-  uint32_t n_aux = 0, type = 0, value = 0;
-  int16_t section = 0;
-  std::string name;
-  const uint8_t* aux = nullptr;
-};
+using dumped_symbol = coff_dumped_symbol;
 
 // The bytes of one element and of the whole, from the auxiliary entry or the type word.
 void symbol_sizes(const dumped_symbol& d, const flavour& fl, int t, uint32_t* size, uint32_t* element) {
@@ -649,7 +651,7 @@ void show_typed(FILE* out, const coff_file&, const flavour& fl, const dumped_sym
   type_text(out, fl, d.type, d.aux);
 }
 void show_placed(FILE* out, const coff_file& f, const flavour& fl, const dumped_symbol& d) {
-  fprintf(out, "%s = %lX: %s ", d.name.c_str(), static_cast<unsigned long>(d.value), section_name(f, d.section).c_str());
+  fprintf(out, "%s = %lX: %s ", d.name.c_str(), static_cast<unsigned long>(d.value), coff_section_name(f, fl, d.section).c_str());
   type_text(out, fl, d.type, d.aux);
 }
 void show_tag(FILE* out, const coff_file&, const flavour&, const dumped_symbol& d) {
@@ -661,8 +663,8 @@ void show_field(FILE* out, const coff_file&, const flavour&, const dumped_symbol
   fprintf(out, "%s = %lX", d.name.c_str(), static_cast<unsigned long>(d.value));
   if (d.aux) fprintf(out, ": size %u", get_u16(d.aux + 6));
 }
-void show_block(FILE* out, const coff_file& f, const flavour&, const dumped_symbol& d) {
-  fprintf(out, "%s = %lX: %s", d.name.c_str(), static_cast<unsigned long>(d.value), section_name(f, d.section).c_str());
+void show_block(FILE* out, const coff_file& f, const flavour& fl, const dumped_symbol& d) {
+  fprintf(out, "%s = %lX: %s", d.name.c_str(), static_cast<unsigned long>(d.value), coff_section_name(f, fl, d.section).c_str());
   if (d.aux) fprintf(out, ": line %u, index %lu", get_u16(d.aux + 4), static_cast<unsigned long>(get_u32(d.aux + 12)));
 }
 void show_file_name(FILE* out, const coff_file& f, const flavour& fl, const dumped_symbol& d) {
@@ -715,8 +717,9 @@ bool read_dumped_symbol(const coff_file& f, const flavour& fl, uint32_t k, dumpe
     return false;
   }
   d->index = k;
+  d->entry = e;
   d->cls = fl.is_class_unsigned ? e[fl.class_at] : static_cast<int8_t>(e[fl.class_at]);
-  d->n_aux = e[fl.class_at + 1];
+  d->n_aux = fl.has_aux_count ? e[fl.class_at + 1] : 0;
   if (static_cast<uint64_t>(k) + 1 + d->n_aux > f.nsyms) {
     msg_report(1039);
     return false;
@@ -726,19 +729,23 @@ bool read_dumped_symbol(const coff_file& f, const flavour& fl, uint32_t k, dumpe
     msg_report(MSG_SHORT_READ, "COFF symbol table");
     return false;
   }
-  d->type = fl.type_bytes == 4 ? get_u32(e + 14) : get_u16(e + 14);
-  d->section = static_cast<int16_t>(get_u16(e + 12));
-  d->value = get_u32(e + 8);
-  d->name = coff_field_name(e, f.strings, f.strings_size);
+  d->type = fl.type_bytes == 4 ? get_u32(e + fl.type_at) : fl.type_bytes == 2 ? get_u16(e + fl.type_at) : e[fl.type_at];
+  read_entry r = entry_fields(f, fl, e);
+  d->section = r.section;
+  d->value = r.value;
+  d->name = r.name;
   return true;
 }
 
 bool dump_symbols(FILE* out, const coff_file& f, const flavour& fl, int t) {
-  fputs("Symbol table:\n", out);
+  fputs(fl.dump->symbols_heading, out);
+  uint32_t files = 0;
   for (uint32_t k = 0; k < f.nsyms;) {
     dumped_symbol d;
     if (!read_dumped_symbol(f, fl, k, &d)) return false;
-    dump_symbol(out, f, fl, t, d);
+    if (coff_class_what(fl.read_classes, d.cls, COFF_WARN) == COFF_FILE) files++;
+    d.files = files;
+    fl.dump->symbol(out, f, fl, t, d);
     k += 1 + d.n_aux;
   }
   return true;
@@ -760,15 +767,19 @@ void dump_line(FILE* out, const coff_file& f, const flavour& fl, const uint8_t* 
   }
 }
 
+void dump_lines_heading(FILE* out, uint32_t i, uint32_t count, uint32_t at) {
+  fprintf(out, "Section %u line numbers: %lu, file offset 0x%lX\n", i, static_cast<unsigned long>(count),
+          static_cast<unsigned long>(at));
+}
+
 bool dump_lines(FILE* out, const coff_file& f, const flavour& fl) {
   const uint32_t line_size = line_size_of(fl);
   for (uint32_t i = 0; i < f.nsec; i++) {
     const uint8_t* s = section_header(f, i);
     uint32_t at = get_u32(s + 28), count = get_u16(s + 34);
     if (!count) continue;
-    fprintf(out, "Section %u line numbers: %lu, file offset 0x%lX\n", i, static_cast<unsigned long>(count),
-            static_cast<unsigned long>(at));
-    for (uint32_t j = 0; j < count; j++) {
+    fl.dump->lines_heading(out, i, count, at);
+    for (uint32_t j = 0; j < count && fl.dump->has_line_entries; j++) {
       const uint8_t* l = line_at(f, at, line_size, j);
       if (!l) return false;
       dump_line(out, f, fl, l, line_size);
@@ -781,14 +792,25 @@ bool dump_flavour(src_file* in, FILE* out, const flavour& fl) {
   coff_file f;
   if (!coff_open(in, fl, &f, false)) return false;
   int t = fl.magic ? 0 : target_for(f.magic);
-  dump_file_header(out, f, t);
+  fl.dump->header(out, f, t);
   if (!dump_optional_header(out, f, fl) || !dump_sections(out, f, fl)) return false;
-  dump_strings(out, f);
+  dump_strings(out, f, fl);
   if (run.verbose < 1) return true;
   return dump_symbols(out, f, fl, t) && dump_lines(out, f, fl);
 }
 
 }  // namespace
+
+const coff_dump_row coff_generic_dump = {dump_file_header, dump_section, dump_strings_heading, false, "Symbol table:\n",
+                                         dump_symbol, dump_lines_heading, true};
+
+std::string coff_section_name(const coff_file& f, const coff_flavour& fl, int section) {
+  if (section < 1 || section > f.nsec) return "(abs)";
+  const uint8_t* s = section_header(f, static_cast<uint32_t>(section - 1));
+  return s ? section_field_name(f, fl, s) : "(abs)";
+}
+
+bool icoff_dump(src_file* in, FILE* out) { return dump_flavour(in, out, coff_icoff_flavour); }
 
 // ---- the format table's entries ----------------------------------------------------------
 

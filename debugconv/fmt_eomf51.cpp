@@ -65,10 +65,14 @@ std::string item_name(const char* name) {
   return s.substr(0, 255);
 }
 
+// A name as its count byte and its characters, at most limit of them and
+// never more than the count byte holds (255).
 void put_name_raw(std::vector<uint8_t>* body, const std::string& s, size_t limit) {
-  size_t n = std::min(s.size(), limit);
-  body->push_back(static_cast<uint8_t>(n));
-  body->insert(body->end(), s.begin(), s.begin() + static_cast<long>(n));
+  const size_t n = std::min({s.size(), limit, size_t{255}});
+  const size_t at = body->size();
+  body->resize(at + 1 + n);
+  (*body)[at] = static_cast<uint8_t>(n);
+  if (n) memcpy(body->data() + at + 1, s.data(), n);
 }
 
 void source_record(eomf_writer* e) {
@@ -400,6 +404,18 @@ bool has_scope_tree() {
   return false;
 }
 
+// A symbol of the model as an untyped debug item (kind: 1 public, 0 local):
+// its segment kind, value and name.
+void plain_item(eomf_writer* e, const model_symbol* s, uint8_t item_kind) {
+  open_item(e, R_DEBUG, item_kind);
+  uint8_t kind = omf_segment_kind(s);
+  e->w.body.push_back(0);
+  e->w.body.push_back(static_cast<uint8_t>(kind | (kind && !(s->flags & MS_FUNCTION) ? 0x40 : 0)));
+  e->w.u16(s->value);
+  e->w.body.push_back(0);
+  put_name_raw(&e->w.body, item_name(s->name), 255);
+}
+
 void write_typed(eomf_writer* e, const char* path) {
   std::string module = omf_module_name(path);
   for (const char* p = path; *p; p++)   // the last path component
@@ -425,13 +441,7 @@ void write_typed(eomf_writer* e, const char* path) {
     for (uint32_t k = 0; k < file->n_symbols; k++) {
       const model_symbol* s = file->symbols[k];
       if (s->flags & (MS_LOCAL | MS_WRITTEN)) continue;
-      open_item(e, R_DEBUG, 1);
-      uint8_t kind = omf_segment_kind(s);
-      e->w.body.push_back(0);
-      e->w.body.push_back(static_cast<uint8_t>(kind | (kind && !(s->flags & MS_FUNCTION) ? 0x40 : 0)));
-      e->w.u16(s->value);
-      e->w.body.push_back(0);
-      put_name_raw(&e->w.body, item_name(s->name), 255);
+      plain_item(e, s, 1);
     }
   }
   content(e, 0, 0xFFFFFFFFull);
@@ -460,13 +470,7 @@ void write_plain(eomf_writer* e) {
       for (uint32_t k = 0; k < file->n_symbols; k++) {
         const model_symbol* s = file->symbols[k];
         if (((s->flags & MS_LOCAL) != 0) != (local == 1)) continue;
-        open_item(e, R_DEBUG, local ? 0 : 1);
-        uint8_t kind = omf_segment_kind(s);
-        e->w.body.push_back(0);
-        e->w.body.push_back(static_cast<uint8_t>(kind | (kind && !(s->flags & MS_FUNCTION) ? 0x40 : 0)));
-        e->w.u16(s->value);
-        e->w.body.push_back(0);
-        put_name_raw(&e->w.body, item_name(s->name), 255);
+        plain_item(e, s, local ? 0 : 1);
       }
     for (uint32_t k = 0; k < file->n_lines; k++) {
       open_item(e, R_DEBUG, 3);

@@ -23,23 +23,6 @@ namespace {
 constexpr size_t LINE_SIZE = 512;
 constexpr uint32_t RECORD_BYTES = 16;
 
-// Trailing line ends and blanks go.
-size_t trimmed_length(char* line) {
-  size_t n = strlen(line);
-  while (n && (line[n - 1] == '\n' || line[n - 1] == '\r' || line[n - 1] == ' ' || line[n - 1] == '\t')) line[--n] = 0;
-  return n;
-}
-
-// The bytes the character pairs after the colon spell; false when a pair is no hex byte.
-bool decode_pairs(const char* text, size_t n, uint8_t* bytes) {
-  for (size_t i = 0; i < n; i++) {
-    uint32_t b = hex_byte(text + 2 * i);
-    if (b > 0xFF) return false;
-    bytes[i] = static_cast<uint8_t>(b);
-  }
-  return true;
-}
-
 // Reader state of one file.
 struct reader {
   uint32_t data_base = 0;        // from 02 or 04
@@ -89,7 +72,7 @@ bool ihex_check(src_file* in) {
   size_t n = trimmed_length(line) - 1;
   if (n % 2) return false;
   uint8_t bytes[LINE_SIZE / 2];
-  if (!decode_pairs(line + 1, n / 2, bytes)) return false;
+  if (!hex_pairs(line + 1, n / 2, bytes)) return false;
   uint32_t sum = 0;
   for (size_t i = 0; i < n / 2; i++) sum += bytes[i];
   return (sum & 0xFF) == 0;
@@ -103,7 +86,7 @@ bool ihex_read(src_file* in) {
     bool fits = complete || in->pos >= in->size;
     size_t n = trimmed_length(line);
     uint8_t b[LINE_SIZE / 2];
-    if (!fits || line[0] != ':' || n < 11 || (n - 1) % 2 || !decode_pairs(line + 1, (n - 1) / 2, b) ||
+    if (!fits || line[0] != ':' || n < 11 || (n - 1) % 2 || !hex_pairs(line + 1, (n - 1) / 2, b) ||
         n != 11 + 2 * static_cast<size_t>(b[0]) || !count_fits_type(b[0], b[3])) {
       msg_report(MSG_BAD_HEX, in->path, number);
       return false;
@@ -122,18 +105,13 @@ bool ihex_read(src_file* in) {
 
 bool ihex_write_model(FILE* out, const char*) {
   uint32_t upper = 0;
-  for (uint32_t k = 0; k < vec_size(model.data); k++) {
-    const model_data* d = static_cast<const model_data*>(vec_get(model.data, k));
-    for (uint32_t off = 0; off < d->length; off += RECORD_BYTES) {
-      uint32_t address = d->address + off;
-      uint32_t n = d->length - off < RECORD_BYTES ? d->length - off : RECORD_BYTES;
-      if ((address & 0xFFFF0000u) != upper) {
-        upper = address & 0xFFFF0000u;
-        ihex_write_linear(out, static_cast<uint16_t>(upper >> 16));
-      }
-      ihex_write(out, IHEX_DATA, static_cast<uint16_t>(address), d->bytes + off, static_cast<uint8_t>(n));
+  model_data_pieces(RECORD_BYTES, [out, &upper](uint32_t address, const uint8_t* bytes, uint32_t n) {
+    if ((address & 0xFFFF0000u) != upper) {
+      upper = address & 0xFFFF0000u;
+      ihex_write_linear(out, static_cast<uint16_t>(upper >> 16));
     }
-  }
+    ihex_write(out, IHEX_DATA, static_cast<uint16_t>(address), bytes, static_cast<uint8_t>(n));
+  });
   fputs(":00000001FF\n", out);
   return true;
 }

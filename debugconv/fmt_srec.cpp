@@ -20,12 +20,6 @@ namespace {
 constexpr size_t LINE_SIZE = 512;
 constexpr uint32_t RECORD_BYTES = 16;
 
-size_t trimmed_length(char* line) {
-  size_t n = strlen(line);
-  while (n && (line[n - 1] == '\n' || line[n - 1] == '\r' || line[n - 1] == ' ' || line[n - 1] == '\t')) line[--n] = 0;
-  return n;
-}
-
 // Address bytes of a record type, 0 for one that carries no address we read.
 int address_bytes(char type) {
   switch (type) {
@@ -41,12 +35,7 @@ int address_bytes(char type) {
 bool decode_record(const char* line, size_t n, uint8_t* b, size_t* count) {
   if (n < 4 || (n - 2) % 2) return false;
   *count = (n - 2) / 2;
-  for (size_t i = 0; i < *count; i++) {
-    uint32_t v = hex_byte(line + 2 + 2 * i);
-    if (v > 0xFF) return false;
-    b[i] = static_cast<uint8_t>(v);
-  }
-  if (b[0] != *count - 1) return false;
+  if (!hex_pairs(line + 2, *count, b) || b[0] != *count - 1) return false;
   uint32_t sum = 0;
   for (size_t i = 0; i < *count; i++) sum += b[i];
   return (sum & 0xFF) == 0xFF;
@@ -100,24 +89,19 @@ bool srec_read(src_file* in) {
 }
 
 bool srec_write(FILE* out, const char*) {
-  for (uint32_t k = 0; k < vec_size(model.data); k++) {
-    const model_data* d = static_cast<const model_data*>(vec_get(model.data, k));
-    for (uint32_t off = 0; off < d->length; off += RECORD_BYTES) {
-      uint32_t a = d->address + off;
-      uint32_t n = d->length - off < RECORD_BYTES ? d->length - off : RECORD_BYTES;
-      int width = a > 0xFFFFFF ? 4 : a <= 0xFFFF ? 2 : 3;
-      uint32_t count = n + static_cast<uint32_t>(width) + 1;
-      if (width == 4) fprintf(out, "S3%2.2X%8.8lX", count, static_cast<unsigned long>(a));
-      else if (width == 2) fprintf(out, "S1%2.2X%4.4lX", count, static_cast<unsigned long>(a));
-      else fprintf(out, "S2%2.2X%6.6lX", count, static_cast<unsigned long>(a));
-      uint32_t sum = count;
-      for (int i = 0; i < width; i++) sum += (a >> (8 * i)) & 0xFF;
-      for (uint32_t i = 0; i < n; i++) {
-        fprintf(out, "%2.2X", d->bytes[off + i]);
-        sum += d->bytes[off + i];
-      }
-      fprintf(out, "%2.2X\n", ~sum & 0xFF);
+  model_data_pieces(RECORD_BYTES, [out](uint32_t a, const uint8_t* bytes, uint32_t n) {
+    int width = a > 0xFFFFFF ? 4 : a <= 0xFFFF ? 2 : 3;
+    uint32_t count = n + static_cast<uint32_t>(width) + 1;
+    if (width == 4) fprintf(out, "S3%2.2X%8.8lX", count, static_cast<unsigned long>(a));
+    else if (width == 2) fprintf(out, "S1%2.2X%4.4lX", count, static_cast<unsigned long>(a));
+    else fprintf(out, "S2%2.2X%6.6lX", count, static_cast<unsigned long>(a));
+    uint32_t sum = count;
+    for (int i = 0; i < width; i++) sum += (a >> (8 * i)) & 0xFF;
+    for (uint32_t i = 0; i < n; i++) {
+      fprintf(out, "%2.2X", bytes[i]);
+      sum += bytes[i];
     }
-  }
+    fprintf(out, "%2.2X\n", ~sum & 0xFF);
+  });
   return true;
 }

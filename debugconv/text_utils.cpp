@@ -32,6 +32,21 @@ uint32_t hex_word(const char* p) {
   return hi * 256 + hex_byte(p + 2);
 }
 
+size_t trimmed_length(char* line) {
+  size_t n = strlen(line);
+  while (n && (line[n - 1] == '\n' || line[n - 1] == '\r' || line[n - 1] == ' ' || line[n - 1] == '\t')) line[--n] = 0;
+  return n;
+}
+
+bool hex_pairs(const char* text, size_t n, uint8_t* bytes) {
+  for (size_t i = 0; i < n; i++) {
+    uint32_t b = hex_byte(text + 2 * i);
+    if (b > 0xFF) return false;
+    bytes[i] = static_cast<uint8_t>(b);
+  }
+  return true;
+}
+
 const char* strchr_nocase(const char* text, int c) {
   int u = toupper(static_cast<unsigned char>(c));
   for (; *text; text++)

@@ -221,6 +221,13 @@ int64_t get_sleb128(const uint8_t** cursor, const uint8_t* end, bool* ok);
 uint32_t hex_digit(const char* p);
 uint32_t hex_byte(const char* p);
 uint32_t hex_word(const char* p);
+// The line without its trailing line ends and blanks (cut in place); its length.
+size_t trimmed_length(char* line);
+// The n bytes that the 2n hex digits of text spell; false when a pair is no hex byte.
+bool hex_pairs(const char* text, size_t n, uint8_t* bytes);
+// Each data block of the model in pieces of at most piece bytes, in order: emit(address, bytes, count).
+template <typename Emit>
+void model_data_pieces(uint32_t piece, Emit emit);
 const char* strchr_nocase(const char* text, int c);
 const char* strstr_nocase(const char* text, const char* pattern);
 char* path_subst(const char* path);
@@ -490,3 +497,12 @@ uint16_t ubrof_crc_update(uint16_t crc, uint8_t byte);
 bool pe_check(src_file* in);
 bool pe_read(src_file* in);
 bool pe_write(FILE* out, const char* path);
+
+template <typename Emit>
+void model_data_pieces(uint32_t piece, Emit emit) {
+  for (uint32_t k = 0; k < vec_size(model.data); k++) {
+    const model_data* d = static_cast<const model_data*>(vec_get(model.data, k));
+    for (uint32_t off = 0; off < d->length; off += piece)
+      emit(d->address + off, d->bytes + off, d->length - off < piece ? d->length - off : piece);
+  }
+}

@@ -35,13 +35,7 @@ node* leaf(int32_t v) {
   return c;
 }
 
-cg_symbol* auto_var(const char* name) {
-  cg_symbol* s = sym_find_or_make(name);
-  s->kind = 'F';
-  s->storage = SC_AUTO;
-  s->type = type_parse("i");
-  return s;
-}
+cg_symbol* auto_var(const char* name) { return variable_symbol(name, SC_AUTO, "i"); }
 
 node* unary(int op, node* l) { return binary(op, l, nullptr); }
 node* label(int32_t n) { return unary(OP_LABEL, leaf(n)); }

@@ -8,6 +8,7 @@
 
 #include "coriant.h"
 #include "msg.h"
+#include "tree_build.h"
 
 namespace {
 struct CallGraph : ::testing::Test {
@@ -20,21 +21,8 @@ struct CallGraph : ::testing::Test {
   void TearDown() override { program_reset(); }
 };
 
-cg_symbol* function(const char* name) {
-  cg_symbol* s = sym_find_or_make(name);
-  s->kind = 'F';
-  s->storage = SC_EXTERN;
-  s->type = type_parse("(v");
-  return s;
-}
-
-cg_symbol* pointer(const char* name) {
-  cg_symbol* s = sym_find_or_make(name);
-  s->kind = 'F';
-  s->storage = SC_EXTERN;
-  s->type = type_parse("*(v");
-  return s;
-}
+cg_symbol* function(const char* name) { return variable_symbol(name, SC_EXTERN, "(v"); }
+cg_symbol* pointer(const char* name) { return variable_symbol(name, SC_EXTERN, "*(v"); }
 
 std::string chains(vec* names) {
   char* text = nullptr;

@@ -9,22 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-struct int_type {
-  const char* letter;   // type-string name
-  int size;             // bytes
-  bool is_signed;
-};
-const int_type types[] = {{"c", 1, true},  {"uc", 1, false}, {"i", 2, true},  {"ui", 2, false},
-                          {"m", 3, true},  {"um", 3, false}, {"l", 4, true},  {"ul", 4, false}};
-constexpr int N_TYPES = 8;
+#include "oracle_random.h"
 
-uint64_t state = 1;
-uint32_t rnd() {
-  state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-  return (uint32_t)(state >> 33);
-}
-uint32_t below(uint32_t n) { return rnd() % n; }
+namespace {
 
 struct text {
   std::string ic;   // intermediate code

@@ -18,22 +18,13 @@ struct KnownValues : ::testing::Test {
   }
   void TearDown() override { blocks_free(fn->func); }
   cg_symbol* var(const char* name) {
-    cg_symbol* s = sym_find_or_make(name);
-    s->kind = 'F';
-    s->storage = SC_AUTO;
-    s->type = type_parse("i");
+    cg_symbol* s = variable_symbol(name, SC_AUTO, "i");
     s->owner = fn;
     vec_push(fn->autos, s);
     return s;
   }
   // A global: never followed, so its stores stay and show what they store.
-  cg_symbol* global(const char* name) {
-    cg_symbol* s = sym_find_or_make(name);
-    s->kind = 'F';
-    s->storage = SC_EXTERN;
-    s->type = type_parse("i");
-    return s;
-  }
+  cg_symbol* global(const char* name) { return variable_symbol(name, SC_EXTERN, "i"); }
   // The n-th statement that stores into v (counted from 0), or null.
   node* store_into(cg_symbol* v, int n = 0) {
     for (uint32_t i = 0; i < vec_size(fn->func->stmts); i++) {

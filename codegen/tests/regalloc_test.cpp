@@ -51,10 +51,7 @@ struct RegAlloc : ::testing::Test {
     for (int r : {REG_FSR0L, REG_FSR1L, REG_FSR2L, REG_PRODL, REG_PRODH}) reg_hold_costs[r] = 0;
   }
   cg_symbol* var(const char* name, const char* type = "uc") {
-    cg_symbol* s = sym_find_or_make(name);
-    s->kind = 'F';
-    s->storage = SC_AUTO;
-    s->type = type_parse(type);
+    cg_symbol* s = variable_symbol(name, SC_AUTO, type);
     s->owner = fn;
     s->use_count = 4;
     vec_push(fn->autos, s);

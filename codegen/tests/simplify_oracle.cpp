@@ -17,26 +17,12 @@
 
 #include "coriant.h"
 #include "msg.h"
+#include "oracle_random.h"
 
 namespace {
-struct int_type {
-  const char* letter;
-  uint32_t size;
-  bool is_signed;
-};
-const int_type types[] = {{"c", 1, true},  {"uc", 1, false}, {"i", 2, true},  {"ui", 2, false},
-                          {"m", 3, true},  {"um", 3, false}, {"l", 4, true},  {"ul", 4, false}};
-constexpr int N_TYPES = 8;
 constexpr int VARS_PER_TYPE = 2;
 constexpr int N_VARS = N_TYPES * VARS_PER_TYPE;
 constexpr int SETS = 4;
-
-uint64_t state = 1;
-uint32_t rnd() {
-  state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-  return (uint32_t)(state >> 33);
-}
-uint32_t below(uint32_t n) { return rnd() % n; }
 
 int64_t lo_of(int t) { return types[t].is_signed ? -((int64_t)1 << (8 * types[t].size - 1)) : 0; }
 int64_t hi_of(int t) {

@@ -1,6 +1,6 @@
 // Small expression trees for the code generator's unit tests: a variable's
-// leaf and a binary node typed as its left operand; an empty function "_fn"
-// in a fresh symbol table.
+// leaf and a binary node typed as its left operand; a variable's symbol; an
+// empty function "_fn" in a fresh symbol table.
 #pragma once
 
 #include "coriant.h"
@@ -20,6 +20,16 @@ inline node* binary(int op, node* l, node* r) {
   n->right = r;
   n->type = l ? l->type : nullptr;
   return n;
+}
+
+// The variable (kind 'F') of that name, made or found, given a storage class
+// (SC_*) and a type word.
+inline cg_symbol* variable_symbol(const char* name, uint8_t storage, const char* type) {
+  cg_symbol* s = sym_find_or_make(name);
+  s->kind = 'F';
+  s->storage = storage;
+  s->type = type_parse(type);
+  return s;
 }
 
 // A fresh symbol table with the base types, no messages, and "_fn" with an

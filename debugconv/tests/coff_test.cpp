@@ -11,12 +11,10 @@
 
 #include "coff.h"
 #include "msg.h"
+#include "test_support.h"
 #include "xalloc.h"
 
 namespace {
-
-std::vector<std::string> messages;
-void capture(const char* line) { messages.push_back(line); }
 
 struct CoffTest : ::testing::Test {
   void SetUp() override {
@@ -32,41 +30,6 @@ struct CoffTest : ::testing::Test {
   }
   void TearDown() override { msg_set_sink(nullptr); }
 };
-
-type_chain* chain(std::initializer_list<type_elem> elems) {
-  type_chain* c = nullptr;
-  for (const type_elem& e : elems) {
-    c = type_chain_grow(c);
-    c->elems[c->count++] = e;
-  }
-  return c;
-}
-type_elem basic(uint32_t cls, uint32_t size) {
-  type_elem e;
-  e.kind = TK_BASIC;
-  e.value = cls;
-  e.size = size;
-  return e;
-}
-type_elem derived(uint8_t kind, uint32_t value = 0) {
-  type_elem e;
-  e.kind = kind;
-  e.value = value;
-  return e;
-}
-
-// The whole output of a writer, written to a temporary file.
-std::vector<uint8_t> written(bool (*write)(FILE*, const char*)) {
-  FILE* f = tmpfile();
-  EXPECT_NE(f, nullptr);
-  write(f, "test.cof");
-  fflush(f);
-  std::vector<uint8_t> out(static_cast<size_t>(ftell(f)));
-  rewind(f);
-  EXPECT_EQ(fread(out.data(), 1, out.size(), f), out.size());
-  fclose(f);
-  return out;
-}
 
 TEST(CoffTypeWord, Table) {
   struct row {
@@ -126,6 +89,8 @@ TEST(CoffFlavour, RowsHoldTogether) {
   for (const coff_flavour* fl : {&coff_generic_flavour, &coff_pic_flavour}) {
     EXPECT_EQ(fl->class_at + 2, fl->symbol_size);
     EXPECT_EQ(14 + fl->type_bytes, fl->class_at);
+    EXPECT_EQ(fl->type_at, 14u);
+    EXPECT_EQ(fl->dump, &coff_generic_dump);
     EXPECT_GE(8 * fl->type_bytes, fl->basic_shift + 4 * fl->derived_bits);
     EXPECT_LE(fl->basic_names, 19u);
     EXPECT_LE(fl->last_high_class, 109);
@@ -163,6 +128,9 @@ TEST(CoffFlavour, IcoffRow) {
   EXPECT_EQ(fl.byte_order, 1);
   EXPECT_EQ(fl.line_size, 6u);
   EXPECT_FALSE(fl.has_line_source);
+  EXPECT_EQ(fl.type_bytes, 1u);
+  EXPECT_EQ(fl.type_at, fl.class_at + 1);
+  EXPECT_EQ(fl.dump, &coff_icoff_dump);
 }
 
 // The class tables: what the readers take and what they warn about, and how the dumps show a class.
@@ -333,6 +301,28 @@ TEST_F(CoffTest, IcoffSymbolsAndSections) {
     EXPECT_EQ(out[symptr + 18 * k + 16], w[k].cls) << k;
   }
   EXPECT_EQ(out[symptr + 18 * 4], 0);                  // the string table begins with a NUL
+}
+
+// A section holds at most 65535 line entries, each file's run after an
+// entry naming the file; the entries written are the ones counted, so the
+// symbol table follows them (a file entry that came at the 65534th entry
+// once let one more through).
+TEST_F(CoffTest, IcoffLineEntriesStopAtTheCount) {
+  uint32_t seg = model_add_segment("text", 0, 0x20000, 0, 0);
+  uint32_t a = model_add_file("a.c"), b = model_add_file("b.c");
+  model_add_symbol("fa", 0, seg, a, 0);
+  model_add_symbol("fb", 2, seg, b, 0);
+  for (uint32_t k = 0; k < 65533; k++) model_add_line(k + 1, k, seg, a, 0);
+  for (uint32_t k = 0; k < 10; k++) model_add_line(k + 1, 70000 + k, seg, b, 0);
+  model_finish();
+  std::vector<uint8_t> out = written(icoff_write);
+  byte_order = 1;
+  ASSERT_GE(out.size(), 60u);
+  const uint32_t lnnoptr = get_u32(&out[20 + 28]), nlnno = get_u16(&out[20 + 34]);
+  EXPECT_EQ(nlnno, 65535u);
+  EXPECT_EQ(get_u32(&out[8]), lnnoptr + 6 * nlnno);   // the symbol table right after the entries counted
+  EXPECT_EQ(get_u32(&out[lnnoptr + 6 * 65534]), 2u);   // the last: b.c's file entry (symbol 2)
+  EXPECT_EQ(get_u16(&out[lnnoptr + 6 * 65534 + 4]), 0u);
 }
 
 }  // namespace

@@ -26,17 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int number : formats) {
       if (setjmp(fuzz_env) == 0) {
         fuzz_reset();
-        const format_desc* f = format_get(number);
-        src_file in;
-        src_init(&in, "fuzz", bytes.data(), bytes.size());
-        f->check(&in);
-        in.pos = 0;
-        f->read(&in);
-        in.pos = 0;
-        run.verbose = 2;
-        if (fuzz_null()) f->dump(&in, fuzz_null());
-        run.verbose = 0;
-        model_finish();
+        fuzz_check_read_dump(format_get(number), bytes.data(), bytes.size(), 2);
         run.classes = {"CODE", "text"};
         snprintf(run.processor, sizeof run.processor, "%s", "18F452");
         run.processor_tokens = {"452F", "PIC18"};

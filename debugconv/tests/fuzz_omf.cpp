@@ -23,15 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int number : formats) {
       if (setjmp(fuzz_env) == 0) {
         fuzz_reset();
-        const format_desc* f = format_get(number);
-        src_file in;
-        src_init(&in, "fuzz", bytes.data(), bytes.size());
-        if (f->check) f->check(&in);
-        in.pos = 0;
-        if (f->read) f->read(&in);
-        in.pos = 0;
-        if (f->dump && fuzz_null()) f->dump(&in, fuzz_null());
-        model_finish();
+        fuzz_check_read_dump(format_get(number), bytes.data(), bytes.size());
         if (vec_size(model.data) || vec_size(model.symbols) || vec_size(model.files)) fuzz_write_all();
       }
     }

@@ -33,6 +33,21 @@ inline FILE* fuzz_null() {
   return out;
 }
 
+// One input through a format's check, read and dump (those it has; the dump
+// at the verbose level given), then the model's post-processing.
+inline void fuzz_check_read_dump(const format_desc* f, const uint8_t* data, size_t size, int dump_verbose = 0) {
+  src_file in;
+  src_init(&in, "fuzz", data, size);
+  if (f->check) f->check(&in);
+  in.pos = 0;
+  if (f->read) f->read(&in);
+  in.pos = 0;
+  run.verbose = dump_verbose;
+  if (f->dump && fuzz_null()) f->dump(&in, fuzz_null());
+  run.verbose = 0;
+  model_finish();
+}
+
 // Writes the model in every format that has a writer, to nowhere.
 inline void fuzz_write_all() {
   if (!fuzz_null()) return;

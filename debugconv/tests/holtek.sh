@@ -13,22 +13,7 @@ golden=$QUIL18_SOURCE/debugconv/tests/golden
 cd "$dir"
 command -v srec_info >/dev/null || { echo "FAIL: srec_info is not installed (scripts/install-deps.sh)"; exit 1; }
 
-rec() {
-  local type=$1; shift
-  printf '%s\n' "$type" "$@" | awk -v n=$# '
-    { b[NR] = $1 }
-    END {
-      len = n + 1; s = 0
-      out[1] = b[1]; out[2] = sprintf("%02X", len % 256); out[3] = sprintf("%02X", int(len / 256))
-      for (i = 2; i <= NR; i++) out[i + 2] = b[i]
-      for (i = 1; i <= NR + 2; i++) s += hex(out[i])
-      out[NR + 3] = sprintf("%02X", (256 - s % 256) % 256)
-      for (i = 1; i <= NR + 3; i++) printf "%s", out[i]
-    }
-    function hex(h,   v, i) { v = 0; for (i = 1; i <= length(h); i++) v = v * 16 + index("0123456789ABCDEF", toupper(substr(h, i, 1))) - 1; return v }'
-}
-name() { local s=$1; printf '%02X ' ${#s}; printf '%s' "$s" | od -An -tx1 | tr 'a-f' 'A-F'; }
-unhex() { tr -d ' \n' | sed 's/../\\x&/g' | xargs -0 printf '%b'; }
+source "$QUIL18_SOURCE/debugconv/tests/record_bytes.sh"   # rec, name, unhex
 
 # A real program: the scope tree gives typed symbols and C scope blocks.
 source "$QUIL18_SOURCE/debugconv/tests/real_program.sh"

@@ -15,23 +15,7 @@ golden=$QUIL18_SOURCE/debugconv/tests/golden
 cd "$dir"
 command -v srec_info >/dev/null || { echo "FAIL: srec_info is not installed (scripts/install-deps.sh)"; exit 1; }
 
-# rec TYPE BYTE...: one record in hex pairs, with its length and checksum.
-rec() {
-  local type=$1; shift
-  printf '%s\n' "$type" "$@" | awk -v n=$# '
-    { b[NR] = $1 }
-    END {
-      len = n + 1; s = 0
-      out[1] = b[1]; out[2] = sprintf("%02X", len % 256); out[3] = sprintf("%02X", int(len / 256))
-      for (i = 2; i <= NR; i++) out[i + 2] = b[i]
-      for (i = 1; i <= NR + 2; i++) s += hex(out[i])
-      out[NR + 3] = sprintf("%02X", (256 - s % 256) % 256)
-      for (i = 1; i <= NR + 3; i++) printf "%s", out[i]
-    }
-    function hex(h,   v, i) { v = 0; for (i = 1; i <= length(h); i++) v = v * 16 + index("0123456789ABCDEF", toupper(substr(h, i, 1))) - 1; return v }'
-}
-name() { local s=$1; printf '%02X ' ${#s}; printf '%s' "$s" | od -An -tx1 | tr 'a-f' 'A-F'; }
-unhex() { sed 's/../\\x&/g' | xargs -0 printf '%b'; }
+source "$QUIL18_SOURCE/debugconv/tests/record_bytes.sh"   # rec, name, unhex
 
 {
   rec 02 $(name MOD) FD 00
@@ -127,6 +111,20 @@ awk '/Keil typedef/ { r++ } /^ +0x[0-9A-F]+ = Array\[/ { n = $3; sub(/^Array\[/,
      END { if (r < 2) print "FAIL: one typedef record only" }' m.txt >types_check.txt
 [ -s types_check.txt ] && { head -n 5 types_check.txt; fail=1; }
 check "every typedef record starts at 0x20" "$(grep -c 'Keil typedef' m.txt)" "$(grep -A1 'Keil typedef' m.txt | grep -c '^ *0x20 = ')"
+cd ..
+# The longest names: a member name of 300 characters is cut to 200, a
+# variable's name of 230 is kept whole (a symbol file line holds no longer
+# one); every count byte matches its name, so srecord reads the file.
+mkdir long_names && cd long_names
+member=$(printf 'n%.0s' $(seq 300)) var=$(printf 'v%.0s' $(seq 230))
+printf '[p AUTOSTATIC ]\n"1 m.c\n[v _s `S1  1 e 4 0 ]\n[s S1 pt 4 `i 1 %s 2 0\n`i 1 y 2 2 ]\n[v _%s `i  1 e 2 0 ]\n' \
+  "$member" "$var" >m.sdb
+printf '_s 100 0 RAM\n_%s 104 0 RAM\n%%%%locals\nm.obj\nloc 0 0 RAM\n' "$var" >m.sym
+expect_status "long names" 0 "" "$vt" -p18F452 m.sym -oeomf51 m.abs
+srec_info m.abs -aomf >long_info.txt 2>&1 || { echo "FAIL: srec_info long names"; cat long_info.txt; fail=1; }
+"$vt" -d m.abs >long.txt 2>&1
+check_contains "long names" long.txt "0x21 = params (signed int ${member:0:200} offs 0/0, signed int y offs 2/0)" \
+  "VAR NUMBER signed int offset 0x0104: $var"
 cd ..
 check "each byte once" "0" "$(grep -c 'Content.*offset = 0x000E' typed.txt | awk '{ print $1 - 1 }')"
 

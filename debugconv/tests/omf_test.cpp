@@ -8,11 +8,9 @@
 
 #include "msg.h"
 #include "omf.h"
+#include "test_support.h"
 
 namespace {
-
-std::vector<std::string> messages;
-void capture(const char* line) { messages.push_back(line); }
 
 uint16_t crc_of(const std::vector<uint8_t>& bytes) {
   uint16_t crc = 0;

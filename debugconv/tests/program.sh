@@ -63,17 +63,7 @@ _add:
 add_body:	movf	?_add,w,a
 	return
 EOF
-cat >startup.as <<'EOF'
-	psect	init,class=CODE,delta=1,reloc=2
-	GLOBAL	_main,start
-	PSECT	init
-start:
-reset_pos:	goto	_main
-EOF
-for m in startup prog; do "$bin/asteron" -o$m.obj $m.as || { echo "FAIL: asteron $m"; exit 1; }; done
-"$bin/bindle" -h+l.sym -Q18F452 -ACODE=00h-07FFFh -ACOMRAM=00h-07Fh -ARAM=080h-0FFh -Pcstack=COMRAM -Pbss=RAM \
-  -Pinit=CODE,text=CODE -ol.obj startup.obj prog.obj 2>/dev/null || { echo "FAIL: bindle"; exit 1; }
-"$bin/purlow" l.obj l.hex || { echo "FAIL: purlow"; exit 1; }
+source "$QUIL18_SOURCE/debugconv/tests/link_program.sh"   # startup.as, l.obj, l.sym, l.hex
 check "the symbol file begins with an absolute global" "2" "$(head -n 1 l.sym | wc -w)"
 
 expect_status "read" 0 "==> Confirmed as MOR-VEL Software" "$vt" -v -v -p18F452,PIC18 l.sym l.hex -omorvel out.sym

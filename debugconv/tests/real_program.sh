@@ -47,16 +47,7 @@ sum_body:	movf	?_sum,w,a
 	return
 __end_of_sum:
 EOF
-cat >startup.as <<'EOF'
-	psect	init,class=CODE,delta=1,reloc=2
-	GLOBAL	_main,start
-	PSECT	init
-start:
-reset_pos:	goto	_main
-EOF
-for m in startup prog; do "$bin/asteron" -o$m.obj $m.as || { echo "FAIL: asteron $m"; exit 1; }; done
-"$bin/bindle" -h+l.sym -Q18F452 -ACODE=00h-07FFFh -ACOMRAM=00h-07Fh -ARAM=080h-0FFh -Pcstack=COMRAM -Pbss=RAM \
-  -Pinit=CODE,text=CODE -ol.obj startup.obj prog.obj 2>/dev/null || { echo "FAIL: bindle"; exit 1; }
-"$bin/purlow" l.obj l.hex || { echo "FAIL: purlow"; exit 1; }
+# (sourced by its full path, also where QUIL18_SOURCE is not set: the bench scripts)
+source "$(dirname "${BASH_SOURCE[0]}")/link_program.sh"   # startup.as, l.obj, l.sym, l.hex
 { cat l.sym; printf 'a.c\n5 E 0 CODE\n7 10 0 CODE\n8 12 0 CODE\n10 4 0 CODE\n11 6 0 CODE\n12 A 0 CODE\n'; } >lines.sym
 

@@ -17,8 +17,7 @@ crc() {
     { b = hex($1); for (i = 0; i < 8; i++) { fb = (int(b / 2 ^ i) % 2) != (int(c / 32768) % 2); c = (c * 2) % 65536; if (fb) c = bit_xor(c, 32773) } }
     END { printf "%02X %02X", int(c / 256), c % 256 }'
 }
-str() { local s=$1; printf '%02X ' ${#s}; printf '%s' "$s" | od -An -tx1 | tr 'a-f' 'A-F'; }
-unhex() { tr -d ' \n' | sed 's/../\\x&/g' | xargs -0 printf '%b'; }
+source "$QUIL18_SOURCE/debugconv/tests/record_bytes.sh"   # rec, name, unhex
 
 check "CRC of 80" "80 05" "$(crc 80)"
 check "CRC of 01" "83 03" "$(crc 01)"
@@ -26,16 +25,16 @@ check "CRC of abc" "1C E9" "$(crc 61 62 63)"
 
 part1="A5 1E 0F 0A 0C 0C 7E
 BD 06 00 00 05 BA 02 BE FF BF 02 C0 FF C1 05
-01 03 03 10 0C 0C 7E $(str m.c)
-01 00 00 00 00 $(str CODE) 01 01 00 00 01 00 00 00 00 04
+01 03 03 10 0C 0C 7E $(name m.c)
+01 00 00 00 00 $(name CODE) 01 01 00 00 01 00 00 00 00 04
 51 01 00 00 01 00
 39 04 DE AD BE EF
 47 00 05 00 01 00 06 00 00 00
-4C 01 00 01 00 00 01 00 $(str main) 00 00 00
-52 00 B9 00 00 00 $(str m.c) 1E 0F 0A 0C 0C 7E
+4C 01 00 01 00 00 01 00 $(name main) 00 00 00
+52 00 B9 00 00 00 $(name m.c) 1E 0F 0A 0C 0C 7E
 53 01 02
-54 00 05 $(str cc)
-4A 00 00 11 $(str x)
+54 00 05 $(name cc)
+4A 00 00 11 $(name x)
 C0 01 02 03 04 05 06
 3F"
 part2="39 02 AA BB

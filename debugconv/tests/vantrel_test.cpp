@@ -10,13 +10,11 @@
 #include <vector>
 
 #include "msg.h"
+#include "test_support.h"
 #include "vantrel.h"
 #include "xalloc.h"
 
 namespace {
-
-std::vector<std::string> messages;
-void capture(const char* line) { messages.push_back(line); }
 
 struct Quiet : ::testing::Test {
   void SetUp() override {
@@ -123,27 +121,6 @@ TEST(HexText, DumpLayout) {
 
 // ---- type chains -------------------------------------------------------------------
 
-type_chain* chain(std::initializer_list<type_elem> elems) {
-  type_chain* c = nullptr;
-  for (const type_elem& e : elems) {
-    c = type_chain_grow(c);
-    c->elems[c->count++] = e;
-  }
-  return c;
-}
-type_elem basic(uint32_t cls, uint32_t size) {
-  type_elem e;
-  e.kind = TK_BASIC;
-  e.value = cls;
-  e.size = size;
-  return e;
-}
-type_elem derived(uint8_t kind, uint32_t value = 0) {
-  type_elem e;
-  e.kind = kind;
-  e.value = value;
-  return e;
-}
 type_elem tag(scope_node* n) {
   type_elem e;
   e.kind = n->kind == SK_ENUM ? TK_ENUM : TK_STRUCT;
@@ -539,18 +516,6 @@ TEST_F(ModelTest, SymbolFileSegments) {
 }
 
 // ---- binary files cut at every byte ---------------------------------------------------
-
-// Writes the model in a format into memory.
-std::vector<uint8_t> written(bool (*writer)(FILE*, const char*)) {
-  char* text = nullptr;
-  size_t size = 0;
-  FILE* out = open_memstream(&text, &size);
-  writer(out, "mem");
-  fclose(out);
-  std::vector<uint8_t> bytes(text, text + size);
-  free(text);
-  return bytes;
-}
 
 TEST_F(ModelTest, ElfAndPeCutAtEveryByte) {
   char folder[] = "/tmp/vantrel_testXXXXXX";

@@ -66,7 +66,8 @@ if [ "${1:-}" = --one ]; then
   # One seed: prints "<class> <seed> <detail>".
   seed=$2 work=$3 cycles=$4 avr_secs=$5 ram=$6 avr_ticks=$7
   w=$work/$seed; rm -rf "$w"; mkdir -p "$w"
-  bin=$QUIL18_STAGE/bin hdr=$QUIL18_SOURCE/tests/e2e/csmith
+  source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"   # the gpsim run
+  hdr=$QUIL18_SOURCE/tests/e2e/csmith
   printf 'integer size = 2\npointer size = 2\n' >"$w/platform.info"
   if ! (cd "$w" && timeout 60 csmith --seed "$seed" "${csmith_opts[@]}" -o p.c >csmith.log 2>&1); then
     echo "ORACLE-SKIP $seed csmith failed"; exit 0
@@ -119,58 +120,27 @@ if [ "${1:-}" = --one ]; then
   want=${want#C=}
   ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 timeout 300 "$bin/quil18" -Q --chip=18F4620 --double=32 \
     --output=intel "-I$hdr" "-I$work" "--outdir=$w" "--objdir=$w" -Op.hex "$w/p.c" >"$w/quil18.log" 2>&1
-  rc=$?
-  # The errors: numbered messages other than warnings and the driver's exit status (908).
-  # (A message's number stands at the start of its line, after "file: line: " or after the caret, and is
-  # followed by its text; a line of source code may hold "(1)" too.)
-  grep -E '(^|: |\^ |^[[:space:]]+)\([0-9]+\) [A-Za-z#]' "$w/quil18.log" | grep -v '(warning)$' | grep -v '(908)' >"$w/errors"
-  if [ $rc -gt 1 ] || grep -q 'Sanitizer\|runtime error' "$w/quil18.log"; then
-    echo "CRASH $seed compiler status $rc: $(grep -m1 'Sanitizer\|runtime error\|rror' "$w/quil18.log" | cut -c1-160)"
-    exit 0
-  fi
-  if [ $rc -eq 1 ]; then
-    nums=$(sed -nE 's/(^|.*: |.*\^ |^[[:space:]]+)\(([0-9]+)\) [A-Za-z#].*/\2/p' "$w/errors" | sort -un | tr '\n' ' ')
-    first=$(sed -nE 's/(^|.*: |.*\^ |^[[:space:]]+)(\([0-9]+\) [A-Za-z#].*)/\2/p' "$w/errors" | head -1 | cut -c1-120)
-    if [ -z "$nums" ]; then
-      echo "CRASH $seed no numbered message: $(grep -v '(908)' "$w/quil18.log" | tail -1 | cut -c1-160)"
-    elif ! grep -qE '\.[ch][:" ]|^[^/]*\^' "$w/errors" && ! grep -qE '\((471|491|497|498|593|124[0-9]|125[0-9])\)' "$w/errors"; then
-      # Only the assembler or linker objected, and not for want of room: the compiler's output is at fault.
-      echo "CRASH $seed assembler/linker: $(head -1 "$w/errors" | cut -c1-160)"
-    else
-      echo "REFUSAL $seed ${nums% } $first"
-    fi
-    exit 0
-  fi
+  verdict=$(e2e_build_verdict "$w/quil18.log" $? "$w/errors")
+  case $verdict in
+    CRASH*) echo "CRASH $seed ${verdict#CRASH }"; exit 0 ;;
+    REFUSAL*) v=${verdict#REFUSAL }; echo "REFUSAL $seed ${v%% | *} ${v#* | }"; exit 0 ;;
+  esac
   done_at=$(awk '$1 == "_csmith_done" { print $2; exit }' "$w/p.sym" 2>/dev/null)
   sum_at=$(awk '$1 == "_csmith_checksum" { print $2; exit }' "$w/p.sym" 2>/dev/null)
   if [ -z "$done_at" ] || [ -z "$sum_at" ]; then echo "CRASH $seed no _csmith_done or _csmith_checksum symbol"; exit 0; fi
-  cat >"$w/run.stc" <<EOF
-load p18f4620 $w/p.hex
-p18f4620.CONFIG2H = 0xfc
-break e 0x$done_at
-break c $cycles
-run
-pc
-dump r
-quit
-EOF
-  timeout 600 gpsim -i -c "$w/run.stc" </dev/null >"$w/gpsim.log" 2>&1
-  # gpsim gives the program counter in words.
-  pc=$(sed -nE 's/^pc = 0x([0-9a-fA-F]+).*/\1/p' "$w/gpsim.log" | tail -1)
-  if [ -z "$pc" ] || [ $((16#$pc * 2)) -ne $((16#$done_at)) ]; then
+  e2e_gpsim_run p18f4620 "$w/p.hex" "$done_at" "$cycles" 600 "$w/gpsim.log"
+  if ! e2e_gpsim_stopped_at "$w/gpsim.log" "$done_at"; then
     # gpsim stops early when the program counter leaves program memory (a wild return or jump).
     wild=$(grep -m1 'new_address PC=' "$w/gpsim.log")
     if [ -n "$wild" ]; then echo "TIMEOUT $seed no stop at _csmith_done: the program ran wild ($wild)"
     else echo "TIMEOUT $seed no stop at _csmith_done within $cycles cycles"; fi
     exit 0
   fi
-  got=$(awk -v a=$((16#$sum_at)) '
-    /^[0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]:/ {
-      base = 0; h = tolower(substr($1, 1, 4))
-      for (i = 1; i <= 4; i++) base = base * 16 + index("0123456789abcdef", substr(h, i, 1)) - 1
-      for (k = 2; k <= 17 && k <= NF; k++) byte[base + k - 2] = toupper($k)
-    }
-    END { print byte[a + 3] byte[a + 2] byte[a + 1] byte[a] }' "$w/gpsim.log")
+  # The checksum, most significant byte last.
+  bytes=($(e2e_gpsim_ram "$w/gpsim.log" "$sum_at" 4))
+  got="bytes ${bytes[*]}"
+  [[ " ${bytes[*]} " == *" missing "* ]] ||
+    got=$(printf '%02X%02X%02X%02X' "${bytes[3]}" "${bytes[2]}" "${bytes[1]}" "${bytes[0]}")
   if [ "$got" = "$want" ]; then
     echo "PASS $seed"
     [ -n "${CSMITH_KEEP_ALL:-}" ] || rm -rf "$w"

@@ -169,10 +169,86 @@ e2e_quil18() {
 # e2e_sym <name> <symbol>: the symbol's value (hexadecimal, no prefix).
 e2e_sym() { awk -v s="$2" '$1 == s { print $2; exit }' "$dir/$1.sym"; }
 
+# e2e_build_verdict <log> <status> <errors>: how a quil18 build that wrote
+# <log> and ended with <status> went; its numbered messages other than
+# warnings and the driver's exit status (908) go to <errors>. Prints nothing
+# when it built; "CRASH <detail>" for a tool's signal or sanitizer report, a
+# failure without a numbered message, or an assembler or linker refusing the
+# compiler's output (not for want of room or for recursion); else
+# "REFUSAL <numbers> | <first message>". A message's number stands at the
+# start of its line, after "file: line: " or after the caret (or the blanks
+# before the text when the caret follows it), and is followed by its text,
+# which may begin with any character ('")" expected'); a line of source
+# code may hold "(1)" elsewhere.
+e2e_build_verdict() {
+  local log=$1 rc=$2 errors=$3 nums first
+  grep -E '(^|: |\^ |^[[:space:]]+)\([0-9]+\) [^[:space:]]' "$log" | grep -v '(warning)$' | grep -v '(908)' >"$errors"
+  if [ "$rc" -gt 1 ] || grep -q 'Sanitizer\|runtime error' "$log"; then
+    echo "CRASH compiler status $rc: $(grep -m1 'Sanitizer\|runtime error\|rror' "$log" | cut -c1-160)"
+    return
+  fi
+  [ "$rc" -eq 1 ] || return 0
+  nums=$(sed -nE 's/(^|.*: |.*\^ |^[[:space:]]+)\(([0-9]+)\) [^[:space:]].*/\2/p' "$errors" | sort -un | tr '\n' ' ')
+  first=$(sed -nE 's/(^|.*: |.*\^ |^[[:space:]]+)(\([0-9]+\) [^[:space:]].*)/\2/p' "$errors" | head -1 | cut -c1-120)
+  if [ -z "$nums" ]; then
+    echo "CRASH no numbered message: $(grep -v '(908)' "$log" | tail -1 | cut -c1-160)"
+  elif ! grep -qE '\.[ch][:" ]|^[^/]*\^' "$errors" && ! grep -qE '\((471|491|497|498|593|124[0-9]|125[0-9])\)' "$errors"; then
+    # Only the assembler or linker objected, and not for want of room: the compiler's output is at fault.
+    echo "CRASH assembler/linker: $(head -1 "$errors" | cut -c1-160)"
+  else
+    echo "REFUSAL ${nums% } | $first"
+  fi
+}
+
+# e2e_gpsim_run <chip> <hex> <stop> <cycles> <seconds> <log>: the one gpsim run
+# of the tests (e2e_gpsim, csmith.sh, torture.sh): the hex file (an absolute
+# path) on gpsim's <chip> (p18f452, ...) with the watchdog off, until the
+# address <stop> (hexadecimal, no prefix) or <cycles> cycles, for at most
+# <seconds> of wall time; then the program counter and a dump of RAM, all
+# into <log>. The gpsim script stands beside it (<log> with .stc for its
+# extension).
+e2e_gpsim_run() {
+  local chip=$1 hex=$2 stop=$3 cycles=$4 seconds=$5 log=$6
+  cat >"${log%.*}.stc" <<EOF
+load $chip $hex
+$chip.CONFIG2H = 0xfc
+break e 0x$stop
+break c $cycles
+run
+pc
+dump r
+quit
+EOF
+  timeout "$seconds" gpsim -i -c "${log%.*}.stc" </dev/null >"$log" 2>&1
+}
+
+# e2e_gpsim_stopped_at <log> <address>: whether the program counter of the
+# run in <log> stands at the address (hexadecimal, no prefix).
+e2e_gpsim_stopped_at() { grep -qiE "pc[^0-9a-f]*(0x)?0*$2\b" "$1"; }
+
+# e2e_gpsim_ram <log> <address> <count>: the <count> bytes from the address
+# (hexadecimal, no prefix) in the RAM dump of the run in <log>, one decimal
+# number a line ("missing" for a byte the dump does not hold).
+e2e_gpsim_ram() {
+  awk -v start=$((16#$2)) -v n="$3" '
+    /^[0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]:/ {
+      base = 0; h = substr($1, 1, 4)
+      for (i = 1; i <= 4; i++) base = base * 16 + index("0123456789abcdef", tolower(substr(h, i, 1))) - 1
+      for (k = 2; k <= NF && k <= 17; k++) {
+        a = base + k - 2
+        if (a >= start && a < start + n) {
+          v = 0; x = tolower($k)
+          for (i = 1; i <= 2; i++) v = v * 16 + index("0123456789abcdef", substr(x, i, 1)) - 1
+          byte[a - start] = v
+        }
+      }
+    }
+    END { for (i = 0; i < n; i++) print (i in byte) ? byte[i] : "missing" }' "$1"
+}
+
 # e2e_gpsim <name> [cycles]: runs <name>.hex in gpsim with the watchdog off
 # until _done or the cycle limit (E2E_CYCLES, 20 million by default), then prints the
-# program counter and dumps RAM, into <name>.gpsim (the same run for every
-# test: one gpsim script to mend).
+# program counter and dumps RAM, into <name>.gpsim.
 e2e_gpsim() {
   local name=$1 cycles=${2:-${E2E_CYCLES:-20000000}} chip done_at
   # The chip is taken when the program runs: a script may set E2E_CHIP after sourcing this file.
@@ -181,17 +257,7 @@ e2e_gpsim() {
   [ "$chip" = p18f8722 ] && chip=p18f4620
   done_at=$(e2e_sym "$name" _done)
   [ -n "$done_at" ] || { echo "no _done in $name.sym"; return 1; }
-  cat >"$dir/$name.stc" <<EOF
-load $chip $dir/$name.hex
-$chip.CONFIG2H = 0xfc
-break e 0x$done_at
-break c $cycles
-run
-pc
-dump r
-quit
-EOF
-  timeout 120 gpsim -i -c "$dir/$name.stc" </dev/null >"$dir/$name.gpsim" 2>&1
+  e2e_gpsim_run "$chip" "$dir/$name.hex" "$done_at" "$cycles" 120 "$dir/$name.gpsim"
 }
 
 # e2e_run <name> <count> [symbol]: runs <name>.hex in gpsim until _done (at
@@ -205,23 +271,10 @@ e2e_run() {
   [ -n "$done_at" ] && [ -n "$results" ] || { echo "no _done or ${3:-_results} in $name.sym"; return 1; }
   e2e_gpsim "$name"
   # The program counter must stand at _done.
-  if ! grep -qiE "pc[^0-9a-f]*(0x)?0*$done_at\b" "$dir/$name.gpsim"; then
+  if ! e2e_gpsim_stopped_at "$dir/$name.gpsim" "$done_at"; then
     echo "gpsim did not reach _done (0x$done_at)"; tail -5 "$dir/$name.gpsim"; return 1
   fi
-  awk -v start=$((16#$results)) -v n="$count" '
-    /^[0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]:/ {
-      base = 0; h = substr($1, 1, 4)
-      for (i = 1; i <= 4; i++) base = base * 16 + index("0123456789abcdef", tolower(substr(h, i, 1))) - 1
-      for (k = 2; k <= NF && k <= 17; k++) {
-        a = base + k - 2
-        if (a >= start && a < start + n) {
-          v = 0; x = tolower($k)
-          for (i = 1; i <= 2; i++) v = v * 16 + index("0123456789abcdef", substr(x, i, 1)) - 1
-          byte[a - start] = v
-        }
-      }
-    }
-    END { for (i = 0; i < n; i++) print (i in byte) ? byte[i] : "missing" }' "$dir/$name.gpsim"
+  e2e_gpsim_ram "$dir/$name.gpsim" "$results" "$count"
 }
 
 # e2e_host <host.c> <count>: the reference results, built and run on the host.

@@ -34,69 +34,30 @@ if [ "${1:-}" = --one ]; then
   # One program: prints "<class> <name> <detail>".
   name=$2 src=$3 work=$4 chip=$5 cycles=$6 support=$7
   w=$work/$name; mkdir -p "$w"
-  bin=$QUIL18_STAGE/bin
+  source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"   # the gpsim run
   # abort and exit are declared first: a program may call them undeclared (implicitly int). They are
   # renamed, as the start-up module defines _exit.
   printf 'extern void abort(void);\nextern void exit(int);\n#include "%s"\n' "$src" >"$w/$name.c"
   ASAN_OPTIONS=detect_leaks=0 timeout 300 "$bin/quil18" -Q "--chip=$chip" --double=32 --warn=-1 --output=intel \
     -Dmain=torture_main -Dabort=torture_abort -Dexit=torture_exit "--outdir=$w" "--objdir=$w" "-O$name.hex" \
     "$w/$name.c" "$support" >"$w/quil18.log" 2>&1
-  rc=$?
-  # The errors: numbered messages other than warnings and the driver's exit status (908).
-  grep -E '\([0-9]+\)' "$w/quil18.log" | grep -v '(warning)$' | grep -v '(908)' >"$w/errors"
-  if [ $rc -gt 1 ] || grep -q 'Sanitizer\|runtime error' "$w/quil18.log"; then
-    echo "CRASH $name compiler status $rc: $(grep -m1 'Sanitizer\|runtime error\|rror' "$w/quil18.log" | cut -c1-160)"
-    exit 0
-  fi
-  if [ $rc -eq 1 ]; then
-    nums=$(sed -nE 's/.*\(([0-9]+)\).*/\1/p' "$w/errors" | sort -un | tr '\n' ' ')
-    if [ -z "$nums" ]; then
-      echo "CRASH $name no numbered message: $(head -1 "$w/quil18.log" | cut -c1-160)"
-    elif ! grep -qE '\.c[:" ]|^[^/]*\^' "$w/errors"; then
-      # Only the assembler or linker objected: the compiler's output is at fault,
-      # unless the program recurses (471) or does not fit the chip's memory.
-      if grep -qE '\((471|491|497|498|593|124[0-9]|125[0-9])\)' "$w/errors"; then
-        echo "STOP $name $nums"
-      else
-        echo "CRASH $name assembler/linker: $(head -1 "$w/errors" | cut -c1-160)"
-      fi
-    else
-      echo "STOP $name $nums"
-    fi
-    exit 0
-  fi
+  # A build the compiler refused (or that does not fit the chip, or recurses) stops with its message numbers.
+  verdict=$(e2e_build_verdict "$w/quil18.log" $? "$w/errors")
+  case $verdict in
+    CRASH*) echo "CRASH $name ${verdict#CRASH }"; exit 0 ;;
+    REFUSAL*) v=${verdict#REFUSAL }; echo "STOP $name ${v%% | *}"; exit 0 ;;
+  esac
   sym=$w/$name.sym
   [ -f "$sym" ] || sym=$(ls "$w"/*.sym 2>/dev/null | head -1)
   done_at=$(awk '$1 == "_done" { print $2; exit }' "$sym" 2>/dev/null)
   code_at=$(awk '$1 == "_torture_code" { print $2; exit }' "$sym" 2>/dev/null)
   if [ -z "$done_at" ] || [ -z "$code_at" ]; then echo "CRASH $name no _done or _torture_code symbol"; exit 0; fi
   # The driver's hex is padded to whole words already.
-  p=p${chip,,}
-  cat >"$w/run.stc" <<EOF
-load $p $w/$name.hex
-$p.CONFIG2H = 0xfc
-break e 0x$done_at
-break c $cycles
-run
-pc
-dump r
-quit
-EOF
-  timeout 300 gpsim -i -c "$w/run.stc" </dev/null >"$w/gpsim.log" 2>&1
-  if ! grep -qiE "pc[^0-9a-f]*(0x)?0*$done_at\b" "$w/gpsim.log"; then
+  e2e_gpsim_run "p${chip,,}" "$w/$name.hex" "$done_at" "$cycles" 300 "$w/gpsim.log"
+  if ! e2e_gpsim_stopped_at "$w/gpsim.log" "$done_at"; then
     echo "CRASH $name no stop within $cycles cycles"; exit 0
   fi
-  code=$(awk -v a=$((16#$code_at)) '
-    /^[0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]:/ {
-      base = 0; h = tolower(substr($1, 1, 4))
-      for (i = 1; i <= 4; i++) base = base * 16 + index("0123456789abcdef", substr(h, i, 1)) - 1
-      k = a - base + 2
-      if (k >= 2 && k <= 17 && k <= NF) {
-        x = tolower($k); v = 0
-        for (i = 1; i <= 2; i++) v = v * 16 + index("0123456789abcdef", substr(x, i, 1)) - 1
-        print v; exit
-      }
-    }' "$w/gpsim.log")
+  code=$(e2e_gpsim_ram "$w/gpsim.log" "$code_at" 1)
   # A program whose compilation drew a numbered warning that a feature is
   # outside the dialect (369: signed bit-fields become unsigned) was told.
   announced=$(grep -oE '\((369)\) [^(]*' "$w/quil18.log" | head -1)
