@@ -53,7 +53,8 @@
 # symbol file; default: a temporary folder, removed); CSMITH_KEEP_ALL=1
 # keeps the passing seeds' files too; CSMITH_CYCLES (200000000),
 # CSMITH_AVR_TICKS (4), CSMITH_RAM (3850); CSMITH_KNOWN another list;
-# CSMITH_EXTRA further csmith options.
+# CSMITH_EXTRA further csmith options; CSMITH_QUIL18_OPTS further quil18 options (words; the
+# harness's own test gives -DCSMITH_CHECKSUM_XOR=1, which changes our checksum only).
 set -u
 csmith_opts=(--no-longlong --no-math64 --no-bitfields --no-packed-struct --no-argc --max-funcs 4
              --max-array-dim 2 --max-array-len-per-dim 5)
@@ -119,7 +120,7 @@ if [ "${1:-}" = --one ]; then
   done
   want=${want#C=}
   ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 timeout 300 "$bin/quil18" -Q --chip=18F4620 --double=32 \
-    --output=intel "-I$hdr" "-I$work" "--outdir=$w" "--objdir=$w" -Op.hex "$w/p.c" >"$w/quil18.log" 2>&1
+    ${CSMITH_QUIL18_OPTS:-} --output=intel "-I$hdr" "-I$work" "--outdir=$w" "--objdir=$w" -Op.hex "$w/p.c" >"$w/quil18.log" 2>&1
   verdict=$(e2e_build_verdict "$w/quil18.log" $? "$w/errors")
   case $verdict in
     CRASH*) echo "CRASH $seed ${verdict#CRASH }"; exit 0 ;;

@@ -148,6 +148,9 @@ static void csmith_report(uint32_t v)
 static void platform_main_end(uint32_t crc, int flag)
 {
   (void)flag;
+#ifdef CSMITH_CHECKSUM_XOR
+  crc ^= CSMITH_CHECKSUM_XOR;   /* the harness's own test: a wrong checksum must be told from a right one */
+#endif
   csmith_checksum = crc;
   csmith_done();
 #ifdef __AVR__
