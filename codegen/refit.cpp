@@ -27,7 +27,10 @@
 //   1-byte const pointer's sum stored into a member of an indexed record) is
 //   computed into a temporary first;
 // - an element reached by two variable indexes (a[i][j] of a const 2-D
-//   array) has its row's address computed into a temporary pointer first.
+//   array) has its row's address computed into a temporary pointer first;
+// - a value read through a pointer for its effect alone (*p; of a volatile
+//   long through a pointer that reaches RAM and program memory) is read
+//   into a temporary, every byte once.
 // The statements before run in the order the steps make them; the operands
 // moved in front are those C leaves unordered against the rest (no step
 // reaches into a part that runs only on a condition).
@@ -411,11 +414,21 @@ bool two_index_address(node* s, vec* before) {
   return true;
 }
 
+// A statement that reads through a pointer and drops the value (*p; of a
+// volatile long or word through a RAM/ROM pointer, left by nested_read of
+// ***g ^= 0): the value is read into a temporary of its type, every byte
+// once, as the read of a RAM pointer does.
+node* discarded_read(node* s) {
+  if (!s || s->op != OP_DEREF || !s->type || type_size(s->type) == 0) return nullptr;
+  return tree_make(OP_ASSIGN, id_node(lower_temp(s->type)), s);
+}
+
 }  // namespace
 
 node* refit_step(node* s, vec* before) {
   if (!s) return nullptr;
   if (node* jump = constant_switch(s)) return jump;
+  if (node* store = discarded_read(s)) return store;
   if (truth_operands(s, before) || logic_value(s, before) || call_result_address(s, before) || inner_store(s, before) ||
       bitfield_read(s, before) || nested_read(s, before) || compared_operand(s, before) ||
       value_step(s, before) || target_call(s, before) || computed_target_value(s, before) ||
