@@ -30,7 +30,7 @@
 //   array) has its row's address computed into a temporary pointer first;
 // - a value read through a pointer for its effect alone (*p; of a volatile
 //   long through a pointer that reaches RAM and program memory) is read
-//   into a temporary, every byte once.
+//   into a temporary, every byte once (a record: its first byte).
 // The statements before run in the order the steps make them; the operands
 // moved in front are those C leaves unordered against the rest (no step
 // reaches into a part that runs only on a condition).
@@ -414,12 +414,28 @@ bool two_index_address(node* s, vec* before) {
   return true;
 }
 
+// A record read for its effect alone reads its first byte (as a record
+// named so does): the pointer, of its class, to a byte with the record's
+// qualifiers.
+node* first_byte_read(node* s) {
+  cg_type* from = type_strip(s->left->type);
+  if (!(from->flags & TF_CLASSED)) return nullptr;
+  cg_type* p = pointer_to(type_qualify(base.uc, type_quals(s->type)));
+  p->flags |= TF_CLASSED;
+  p->ptr_word = from->ptr_word;
+  p->ptr_size = from->ptr_size;
+  s->left = tree_make(OP_CONV, s->left, type_node(p));
+  s->type = p->sub;
+  return s;
+}
+
 // A statement that reads through a pointer and drops the value (*p; of a
 // volatile long or word through a RAM/ROM pointer, left by nested_read of
 // ***g ^= 0): the value is read into a temporary of its type, every byte
-// once, as the read of a RAM pointer does.
+// once, as the read of a RAM pointer does; a record's first byte is read.
 node* discarded_read(node* s) {
-  if (!s || s->op != OP_DEREF || !s->type || type_size(s->type) == 0) return nullptr;
+  if (!s || s->op != OP_DEREF || !s->left || !s->type || type_size(s->type) == 0) return nullptr;
+  if (type_size(s->type) > 1 && type_is_struct(s->type)) return first_byte_read(s);
   return tree_make(OP_ASSIGN, id_node(lower_temp(s->type)), s);
 }
 

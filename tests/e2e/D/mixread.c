@@ -3,7 +3,7 @@
  * the middle pointer a const volatile one in program memory): a volatile
  * word, 24-bit or long value, a record's member and an element read as a
  * statement of their own, the left of a comma, through one, two and three
- * pointers; each pointer given RAM on one call and program memory on the
+ * pointers; a volatile record read whole (through a RAM pointer too); each pointer given RAM on one call and program memory on the
  * other, the values read back and live autos kept across the reads. */
 #include "e2e.h"
 
@@ -30,6 +30,7 @@ volatile i32 **const volatile rom_pp = &ram_ptr[1];
 volatile i32 **const volatile *ppp;
 volatile i32 **ram_pp = &ram_ptr[0];
 volatile i32 *arr[2];
+volatile struct rec *prs = &gs;
 u8 r;
 
 static void aim(u8 k)
@@ -56,6 +57,10 @@ static void reads(u8 i, volatile i32 *q)
   ps->c;
   pa[i];
   ***ppp;
+  **ppp;
+  *ppp;
+  *ps;
+  *prs;
   *arr[i & 1];
   *l;
   r = (u8)(*p, 3);
