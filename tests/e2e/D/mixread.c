@@ -4,7 +4,8 @@
  * word, 24-bit or long value, a record's member and an element read as a
  * statement of their own, the left of a comma, through one, two and three
  * pointers; a volatile record read whole (through a RAM pointer too); each pointer given RAM on one call and program memory on the
- * other, the values read back and live autos kept across the reads. */
+ * other, the values read back and live autos kept across the reads; also
+ * in parts that run on a condition, arguments and loop heads. */
 #include "e2e.h"
 
 struct rec { i8 a; i32 b; i16 c; };
@@ -96,6 +97,26 @@ static void same(u8 i)
   CHECK32(ps->b);
 }
 
+static u8 id8(u8 x) { return x; }
+
+/* The reads in parts that run on a condition, in an argument, in loop
+ * heads and cast to void. */
+static void contexts(u8 k)
+{
+  u8 n = 0;
+  n = k ? (u8)(*p, 1) : (u8)(*pw, 2);
+  n += id8((u8)(*p24, 3));
+  if ((*pw, k)) n += 4;
+  while ((*ps, k--)) n++;
+  n += k && (*p, 1);
+  for (*p; k < 3; *pw, k++) n += 8;
+  (void)*p;
+  (void)*ps;
+  k ? *p : *pw;
+  CHECK8(n);
+  CHECK8(k);
+}
+
 void main(void)
 {
   aim(1);
@@ -103,7 +124,9 @@ void main(void)
   same(2);
   aim(0);
   reads(2, (volatile i32 *)&cg);
+  contexts(2);
   aim(1);
   reads(0, &g);
+  contexts(0);
   done();
 }
