@@ -28,9 +28,8 @@
 //   computed into a temporary first;
 // - an element reached by two variable indexes (a[i][j] of a const 2-D
 //   array) has its row's address computed into a temporary pointer first;
-// - a value read through a pointer for its effect alone (*p; of a volatile
-//   long through a pointer that reaches RAM and program memory) is read
-//   into a temporary, every byte once (a record: its first byte).
+// - a record read through a pointer for its effect alone (*p; of a
+//   volatile record) reads its first byte.
 // The statements before run in the order the steps make them; the operands
 // moved in front are those C leaves unordered against the rest (no step
 // reaches into a part that runs only on a condition).
@@ -429,14 +428,14 @@ node* first_byte_read(node* s) {
   return s;
 }
 
-// A statement that reads through a pointer and drops the value (*p; of a
-// volatile long or word through a RAM/ROM pointer, left by nested_read of
-// ***g ^= 0): the value is read into a temporary of its type, every byte
-// once, as the read of a RAM pointer does; a record's first byte is read.
+// A statement that reads a record through a pointer and drops the value
+// (*g; of a volatile record, g a const pointer in program memory, left by
+// nested_read): its first byte is read. (A word or wider value read so
+// through a RAM/ROM pointer has patterns of its own, mx_wide_stmt.)
 node* discarded_read(node* s) {
-  if (!s || s->op != OP_DEREF || !s->left || !s->type || type_size(s->type) == 0) return nullptr;
-  if (type_size(s->type) > 1 && type_is_struct(s->type)) return first_byte_read(s);
-  return tree_make(OP_ASSIGN, id_node(lower_temp(s->type)), s);
+  if (!s || s->op != OP_DEREF || !s->left || !s->type || type_size(s->type) <= 1 || !type_is_struct(s->type))
+    return nullptr;
+  return first_byte_read(s);
 }
 
 }  // namespace
