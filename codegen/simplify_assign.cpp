@@ -127,13 +127,13 @@ static node* bitfield_compound(node* n) {
 }
 
 // A constant into a bit variable by &=, |= or ^=: x &= 0 and x |= 1 store the
-// constant, x &= 1, x |= 0 and x ^= 0 leave x as it is (x = x, which goes);
-// x ^= 1 stays, a toggle.
+// constant, x &= 1, x |= 0 and x ^= 0 leave x as it is (x = x, which goes,
+// or for a volatile x stays: read and written); x ^= 1 stays, a toggle.
 static node* bit_compound_constant(node* n) {
   node* x = n->left;
   node* v = n->right;
   if ((n->op != OP_ASAND && n->op != OP_ASOR && n->op != OP_ASXOR) || x->op != OP_ID || cls(x) != AK_BIT ||
-      (type_quals(x->type) & Q_VOLATILE) || !is_const(v))
+      !is_const(v))
     return nullptr;
   bool one = v->value != 0;
   if (n->op == OP_ASXOR && one) return nullptr;

@@ -7,7 +7,8 @@
 # `log w`); each byte must be read and written exactly as many times as the
 # statements name its object (gpsim 0.31 logs no read for addwf, so the
 # kernel writes none: s.a ^= 0, not += 0). Built by the driver for the
-# 18F4620, also checked against the host build for the values.
+# 18F4620, also checked against the host build for the values; a volatile
+# bit variable takes the same statements (they stopped with 1137).
 source "$QUIL18_SOURCE/tests/testlib.sh"
 source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"
 e2e_need gpsim gcc srec_cat
@@ -24,6 +25,11 @@ struct rec { u8 a; i16 m; };
 volatile struct rec s = { 1, 0x1234 };   /* s.a 1, s.m 1 */
 volatile i16 *const volatile wp = &w;    /* read once by *wp |= 0 */
 volatile u8 mark;
+#ifdef E2E_TARGET
+volatile bit vb;
+#else
+volatile u8 vb;
+#endif
 void main(void)
 {
   g ^= 0;
@@ -42,6 +48,18 @@ void main(void)
   b = b;
   g &= 0xFFFFFFFFul;
   mark = 1;
+  vb = 1;
+  vb |= 0;
+  vb &= 1;
+  vb ^= 0;
+  CHECK8(vb);
+  vb &= 0;
+  vb ^= 0;
+  CHECK8(vb);
+  vb |= 1;
+  vb ^= 1;
+  vb ^= 1;
+  CHECK8(vb);
   CHECK32(g);
   CHECK8(b);
   CHECK16(w);
@@ -52,8 +70,8 @@ void main(void)
 }
 KERNEL
 e2e_quil18 volwrite "$k" "$e2e_src/target_support.c" || { echo "FAIL volwrite: quil18"; exit 1; }
-got=$(e2e_run volwrite 13) || { echo "FAIL volwrite: run"; echo "$got"; exit 1; }
-want=$(e2e_host "$k" 13) || { echo "FAIL volwrite: host build"; exit 1; }
+got=$(e2e_run volwrite 16) || { echo "FAIL volwrite: run"; echo "$got"; exit 1; }
+want=$(e2e_host "$k" 16) || { echo "FAIL volwrite: host build"; exit 1; }
 check "volwrite: results" "$want" "$got"
 
 # The accesses from _main to the store into mark (the checks after it read the objects again).
