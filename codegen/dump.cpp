@@ -76,7 +76,11 @@ static void dump_tree(FILE* out, const node* n) {
   fputc(')', out);
 }
 
-void dump_statement_tree(FILE* out, const node* n) { dump_tree(out, n); }
+void dump_statement_tree(FILE* out, const node* n) {
+  show_types = opt.is_dump_types;
+  dump_tree(out, n);
+  show_types = false;
+}
 
 static const char* storage_name(const cg_symbol* s) {
   static const char* const names[] = {"typedef", "param", "auto", "register", "extern", "static"};

@@ -149,6 +149,11 @@ static void report_unlabelled(node* stmt, int32_t line) {
   msg_set_position(stmt->file ? stmt->file : rd.file, &line, nullptr, nullptr);
   msg_report(MSG_CANT_GENERATE);
   msg_set_position(rd.file, &rd.line, nullptr, nullptr);
+  if (opt.is_dump) {   // --dump: the statement as code selection was given it
+    fputs("unlabelled: ", stdout);
+    dump_statement_tree(stdout, stmt);
+    fputc('\n', stdout);
+  }
 }
 
 bool emit_statement(node* stmt, int32_t line) {

@@ -27,7 +27,9 @@
 //   1-byte const pointer's sum stored into a member of an indexed record) is
 //   computed into a temporary first;
 // - an element reached by two variable indexes (a[i][j] of a const 2-D
-//   array) has its row's address computed into a temporary pointer first.
+//   array) has its row's address computed into a temporary pointer first;
+// - a record read through a pointer for its effect alone (*p; of a
+//   volatile record) reads its first byte.
 // The statements before run in the order the steps make them; the operands
 // moved in front are those C leaves unordered against the rest (no step
 // reaches into a part that runs only on a condition).
@@ -411,11 +413,37 @@ bool two_index_address(node* s, vec* before) {
   return true;
 }
 
+// A record read for its effect alone reads its first byte (as a record
+// named so does): the pointer, of its class, to a byte with the record's
+// qualifiers.
+node* first_byte_read(node* s) {
+  cg_type* from = type_strip(s->left->type);
+  if (!(from->flags & TF_CLASSED)) return nullptr;
+  cg_type* p = pointer_to(type_qualify(base.uc, type_quals(s->type)));
+  p->flags |= TF_CLASSED;
+  p->ptr_word = from->ptr_word;
+  p->ptr_size = from->ptr_size;
+  s->left = tree_make(OP_CONV, s->left, type_node(p));
+  s->type = p->sub;
+  return s;
+}
+
+// A statement that reads a record through a pointer and drops the value
+// (*g; of a volatile record, g a const pointer in program memory, left by
+// nested_read): its first byte is read. (A word or wider value read so
+// through a RAM/ROM pointer has patterns of its own, mx_wide_stmt.)
+node* discarded_read(node* s) {
+  if (!s || s->op != OP_DEREF || !s->left || !s->type || type_size(s->type) <= 1 || !type_is_struct(s->type))
+    return nullptr;
+  return first_byte_read(s);
+}
+
 }  // namespace
 
 node* refit_step(node* s, vec* before) {
   if (!s) return nullptr;
   if (node* jump = constant_switch(s)) return jump;
+  if (node* store = discarded_read(s)) return store;
   if (truth_operands(s, before) || logic_value(s, before) || call_result_address(s, before) || inner_store(s, before) ||
       bitfield_read(s, before) || nested_read(s, before) || compared_operand(s, before) ||
       value_step(s, before) || target_call(s, before) || computed_target_value(s, before) ||

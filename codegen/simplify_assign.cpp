@@ -127,13 +127,13 @@ static node* bitfield_compound(node* n) {
 }
 
 // A constant into a bit variable by &=, |= or ^=: x &= 0 and x |= 1 store the
-// constant, x &= 1, x |= 0 and x ^= 0 leave x as it is (x = x, which goes);
-// x ^= 1 stays, a toggle.
+// constant, x &= 1, x |= 0 and x ^= 0 leave x as it is (x = x, which goes,
+// or for a volatile x stays: read and written); x ^= 1 stays, a toggle.
 static node* bit_compound_constant(node* n) {
   node* x = n->left;
   node* v = n->right;
   if ((n->op != OP_ASAND && n->op != OP_ASOR && n->op != OP_ASXOR) || x->op != OP_ID || cls(x) != AK_BIT ||
-      (type_quals(x->type) & Q_VOLATILE) || !is_const(v))
+      !is_const(v))
     return nullptr;
   bool one = v->value != 0;
   if (n->op == OP_ASXOR && one) return nullptr;
@@ -155,11 +155,27 @@ static node* bit_compound_constant(node* n) {
 
 static uint32_t bits_of(const node* x) { return size_of(x) >= 4 ? 32 : 8 * size_of(x); }
 
+// x op= k that leaves x as it is (x += 0, x &= all ones, x *= 1): x. A
+// volatile x is still read and written once, as C has it: x = x when its
+// address reads and changes nothing (a volatile pointer is read once), the
+// statement as written when it does.
+static node* unchanged(node* n) {
+  node* x = n->left;
+  if (!(type_quals(x->type) & Q_VOLATILE)) return keep_left(n);
+  if (x->op != OP_ID && (x->op != OP_DEREF || has_effect(x->left))) return nullptr;
+  if (n->op == OP_ASSIGN) return nullptr;
+  tree_free(n->right);
+  n->right = tree_copy(x);
+  n->op = OP_ASSIGN;
+  changed();
+  return n;
+}
+
 // x <<= 0 is x; a count of the width or more (or below 0) leaves 0, or the sign for a signed >>=.
 static node* shift_by_constant(node* n, int64_t k) {
   node* x = n->left;
   node* v = n->right;
-  if (k == 0) return keep_left(n);
+  if (k == 0) return unchanged(n);
   if (k >= 0 && k < bits_of(x)) return nullptr;
   if (n->op == OP_ASSHR && cls(x) == AK_SIGNED) {
     v->value = (int32_t)bits_of(x) - 1;
@@ -174,7 +190,7 @@ static node* shift_by_constant(node* n, int64_t k) {
 
 // x *= 1 and x /= 1 are x; a power of two becomes a shift where it can.
 static node* product_by_constant(node* n, int64_t k) {
-  if (k == 1 && n->op != OP_ASMOD) return keep_left(n);
+  if (k == 1 && n->op != OP_ASMOD) return unchanged(n);
   int before = n->op;
   mul_to_shift(n);
   return n->op != before ? n : nullptr;
@@ -182,7 +198,7 @@ static node* product_by_constant(node* n, int64_t k) {
 
 // x += 0 (-=, |=, ^=) is x; x |= all ones is the store of all ones.
 static node* sum_with_constant(node* n, int64_t k) {
-  if (k == 0) return keep_left(n);
+  if (k == 0) return unchanged(n);
   if (n->op == OP_ASOR && (uint32_t)k == width_mask(n->left)) {
     n->op = OP_ASSIGN;
     changed();
@@ -193,7 +209,7 @@ static node* sum_with_constant(node* n, int64_t k) {
 
 // x &= all ones is x; x &= 0 is the store of 0.
 static node* and_with_constant(node* n, int64_t k) {
-  if ((uint32_t)k == width_mask(n->left)) return keep_left(n);
+  if ((uint32_t)k == width_mask(n->left)) return unchanged(n);
   if (k != 0) return nullptr;
   n->op = OP_ASSIGN;
   changed();

@@ -7,7 +7,8 @@
 # array (and of one of pointers that may point to RAM or to the tables, bit 23
 # marking a RAM address) by a variable index, by a stepping pointer to pointers and through
 # functions given the array, subtracts two such pointers to pointers, and
-# runs in gpsim on the 18F4620 against its host build. Elements 2 bytes apart
+# runs in gpsim on the 18F4620 against its host build; volatile words and
+# longs are read through such pointers for their effect alone. Elements 2 bytes apart
 # would overlap: each store would clobber the third byte of the one before.
 source "$QUIL18_SOURCE/tests/testlib.sh"
 source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"
@@ -17,6 +18,7 @@ k=$dir/ptrarr.c
        print "const u8 *tab[5];"
        print "const u8 *itab[3] = { t1 + 1, t2 + 30700, t1 + 29999 };"
        print "u8 ram[8]; const u8 *mtab[4] = { ram + 1, t1 + 2, ram + 5, t2 + 9 };"
+       print "volatile u32 vram = 0x11223344ul; const volatile u32 *vp[2]; const volatile u16 *vw[2];"
        print "const u8 *pick(const u8 **pp, u8 i) { return pp[i]; }"
        print "void setp(const u8 **pp, u8 i, const u8 *v) { pp[i] = v; }"
        print "u16 heads(const u8 **pp, u8 n) { u16 s = 0; while (n--) s += **pp++; return s; }"
@@ -45,6 +47,9 @@ k=$dir/ptrarr.c
        print "  pp = mtab + 1; *pp++ = ram; *pp = t2 + 4000;"
        print "  for (pp = mtab; pp < mtab + 4; pp++) CHECK8((*pp)[1]);"
        print "  CHECK8((u8)(pp - mtab));"
+       print "  vp[0] = (const volatile u32 *)(t2 + 30001); vp[1] = &vram;"
+       print "  vw[0] = (const volatile u16 *)&vram; vw[1] = (const volatile u16 *)(t1 + 7);"
+       print "  for (i = 0; i < 2; i++) { *vp[i]; *vw[i]; CHECK32(*vp[i]); CHECK16(*vw[i]); }"
        print "  done();"
        print "}"
      }'; } >"$k"
