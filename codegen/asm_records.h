@@ -38,20 +38,35 @@ struct asm_list {
   char* partial = nullptr;        // a line written in pieces, not yet ended
   uint32_t partial_length = 0;
   uint32_t partial_capacity = 0;
+  bool is_thrown_away = false;    // a run written only for what it leaves behind (sizing): no records kept
 };
 
-// Appends one line of text (without its newline) as a record. The expander still writes text; this
-// is where it becomes a record, once.
+// Appends one line of text (without its newline) as a record, read from the text: only for text
+// coriant did not write itself (in-line assembly from the source, the declarations of rewrites).
 void rec_add_text(asm_list* list, const char* text, uint32_t length);
 // Appends the lines of a text, each ending in '\n' (the last may lack it).
 void rec_add_lines(asm_list* list, const char* text, size_t length);
+// A line given as its parts by the code that wrote it (no reading of its text): kind, mnemonic and
+// operands (RK_INSN; operands without blanks), label (RK_LABEL), and the line as written. The text is
+// kept only where the record printed from its parts would differ from it (a comment, blanks).
+struct rec_parts {
+  rec_kind kind = RK_PASSIVE;
+  const char* mnemonic = nullptr;
+  const char* const* ops = nullptr;
+  int n_ops = 0;
+  const char* label = nullptr;
+  const char* text = nullptr;     // the line as written, without its newline
+  uint32_t length = 0;
+};
+asm_record* rec_add_parts(asm_list* list, const rec_parts& parts);
 // Appends an instruction from its mnemonic and operands.
 asm_record* rec_add_insn(asm_list* list, const char* mnemonic, const char* const* ops, int n_ops);
 // Gives an instruction record a new mnemonic and operands (the record is written from them).
 void rec_set_insn(asm_record* r, const char* mnemonic, const char* const* ops, int n_ops);
 // Gives one operand a new text.
 void rec_set_op(asm_record* r, int i, const char* op);
-// The record as a line: as written, or "\t<mnemonic>\t<op>,<op>..." once changed.
+// The record as a line: as written, or from its parts: "\t<mnemonic>\t<op>,<op>...", "<label>:", or
+// an empty line.
 void rec_print(const asm_record* r, FILE* out);
 // Every record not deleted, one line each.
 void rec_print_list(const asm_list* list, FILE* out);
