@@ -286,6 +286,39 @@ TEST_F(Expand, EscapeLinesBecomeRecords) {
   rec_free_list(&got.list);
 }
 
+// Escapes that write parts of their own (a pointer's jump, the table write back with the erratum word,
+// the fast-interrupt pop, comments) give the records the reader makes of the same lines.
+TEST_F(Expand, EscapesWritingPartsMatchTheReader) {
+  node* v = label(variable("ev", "uc"), pattern(nullptr, {"SN"}));
+  const char* const templates[] = {"E24N", "movf\tprodl,w,c\nE24N\n\bE18NlNL:", "tblwt*\nE98N\nbra\tl5",
+                                   "movwf\tx,cE32N\nnop", "movf\tSN,w E51N", "movlw\t1E31N",
+                                   "E30Nnop", "E12Nmovf\tSN,w\nnop", "E19N", "movf\t(SN)E2N,w"};
+  for (const char* tpl : templates) {
+    recorder got;
+    expand_setup s;
+    s.sink.put_record = put_record;
+    refresh();
+    s.md = &set;
+    s.func = func;
+    s.sink.context = &got;
+    s.has_tblrd_erratum = true;
+    s.is_fast_ints = true;
+    xp_begin_run(s, 30000);
+    xp_put('\t');
+    xp_expand(v, 0, tpl);
+    xp_finish_template();
+    asm_list read;
+    rec_add_lines(&read, got.text.data(), got.text.size() ? got.text.size() - 1 : 0);
+    ASSERT_EQ(got.list.n, read.n) << tpl << "\n" << got.text;
+    for (int i = 0; i < got.list.n; i++) {
+      EXPECT_EQ(describe(got.list.recs[i]), describe(read.recs[i])) << tpl << ": line " << i << "\n" << got.text;
+      EXPECT_NE(got.list.recs[i].kind, RK_OTHER) << tpl << ": line " << i << "\n" << got.text;
+    }
+    rec_free_list(&read);
+    rec_free_list(&got.list);
+  }
+}
+
 TEST_F(Expand, PendingCommentAtTheLineEnd) {
   node* v = variable("vol", "uc");
   v->type = type_qualify(v->type, Q_VOLATILE);
