@@ -1,8 +1,7 @@
-// The records of a function body: a line becomes a record where the
-// expander's text reaches the assembly output, the tidying and the jump
-// relaxation change records, and the printer writes each one once. A record
-// nothing changed is written as it came; a changed one from its mnemonic and
-// operands.
+// The records of a function body: each line's writer hands in its parts
+// (text coriant did not write is read), the tidying and the jump relaxation
+// change records, and the printer writes each one once: as it was written
+// where its text was kept, else from its mnemonic and operands.
 #include "asm_records.h"
 
 #include <cstdlib>

@@ -1,5 +1,7 @@
 // A function's instructions as records: what the tidying, the jump
-// relaxation and the printer share. Each record is one line of the body: a
+// relaxation and the printer share. coriant's writers build them from their
+// parts (rec_add_parts, rec_add_insn); only text it did not write (in-line
+// assembly) is read (rec_add_text). Each record is one line of the body: a
 // label, an instruction or directive (its mnemonic, its row of the PIC18
 // instruction table when it has one, its operands), or a passive line
 // (blank, comment, "line"/"file"). The list is printed once, at the end.
@@ -24,7 +26,8 @@ struct asm_record {
   char** ops = nullptr;           // RK_INSN: operands, split at commas outside parentheses, blanks removed
   int n_ops = 0;
   char* label = nullptr;          // RK_LABEL: the label's name
-  char* text = nullptr;           // the line as written (no newline); null once the record was changed
+  char* text = nullptr;           // the line as written (no newline); null where the record prints it from
+                                  // its parts (a line built so, or a record changed)
   int32_t source_line = 0;        // the source line its statement began at (0: none known)
   bool is_deleted = false;        // left out when printed
 };
