@@ -211,9 +211,12 @@ static bool switch_pending() {
 
 // ---- where lines go: the file, or the record list of the body being written ----
 
-// Text into the record list: each line that ends becomes a record.
+// Text handed in as text (asm_printf) into the record list: each line that ends becomes a record, read
+// from its text. No writer of a function body's code uses it (their lines arrive as records through
+// asm_put_record and asm_insn); it serves text given as text, such as in-line assembly.
 static void capture_text(const char* text, size_t length) {
   asm_list* l = as.records;
+  if (l->is_thrown_away) return;
   for (size_t i = 0; i < length; i++) {
     if (text[i] == '\n') {
       rec_add_text(l, l->partial ? l->partial : "", l->partial_length);
@@ -272,6 +275,7 @@ void asm_scratch_begin(asm_scratch* s) {
   snprintf(s->named[0], sizeof s->named[0], "%s", current_named);
   snprintf(s->named[1], sizeof s->named[1], "%s", written_named);
   s->list = asm_list{};
+  s->list.is_thrown_away = true;   // nothing reads the lines of a run thrown away
   as.records = &s->list;
   as.scratch_depth++;
 }
@@ -338,22 +342,36 @@ void asm_printf(const char* format, ...) {
   va_end(args);
 }
 
-asm_list* asm_put_line(const char* text, uint32_t length) {
+// In-line assembly from the source: each of its lines is read into a record (text coriant did not write).
+void asm_foreign_lines(const char* text) {
+  for (const char* at = text;;) {
+    const char* end = strchr(at, '\n');
+    size_t n = end ? (size_t)(end - at) : strlen(at);
+    asm_put_record(nullptr, at, (uint32_t)n);
+    if (!end) return;   // a text ending in a line end is followed by an empty line, as written before
+    at = end + 1;
+  }
+}
+
+asm_list* asm_put_record(const rec_parts* parts, const char* text, uint32_t length) {
   if (!is_writing()) return nullptr;
   if (switch_pending()) write_switch();
   if (!as.records) {
     fwrite(text, 1, length, as.out);
+    fputc('\n', as.out);
     return nullptr;
   }
-  bool is_one_line = length && text[length - 1] == '\n' && !memchr(text, '\n', length - 1);
-  if (as.records->partial_length || !is_one_line) capture_text(text, length);
-  else rec_add_text(as.records, text, length - 1);
+  if (as.records->is_thrown_away) return as.records;
+  if (as.records->partial_length) capture_text("\n", 1);   // a line written in pieces ends first
+  if (parts) rec_add_parts(as.records, *parts);
+  else rec_add_text(as.records, text, length);   // text coriant did not write: read
   return as.records;
 }
 
 void asm_insn(const char* mnemonic, std::initializer_list<const char*> ops) {
   if (!is_writing()) return;
   if (switch_pending()) write_switch();
+  if (as.records && as.records->is_thrown_away) return;
   if (as.records && !as.records->partial_length) {
     rec_add_insn(as.records, mnemonic, ops.begin(), (int)ops.size());
     return;

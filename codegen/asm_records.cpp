@@ -1,8 +1,7 @@
-// The records of a function body: a line becomes a record where the
-// expander's text reaches the assembly output, the tidying and the jump
-// relaxation change records, and the printer writes each one once. A record
-// nothing changed is written as it came; a changed one from its mnemonic and
-// operands.
+// The records of a function body: each line's writer hands in its parts
+// (text coriant did not write is read), the tidying and the jump relaxation
+// change records, and the printer writes each one once: as it was written
+// where its text was kept, else from its mnemonic and operands.
 #include "asm_records.h"
 
 #include <cstdlib>
@@ -118,6 +117,44 @@ void rec_add_lines(asm_list* list, const char* text, size_t length) {
   }
 }
 
+namespace {
+
+// Whether the record printed from its parts is the text (so the text need not be kept).
+bool prints_as(const asm_record* r, const char* text, uint32_t length) {
+  const char* end = text + length;
+  auto take = [&](const char* s, size_t n) {
+    if ((size_t)(end - text) < n || memcmp(text, s, n) != 0) return false;
+    text += n;
+    return true;
+  };
+  if (r->kind == RK_LABEL) return take(r->label, strlen(r->label)) && take(":", 1) && text == end;
+  if (r->kind == RK_PASSIVE) return length == 0;
+  if (r->kind != RK_INSN || !take("\t", 1) || !take(r->mnemonic, strlen(r->mnemonic))) return false;
+  for (int i = 0; i < r->n_ops; i++)
+    if (!take(i ? "," : "\t", 1) || !take(r->ops[i], strlen(r->ops[i]))) return false;
+  return text == end;
+}
+
+}  // namespace
+
+asm_record* rec_add_parts(asm_list* list, const rec_parts& parts) {
+  asm_record* r = append(list);
+  r->source_line = list->source_line;
+  r->kind = parts.kind;
+  if (parts.kind == RK_INSN) {
+    r->mnemonic = xstrdup(parts.mnemonic ? parts.mnemonic : "");
+    r->isa = isa_row_of(r->mnemonic);
+    if (parts.n_ops) r->ops = static_cast<char**>(xalloc(sizeof(char*) * (size_t)parts.n_ops));
+    for (int i = 0; i < parts.n_ops; i++) r->ops[i] = xstrdup(parts.ops[i]);
+    r->n_ops = parts.n_ops;
+  } else if (parts.kind == RK_LABEL) {
+    r->label = xstrdup(parts.label ? parts.label : "");
+  }
+  if (parts.kind == RK_OTHER || parts.kind == RK_EQUATE || !prints_as(r, parts.text, parts.length))
+    r->text = copy_of(parts.text, parts.length);
+  return r;
+}
+
 asm_record* rec_add_insn(asm_list* list, const char* mnemonic, const char* const* ops, int n_ops) {
   asm_record* r = append(list);
   r->source_line = list->source_line;
@@ -154,6 +191,14 @@ void rec_set_op(asm_record* r, int i, const char* op) {
 void rec_print(const asm_record* r, FILE* out) {
   if (r->text) {
     fprintf(out, "%s\n", r->text);
+    return;
+  }
+  if (r->kind == RK_LABEL) {
+    fprintf(out, "%s:\n", r->label);
+    return;
+  }
+  if (r->kind != RK_INSN) {
+    fputc('\n', out);
     return;
   }
   fprintf(out, "\t%s", r->mnemonic);

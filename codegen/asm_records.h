@@ -1,5 +1,7 @@
 // A function's instructions as records: what the tidying, the jump
-// relaxation and the printer share. Each record is one line of the body: a
+// relaxation and the printer share. coriant's writers build them from their
+// parts (rec_add_parts, rec_add_insn); only text it did not write (in-line
+// assembly) is read (rec_add_text). Each record is one line of the body: a
 // label, an instruction or directive (its mnemonic, its row of the PIC18
 // instruction table when it has one, its operands), or a passive line
 // (blank, comment, "line"/"file"). The list is printed once, at the end.
@@ -24,7 +26,8 @@ struct asm_record {
   char** ops = nullptr;           // RK_INSN: operands, split at commas outside parentheses, blanks removed
   int n_ops = 0;
   char* label = nullptr;          // RK_LABEL: the label's name
-  char* text = nullptr;           // the line as written (no newline); null once the record was changed
+  char* text = nullptr;           // the line as written (no newline); null where the record prints it from
+                                  // its parts (a line built so, or a record changed)
   int32_t source_line = 0;        // the source line its statement began at (0: none known)
   bool is_deleted = false;        // left out when printed
 };
@@ -38,20 +41,35 @@ struct asm_list {
   char* partial = nullptr;        // a line written in pieces, not yet ended
   uint32_t partial_length = 0;
   uint32_t partial_capacity = 0;
+  bool is_thrown_away = false;    // a run written only for what it leaves behind (sizing): no records kept
 };
 
-// Appends one line of text (without its newline) as a record. The expander still writes text; this
-// is where it becomes a record, once.
+// Appends one line of text (without its newline) as a record, read from the text: only for text
+// coriant did not write itself (in-line assembly from the source, the declarations of rewrites).
 void rec_add_text(asm_list* list, const char* text, uint32_t length);
 // Appends the lines of a text, each ending in '\n' (the last may lack it).
 void rec_add_lines(asm_list* list, const char* text, size_t length);
+// A line given as its parts by the code that wrote it (no reading of its text): kind, mnemonic and
+// operands (RK_INSN; operands without blanks), label (RK_LABEL), and the line as written. The text is
+// kept only where the record printed from its parts would differ from it (a comment, blanks).
+struct rec_parts {
+  rec_kind kind = RK_PASSIVE;
+  const char* mnemonic = nullptr;
+  const char* const* ops = nullptr;
+  int n_ops = 0;
+  const char* label = nullptr;
+  const char* text = nullptr;     // the line as written, without its newline
+  uint32_t length = 0;
+};
+asm_record* rec_add_parts(asm_list* list, const rec_parts& parts);
 // Appends an instruction from its mnemonic and operands.
 asm_record* rec_add_insn(asm_list* list, const char* mnemonic, const char* const* ops, int n_ops);
 // Gives an instruction record a new mnemonic and operands (the record is written from them).
 void rec_set_insn(asm_record* r, const char* mnemonic, const char* const* ops, int n_ops);
 // Gives one operand a new text.
 void rec_set_op(asm_record* r, int i, const char* op);
-// The record as a line: as written, or "\t<mnemonic>\t<op>,<op>..." once changed.
+// The record as a line: as written, or from its parts: "\t<mnemonic>\t<op>,<op>...", "<label>:", or
+// an empty line.
 void rec_print(const asm_record* r, FILE* out);
 // Every record not deleted, one line each.
 void rec_print_list(const asm_list* list, FILE* out);

@@ -27,7 +27,7 @@ void write_statement(node* s) {
     block_write.statement(s);
     return;
   }
-  if (s->op == OP_ASM && s->text && mode_now == 0) asm_printf("%s\n", s->text);
+  if (s->op == OP_ASM && s->text && mode_now == 0) asm_foreign_lines(s->text);   // in-line assembly: read
 }
 
 // The slot of a variable in its function's block, under the walk level's

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <array>
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 #include "asm_records.h"
@@ -138,8 +139,8 @@ struct line {
   line_kind kind = LK_PASSIVE;
   bool is_deleted = false;
   const insn_row* row = nullptr;
-  char key[96] = {};           // the file operand without parentheses and bank forms
-  char key2[96] = {};          // movff: the destination's
+  const char* key = "";        // the file operand without parentheses and bank forms (kept by the tidy's pool)
+  const char* key2 = "";       // movff: the destination's
   file_class cls = FC_PLAIN, cls2 = FC_PLAIN;
   int temp = -1, temp2 = -1;   // temporary byte numbers
   int own = -1, own2 = -1;     // bytes of the function's own autos and parameters
@@ -155,44 +156,77 @@ struct tidy {
   int n = 0;
   const tidy_setup* setup = nullptr;
   bool is_irregular = false;
+  char** keys = nullptr;       // the keys' texts, whole whatever their length, freed with the tidy
+  int n_keys = 0;
+  int keys_capacity = 0;
 };
 
-void strip_spaces(char* s) {
-  char* d = s;
-  for (char* p = s; *p; p++)
-    if (*p != ' ' && *p != '\t') *d++ = *p;
-  *d = 0;
+// A text kept until the tidy ends: keys and the operands made from them are compared whole.
+const char* keep_text(tidy* t, const char* s, size_t n) {
+  if (t->n_keys == t->keys_capacity) {
+    t->keys_capacity = t->keys_capacity ? 2 * t->keys_capacity : 64;
+    t->keys = static_cast<char**>(xrealloc(t->keys, sizeof(char*) * (size_t)t->keys_capacity));
+  }
+  char* c = static_cast<char*>(xalloc(n + 1));
+  memcpy(c, s, n);
+  c[n] = 0;
+  t->keys[t->n_keys++] = c;
+  return c;
 }
 
-// "(x)&0ffh", "((x)&4095)", "x" all name x.
-// The key of a file operand; false when the operand is longer than a key holds (the function is then
-// left as it was: two long names that begin alike must never be taken for one byte).
-bool file_key(const char* operand, char* key, size_t size) {
-  char buffer[96];
-  if (strlen(operand) >= sizeof buffer || size < sizeof buffer) return false;
-  snprintf(buffer, sizeof buffer, "%s", operand);
-  strip_spaces(buffer);
+void free_keys(tidy* t) {
+  for (int i = 0; i < t->n_keys; i++) free(t->keys[i]);
+  free(t->keys);
+  t->keys = nullptr;
+  t->n_keys = t->keys_capacity = 0;
+}
+
+// "(x)&0ffh", "((x)&4095)", "x" all name x. The key is kept whole, however long the operand: two long
+// names that begin alike stay two bytes.
+const char* file_key(tidy* t, const char* operand) {
+  size_t length = strlen(operand);
+  char* buffer = static_cast<char*>(xalloc(length + 24));
+  size_t k = 0;
+  for (const char* p = operand; *p; p++)
+    if (*p != ' ' && *p != '\t') buffer[k++] = *p;
+  buffer[k] = 0;
   for (const char* suffix : {"&0ffh", "&4095", "&0FFh"}) {
     char* p;
     while ((p = strstr(buffer, suffix)) != nullptr) memmove(p, p + strlen(suffix), strlen(p + strlen(suffix)) + 1);
   }
-  size_t k = 0;
-  for (const char* p = buffer; *p && k + 1 < size; p++)
+  char* key = buffer;
+  k = 0;
+  for (const char* p = buffer; *p; p++)
     if (*p != '(' && *p != ')') key[k++] = *p;
   key[k] = 0;
   char* plus = strchr(key, '+');   // "x+2+1" is "x+3", "x+0" is "x"
-  if (!plus) return true;
   long sum = 0;
-  for (char* p = plus; *p == '+';) {
+  bool is_sum = plus != nullptr;
+  for (char* p = plus; is_sum && *p == '+';) {
     char* end;
     long term = strtol(p + 1, &end, 10);
-    if (end == p + 1 || (*end != '+' && *end != 0)) return true;   // not a sum of numbers: kept as written
+    if (end == p + 1 || (*end != '+' && *end != 0)) is_sum = false;   // not a sum of numbers: kept as written
     sum += term;
     p = end;
   }
-  if (sum) snprintf(plus, size - (size_t)(plus - key), "+%ld", sum);
-  else *plus = 0;
-  return true;
+  if (is_sum && sum) snprintf(plus, 22, "+%ld", sum);   // never longer than the terms it replaces
+  else if (is_sum) *plus = 0;
+  const char* kept = keep_text(t, key, strlen(key));
+  free(buffer);
+  return kept;
+}
+
+// "(key)": an operand written again from a key.
+const char* key_operand(tidy* t, const char* key) {
+  size_t n = strlen(key);
+  char* buffer = static_cast<char*>(xalloc(n + 3));
+  buffer[0] = '(';
+  memcpy(buffer + 1, key, n);
+  buffer[n + 1] = ')';
+  buffer[n + 2] = 0;
+  const char* kept = keep_text(t, buffer, n + 2);
+  free(buffer);
+  return kept;
 }
 
 bool starts_with(const char* s, const char* prefix) { return strncmp(s, prefix, strlen(prefix)) == 0; }
@@ -247,7 +281,7 @@ file_class classify(tidy* t, const char* key, int* temp, int* own) {
 const char* op_of(const line* l, int i) { return i < l->r->n_ops ? l->r->ops[i] : ""; }
 
 void parse_file_operands(tidy* t, line* l) {
-  if (!file_key(op_of(l, 0), l->key, sizeof l->key)) t->is_irregular = true;
+  l->key = file_key(t, op_of(l, 0));
   l->cls = classify(t, l->key, &l->temp, &l->own);
   if (l->row->kind == IK_BIT || l->row->kind == IK_BIT_SKIP) {
     // A bit given as an expression ((7)&7, a bit variable's (b)&7) is not known here: -1, any bit.
@@ -287,8 +321,8 @@ void parse_line(tidy* t, line* l) {
       parse_file_operands(t, l);
       break;
     case IK_MOVFF:
-      if (!file_key(op_of(l, 0), l->key, sizeof l->key) || !file_key(op_of(l, 1), l->key2, sizeof l->key2))
-        t->is_irregular = true;
+      l->key = file_key(t, op_of(l, 0));
+      l->key2 = file_key(t, op_of(l, 1));
       l->cls = classify(t, l->key, &l->temp, &l->own);
       l->cls2 = classify(t, l->key2, &l->temp2, &l->own2);
       break;
@@ -466,11 +500,11 @@ void solve_liveness(tidy* t) {
 constexpr int MAX_COPIES = 4;
 struct w_state {
   int value = -1;                     // a known constant, or -1
-  char copies[MAX_COPIES][96] = {};   // bytes known to equal wreg
+  const char* copies[MAX_COPIES] = {};   // bytes known to equal wreg (keys)
   file_class classes[MAX_COPIES] = {};
   int n_copies = 0;
   bool is_zn_of_w = false;            // Z and N describe wreg's value
-  char const_keys[MAX_COPIES][96] = {};   // stack and temporary bytes holding known constants
+  const char* const_keys[MAX_COPIES] = {};   // stack and temporary bytes holding known constants
   file_class const_classes[MAX_COPIES] = {};
   int const_values[MAX_COPIES] = {};
   int n_consts = 0;
@@ -488,7 +522,7 @@ void add_const(w_state* w, const char* key, file_class cls, int value) {
   if ((cls != FC_STACK && cls != FC_TEMP) || value < 0 || w->n_consts == MAX_COPIES) return;
   w->const_classes[w->n_consts] = cls;
   w->const_values[w->n_consts] = value;
-  snprintf(w->const_keys[w->n_consts++], sizeof w->const_keys[0], "%s", key);
+  w->const_keys[w->n_consts++] = key;
 }
 
 void set_flags(w_state* w, uint32_t known, uint32_t values) {
@@ -512,7 +546,7 @@ void add_copy(w_state* w, const char* key, file_class cls) {
   if (cls != FC_STACK && cls != FC_TEMP) return;
   if (holds_copy(w, key) || w->n_copies == MAX_COPIES) return;
   w->classes[w->n_copies] = cls;
-  snprintf(w->copies[w->n_copies++], sizeof w->copies[0], "%s", key);
+  w->copies[w->n_copies++] = key;
 }
 
 // Names of special registers and of C objects outside the compiled stack: a store into one never
@@ -541,7 +575,7 @@ void forget_stored(w_state* w, const char* key, file_class cls) {
   for (int i = 0; i < w->n_copies; i++) {
     if (may_reach(key, cls, w->copies[i], w->classes[i])) continue;
     if (k != i) {
-      memcpy(w->copies[k], w->copies[i], sizeof w->copies[0]);
+      w->copies[k] = w->copies[i];
       w->classes[k] = w->classes[i];
     }
     k++;
@@ -551,7 +585,7 @@ void forget_stored(w_state* w, const char* key, file_class cls) {
   for (int i = 0; i < w->n_consts; i++) {
     if (may_reach(key, cls, w->const_keys[i], w->const_classes[i])) continue;
     if (k != i) {
-      memcpy(w->const_keys[k], w->const_keys[i], sizeof w->const_keys[0]);
+      w->const_keys[k] = w->const_keys[i];
       w->const_classes[k] = w->const_classes[i];
       w->const_values[k] = w->const_values[i];
     }
@@ -729,14 +763,12 @@ bool store_held_copy(tidy* t, line* l, const w_state* w) {
   if (!t->setup->is_stack_access || l->kind != LK_INSN || l->row->kind != IK_MOVFF) return false;
   if (l->cls2 != FC_STACK && l->cls2 != FC_TEMP) return false;
   if (!holds_copy(w, l->key)) return false;
-  char operand[104];
-  snprintf(operand, sizeof operand, "(%s)", l->key2);
-  set_insn(l, "movwf", {operand, "c"});
-  snprintf(l->key, sizeof l->key, "%s", l->key2);
+  set_insn(l, "movwf", {key_operand(t, l->key2), "c"});
+  l->key = l->key2;
   l->cls = l->cls2;
   l->temp = l->temp2;
   l->own = l->own2;
-  l->key2[0] = 0;
+  l->key2 = "";
   l->cls2 = FC_PLAIN;
   l->temp2 = l->own2 = -1;
   return true;
@@ -744,8 +776,8 @@ bool store_held_copy(tidy* t, line* l, const w_state* w) {
 
 // Writes the line again from its parts, for an operand in the access bank.
 void rewrite_file_line(line* l) {
-  char operand[104];
-  snprintf(operand, sizeof operand, "(%s)", l->key);
+  std::string parenthesized = "(" + std::string(l->key) + ")";
+  const char* operand = parenthesized.c_str();
   if (l->row->kind == IK_BIT || l->row->kind == IK_BIT_SKIP)
     set_insn(l, l->r->mnemonic, {operand, op_of(l, 1), "c"});
   else if (l->row->kind == IK_MOVFF)
@@ -785,14 +817,14 @@ bool work_in_place(tidy* t, int i, const w_state* w) {
   for (int j = i; j < k; j = next_live(t, j)) {
     line* m = &t->lines[j];
     if (m->cls == FC_TEMP && m->temp == temp) {
-      snprintf(m->key, sizeof m->key, "%s", x);
+      m->key = x;
       m->cls = FC_STACK;
       m->temp = -1;
       m->own = own_byte(t, x);
       rewrite_file_line(m);
     }
     if (m->cls2 == FC_TEMP && m->temp2 == temp) {
-      snprintf(m->key2, sizeof m->key2, "%s", x);
+      m->key2 = x;
       m->cls2 = FC_STACK;
       m->temp2 = -1;
       m->own2 = own_byte(t, x);
@@ -853,11 +885,11 @@ bool copy_known_constant(tidy* t, line* l, const w_state* w) {
   bool z_set = (w->flags_known & F_Z) && (w->flags_values & F_Z);
   if (v == 0 && !z_set && !dead_after(l, flag_bits(F_Z))) return false;
   set_insn(l, v == 0 ? "clrf" : "setf", {l->r->ops[1], "c"});
-  snprintf(l->key, sizeof l->key, "%s", l->key2);
+  l->key = l->key2;
   l->cls = l->cls2;
   l->temp = l->temp2;
   l->own = l->own2;
-  l->key2[0] = 0;
+  l->key2 = "";
   l->cls2 = FC_PLAIN;
   l->temp2 = l->own2 = -1;
   l->to_w = false;
@@ -875,7 +907,7 @@ bool load_known_constant(line* l, const w_state* w) {
   char value[16];
   snprintf(value, sizeof value, "%d", v);
   set_insn(l, "movlw", {value});
-  l->key[0] = 0;
+  l->key = "";
   l->cls = FC_PLAIN;
   l->temp = l->own = -1;
   l->to_w = false;
@@ -1157,7 +1189,7 @@ bool copy_once(tidy* t, int i) {
         m->cls2 == FC_INDIRECT || !dead_after(m, temp_bit(l->temp)))
       return false;
     set_insn(m, "movff", {"wreg", m->r->ops[1]});
-    snprintf(m->key, sizeof m->key, "wreg");
+    m->key = "wreg";
     m->cls = FC_W;
     m->temp = m->own = -1;
     l->is_deleted = true;
@@ -1184,7 +1216,7 @@ bool copy_once(tidy* t, int i) {
       return false;
   }
   set_insn(l, "movff", {l->r->ops[0], m->r->ops[1]});
-  snprintf(l->key2, sizeof l->key2, "%s", m->key2);
+  l->key2 = m->key2;
   l->cls2 = m->cls2;
   l->temp2 = m->temp2;
   l->own2 = m->own2;
@@ -1221,7 +1253,7 @@ bool read_product_byte(tidy* t, int i) {
     if (m->kind != LK_INSN) break;
     if (m->row->kind == IK_FILE_D && m->to_w && m->cls == FC_TEMP && m->temp == l->temp2) {
       set_insn(m, m->r->mnemonic, {l->key, "w", "c"});
-      snprintf(m->key, sizeof m->key, "%s", l->key);
+      m->key = l->key;
       m->cls = FC_PLAIN;
       m->temp = m->own = -1;
       changed = true;
@@ -1246,7 +1278,7 @@ bool load_into_copy(tidy* t, int i) {
     return false;
   // The key is the whole address (bank forms stripped), as movff names it.
   set_insn(m, "movff", {l->key, m->r->ops[1]});
-  snprintf(m->key, sizeof m->key, "%s", l->key);
+  m->key = l->key;
   m->cls = l->cls;
   m->temp = l->temp;
   m->own = l->own;
@@ -1489,6 +1521,7 @@ void tidy_records(asm_list* list, const tidy_setup& setup) {
   if (!t.is_irregular)
     for (int i = 0; i < t.n; i++) list->recs[i].is_deleted = t.lines[i].is_deleted;
   free(t.lines);
+  free_keys(&t);
   if (!t.is_irregular && !setup.is_flags_exit)   // not interrupt functions
     merge_blocks(list, setup.is_return_exit, !mode_is_set(MODE_SPEEDOPT));
   relax_branches(list->recs, list->n, setup.is_return_exit);

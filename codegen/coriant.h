@@ -1250,7 +1250,9 @@ void asm_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void asm_capture_begin(asm_list* list);      // the lines that follow become records of list
 // One whole line of code (ending in '\n') after the pending psect switch: the list it became a record
 // of, or null when it went to the file as text.
-asm_list* asm_put_line(const char* text, uint32_t length);
+// One line as the record its writer built (null parts: text coriant did not write, which is read).
+asm_list* asm_put_record(const rec_parts* parts, const char* text, uint32_t length);
+void asm_foreign_lines(const char* text);     // in-line assembly: its lines, each read into a record
 // One instruction from its mnemonic and operands: a record of the list being written, or
 // "\t<mnemonic>\t<op>,<op>..." in the file.
 void asm_insn(const char* mnemonic, std::initializer_list<const char*> ops);

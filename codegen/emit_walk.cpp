@@ -12,6 +12,7 @@
 #include "expand.h"
 #include "msg.h"
 #include "regs.h"
+#include "xalloc.h"
 
 static void emit_children_trailing(node* n);
 
@@ -124,9 +125,7 @@ int xp_label(node* tree, int goal, const bitset* allowed) {
 
 static void write_source_text(node* stmt) {
   if (!stmt->source_text) return;
-  xp_write(stmt->source_text);
-  size_t length = strlen(stmt->source_text);
-  if (length == 0 || stmt->source_text[length - 1] != '\n') xp_put('\n');
+  xp_foreign_text(stmt->source_text);   // the source's own lines, as the intermediate code gave them
   free(stmt->source_text);
   stmt->source_text = nullptr;
 }
@@ -134,12 +133,16 @@ static void write_source_text(node* stmt) {
 static void write_position(node* stmt) {
   if (!xp.setup.is_line_info || !stmt->file) return;
   if (!xp.last_file || strcmp(xp.last_file, stmt->file) != 0) {
-    xp_printf("\tfile\t\"%s\"\n", stmt->file);
+    char* line = xsprintf("\tfile\t\"%s\"", stmt->file);
+    xp_passive_line(line);
+    free(line);
     xp.last_file = stmt->file;
     xp.last_line = 0;
   }
   if (stmt->line != xp.last_line) {
-    xp_printf("\tline\t%d\n", stmt->line);
+    char line[32];
+    snprintf(line, sizeof line, "\tline\t%d", stmt->line);
+    xp_passive_line(line);
     xp.last_line = stmt->line;
   }
 }
@@ -162,10 +165,7 @@ bool emit_statement(node* stmt, int32_t line) {
     if (!xp.setup.is_suppressed && xp.setup.sink.statement_start)
       xp.setup.sink.statement_start(xp.setup.sink.context, stmt);
     write_source_text(stmt);
-    if (stmt->text && stmt->text[0]) {
-      xp_write(stmt->text);
-      if (stmt->text[strlen(stmt->text) - 1] != '\n') xp_put('\n');
-    }
+    if (stmt->text && stmt->text[0]) xp_foreign_text(stmt->text);
     return true;
   }
   if (xp_label(stmt, MD_GOAL_STMT, xp.setup.allowed) != 0) {

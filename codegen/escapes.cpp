@@ -5,14 +5,17 @@
 // and comments. The switch statement (escape 9) has a file of its own.
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "expand.h"
 #include "msg.h"
 #include "regs.h"
 #include "template_lex.h"
+#include "xalloc.h"
 
-static const char* const ERRATUM_WORD = "\tdw\t0FFFFh\n";
+// The erratum word after a table read: "\tdw\t0FFFFh".
+static void erratum_word() { xp_insn("dw", {"0FFFFh"}); }
 
 // ---- banks ----------------------------------------------------------------------------
 
@@ -110,12 +113,20 @@ static const char* function_name() { return xp.setup.func ? print_name(xp.setup.
 void esc_select_bank(int bank, const char* name) {
   if (xp.is_bank_suspended || bank == -1 || bank == -2) return;
   if (bank < 0) {
-    xp_printf("\tmovlb\t%s>>8\t; (%s) unknown bank\n", name, function_name());
+    char* op = xsprintf("%s>>8", name);
+    char* tail = xsprintf("\t; (%s) unknown bank", function_name());
+    xp_insn("movlb", {op}, tail);
+    free(op);
+    free(tail);
     kb_forget(KB_BANK);
     return;
   }
   if (kb_all_known(KB_BANK) && kb_known_value(KB_BANK) == (uint32_t)bank) return;
-  xp_printf("\tmovlb\t%d\t; (%s) banked\n", bank, function_name());
+  char op[16];
+  snprintf(op, sizeof op, "%d", bank);
+  char* tail = xsprintf("\t; (%s) banked", function_name());
+  xp_insn("movlb", {op}, tail);
+  free(tail);
   kb_set(KB_BANK, (uint32_t)bank);
 }
 
@@ -296,10 +307,19 @@ static void delay_cycles(xp_element e) {
     uint32_t outer = (n - 1) / 771;
     if (outer > 256) outer = 256;
     uint32_t a = xp_new_label(), b = xp_new_label();
-    const char* p = xp_label_prefix();
-    xp_printf("\tmovlw\t%u\n\tmovwf\tprodl,c\n%sl%u:\n\tmovlw\t0\n%sl%u:\n\tdecfsz\twreg,f,c\n\tbra\t%sl%u\n"
-              "\tdecfsz\tprodl,f,c\n\tbra\t%sl%u\n",
-              outer & 0xFF, p, a, p, b, p, b, p, a);
+    char count[16], label_a[32], label_b[32];
+    snprintf(count, sizeof count, "%u", outer & 0xFF);
+    snprintf(label_a, sizeof label_a, "%sl%u", xp_label_prefix(), a);
+    snprintf(label_b, sizeof label_b, "%sl%u", xp_label_prefix(), b);
+    xp_insn("movlw", {count});
+    xp_insn("movwf", {"prodl", "c"});
+    xp_label_line(label_a);
+    xp_insn("movlw", {"0"});
+    xp_label_line(label_b);
+    xp_insn("decfsz", {"wreg", "f", "c"});
+    xp_insn("bra", {label_b});
+    xp_insn("decfsz", {"prodl", "f", "c"});
+    xp_insn("bra", {label_a});
     bs_union(xp.used, reg_cell_set(reg_cells(REG_PRODL)));
     n -= 771 * outer + 1;
   }
@@ -307,12 +327,17 @@ static void delay_cycles(xp_element e) {
     uint32_t k = n / 3;
     if (k > 256) k = 256;
     uint32_t b = xp_new_label();
-    const char* p = xp_label_prefix();
-    xp_printf("\tmovlw\t%u\n%sl%u:\n\tdecfsz\twreg,f,c\n\tbra\t%sl%u\n", k & 0xFF, p, b, p, b);
+    char count[16], label_b[32];
+    snprintf(count, sizeof count, "%u", k & 0xFF);
+    snprintf(label_b, sizeof label_b, "%sl%u", xp_label_prefix(), b);
+    xp_insn("movlw", {count});
+    xp_label_line(label_b);
+    xp_insn("decfsz", {"wreg", "f", "c"});
+    xp_insn("bra", {label_b});
     n -= 3 * k;
   }
-  for (; n >= 2; n -= 2) xp_write("\tnop2\n");
-  if (n) xp_write("\tnop\n");
+  for (; n >= 2; n -= 2) xp_insn("nop2", {});
+  if (n) xp_insn("nop", {});
   bs_union(xp.used, reg_cell_set(reg_cells(REG_WREG)));
 }
 
@@ -371,15 +396,19 @@ static void constants_symbol(xp_element, uint32_t) {
 // The jump into a pointer's target: on an interrupt level through the level's map.
 static void pointer_jump(xp_element, uint32_t) {
   int level = walk_level_number();
+  xp_begin_mnemonic();
   if (level < 1 || level > 3) {
     xp_write("return");
     return;
   }
   note_level_pointer_call(level);
-  xp_printf("goto\ti%dfp_map", level);
+  xp_write("goto");
+  xp_begin_operands('\t');
+  xp_printf("i%dfp_map", level);
 }
 
 static void bank_comment(xp_element, uint32_t) {
+  xp_begin_tail();
   xp_write("\t\t; BSR set to: ");
   if (kb_all_known(KB_BANK))
     xp_printf("%u\n", kb_known_value(KB_BANK));
@@ -388,9 +417,19 @@ static void bank_comment(xp_element, uint32_t) {
 }
 
 static void table_read_write(xp_element, uint32_t) {
-  xp_write("tblrd+*\n");
-  if (xp.setup.has_tblrd_erratum) xp_write(ERRATUM_WORD);
-  xp_write("\ttblwt*-");
+  xp_begin_mnemonic();
+  xp_write("tblrd+*");
+  xp_put('\n');
+  if (xp.setup.has_tblrd_erratum) erratum_word();
+  xp_put('\t');
+  xp_begin_mnemonic();
+  xp_write("tblwt*-");
+}
+
+// ",c": the access bank as one more operand.
+static void access_suffix() {
+  xp_next_operand();
+  xp_write("c");
 }
 
 // ---- the escape table -------------------------------------------------------------------
@@ -404,9 +443,12 @@ struct escape_row {
 
 constexpr escape_row escape_rows[] = {
     {1, select_object_bank},
-    {2, [](xp_element e, uint32_t) { xp_write(esc_bank(e) == -1 ? ",c" : "&0ffh"); }},
+    {2, [](xp_element e, uint32_t) { esc_bank(e) == -1 ? access_suffix() : xp_write("&0ffh"); }},
     {3, select_frame_bank},
-    {4, [](xp_element e, uint32_t) { xp_write(esc_bank(e) == -1 ? "&0ffh,c" : "&0ffh"); }},
+    {4, [](xp_element e, uint32_t) {
+       xp_write("&0ffh");
+       if (esc_bank(e) == -1) access_suffix();
+     }},
     {5, [](xp_element, uint32_t) { xp.is_bank_suspended = true; }},
     {6, [](xp_element, uint32_t) { xp.is_bank_suspended = false; }},
     {8, stack_settles},
@@ -422,20 +464,33 @@ constexpr escape_row escape_rows[] = {
     {22, constants_symbol},
     {23, [](xp_element e, uint32_t) { xp_printf("%xh", type_descriptor(e.n)); }},
     {24, pointer_jump},
-    {25, [](xp_element e, uint32_t) { if (esc_bank(e) == -1) xp_write(",c"); }},   // after a bit number
-    {30, [](xp_element e, uint32_t) { if (e.n && e.n->sym) xp_printf("\tORG %u", e.n->sym->abs_addr); }},
+    {25, [](xp_element e, uint32_t) { if (esc_bank(e) == -1) access_suffix(); }},   // after a bit number
+    {30, [](xp_element e, uint32_t) {
+       if (!e.n || !e.n->sym) return;
+       xp_put('\t');
+       xp_begin_mnemonic();
+       xp_write("ORG");
+       xp_begin_operands(' ');
+       xp_printf("%u", e.n->sym->abs_addr);
+     }},
     {31, bank_comment},
     {32, [](xp_element, uint32_t) {
-       if (xp.setup.is_fast_ints) xp_write("\n\tpop\t; remove dummy address from shadow register refresh\n");
+       if (!xp.setup.is_fast_ints) return;
+       xp_put('\n');
+       xp_insn("pop", {}, "\t; remove dummy address from shadow register refresh");
      }},
     {33, [](xp_element, uint32_t) { if (kb_all_known(KB_BANK)) xp_printf("%u", kb_known_value(KB_BANK)); }},
     {50, [](xp_element, uint32_t) { xp.is_wreg_busy = true; }},
-    {51, [](xp_element, uint32_t) { if (!xp.is_wreg_busy) xp_write("\t;wreg free"); }},
+    {51, [](xp_element, uint32_t) {
+       if (xp.is_wreg_busy) return;
+       xp_begin_tail();
+       xp_write("\t;wreg free");
+     }},
     {52, [](xp_element e, uint32_t) { if (e.n) xp_printf("%lu", (unsigned long)(uint32_t)e.n->value); }},
     {61, [](xp_element, uint32_t) {}},
     {62, [](xp_element, uint32_t) {}},
     {98, table_read_write},
-    {99, [](xp_element, uint32_t) { if (xp.setup.has_tblrd_erratum) xp_write(ERRATUM_WORD); }},
+    {99, [](xp_element, uint32_t) { if (xp.setup.has_tblrd_erratum) erratum_word(); }},
 };
 
 constexpr bool rows_match_the_lexer() {

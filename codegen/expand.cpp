@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "asm_records.h"
 #include "expand.h"
 #include "msg.h"
 #include "regs.h"
@@ -22,6 +23,41 @@ expand_state xp;
 
 // ---- the run ------------------------------------------------------------------------
 
+// The description's templates and operand strings read into their parts once: the marks of every
+// text of the pool, by the pool offset, for templates and for operand strings apart.
+static void mark_pool(const md_table_set* md) {
+  if (!md || !md->text || md->n_text == 0) return;
+  uint8_t* tpl = static_cast<uint8_t*>(xalloc(md->n_text + 1));
+  uint8_t* str = static_cast<uint8_t*>(xalloc(md->n_text + 1));
+  auto mark = [&](uint32_t offset, bool is_string) {
+    if (offset < md->n_text) xp_mark_text(md->text + offset, is_string, (is_string ? str : tpl) + offset);
+  };
+  for (uint32_t p = 1; p < md->n_patterns; p++) {
+    const uint32_t* w = md->patterns[p];
+    mark(w[MDW_TEMPLATE], false);
+    mark(w[MDW_TRAIL], false);
+    if (w[MDW_N_STRINGS] == 1) mark(w[MDW_STRING], true);
+    for (uint32_t i = 0; w[MDW_N_STRINGS] > 1 && i < w[MDW_N_STRINGS]; i++)
+      if (w[MDW_STRING] + i < md->n_strlists) mark(md->strlists[w[MDW_STRING] + i], true);
+  }
+  xp.marks_tpl = tpl;
+  xp.marks_str = str;
+  xp.marks_pool = md->text;
+  xp.marks_n = md->n_text;
+}
+
+// The marks of a text: from the pool when it lies there, else read now into *own (freed by the caller).
+static const uint8_t* marks_of(const char* text, bool is_string, uint8_t** own) {
+  const uint8_t* pool = is_string ? xp.marks_str : xp.marks_tpl;
+  *own = nullptr;
+  const md_table_set* md = xp.setup.md;
+  bool is_marked = pool && md && md->text == xp.marks_pool && md->n_text == xp.marks_n;   // the pool as read
+  if (is_marked && text >= xp.marks_pool && text < xp.marks_pool + xp.marks_n) return pool + (text - xp.marks_pool);
+  *own = static_cast<uint8_t*>(xalloc(strlen(text) + 1));
+  xp_mark_text(text, is_string, *own);
+  return *own;
+}
+
 void xp_begin_run(const expand_setup& setup, uint32_t highest_label) {
   xp_end_run();
   xp.setup = setup;
@@ -30,6 +66,7 @@ void xp_begin_run(const expand_setup& setup, uint32_t highest_label) {
   uint32_t read = rd.max_label > 0 ? (uint32_t)rd.max_label : 0;
   xp.label_counter = highest_label > read ? highest_label : read;
   xp.used = bs_new();
+  mark_pool(setup.md);
 }
 
 void xp_begin_function(cg_symbol* func, int level) {
@@ -45,6 +82,10 @@ void xp_begin_function(cg_symbol* func, int level) {
 
 void xp_end_run() {
   free(xp.line);
+  free(const_cast<uint8_t*>(xp.marks_tpl));
+  free(const_cast<uint8_t*>(xp.marks_str));
+  free(xp.parts);
+  free(xp.op_starts);
   if (xp.used) bs_free(xp.used);
   xp = expand_state();
 }
@@ -63,7 +104,50 @@ const char* xp_label_prefix() {
   return prefix;
 }
 
-// ---- the line buffer ------------------------------------------------------------------
+// ---- the line buffer and its record ---------------------------------------------------------
+// Each character goes into the line's text; the field the writers named says where it goes in the
+// record: the mnemonic, the current operand (blanks left out), the label, or nowhere (indentation,
+// comments). A line ends at '\n' and leaves as its text and its record.
+
+static void parts_store(char c) {
+  if (xp.parts_length + 2 >= xp.parts_capacity) {
+    xp.parts_capacity = xp.parts_capacity ? 2 * xp.parts_capacity : 256;
+    xp.parts = static_cast<char*>(xrealloc(xp.parts, xp.parts_capacity));
+  }
+  xp.parts[xp.parts_length++] = c;
+  xp.parts[xp.parts_length] = 0;
+}
+
+static void open_operand() {
+  if (xp.n_ops == xp.ops_capacity) {
+    xp.ops_capacity = xp.ops_capacity ? 2 * xp.ops_capacity : 8;
+    xp.op_starts = static_cast<uint32_t*>(xrealloc(xp.op_starts, sizeof(uint32_t) * (size_t)xp.ops_capacity));
+  }
+  parts_store(0);   // ends the mnemonic or the operand before
+  xp.op_starts[xp.n_ops++] = xp.parts_length;
+}
+
+static void reset_parts() {
+  xp.field = XF_NONE;
+  xp.parts_length = 0;
+  xp.n_ops = 0;
+  xp.is_label = xp.is_label_broken = xp.is_unknown = false;
+}
+
+static void field_store(char c) {
+  bool is_blank = c == ' ' || c == '\t';
+  switch (xp.field) {
+    case XF_NONE: if (is_blank) xp.field = XF_INDENT; else if (!xp.foreign_depth) xp.is_unknown = true; return;
+    case XF_INDENT: if (!is_blank && !xp.foreign_depth) xp.is_unknown = true; return;
+    case XF_MNEMONIC: if (is_blank) xp.is_unknown = true; else parts_store(c); return;
+    case XF_OPERAND: if (!is_blank) parts_store(c); return;
+    case XF_COLUMN0:
+      if (is_blank || xp.is_label) xp.is_label_broken = true;
+      parts_store(c);
+      return;
+    default: return;
+  }
+}
 
 static void line_store(char c) {
   if (xp.length + 1 >= xp.capacity) {
@@ -74,14 +158,130 @@ static void line_store(char c) {
   xp.line[xp.length] = 0;
 }
 
+// The record of the ended line, as its writers built it.
+static void send_line() {
+  if (!xp.setup.sink.put_record) {
+    if (xp.setup.sink.put_line) xp.setup.sink.put_line(xp.setup.sink.context, xp.line, xp.length);
+    return;
+  }
+  if (xp.foreign_depth) {
+    xp.setup.sink.put_record(xp.setup.sink.context, nullptr, xp.line, xp.length - 1);
+    return;
+  }
+  const char* ops[64];
+  rec_parts parts;
+  parts.text = xp.line;
+  parts.length = xp.length - 1;
+  if (xp.is_unknown || xp.n_ops > 64) {
+    parts.kind = RK_OTHER;
+  } else if (xp.field == XF_MNEMONIC || xp.field == XF_OPERAND || (xp.field == XF_TAIL && xp.parts_length)) {
+    parts.kind = RK_INSN;
+    parts.mnemonic = xp.parts;
+    for (int i = 0; i < xp.n_ops; i++) ops[i] = xp.parts + xp.op_starts[i];
+    parts.ops = ops;
+    parts.n_ops = xp.n_ops == 1 && !ops[0][0] ? 0 : xp.n_ops;   // "\tretfie\t" has no operand
+  } else if (xp.field == XF_COLUMN0) {
+    bool is_label = xp.is_label && !xp.is_label_broken && xp.parts_length;
+    parts.kind = is_label ? RK_LABEL : RK_OTHER;
+    parts.label = xp.parts;
+  } else {
+    parts.kind = RK_PASSIVE;
+  }
+  xp.setup.sink.put_record(xp.setup.sink.context, &parts, xp.line, xp.length - 1);
+}
+
 void xp_put(char c) {
   if (c == '\r') c = '\n';
   line_store(c);
-  if (c != '\n') return;
-  if (!xp.setup.is_suppressed && xp.setup.sink.put_line)
-    xp.setup.sink.put_line(xp.setup.sink.context, xp.line, xp.length);
+  if (c != '\n') {
+    field_store(c);
+    return;
+  }
+  if (!xp.setup.is_suppressed) send_line();
   xp.length = 0;
   xp.line[0] = 0;
+  reset_parts();
+}
+
+static void put_raw(char c) { line_store(c); }
+
+void xp_begin_mnemonic() {
+  if (xp.field == XF_NONE || xp.field == XF_INDENT) xp.field = XF_MNEMONIC;
+}
+
+void xp_begin_operands(char blank) {
+  if (blank) put_raw(blank);
+  if (xp.field != XF_MNEMONIC) return;
+  xp.field = XF_OPERAND;
+  open_operand();
+}
+
+void xp_next_operand() {
+  if (xp.field == XF_OPERAND) open_operand();
+  else field_store(',');
+  put_raw(',');
+}
+
+void xp_begin_tail() {
+  if (xp.field == XF_COLUMN0) {   // "name: ;..." is no label of its own
+    xp.is_label_broken = true;
+    return;
+  }
+  if (xp.field == XF_NONE || xp.field == XF_INDENT) xp.parts_length = 0;
+  xp.field = XF_TAIL;
+}
+
+void xp_begin_column0() {
+  if (xp.field == XF_NONE) xp.field = XF_COLUMN0;
+}
+
+void xp_end_label() {
+  if (xp.field == XF_COLUMN0 && !xp.is_label) xp.is_label = true;
+  else field_store(':');
+  put_raw(':');
+}
+
+void xp_begin_passive() {
+  if (xp.field == XF_NONE || xp.field == XF_INDENT) xp.field = XF_PASSIVE;
+}
+
+void xp_insn(const char* mnemonic, std::initializer_list<const char*> ops, const char* tail) {
+  xp_put('\t');
+  xp_begin_mnemonic();
+  xp_write(mnemonic);
+  bool is_first = true;
+  for (const char* op : ops) {
+    if (is_first) xp_begin_operands('\t');
+    else xp_next_operand();
+    is_first = false;
+    xp_write(op);
+  }
+  if (tail) {
+    xp_begin_tail();
+    xp_write(tail);
+  }
+  xp_put('\n');
+}
+
+void xp_label_line(const char* name) {
+  xp_begin_column0();
+  xp_write(name);
+  xp_end_label();
+  xp_put('\n');
+}
+
+void xp_passive_line(const char* text) {
+  xp_begin_passive();
+  xp_write(text);
+  xp_put('\n');
+}
+
+void xp_foreign_text(const char* text) {
+  xp.foreign_depth++;
+  xp_write(text);
+  size_t length = strlen(text);
+  if (length == 0 || text[length - 1] != '\n') xp_put('\n');
+  xp.foreign_depth--;
 }
 
 void xp_write(const char* text) {
@@ -99,6 +299,7 @@ void xp_printf(const char* format, ...) {
 
 void xp_end_line() {
   if (xp.pending_comment) {
+    xp_begin_tail();
     xp_printf("\t;%s", xp.pending_comment);
     xp.pending_comment = nullptr;
   }
@@ -114,6 +315,7 @@ bool xp_line_is_blank() {
 void xp_clear_line() {
   xp.length = 0;
   if (xp.line) xp.line[0] = 0;
+  reset_parts();
 }
 
 void xp_finish_template() {
@@ -168,6 +370,7 @@ const chain_element* xp_element_record(xp_element e) {
 struct xp_frame {
   xp_element e;                    // the element the template belongs to
   const char* text = nullptr;
+  const uint8_t* marks = nullptr;  // the text's marks (xp_mark_text), one per character
   uint32_t base_p = 0;             // the base part: byte offset
   uint32_t base_w = 1;             //   and width
   bool is_base_set = false;        // the base is not the start of the template line's default
@@ -254,9 +457,12 @@ static void expand_operand_string(const xp_part& part) {
     sub.base_w = sub.start_w = part.w;
     sub.is_base_set = part.is_explicit;
   }
+  uint8_t* own = nullptr;
+  sub.marks = marks_of(sub.text, true, &own);
   depth++;
   expand_range(&sub, 0, (uint32_t)strlen(sub.text));
   depth--;
+  free(own);
 }
 
 // ---- the letters ------------------------------------------------------------------------
@@ -801,12 +1007,30 @@ static void run_escape(xp_frame* f, const tpl_escape& esc, uint32_t* pos, uint32
   run_letter(f, esc);
 }
 
+// What a template's mark says of the token it stands on; true when the mark wrote the token's
+// character itself (the comma between operands, the label's colon).
+static bool apply_mark(uint8_t mark) {
+  switch (mark) {
+    case XM_MNEMONIC: xp_begin_mnemonic(); return false;
+    case XM_OPERANDS: xp_begin_operands(0); return false;   // the blank token writes its blank
+    case XM_NEXT_OPERAND: xp_next_operand(); return true;
+    case XM_TAIL: xp_begin_tail(); return false;
+    case XM_COLUMN0: xp_begin_column0(); return false;
+    case XM_LABEL_END: xp_end_label(); return true;
+    default: return false;
+  }
+}
+
 static void expand_range(xp_frame* f, uint32_t from, uint32_t to) {
   tpl_token t;
   bool is_blank_seen = false;
   bool is_line_start = from == 0 || f->text[from - 1] == '\n';
   for (uint32_t pos = from; pos < to && !f->is_stopped;) {
     pos = tpl_lex(f->text, pos, &t);
+    if (f->marks && apply_mark(f->marks[t.pos])) {   // the mark wrote the token's character
+      is_line_start = false;
+      continue;
+    }
     switch (t.kind) {
       case TPL_END: return;
       case TPL_CHAR: xp_put(t.ch); break;
@@ -849,5 +1073,8 @@ void xp_expand(node* n, int index, const char* text) {
   xp_frame f;
   f.e = xp_element{n, index};
   f.text = text;
+  uint8_t* own = nullptr;
+  f.marks = marks_of(text, false, &own);
   expand_range(&f, 0, (uint32_t)strlen(text));
+  free(own);
 }

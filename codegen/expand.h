@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 
 #include "coriant.h"
 #include "md_fixed.h"
@@ -15,10 +16,16 @@
 
 enum : int { EP_CODE = 0, EP_SWITCHTABLE = 14 };   // psects the expander asks for
 
+struct rec_parts;
+
 struct emit_sink {
   void* context = nullptr;
   // One whole output line, ending in '\n'.
   void (*put_line)(void* context, const char* text, uint32_t length) = nullptr;
+  // The same line as the record its writer built (its text without the newline inside); parts is null
+  // for text coriant did not write (in-line assembly), which only a reader can take apart. When this is
+  // null, put_line receives every line.
+  void (*put_record)(void* context, const rec_parts* parts, const char* text, uint32_t length) = nullptr;
   // The next lines go to psect EP_SWITCHTABLE, or back to the function's code psect (EP_CODE).
   void (*select_psect)(void* context, int psect) = nullptr;
   // A statement's code begins: the assembly output selects its psect (may be null).
@@ -65,6 +72,45 @@ struct expand_state {
   int deferred_index = 0;
   const char* last_file = nullptr;  // the source position of the last "file" and "line" lines
   int32_t last_line = 0;
+  // The output line as the parts of its record, filled as it is written: each writer says where its
+  // text goes (the template's marks, read from the template once; the escapes and switch code).
+  uint8_t field = 0;                // xp_field: where the next characters go
+  char* parts = nullptr;            // the mnemonic, then each operand, NUL-ended, blanks left out
+  uint32_t parts_length = 0;
+  uint32_t parts_capacity = 0;
+  uint32_t* op_starts = nullptr;    // where each operand starts in parts
+  int n_ops = 0;
+  int ops_capacity = 0;
+  bool is_label = false;            // a column-0 line ended by its label's colon
+  bool is_label_broken = false;     // ... with a blank or more text after the colon
+  bool is_unknown = false;          // text written where no writer said what it is
+  int foreign_depth = 0;            // text coriant did not write (in-line assembly) is being written
+  const uint8_t* marks_tpl = nullptr;   // the marks of every template of setup.md's text pool
+  const uint8_t* marks_str = nullptr;   // ... of every operand string
+  const char* marks_pool = nullptr;     // the pool they were read from, and its size
+  uint32_t marks_n = 0;
+};
+
+// Where the characters of the output line go.
+enum xp_field : uint8_t {
+  XF_NONE,        // nothing written yet
+  XF_INDENT,      // blanks after the line start
+  XF_MNEMONIC,    // the instruction or directive
+  XF_OPERAND,     // an operand (blanks left out of the record's operand)
+  XF_TAIL,        // a comment: the line's text only
+  XF_COLUMN0,     // a label in column 0
+  XF_PASSIVE,     // a "file" or "line" line, a comment line: the text only
+};
+
+// The marks a template's reading leaves on its tokens: what the token starts.
+enum xp_mark : uint8_t {
+  XM_NONE,
+  XM_MNEMONIC,        // the first character (or escape) of the instruction
+  XM_OPERANDS,        // the blank after the instruction
+  XM_NEXT_OPERAND,    // a comma between operands (outside parentheses)
+  XM_TAIL,            // the semicolon of a comment
+  XM_COLUMN0,         // the first token of a line in column 0
+  XM_LABEL_END,       // the colon after a column-0 label
 };
 
 extern expand_state xp;
@@ -84,6 +130,23 @@ void xp_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void xp_end_line();                            // pending comment, then '\n'
 void xp_finish_template();                     // ends the template's last line; a line of indentation only is dropped
 const char* xp_label_prefix();                 // "" or "i<level>"
+// Where the line's text goes (the builders of records; the marks of templates call them).
+void xp_begin_mnemonic();                      // the instruction follows (from the line start only)
+void xp_begin_operands(char blank);            // writes the blank after the instruction; operand 1 follows
+void xp_next_operand();                        // writes ','; the next operand follows
+void xp_begin_tail();                          // a comment follows: the line's text only
+void xp_begin_column0();                       // a label in column 0 follows
+void xp_end_label();                           // writes the label's ':'
+void xp_begin_passive();                       // a "file" or "line" line or a comment follows
+// Whole lines: an instruction (its operands given apart; tail, a comment written after them as it is,
+// may be null), a label, a passive line ("\tline\t5", a comment); text coriant did not write.
+void xp_insn(const char* mnemonic, std::initializer_list<const char*> ops, const char* tail = nullptr);
+void xp_label_line(const char* name);
+void xp_passive_line(const char* text);
+void xp_foreign_text(const char* text);        // its lines go to the sink to be read (in-line assembly)
+// The marks of a template (is_operand_string false) or an operand string: one byte per character of
+// text, the mark of the token that starts there (the reading of a template into its parts).
+void xp_mark_text(const char* text, bool is_operand_string, uint8_t* marks);
 bool xp_line_is_blank();                       // the line buffer holds only blanks and tabs (the indentation)
 void xp_clear_line();                          // empties the line buffer
 

@@ -27,8 +27,8 @@ cg_symbol* function_now = nullptr;
 vec* stored_params = nullptr;           // parameters that arrived in wreg and were stored
 uint32_t temp_need = 0;                 // bytes of memory temporaries the function's code needs
 
-void put_line(void*, const char* text, uint32_t length) {
-  asm_list* list = asm_put_line(text, length);
+void put_record(void*, const rec_parts* parts, const char* text, uint32_t length) {
+  asm_list* list = asm_put_record(parts, text, length);
   if (list) held_pair_record(list);
 }
 
@@ -64,7 +64,7 @@ void begin_run() {
   for (int i = 0; i < REG_MEMORY_SLOTS; i++) bs_add(allowed, (uint32_t)(REG_MEMORY + 4 * i));
   expand_setup setup;
   setup.md = cg_md;
-  setup.sink.put_line = put_line;
+  setup.sink.put_record = put_record;
   setup.sink.statement_start = statement_start;
   setup.allowed = allowed;
   setup.is_large_chip = chip.code_top > 0xFFFF;

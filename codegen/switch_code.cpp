@@ -23,8 +23,27 @@ struct case_list {
   uint32_t count = 0;
 };
 
-static void write_goto(uint32_t label) { xp_printf("\tgoto\t%sl%u\n", xp_label_prefix(), label); }
-static void write_label(uint32_t label) { xp_printf("%sl%u:\n", xp_label_prefix(), label); }
+// A label's name on the level being written ("l5", "i1l5"); two may be in use at once.
+static const char* label_name(uint32_t label) {
+  static char names[2][32];
+  static int next = 0;
+  char* name = names[next++ & 1];
+  snprintf(name, sizeof names[0], "%sl%u", xp_label_prefix(), label);
+  return name;
+}
+
+// An instruction of one operand given as a number.
+static void insn_number(const char* mnemonic, long value) {
+  char op[24];
+  snprintf(op, sizeof op, "%ld", value);
+  xp_insn(mnemonic, {op});
+}
+
+static void write_goto(uint32_t label) { xp_insn("goto", {label_name(label)}); }
+static void write_label(uint32_t label) { xp_label_line(label_name(label)); }
+static void write_erratum() {
+  if (xp.setup.has_tblrd_erratum) xp_insn("dw", {"0FFFFh"});
+}
 
 // ---- one selector byte in wreg -------------------------------------------------------------
 
@@ -39,8 +58,11 @@ static bool use_table(const switch_case* cases, uint32_t count, int strategy) {
 static void compare_chain(const switch_case* cases, uint32_t count, uint32_t default_label) {
   uint32_t previous = 0;
   for (uint32_t i = 0; i < count; i++) {
-    xp_printf("\txorlw\t%u ^ %u\n", (uint32_t)cases[i].value & 0xFF, previous);   // both bytes: never out of range
-    xp_printf("\tbtfsc\tstatus,2,c\n\tgoto\t%sl%u\n", xp_label_prefix(), cases[i].label);
+    char op[32];
+    snprintf(op, sizeof op, "%u ^ %u", (uint32_t)cases[i].value & 0xFF, previous);   // both bytes: never out of range
+    xp_insn("xorlw", {op});
+    xp_insn("btfsc", {"status", "2", "c"});
+    write_goto(cases[i].label);
     previous = (uint32_t)cases[i].value & 0xFF;
   }
   write_goto(default_label);
@@ -48,61 +70,89 @@ static void compare_chain(const switch_case* cases, uint32_t count, uint32_t def
 
 // Leaves wreg = selector - lo, having gone to the default unless it lies in 0..hi-lo.
 static void range_check(int64_t lo, int64_t hi, uint32_t default_label) {
-  const char* p = xp_label_prefix();
   uint32_t span = (uint32_t)(hi - lo);
   if (lo < 0 || hi < 128) {
-    if (lo != 0) xp_printf("\taddlw\t%ld\n", (long)(-lo & 0xFF));   // wreg = v - lo, modulo 256
+    if (lo != 0) insn_number("addlw", (long)(-lo & 0xFF));   // wreg = v - lo, modulo 256
     if (span < 255) {
       uint32_t in_range = xp_new_label();
-      xp_printf("\taddlw\t%u\n", 255 - span);                      // carry when v - lo > span (unsigned)
-      xp_printf("\tbnc\t%sl%u\n", p, in_range);                    // a goto reaches a default label anywhere
+      insn_number("addlw", 255 - span);                           // carry when v - lo > span (unsigned)
+      xp_insn("bnc", {label_name(in_range)});                     // a goto reaches a default label anywhere
       write_goto(default_label);
       write_label(in_range);
-      xp_printf("\taddlw\t%u\n", span + 1);                        // back to v - lo
+      insn_number("addlw", span + 1);                             // back to v - lo
     }
     return;
   }
-  xp_write("\tmovwf\ttblptrl,c\n");   // 0 <= lo <= hi <= 255: unsigned compares with cpfslt and cpfsgt
-  if (hi != 255) xp_printf("\tmovlw\t%ld\n\tcpfslt\ttblptrl,c\n\tgoto\t%sl%u\n", (long)(hi + 1), p, default_label);
+  xp_insn("movwf", {"tblptrl", "c"});   // 0 <= lo <= hi <= 255: unsigned compares with cpfslt and cpfsgt
+  if (hi != 255) {
+    insn_number("movlw", (long)(hi + 1));
+    xp_insn("cpfslt", {"tblptrl", "c"});
+    write_goto(default_label);
+  }
   if (lo != 0) {
-    xp_printf("\tmovlw\t%ld\n\tcpfsgt\ttblptrl,c\n\tgoto\t%sl%u\n", (long)(lo - 1), p, default_label);
-    xp_printf("\tmovf\ttblptrl,w,c\n\taddlw\t%ld\n", (long)(-lo & 0xFF));
+    insn_number("movlw", (long)(lo - 1));
+    xp_insn("cpfsgt", {"tblptrl", "c"});
+    write_goto(default_label);
+    xp_insn("movf", {"tblptrl", "w", "c"});
+    insn_number("addlw", (long)(-lo & 0xFF));
   } else {
-    xp_write("\tmovf\ttblptrl,w,c\n");
+    xp_insn("movf", {"tblptrl", "w", "c"});
   }
 }
 
 static void jump_table(const switch_case* cases, uint32_t count, uint32_t default_label) {
   int64_t lo = cases[0].value, hi = cases[count - 1].value;
   bool is_large = xp.setup.is_large_chip;
-  const char* erratum = xp.setup.has_tblrd_erratum ? "\tdw\t0FFFFh\n" : "";
-  const char* p = xp_label_prefix();
   range_check(lo, hi, default_label);
   uint32_t table = xp_new_label();
-  xp_printf("\tmullw\t%d\n", is_large ? 3 : 2);
-  xp_printf("\tmovlw\tlow(S%u)\n\taddwf\tprodl,w,c\n\tmovwf\ttblptrl,c\n", table);
-  xp_printf("\tmovlw\thigh(S%u)\n\taddwfc\tprodh,w,c\n\tmovwf\ttblptrh,c\n", table);
-  if (is_large)
-    xp_printf("\tclrf\ttblptru,c\n\tmovlw\tlow highword(S%u)\n\taddwfc\ttblptru,f,c\n", table);
-  else if (pred_env.tblptr_width > 2 && !pred_env.is_tblptru_zero)
-    xp_write("\tclrf\ttblptru,c\n");   // 3-byte table reads elsewhere may have left it set
-  xp_printf("\ttblrd\t*+\n%s\tmovf\ttablat,w,c\n", erratum);
-  xp_printf("\ttblrd\t*+\n%s\tmovff\ttablat,pclath\n", erratum);
-  if (is_large) xp_printf("\ttblrd\t*\n%s\tmovff\ttablat,pclatu\n", erratum);
-  xp_write("\tmovwf\tpcl,c\n");
+  char op[48];
+  insn_number("mullw", is_large ? 3 : 2);
+  snprintf(op, sizeof op, "low(S%u)", table);
+  xp_insn("movlw", {op});
+  xp_insn("addwf", {"prodl", "w", "c"});
+  xp_insn("movwf", {"tblptrl", "c"});
+  snprintf(op, sizeof op, "high(S%u)", table);
+  xp_insn("movlw", {op});
+  xp_insn("addwfc", {"prodh", "w", "c"});
+  xp_insn("movwf", {"tblptrh", "c"});
+  if (is_large) {
+    xp_insn("clrf", {"tblptru", "c"});
+    snprintf(op, sizeof op, "low highword(S%u)", table);
+    xp_insn("movlw", {op});
+    xp_insn("addwfc", {"tblptru", "f", "c"});
+  } else if (pred_env.tblptr_width > 2 && !pred_env.is_tblptru_zero) {
+    xp_insn("clrf", {"tblptru", "c"});   // 3-byte table reads elsewhere may have left it set
+  }
+  xp_insn("tblrd", {"*+"});
+  write_erratum();
+  xp_insn("movf", {"tablat", "w", "c"});
+  xp_insn("tblrd", {"*+"});
+  write_erratum();
+  xp_insn("movff", {"tablat", "pclath"});
+  if (is_large) {
+    xp_insn("tblrd", {"*"});
+    write_erratum();
+    xp_insn("movff", {"tablat", "pclatu"});
+  }
+  xp_insn("movwf", {"pcl", "c"});
   static const int used[] = {REG_TBLPTR, REG_PROD, REG_WREG, REG_PCLAT};   // an interrupt level saves pclath too
   for (int r : used) bs_union(xp.used, reg_cell_set(reg_cells(r)));
   xp.uses_table_pointer = true;
   if (xp.setup.sink.select_psect) xp.setup.sink.select_psect(xp.setup.sink.context, EP_SWITCHTABLE);
-  xp_printf("S%u:\n", table);
+  snprintf(op, sizeof op, "S%u", table);
+  xp_label_line(op);
   uint32_t next = 0;
   for (int64_t v = lo; v <= hi; v++) {
     bool is_case = next < count && cases[next].value == v;
     uint32_t label = is_case ? cases[next++].label : default_label;
-    if (is_large)
-      xp_printf("\tdb\tlow %sl%u\n\tdb\thigh %sl%u\n\tdb\tlow highword %sl%u\n", p, label, p, label, p, label);
-    else
-      xp_printf(is_case ? "\tdw\t%sl%u;\n" : "\tdw\t%sl%u\n", p, label);
+    if (is_large) {
+      for (const char* part : {"low ", "high ", "low highword "}) {
+        snprintf(op, sizeof op, "%s%s", part, label_name(label));
+        xp_insn("db", {op});
+      }
+    } else {
+      xp_insn("dw", {label_name(label)}, is_case ? ";" : nullptr);
+    }
   }
   if (xp.setup.sink.select_psect) xp.setup.sink.select_psect(xp.setup.sink.context, EP_CODE);
 }
@@ -168,7 +218,8 @@ static void wide_switch(xp_element e, const switch_case* cases, uint32_t count, 
         switch_byte(low, n, default_label, strategy);
       },
       [&](uint32_t dispatch, switch_case* runs, uint32_t n) {
-        xp_printf("\n%sl%u:\n", xp_label_prefix(), dispatch);
+        xp_put('\n');
+        write_label(dispatch);
         load(b + 1);
         switch_byte(runs, n, default_label, strategy);
       });

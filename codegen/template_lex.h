@@ -135,6 +135,43 @@ constexpr const tpl_escape_row* tpl_escape_row_of(int32_t n) {
 
 constexpr bool tpl_escape_known(int32_t n) { return tpl_escape_row_of(n) != nullptr; }
 
+// A message naming the escapes of the table that have every one of the given traits, built from the
+// table when compiled: head, the numbers joined by join (each after letter), then tail.
+struct tpl_escape_list_text {
+  char text[160] = {};
+};
+
+constexpr tpl_escape_list_text tpl_escapes_named(uint8_t traits, const char* head, const char* letter,
+                                                 const char* join, const char* tail) {
+  tpl_escape_list_text m;
+  size_t at = 0;
+  auto put = [&](const char* s) {
+    for (; *s && at + 1 < sizeof m.text; s++) m.text[at++] = *s;
+  };
+  put(head);
+  bool is_first = true;
+  for (const tpl_escape_row& r : tpl_escape_rows) {
+    if ((r.traits & traits) != traits) continue;
+    if (!is_first) put(join);
+    is_first = false;
+    put(letter);
+    char digits[8] = {};
+    int n = 0;
+    for (int v = r.number; v > 0 || n == 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+    char number[8] = {};
+    for (int i = 0; i < n; i++) number[i] = digits[n - 1 - i];
+    put(number);
+  }
+  put(tail);
+  return m;
+}
+
+// The checker's notes on escapes out of place, their lists taken from the table above.
+inline constexpr tpl_escape_list_text tpl_bank_not_first =
+    tpl_escapes_named(TPL_ESC_BANK, "", "E", " or ", " not at the start of an output line");
+inline constexpr tpl_escape_list_text tpl_block_not_first = tpl_escapes_named(
+    TPL_ESC_BLOCK, "an escape that writes whole lines (", "", ", ", ") not at the start of an output line");
+
 // The traits of an escape token: 0 for a letter other than E, or an unknown number.
 constexpr uint8_t tpl_escape_traits(char letter, int32_t number) {
   const tpl_escape_row* r = letter == 'E' ? tpl_escape_row_of(number) : nullptr;
@@ -417,10 +454,9 @@ inline void tpl_check_escape(tpl_report* r, const tpl_token& t, bool is_line_sta
   if (e.letter == 'E' && !tpl_escape_known(e.number)) tpl_note(r, t.pos, "unknown escape number", false);
   uint8_t traits = tpl_escape_traits(e.letter, e.number);
   if ((traits & TPL_ESC_BANK) && !is_line_start)
-    tpl_note(r, t.pos, "E1 or E3 not at the start of an output line", false);
+    tpl_note(r, t.pos, tpl_bank_not_first.text, false);
   if ((traits & TPL_ESC_BLOCK) && !is_line_start)
-    tpl_note(r, t.pos, "an escape that writes whole lines (9, 16, 19, 21, 99) not at the start of an output line",
-             false);
+    tpl_note(r, t.pos, tpl_block_not_first.text, false);
   if (e.letter == 'V' && e.alternate != 0) {
     if (!is_template_line_start) tpl_note(r, t.pos, "V+ or V- not first on its template line", false);
     r->uses.repeats = true;

@@ -396,3 +396,20 @@ TEST(CodeTidy, VolatileOwnObjectsKeepEveryAccess) {
       EXPECT_EQ(result.find("\tmovf\t(f@a),c,w\n\tmovwf\t(f@t),c\n\tmovf"), std::string::npos) << result;
   }
 }
+
+// Names of any length are compared whole: a reload of the same long name goes like a short one's, and
+// two long names that differ only past the hundredth character stay two bytes.
+TEST(CodeTidy, LongNamesAreComparedWhole) {
+  for (size_t length : {95, 96, 200, 5000}) {
+    std::string stem(length, 'v');
+    std::string same = "\tmovf\t(f@" + stem + "a),w,c\n\tmovwf\t(_x),c\n\tmovf\t(f@" + stem + "a),w,c\n\tmovwf\t(_y),c\n";
+    EXPECT_EQ(tidied(same), "\tmovf\t(f@" + stem + "a),w,c\n\tmovwf\t(_x),c\n\tmovwf\t(_y),c\n") << length;
+    std::string two = "\tmovf\t(f@" + stem + "a),w,c\n\tmovwf\t(_x),c\n\tmovf\t(f@" + stem + "b),w,c\n\tmovwf\t(_y),c\n";
+    EXPECT_EQ(tidied(two), two) << length;
+    // A store into one of two long autos that begin alike leaves wreg's copy of the other.
+    std::string stores = "\tmovf\t(f@" + stem + "a),w,c\n\tmovwf\t(f@" + stem + "b),c\n\tmovf\t(f@" + stem +
+                         "a),w,c\n\tmovwf\t(_y),c\n";
+    EXPECT_EQ(tidied(stores), "\tmovf\t(f@" + stem + "a),w,c\n\tmovwf\t(f@" + stem + "b),c\n\tmovwf\t(_y),c\n")
+        << length;
+  }
+}

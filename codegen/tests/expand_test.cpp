@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "asm_records.h"
 #include "coriant.h"
 #include "expand.h"
 #include "msg.h"
@@ -157,6 +158,165 @@ TEST_F(Expand, LinesBlanksAndTerminators) {
   EXPECT_EQ(run(n, "one\rtwo"), "\tone\n\ttwo\n");                 // \r ends the output line, no comment
   EXPECT_EQ(run(n, "one\n\ntwo"), "\tone\n\ttwo\n");               // a line of indentation only is dropped
   EXPECT_EQ(run(n, "movlw Kx"), "\tmovlw\tKx\n");                  // a letter that is no escape is copied
+}
+
+// ---- lines as records ---------------------------------------------------------------------
+// The expander builds each line's record from the template's parts and the escapes' values; the
+// record reader (kept for in-line assembly) reads the same text as a second opinion.
+
+namespace {
+
+std::string describe(const asm_record& r) {
+  switch (r.kind) {
+    case RK_PASSIVE: return "P";
+    case RK_LABEL: return std::string("L ") + r.label;
+    case RK_OTHER: return "O";
+    case RK_EQUATE: return "E";
+    default: break;
+  }
+  std::string s = std::string("I ") + r.mnemonic;
+  for (int i = 0; i < r.n_ops; i++) s += std::string("|") + r.ops[i];
+  return s;
+}
+
+struct recorder {
+  asm_list list;
+  std::string text;
+  int foreign = 0;
+};
+
+void put_record(void* context, const rec_parts* parts, const char* text, uint32_t length) {
+  recorder* r = static_cast<recorder*>(context);
+  r->text.append(text, length).append("\n");
+  if (parts) rec_add_parts(&r->list, *parts);
+  else r->foreign++, rec_add_text(&r->list, text, length);
+}
+
+}  // namespace
+
+TEST_F(Expand, TemplateLinesBecomeRecords) {
+  struct row {
+    const char* tpl;
+    const char* text;                 // what the lines read
+    std::vector<const char*> records;
+  };
+  node* v = variable("bv", "ui");
+  node* a = variable("av", "ui");
+  label(v, pattern(nullptr, {"SND+N"}));
+  label(a, pattern(nullptr, {"SND+N"}));
+  node* n = label(binary(OP_ADD, v, constant(0x1234, "ui"), "ui"), pattern(nullptr));
+  const std::vector<row> rows = {
+      {"nop", "\tnop\n", {"I nop"}},
+      {"movf\t(~0L)E2L,w", "\tmovf\t(_bv),c,w\n", {"I movf|(_bv)|c|w"}},
+      {"movlw\tlow (V0R)", "\tmovlw\tlow\t(034h)\n", {"I movlw|low(034h)"}},
+      {"movlw\tV0R\nmovwf\t(~1L)E2L", "\tmovlw\t034h\n\tmovwf\t(_bv+1),c\n", {"I movlw|034h", "I movwf|(_bv+1)|c"}},
+      {"btfsc\t(~0L)&0ffh,7E25L", "\tbtfsc\t(_bv)&0ffh,7,c\n", {"I btfsc|(_bv)&0ffh|7|c"}},
+      {"movf\t(~L)E4L,w", "\tmovf\t(_bv)&0ffh,c,w\n", {"I movf|(_bv)&0ffh|c|w"}},
+      {"one\n\bl5:\ntwo", "\tone\nl5:\n\ttwo\n", {"I one", "L l5", "I two"}},
+      {"a b c", "\ta\tb c\n", {"I a|bc"}},
+      {"x`c ~~", "\tx;c\t~\n", {"I x"}},
+      {"movf\tx,w`note, with a comma", "\tmovf\tx,w;note,\twith a comma\n", {"I movf|x|w"}},
+      {"`a comment", "\t;a\tcomment\n", {"P"}},
+      {"retfie f", "\tretfie\tf\n", {"I retfie|f"}},
+      {"bON\tl9", "\tb+\tl9\n", {"I b+|l9"}},
+      {"movff\t(~0L),(~1L)\rclrf\t(~0L)", "\tmovff\t(_bv),(_bv+1)\n\tclrf\t(_bv)\n",
+       {"I movff|(_bv)|(_bv+1)", "I clrf|(_bv)"}},
+      {"V+Lmovf\t(~L),w", "\tmovf\t(_bv),w\n\tmovf\t(_bv+1),w\n", {"I movf|(_bv)|w", "I movf|(_bv+1)|w"}},
+      {"addlw\tHN~0L)", "\taddlw\tlow(_bv)\n", {"I addlw|low(_bv)"}},
+  };
+  for (const row& c : rows) {
+    recorder got;
+    expand_setup s;
+    s.sink.put_record = put_record;
+    refresh();
+    s.md = &set;
+    s.func = func;
+    s.sink.context = &got;
+    xp_begin_run(s, 30000);
+    xp_put('\t');
+    xp_expand(n, 0, c.tpl);
+    xp_finish_template();
+    EXPECT_EQ(got.text, c.text) << c.tpl;
+    ASSERT_EQ(got.list.n, (int)c.records.size()) << c.tpl;
+    asm_list read;
+    rec_add_lines(&read, got.text.data(), got.text.size() - 1);
+    for (int i = 0; i < got.list.n; i++) {
+      EXPECT_EQ(describe(got.list.recs[i]), c.records[i]) << c.tpl;
+      EXPECT_EQ(describe(got.list.recs[i]), describe(read.recs[i])) << c.tpl << ": the reader differs";
+      char* printed = nullptr;
+      size_t length = 0;
+      FILE* f = open_memstream(&printed, &length);
+      rec_print(&got.list.recs[i], f);
+      fclose(f);
+      EXPECT_NE(got.text.find(printed), std::string::npos) << c.tpl << ": printed " << printed;
+      free(printed);
+    }
+    EXPECT_EQ(got.foreign, 0);
+    rec_free_list(&read);
+    rec_free_list(&got.list);
+  }
+}
+
+// Whole lines written by escapes and switch code are records from their parts, a comment kept as text.
+TEST_F(Expand, EscapeLinesBecomeRecords) {
+  recorder got;
+  expand_setup s;
+  s.sink.put_record = put_record;
+  refresh();
+  s.md = &set;
+  s.func = func;
+  s.sink.context = &got;
+  xp_begin_run(s, 30000);
+  esc_select_bank(3, "_x");
+  xp_insn("xorlw", {"156 ^ 0"});
+  xp_insn("dw", {"l5"}, ";");
+  xp_label_line("S7");
+  xp_passive_line("\tline\t12");
+  xp_foreign_text("\tmovlw 5 ; mine\nmine:");
+  EXPECT_EQ(got.text, "\tmovlb\t3\t; (_main) banked\n\txorlw\t156 ^ 0\n\tdw\tl5;\nS7:\n\tline\t12\n"
+                      "\tmovlw 5 ; mine\nmine:\n");
+  std::vector<std::string> want = {"I movlb|3", "I xorlw|156^0", "I dw|l5", "L S7", "P", "I movlw|5", "L mine"};
+  ASSERT_EQ(got.list.n, (int)want.size());
+  for (int i = 0; i < got.list.n; i++) EXPECT_EQ(describe(got.list.recs[i]), want[i]) << i;
+  EXPECT_EQ(got.foreign, 2);   // only the in-line assembly is read
+  // Lines printed from their parts keep no text; a comment or blanks keep the line as written.
+  EXPECT_NE(got.list.recs[0].text, nullptr);
+  EXPECT_NE(got.list.recs[1].text, nullptr);
+  EXPECT_EQ(got.list.recs[3].text, nullptr);
+  rec_free_list(&got.list);
+}
+
+// Escapes that write parts of their own (a pointer's jump, the table write back with the erratum word,
+// the fast-interrupt pop, comments) give the records the reader makes of the same lines.
+TEST_F(Expand, EscapesWritingPartsMatchTheReader) {
+  node* v = label(variable("ev", "uc"), pattern(nullptr, {"SN"}));
+  const char* const templates[] = {"E24N", "movf\tprodl,w,c\nE24N\n\bE18NlNL:", "tblwt*\nE98N\nbra\tl5",
+                                   "movwf\tx,cE32N\nnop", "movf\tSN,w E51N", "movlw\t1E31N",
+                                   "E30Nnop", "E12Nmovf\tSN,w\nnop", "E19N", "movf\t(SN)E2N,w"};
+  for (const char* tpl : templates) {
+    recorder got;
+    expand_setup s;
+    s.sink.put_record = put_record;
+    refresh();
+    s.md = &set;
+    s.func = func;
+    s.sink.context = &got;
+    s.has_tblrd_erratum = true;
+    s.is_fast_ints = true;
+    xp_begin_run(s, 30000);
+    xp_put('\t');
+    xp_expand(v, 0, tpl);
+    xp_finish_template();
+    asm_list read;
+    rec_add_lines(&read, got.text.data(), got.text.size() ? got.text.size() - 1 : 0);
+    ASSERT_EQ(got.list.n, read.n) << tpl << "\n" << got.text;
+    for (int i = 0; i < got.list.n; i++) {
+      EXPECT_EQ(describe(got.list.recs[i]), describe(read.recs[i])) << tpl << ": line " << i << "\n" << got.text;
+      EXPECT_NE(got.list.recs[i].kind, RK_OTHER) << tpl << ": line " << i << "\n" << got.text;
+    }
+    rec_free_list(&read);
+    rec_free_list(&got.list);
+  }
 }
 
 TEST_F(Expand, PendingCommentAtTheLineEnd) {
@@ -547,6 +707,26 @@ TEST_F(Expand, EveryEscapeOfTheTableRuns) {
     EXPECT_FALSE(tpl_escape_known(number));
   }
   msg_set_sink(nullptr);
+}
+
+// The notes on escapes out of place name the escapes the table gives those traits, and only those.
+TEST(TemplateCheck, NotesNameTheEscapesOfTheirTraits) {
+  std::string block = tpl_block_not_first.text, bank = tpl_bank_not_first.text;
+  EXPECT_EQ(block, "an escape that writes whole lines (9, 16, 19, 21, 99) not at the start of an output line");
+  EXPECT_EQ(bank, "E1 or E3 not at the start of an output line");
+  for (const tpl_escape_row& row : tpl_escape_rows) {
+    std::string number = std::to_string(row.number);
+    bool in_block = block.find("(" + number + ",") != std::string::npos ||
+                    block.find(" " + number + ",") != std::string::npos ||
+                    block.find(" " + number + ")") != std::string::npos || block.find("(" + number + ")") != std::string::npos;
+    EXPECT_EQ(in_block, (row.traits & TPL_ESC_BLOCK) != 0) << number;
+    bool in_bank = bank.find("E" + number + " ") != std::string::npos;
+    EXPECT_EQ(in_bank, (row.traits & TPL_ESC_BANK) != 0) << number;
+  }
+  tpl_report report;
+  tpl_check("nop E9N", TPL_ASSEMBLY, &report);
+  ASSERT_GE(report.n_problems, 1);
+  EXPECT_STREQ(report.problems[0].message, tpl_block_not_first.text);
 }
 
 TEST_F(Expand, ShiftsInPlace) {
