@@ -1304,13 +1304,9 @@ bool data_zero_reserved();                   // no object may lie at data addres
 // every function's code in call-graph order and the call-graph directives
 // that the linker overlays frames by.
 
-// The seam where instruction selection plugs in: writes the code of one
-// function's body between its entry and exit (while sizing, into a list that is thrown away).
-// The default cuts the body into blocks while sizing and writes them with
-// emit_blocks through block_write (assembly-text lines only until code
-// selection sets the statement writer).
-typedef void (*body_writer)(cg_symbol* f);
-extern body_writer write_function_body;
+// A body without code selection's tables (cg_md null): cut into blocks while
+// sizing and written with emit_blocks, assembly-text lines only. func_generate
+// writes every body and falls back to it.
 void write_body_text_only(cg_symbol* f);
 
 uint32_t frame_size(const cg_symbol* f);     // autos + temporaries

@@ -16,8 +16,6 @@
 #include "prog.h"
 #include "xalloc.h"
 
-body_writer write_function_body = write_body_text_only;
-
 // ---- names on interrupt levels ----------------------------------------------------------------
 
 static int walk_level() {
@@ -89,7 +87,7 @@ void size_function(cg_symbol* f) {
   bool was = pg.is_sizing;
   pg.is_sizing = true;
   size_autos(f);
-  write_function_body(f);
+  func_generate(f);
   pg.is_sizing = was;
   asm_scratch_end(&scratch);
 }
@@ -203,7 +201,7 @@ static void write_function(cg_symbol* f) {
   asm_printf("%s:\n", name);
   asm_printf("\t__size_of%s\tequ\t__end_of%s-%s\n", name, name, name);
   asm_position(f->file, f->line);
-  write_function_body(f);
+  func_generate(f);
   asm_function_exit(f);
   asm_printf("GLOBAL __end_of%s\n\t__end_of%s:\n", name, name);
   write_fnsize(f);
