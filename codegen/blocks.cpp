@@ -15,8 +15,6 @@
 #include "regs.h"
 #include "xalloc.h"
 
-block_writers block_write;
-
 // ---- records ------------------------------------------------------------------------------------
 
 fn_blocks* blocks_of(cg_func* f) {

@@ -1381,6 +1381,26 @@ struct block_stmt {
   uint32_t source = 0;              // its index in the function's statement list
 };
 
+// ---- one function's generation ----
+// A function's code is generated in runs: silent ones while frames are sized,
+// one for real in call-graph order. Each run makes one function_context on its
+// stack (func_generate, write_body_text_only, the known-value rounds) and
+// passes it to the steps of that run: the block building, the allocation of
+// register-held variables, the block emission and code selection's writers.
+// It holds the function, the steps code selection gives (a row of a table:
+// code selection's, or none for the assembly text alone) and the state the
+// steps hand one another while the run lasts; nothing in it outlives the run.
+struct function_context;
+struct generation_steps {
+  void (*statement)(function_context* c, node* stmt) = nullptr;              // a statement (labels included)
+  void (*load)(function_context* c, cg_symbol* v, uint32_t reg) = nullptr;   // v from memory into reg
+  void (*store)(function_context* c, cg_symbol* v, uint32_t reg) = nullptr;  // v from reg into memory
+};
+struct function_context {
+  cg_func* func = nullptr;                  // the function whose code is generated
+  const generation_steps* steps = nullptr;  // code selection's steps; null: the assembly text alone
+};
+
 struct fn_blocks;
 struct cg_block {
   vec* stmts = nullptr;             // block_stmt*
@@ -1457,15 +1477,9 @@ extern bitset* (*block_split_regs)(node* stmt);
 uint32_t propagate_known_values(cg_symbol* f, bool (*fits)(node* stmt));
 bool substitute_known_value(node* s, cg_symbol* v, int32_t value);
 
-// What the block emission calls: selection plugs its statement writer and
-// the loads and stores of register-held variables in here.
-struct block_writers {
-  void (*statement)(node* stmt) = nullptr;            // a statement (labels included)
-  void (*load)(cg_symbol* v, uint32_t reg) = nullptr; // v from memory into reg
-  void (*store)(cg_symbol* v, uint32_t reg) = nullptr;// v from reg into memory
-};
-extern block_writers block_write;
-void emit_blocks(cg_func* f, int mode);      // 0 writes; 1 and 2 run silently
+// The block emission writes statements, loads and stores of register-held
+// variables through c->steps (without them, the assembly-text lines alone).
+void emit_blocks(function_context* c, int mode);   // 0 writes; 1 and 2 run silently
 void known_value_iterations();               // the known-bit data flow over every function, to a fixed point
 extern const bitset* emit_available;         // while a statement is written: the registers it may take
 extern const var_slot* emit_slots;           // and the slots of its block (emit_n_slots of them)
@@ -1485,8 +1499,8 @@ uint32_t allocate_registers(cg_symbol* f);   // blocks split by register use, th
 int reg_hold_cost(int r);                    // what holding a variable in r costs per reference (low 7 bits)
 extern uint8_t reg_hold_costs[];             // the table reg_hold_cost reads (filled on first use)
 bool slot_enters_in_register(const var_slot* s);
-void regvar_load(cg_symbol* v, uint32_t reg);    // v's slot into its register (func_generate.cpp)
-void regvar_store(cg_symbol* v, uint32_t reg);   // v's register into its slot
+void regvar_load(function_context* c, cg_symbol* v, uint32_t reg);    // v's slot into its register (func_generate.cpp)
+void regvar_store(function_context* c, cg_symbol* v, uint32_t reg);   // v's register into its slot
 bool slot_leaves_in_register(const var_slot* s);
 // Instructions through a held pair (held_pairs.cpp): while a statement is written, held_pairs has bit n
 // set for each pair n a register-held variable holds; held_pair_record rewrites the record of the

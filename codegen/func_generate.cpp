@@ -220,7 +220,7 @@ bitset* statement_allowed() {
 // A variable whose register a statement cannot do without is evicted: it is
 // stored from its register before the statement, which reads and writes it
 // in memory, and loaded again after it (fit_evicting chooses which).
-vec* evict_for(node* stmt, bitset* a) {
+vec* evict_for(function_context* c, node* stmt, bitset* a) {
   if (!stmt || stmt->op == OP_ASM || !emit_slots || !emit_n_slots) return nullptr;
   held_var* held = static_cast<held_var*>(xalloc(emit_n_slots * sizeof(held_var)));
   bool* out = static_cast<bool*>(xalloc(emit_n_slots));
@@ -239,7 +239,7 @@ vec* evict_for(node* stmt, bitset* a) {
       continue;
     }
     if (!evicted) evicted = vec_new();
-    regvar_store(held[i].var, held[i].reg);
+    regvar_store(c, held[i].var, held[i].reg);
     bs_union(a, reg_set((int)held[i].reg));
     vec_push(evicted, held[i].var);
     vec_push(evicted, (void*)(uintptr_t)held[i].reg);
@@ -250,11 +250,11 @@ vec* evict_for(node* stmt, bitset* a) {
   return evicted;
 }
 
-void write_statement(node* stmt) {
+void write_statement(function_context* c, node* stmt) {
   settle_arrivals();
   bitset* a = statement_allowed();
   const bitset* saved = xp.setup.allowed;
-  vec* evicted = evict_for(stmt, a);
+  vec* evicted = evict_for(c, stmt, a);
   bitset* held = bs_copy(allowed);
   bs_subtract(held, a);
   match_locked = bs_is_empty(held) ? nullptr : held;
@@ -268,7 +268,7 @@ void write_statement(node* stmt) {
   bs_free(held);
   for (uint32_t i = 0; i + 1 < vec_size(evicted); i += 2) {
     cg_symbol* v = static_cast<cg_symbol*>(vec_get(evicted, i));
-    regvar_load(v, (uint32_t)(uintptr_t)vec_get(evicted, i + 1));
+    regvar_load(c, v, (uint32_t)(uintptr_t)vec_get(evicted, i + 1));
     if (v->reg_flags & RF_IN_REG) v->flags |= SF_REG_RESIDENT;
   }
   if (evicted) vec_free(evicted);
@@ -327,8 +327,11 @@ static void move_bytes(cg_symbol* v, uint32_t reg, bool to_register) {
   if (to_register && size == 1 && r >= REG_FSR0 && r <= REG_FSR2) asm_insn("clrf", {reg_name(reg_table[r].parts[1]), "c"});
 }
 
-void regvar_load(cg_symbol* v, uint32_t reg) { move_bytes(v, reg, true); }
-void regvar_store(cg_symbol* v, uint32_t reg) { move_bytes(v, reg, false); }
+void regvar_load(function_context*, cg_symbol* v, uint32_t reg) { move_bytes(v, reg, true); }
+void regvar_store(function_context*, cg_symbol* v, uint32_t reg) { move_bytes(v, reg, false); }
+
+// Code selection's steps of the block emission.
+static const generation_steps selection_steps = {write_statement, regvar_load, regvar_store};
 
 // The labelling's sets and pattern chains of a function's statements go
 // once its code is written (or rewritten): every later use labels them
@@ -432,15 +435,13 @@ void func_generate(cg_symbol* f) {
   }
   block_fit_check = nullptr;
   mark_block_references(f->func);
-  block_writers saved = block_write;
-  block_write.statement = write_statement;
-  block_write.load = regvar_load;
-  block_write.store = regvar_store;
+  function_context c;
+  c.func = f->func;
+  c.steps = &selection_steps;
   code_capture capture;
   begin_capture(&capture);
-  emit_blocks(f->func, pg.is_sizing ? 2 : 0);
+  emit_blocks(&c, pg.is_sizing ? 2 : 0);
   end_capture(&capture, f);
-  block_write = saved;
   forget_allocation(f);
   restore_arrivals();
   if (pg.is_sizing) f->temp_sizes[0] = temp_need;   // memory temporaries follow the autos

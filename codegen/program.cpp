@@ -77,7 +77,9 @@ void write_body_text_only(cg_symbol* f) {
   if (!f->func) return;
   func_unpack_stmts(f->func);   // packed since the analysis: nodes from now on
   if (pg.is_sizing || !f->func->blocks) build_blocks(f->func);   // sizing cuts the blocks afresh; the listing reuses them
-  emit_blocks(f->func, pg.is_sizing ? 2 : 0);
+  function_context c;
+  c.func = f->func;
+  emit_blocks(&c, pg.is_sizing ? 2 : 0);
 }
 
 void size_function(cg_symbol* f) {
