@@ -470,8 +470,8 @@ static void split_by_registers(fn_blocks* fb, node* s) {
 }
 
 // One statement: its references, then where it falls among the blocks.
-static void place_statement(fn_blocks* fb, node* s) {
-  if (block_fit_check && !(ra_v_value & 0x02)) block_fit_check(s);
+static void place_statement(function_context* c, fn_blocks* fb, node* s) {
+  if (c->is_fit_checked && c->steps && c->steps->fit_check && !(ra_v_value & 0x02)) c->steps->fit_check(c, s);
   fb->index = (int16_t)vec_size(fb->pending);
   tree_walk(WALK_RNL, fb, s, reference_visitor);
   split_by_registers(fb, s);
@@ -660,13 +660,14 @@ void split_jump_sequences(vec* stmts) {
   vec_free(all);
 }
 
-void build_blocks(cg_func* f) {
+void build_blocks(function_context* c) {
+  cg_func* f = c->func;
   split_jump_sequences(f->stmts);
   blocks_free(f);
   fn_blocks* fb = blocks_of(f);
   for (uint32_t i = 0; i < vec_size(f->stmts); i++) {
     fb->source = i;
-    place_statement(fb, static_cast<node*>(vec_get(f->stmts, i)));
+    place_statement(c, fb, static_cast<node*>(vec_get(f->stmts, i)));
   }
   if (vec_size(fb->pending)) end_block(fb);
   vec_sort(fb->labels, by_label);

@@ -1392,6 +1392,7 @@ struct block_stmt {
 // steps hand one another while the run lasts; nothing in it outlives the run.
 struct function_context;
 struct generation_steps {
+  void (*fit_check)(function_context* c, node* stmt) = nullptr;              // before the blocks are built (below)
   void (*statement)(function_context* c, node* stmt) = nullptr;              // a statement (labels included)
   void (*load)(function_context* c, cg_symbol* v, uint32_t reg) = nullptr;   // v from memory into reg
   void (*store)(function_context* c, cg_symbol* v, uint32_t reg) = nullptr;  // v from reg into memory
@@ -1399,6 +1400,10 @@ struct generation_steps {
 struct function_context {
   cg_func* func = nullptr;                  // the function whose code is generated
   const generation_steps* steps = nullptr;  // code selection's steps; null: the assembly text alone
+  // While set, build_blocks runs steps->fit_check on each statement before it
+  // places it, unless the V letter has bit 0x02 (func_generate: the fit check
+  // and the call path, until the allocation is done).
+  bool is_fit_checked = false;
 };
 
 struct fn_blocks;
@@ -1461,7 +1466,7 @@ bool candidate_has_block(const alloc_candidate* c, uint32_t b);
 void candidate_registers(alloc_candidate* c, const bitset* free_regs);
 node* strip_assignment(node* tree, var_slot* slots, uint32_t n_slots);
 bool slot_needs_memory(const var_slot* s);
-void build_blocks(cg_func* f);               // cut, link, fill the slots and their liveness (no allocation)
+void build_blocks(function_context* c);      // c->func cut, linked, the slots and their liveness filled (no allocation)
 void split_jump_sequences(vec* stmts);      // statements holding a jump inside a sequence, taken apart
 void slot_liveness(fn_blocks* fb);           // dead on entry and at exit over the flow graph
 // While set, build_blocks also ends a block where the registers statements
@@ -1474,7 +1479,7 @@ extern bitset* (*block_split_regs)(node* stmt);
 // replaced by it, the statement is simplified again and kept when it still
 // fits (fits null: always); the blocks are built again until nothing
 // changes. Returns the number of statements changed.
-uint32_t propagate_known_values(cg_symbol* f, bool (*fits)(node* stmt));
+uint32_t propagate_known_values(function_context* c, bool (*fits)(node* stmt));
 bool substitute_known_value(node* s, cg_symbol* v, int32_t value);
 
 // The block emission writes statements, loads and stores of register-held
@@ -1495,7 +1500,7 @@ bool ra_no_register(const cg_symbol* f);     // reached from an interrupt level:
 bool block_registers(fn_blocks* fb, uint32_t b, bool always);
 void form_candidates(cg_symbol* f);          // candidates of every variable over connected blocks
 void settle_candidates(cg_symbol* f);        // benefits, priorities, marks, costs; registers to those that pay
-uint32_t allocate_registers(cg_symbol* f);   // blocks split by register use, then the two steps; registers given
+uint32_t allocate_registers(function_context* c);   // blocks split by register use, then the two steps; registers given
 int reg_hold_cost(int r);                    // what holding a variable in r costs per reference (low 7 bits)
 extern uint8_t reg_hold_costs[];             // the table reg_hold_cost reads (filled on first use)
 bool slot_enters_in_register(const var_slot* s);
@@ -1521,10 +1526,6 @@ struct held_var {
 // which were evicted (their register-resident mark is cleared).
 bitset* fit_evicting(node* stmt, const held_var* held, int n, bool* evicted);
 void mark_call_path(node* t);                 // marks the path from t's root to its first call-like node
-// While set, build_blocks runs it on each statement before it places it,
-// unless the V letter has bit 0x02 (func_generate: the fit check and the
-// call path).
-extern void (*block_fit_check)(node* stmt);
 
 // ==== per-function code generation ==============================================================
 // Code selection's tables (set by main; null: bodies are written as their

@@ -330,8 +330,6 @@ static void move_bytes(cg_symbol* v, uint32_t reg, bool to_register) {
 void regvar_load(function_context*, cg_symbol* v, uint32_t reg) { move_bytes(v, reg, true); }
 void regvar_store(function_context*, cg_symbol* v, uint32_t reg) { move_bytes(v, reg, false); }
 
-// Code selection's steps of the block emission.
-static const generation_steps selection_steps = {write_statement, regvar_load, regvar_store};
 
 // The labelling's sets and pattern chains of a function's statements go
 // once its code is written (or rewritten): every later use labels them
@@ -376,10 +374,13 @@ bool fit_statement(cg_func* f, node* stmt) {
 
 // Before the blocks are built (the V letter without bit 0x02): each
 // statement is fitted and the path to its first call marked.
-static void check_before_split(node* stmt) {
+static void check_before_split(function_context*, node* stmt) {
   fit_statement(nullptr, stmt);
   mark_call_path(stmt);
 }
+
+// Code selection's steps of the block building and the block emission.
+static const generation_steps selection_steps = {check_before_split, write_statement, regvar_load, regvar_store};
 
 // A labelled tree that reached the catch-all, whose template is a fatal
 // message rather than code.
@@ -419,25 +420,25 @@ void func_generate(cg_symbol* f) {
   context.func = f->func;
   lowering_steps_list(STEP_CODE_ENTRY, f->func->stmts, &context);
   lowering_steps_list(STEP_CODE_BLOCKS, f->func->stmts, &context);
+  function_context c;
+  c.func = f->func;
+  c.steps = &selection_steps;
   ra_v_value = opt.v_value;
-  block_fit_check = check_before_split;
-  build_blocks(f->func);
-  if (propagate_known_values(f, fits_anywhere)) lowering_steps_list(STEP_CODE_BLOCKS, f->func->stmts, &context);
+  c.is_fit_checked = true;
+  build_blocks(&c);
+  if (propagate_known_values(&c, fits_anywhere)) lowering_steps_list(STEP_CODE_BLOCKS, f->func->stmts, &context);
   if (!allocated) allocated = vec_new();
   ra_v_value = opt.v_value;
   ra_label = label_locked;
-  if (allocate_registers(f)) {
+  if (allocate_registers(&c)) {
     fn_blocks* fb = static_cast<fn_blocks*>(f->func->blocks);
     for (uint32_t i = 0; i < vec_size(fb->candidates); i++) {
       alloc_candidate* c = static_cast<alloc_candidate*>(vec_get(fb->candidates, i));
       if (c->reg && vec_find(allocated, c->var) < 0) vec_push(allocated, c->var);
     }
   }
-  block_fit_check = nullptr;
+  c.is_fit_checked = false;
   mark_block_references(f->func);
-  function_context c;
-  c.func = f->func;
-  c.steps = &selection_steps;
   code_capture capture;
   begin_capture(&capture);
   emit_blocks(&c, pg.is_sizing ? 2 : 0);

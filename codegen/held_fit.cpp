@@ -13,8 +13,6 @@
 #include "coriant.h"
 #include "regs.h"
 
-void (*block_fit_check)(node* stmt) = nullptr;
-
 namespace {
 bool is_branch(const node* s) {
   return s && (s->op == OP_CASE || s->op == OP_GOTO || s->op == OP_GOTO_END || s->op == OP_SWITCH);

@@ -76,9 +76,9 @@ uint32_t block_size(const cg_symbol* f) { return frame_size(f) + argument_size(f
 void write_body_text_only(cg_symbol* f) {
   if (!f->func) return;
   func_unpack_stmts(f->func);   // packed since the analysis: nodes from now on
-  if (pg.is_sizing || !f->func->blocks) build_blocks(f->func);   // sizing cuts the blocks afresh; the listing reuses them
   function_context c;
   c.func = f->func;
+  if (pg.is_sizing || !f->func->blocks) build_blocks(&c);   // sizing cuts the blocks afresh; the listing reuses them
   emit_blocks(&c, pg.is_sizing ? 2 : 0);
 }
 

@@ -731,7 +731,8 @@ void settle_candidates(cg_symbol* f) {
 
 // The whole allocation of one function; the number of candidates that got
 // a register.
-uint32_t allocate_registers(cg_symbol* f) {
+uint32_t allocate_registers(function_context* c) {
+  cg_symbol* f = c->func ? c->func->sym : nullptr;
   if (!f || !f->func || ra_no_register(f) || !ra_label) return 0;
   bool any_class = false;   // nothing to split the blocks for when no variable could be held
   for (uint32_t i = 0; i < vec_size(f->autos) + vec_size(f->params) && !any_class; i++) {
@@ -744,7 +745,7 @@ uint32_t allocate_registers(cg_symbol* f) {
   for (uint32_t i = 0; i < vec_size(f->func->stmts); i++)
     if (static_cast<node*>(vec_get(f->func->stmts, i))->op == OP_ASM) return 0;   // its text may name any variable
   block_split_regs = [](node* s) { return ra_label(s, nullptr); };
-  build_blocks(f->func);
+  build_blocks(c);
   block_split_regs = nullptr;
   fn_blocks* fb = static_cast<fn_blocks*>(f->func->blocks);
   for (uint32_t b = 0; b < block_count(fb); b++) block_registers(fb, b, true);

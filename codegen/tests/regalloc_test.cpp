@@ -28,6 +28,11 @@ bitset* fake_label(node* s, const bitset* locked) {
 
 struct RegAlloc : ::testing::Test {
   cg_symbol* fn = nullptr;
+  function_context ctx;                         // the run the steps below belong to
+  function_context* context() {
+    ctx.func = fn->func;
+    return &ctx;
+  }
   int32_t saved_v = 0;
   uint8_t saved_costs[REG_LAST + 1] = {};
   void SetUp() override {
@@ -97,7 +102,7 @@ TEST_F(RegAlloc, OneBlockFunctionHasOneCandidateOverThatBlock) {
   cg_symbol* y = var("y");
   add(binary(OP_ASSIGN, id(x), leaf(5)));
   add(binary(OP_ASSIGN, id(y), binary(OP_ADD, id(x), id(x))));
-  EXPECT_EQ(allocate_registers(fn), 2u);   // both pay: nothing to load or store
+  EXPECT_EQ(allocate_registers(context()), 2u);   // both pay: nothing to load or store
   ASSERT_EQ(block_count(blocks()), 1u);
   ASSERT_EQ(candidates_of(x), 1u);
   for (uint32_t i = 0; i < vec_size(blocks()->candidates); i++) {
@@ -118,7 +123,7 @@ TEST_F(RegAlloc, FunctionReachedFromAnInterruptKeepsEverythingInMemory) {
   add(binary(OP_ASSIGN, id(x), binary(OP_ADD, id(x), leaf(1))));
   fn->reached_levels = 0x3;   // the main line and interrupt level 1
   EXPECT_TRUE(ra_no_register(fn));
-  EXPECT_EQ(allocate_registers(fn), 0u);
+  EXPECT_EQ(allocate_registers(context()), 0u);
   EXPECT_TRUE(!blocks() || vec_size(blocks()->candidates) == 0);
   fn->reached_levels = 0x1;
   EXPECT_FALSE(ra_no_register(fn));
@@ -132,7 +137,7 @@ TEST_F(RegAlloc, FourByteVariableNeverWins) {
   ASSERT_EQ(type_size(x->type), 4u);
   add(binary(OP_ASSIGN, id(x), leaf(5, "l")));
   add(binary(OP_ASSIGN, id(x), binary(OP_ADD, id(x), leaf(1, "l"))));
-  allocate_registers(fn);
+  allocate_registers(context());
   EXPECT_EQ(blocks() ? candidates_of(x) : 0u, 0u);   // its class lies outside allreg
   EXPECT_EQ(x->reg_flags & RF_ALLOCATED, 0);
 }
@@ -150,11 +155,11 @@ TEST_F(RegAlloc, BlocksEndWhereRegistersChange) {
   add(s[5]);
   block_split_regs = [](node* n) { return fake_label(n, nullptr); };
   ra_v_value = -1;   // bit 0x08: a register of allreg comes or goes
-  build_blocks(fn->func);
+  build_blocks(context());
   EXPECT_EQ(live_blocks(), 5u);   // [s1 s2] [s3] [s4] [call] [s6]
   EXPECT_EQ(vec_size(block_at(blocks(), 0)->stmts), 2u);
   ra_v_value = 0x07;   // without it: only where a set holds all of allreg
-  build_blocks(fn->func);
+  build_blocks(context());
   EXPECT_EQ(live_blocks(), 3u);   // [s1 .. s4] [call] [s6]
   EXPECT_EQ(vec_size(block_at(blocks(), 0)->stmts), 4u);
   block_split_regs = nullptr;
@@ -173,7 +178,7 @@ TEST_F(RegAlloc, StatementThatCannotKeepTheRegisterLeavesTheVariableInMemoryTher
   node* f = add(binary(OP_ASSIGN, id(y), binary(OP_ADD, id(x), id(y))), {REG_WREG, REG_FSR1});
   fragile[f] = true;
   add(binary(OP_ASSIGN, id(x), binary(OP_ADD, id(y), id(y))));
-  allocate_registers(fn);
+  allocate_registers(context());
   uint32_t last = block_count(blocks()) - 1;
   uint32_t with = 0, without = 0;
   for (uint32_t b = 0; b <= last; b++) {
@@ -294,7 +299,7 @@ TEST_F(Eviction, BlockKeepsTheVariableAcrossAStatementThatEvictsIt) {
   add(binary(OP_ASSIGN, id(y), id(x)));
   bitset* every = bs_copy(reg_set(REG_ALLREG));   // whatever x holds, w needs it
   blockers[w] = every;
-  allocate_registers(fn);
+  allocate_registers(context());
   for (uint32_t b = 0; b < block_count(blocks()); b++) {
     cg_block* k = block_at(blocks(), b);
     if (k->is_removed) continue;
@@ -317,7 +322,7 @@ TEST_F(RegAlloc, LoopBlockWhoseOtherSuccessorsFindTheVariableDeadNeedsNoStore) {
   add(binary(OP_ASSIGN, id(x), binary(OP_ADD, id(x), leaf(1))));
   branch(binary(OP_NE, id(y), leaf(0)), 1);
   add(binary(OP_ASSIGN, id(y), leaf(5)));
-  allocate_registers(fn);
+  allocate_registers(context());
   uint32_t loops = 0;
   for (uint32_t b = 0; b < block_count(blocks()); b++) {
     cg_block* k = block_at(blocks(), b);
@@ -336,7 +341,9 @@ TEST_F(RegAlloc, FitCheckBeforeBlocksFollowsTheVLettersBit2) {
   checked = 0;
   cg_symbol* x = var("x");
   for (int i = 0; i < 3; i++) add(binary(OP_ASSIGN, id(x), leaf(i)));
-  block_fit_check = [](node*) { checked++; };
+  static const generation_steps counting = {[](function_context*, node*) { checked++; }};
+  ctx.steps = &counting;
+  ctx.is_fit_checked = true;
   struct {
     int32_t v;
     int calls;
@@ -344,10 +351,11 @@ TEST_F(RegAlloc, FitCheckBeforeBlocksFollowsTheVLettersBit2) {
   for (auto& c : cases) {
     checked = 0;
     ra_v_value = c.v;
-    build_blocks(fn->func);
+    build_blocks(context());
     EXPECT_EQ(checked, c.calls) << "V " << c.v;
   }
-  block_fit_check = nullptr;
+  ctx.steps = nullptr;
+  ctx.is_fit_checked = false;
 }
 
 TEST_F(RegAlloc, CallPathMarksTheSideTakenAtEachNode) {
