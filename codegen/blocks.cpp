@@ -434,8 +434,6 @@ static void note_label(fn_blocks* fb, node* s) {
   vec_push(fb->labels, e);
 }
 
-bitset* (*block_split_regs)(node* stmt) = nullptr;
-
 static bool holds_statements(fn_blocks* fb) {
   uint32_t n = vec_size(fb->pending);
   if (n == 0) return false;
@@ -446,9 +444,9 @@ static bool holds_statements(fn_blocks* fb) {
 // A block also ends where the registers the statements use change: with the
 // V letter's bit 0x08 when a register of allreg comes or goes, without it
 // when the set differs and one of the two sets holds all of allreg.
-static void split_by_registers(fn_blocks* fb, node* s) {
-  if (!block_split_regs || s->op == OP_GOTO) return;
-  bitset* x = block_split_regs(s);
+static void split_by_registers(function_context* c, fn_blocks* fb, node* s) {
+  if (!c->is_split_by_registers || !c->steps || !c->steps->label || s->op == OP_GOTO) return;
+  bitset* x = c->steps->label(c, s, nullptr);
   if (!x) return;
   const bitset* all = reg_set(REG_ALLREG);
   if (ra_v_value & 0x08) {
@@ -474,7 +472,7 @@ static void place_statement(function_context* c, fn_blocks* fb, node* s) {
   if (c->is_fit_checked && c->steps && c->steps->fit_check && !(ra_v_value & 0x02)) c->steps->fit_check(c, s);
   fb->index = (int16_t)vec_size(fb->pending);
   tree_walk(WALK_RNL, fb, s, reference_visitor);
-  split_by_registers(fb, s);
+  split_by_registers(c, fb, s);
   if (s->op == OP_LABEL || s->op == OP_LABEL_END) {
     if (vec_size(fb->pending)) end_block(fb);
     note_label(fb, s);

@@ -1392,6 +1392,9 @@ struct block_stmt {
 // steps hand one another while the run lasts; nothing in it outlives the run.
 struct function_context;
 struct generation_steps {
+  // labels stmt with the locked registers kept out: the registers its code
+  // uses, or null when it cannot be labelled so (null step: no allocation)
+  bitset* (*label)(function_context* c, node* stmt, const bitset* locked) = nullptr;
   void (*fit_check)(function_context* c, node* stmt) = nullptr;              // before the blocks are built (below)
   void (*statement)(function_context* c, node* stmt) = nullptr;              // a statement (labels included)
   void (*load)(function_context* c, cg_symbol* v, uint32_t reg) = nullptr;   // v from memory into reg
@@ -1404,6 +1407,10 @@ struct function_context {
   // places it, unless the V letter has bit 0x02 (func_generate: the fit check
   // and the call path, until the allocation is done).
   bool is_fit_checked = false;
+  // While set, build_blocks also ends a block where the registers statements
+  // use change (the V letter's bit 0x08 picks the rule); steps->label gives a
+  // statement's used registers, or null (allocate_registers).
+  bool is_split_by_registers = false;
 };
 
 struct fn_blocks;
@@ -1448,6 +1455,7 @@ struct fn_blocks {
   var_slot* blank = nullptr;        // slots of a removed block
   int16_t index = 0;                // statement index that note_reference records
   uint32_t source = 0;              // index in the statement list of the statement being placed
+  function_context* context = nullptr;   // the run allocating registers over the blocks (while it does)
 };
 
 fn_blocks* blocks_of(cg_func* f);            // made on first need
@@ -1469,10 +1477,6 @@ bool slot_needs_memory(const var_slot* s);
 void build_blocks(function_context* c);      // c->func cut, linked, the slots and their liveness filled (no allocation)
 void split_jump_sequences(vec* stmts);      // statements holding a jump inside a sequence, taken apart
 void slot_liveness(fn_blocks* fb);           // dead on entry and at exit over the flow graph
-// While set, build_blocks also ends a block where the registers statements
-// use change (the V letter's bit 0x08 picks the rule); the function gives a
-// statement's used registers, or null.
-extern bitset* (*block_split_regs)(node* stmt);
 
 // Known constants across blocks (known_values.cpp): variables of the
 // function that hold a known constant where a statement reads them are
@@ -1491,10 +1495,8 @@ extern const var_slot* emit_slots;           // and the slots of its block (emit
 extern uint32_t emit_n_slots;
 
 // Register-held variables (regalloc.cpp): candidates formed over connected
-// blocks, weighed against their loads and stores, settled in priority order.
-// ra_label labels a statement with the locked registers kept out and gives
-// the registers its code uses (null: it cannot be labelled so).
-extern bitset* (*ra_label)(node* stmt, const bitset* locked);
+// blocks, weighed against their loads and stores, settled in priority order;
+// statements are labelled through the run's steps->label.
 extern int32_t ra_v_value;                   // the V letter's bits (-1: all)
 bool ra_no_register(const cg_symbol* f);     // reached from an interrupt level: everything in memory
 bool block_registers(fn_blocks* fb, uint32_t b, bool always);
@@ -1524,7 +1526,7 @@ struct held_var {
 // statement needs; never for a branch) and labels again. The registers the
 // statement uses, or null when it does not fit even so; evicted[i] tells
 // which were evicted (their register-resident mark is cleared).
-bitset* fit_evicting(node* stmt, const held_var* held, int n, bool* evicted);
+bitset* fit_evicting(function_context* c, node* stmt, const held_var* held, int n, bool* evicted);
 void mark_call_path(node* t);                 // marks the path from t's root to its first call-like node
 
 // ==== per-function code generation ==============================================================

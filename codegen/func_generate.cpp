@@ -231,7 +231,7 @@ vec* evict_for(function_context* c, node* stmt, bitset* a) {
     held[n++] = held_var{s->var, s->reg};
   }
   vec* evicted = nullptr;
-  bitset* used = n ? fit_evicting(stmt, held, n, out) : nullptr;
+  bitset* used = n ? fit_evicting(c, stmt, held, n, out) : nullptr;
   for (int i = 0; i < n; i++) {
     if (!out[i]) continue;
     if (!used) {   // nothing fits: everything stays held, the writer reports the statement
@@ -277,7 +277,7 @@ void write_statement(function_context* c, node* stmt) {
 
 // The statement's used registers when it is labelled with the locked ones
 // kept out; null when it cannot be.
-bitset* label_locked(node* stmt, const bitset* locked) {
+bitset* label_locked(function_context*, node* stmt, const bitset* locked) {
   if (!stmt || stmt->op == OP_ASM) return bs_new();
   bitset* a = bs_copy(allowed);
   if (locked) bs_subtract(a, locked);
@@ -338,6 +338,11 @@ static void release_statement_labels(cg_func* f) {
   for (uint32_t i = 0; i < vec_size(f->stmts); i++) tree_release_labels(static_cast<node*>(vec_get(f->stmts, i)));
 }
 
+// Code selection's steps of the block building, the allocation and the block emission.
+static void check_before_split(function_context*, node* stmt);
+static const generation_steps selection_steps = {label_locked, check_before_split, write_statement, regvar_load,
+                                                 regvar_store};
+
 // Rewrites a lowered function's statements before the call graph is built,
 // so that the routines they now call are callees like any other.
 void func_rewrite(cg_func* f) {
@@ -364,7 +369,10 @@ bool fit_statement(cg_func* f, node* stmt) {
       if ((v->flags & SF_REG_RESIDENT) && (v->reg_flags & RF_ALLOCATED) && v->reg) held[n++] = held_var{v, v->reg};
     }
   if (n == 0) return xp_label(stmt, MD_GOAL_STMT, allowed) == 0;
-  bitset* used = fit_evicting(stmt, held, n, evicted);
+  function_context c;
+  c.func = fn->func;
+  c.steps = &selection_steps;
+  bitset* used = fit_evicting(&c, stmt, held, n, evicted);
   for (int i = 0; i < n; i++)   // the statement is written later, with the variables held again
     if (evicted[i]) held[i].var->flags |= SF_REG_RESIDENT;
   if (!used) return false;
@@ -379,8 +387,6 @@ static void check_before_split(function_context*, node* stmt) {
   mark_call_path(stmt);
 }
 
-// Code selection's steps of the block building and the block emission.
-static const generation_steps selection_steps = {check_before_split, write_statement, regvar_load, regvar_store};
 
 // A labelled tree that reached the catch-all, whose template is a fatal
 // message rather than code.
@@ -429,7 +435,6 @@ void func_generate(cg_symbol* f) {
   if (propagate_known_values(&c, fits_anywhere)) lowering_steps_list(STEP_CODE_BLOCKS, f->func->stmts, &context);
   if (!allocated) allocated = vec_new();
   ra_v_value = opt.v_value;
-  ra_label = label_locked;
   if (allocate_registers(&c)) {
     fn_blocks* fb = static_cast<fn_blocks*>(f->func->blocks);
     for (uint32_t i = 0; i < vec_size(fb->candidates); i++) {

@@ -18,13 +18,15 @@ namespace {
 std::map<const node*, const bitset*> uses;      // statement -> the registers it uses
 std::map<const node*, bool> fragile;            // statement -> no register may be locked around it
 
-bitset* fake_label(node* s, const bitset* locked) {
+bitset* fake_label(function_context*, node* s, const bitset* locked) {
   if (fragile.count(s) && locked && !bs_is_empty(locked)) return nullptr;
   bitset* r = bs_new();
   auto it = uses.find(s);
   if (it != uses.end()) bs_union(r, it->second);
   return r;
 }
+
+const generation_steps fake_steps = {.label = fake_label};
 
 struct RegAlloc : ::testing::Test {
   cg_symbol* fn = nullptr;
@@ -39,7 +41,8 @@ struct RegAlloc : ::testing::Test {
     fn = fresh_function();
     uses.clear();
     fragile.clear();
-    ra_label = fake_label;
+    ctx = function_context{};
+    ctx.steps = &fake_steps;
     saved_v = ra_v_value;
     ra_v_value = -1;
     reg_hold_cost(0);   // fills the table
@@ -47,7 +50,6 @@ struct RegAlloc : ::testing::Test {
   }
   void TearDown() override {
     blocks_free(fn->func);
-    ra_label = nullptr;
     ra_v_value = saved_v;
     for (int r = 0; r <= REG_LAST; r++) reg_hold_costs[r] = saved_costs[r];
   }
@@ -153,7 +155,7 @@ TEST_F(RegAlloc, BlocksEndWhereRegistersChange) {
   add(s[3], {REG_WREG, REG_FSR0});
   add(s[4], {REG_ALLREG});
   add(s[5]);
-  block_split_regs = [](node* n) { return fake_label(n, nullptr); };
+  ctx.is_split_by_registers = true;
   ra_v_value = -1;   // bit 0x08: a register of allreg comes or goes
   build_blocks(context());
   EXPECT_EQ(live_blocks(), 5u);   // [s1 s2] [s3] [s4] [call] [s6]
@@ -162,7 +164,7 @@ TEST_F(RegAlloc, BlocksEndWhereRegistersChange) {
   build_blocks(context());
   EXPECT_EQ(live_blocks(), 3u);   // [s1 .. s4] [call] [s6]
   EXPECT_EQ(vec_size(block_at(blocks(), 0)->stmts), 4u);
-  block_split_regs = nullptr;
+  ctx.is_split_by_registers = false;
 }
 
 TEST_F(RegAlloc, StatementThatCannotKeepTheRegisterLeavesTheVariableInMemoryThere) {
@@ -225,7 +227,7 @@ namespace {
 std::map<const node*, const bitset*> blockers;
 bool need_only = false;
 
-bitset* blocking_label(node* s, const bitset* locked) {
+bitset* blocking_label(function_context* c, node* s, const bitset* locked) {
   auto it = blockers.find(s);
   if (it != blockers.end() && locked && bs_intersects(locked, it->second)) {
     if (!reg_conflicts) reg_conflicts = bs_new();
@@ -234,15 +236,16 @@ bitset* blocking_label(node* s, const bitset* locked) {
     bs_assign(need_only ? s->sets[NS_NEED] : reg_conflicts, it->second);
     return nullptr;
   }
-  return fake_label(s, locked);
+  return fake_label(c, s, locked);
 }
+const generation_steps blocking_steps = {.label = blocking_label};
 
 struct Eviction : RegAlloc {
   void SetUp() override {
     RegAlloc::SetUp();
     blockers.clear();
     need_only = false;
-    ra_label = blocking_label;
+    ctx.steps = &blocking_steps;
   }
   void block(node* s, int reg) {
     bitset* b = bs_new();
@@ -274,7 +277,7 @@ TEST_F(Eviction, StatementNeedingAHeldRegisterEvictsOnlyItsVariable) {
     if (c.blocked) block(s, c.blocked);
     p->flags |= SF_REG_RESIDENT;
     q->flags |= SF_REG_RESIDENT;
-    bitset* used = fit_evicting(s, held, 2, evicted);
+    bitset* used = fit_evicting(context(), s, held, 2, evicted);
     EXPECT_EQ(used != nullptr, c.fits);
     EXPECT_EQ(evicted[0], c.p_out);
     EXPECT_EQ(evicted[1], c.q_out);
@@ -341,7 +344,7 @@ TEST_F(RegAlloc, FitCheckBeforeBlocksFollowsTheVLettersBit2) {
   checked = 0;
   cg_symbol* x = var("x");
   for (int i = 0; i < 3; i++) add(binary(OP_ASSIGN, id(x), leaf(i)));
-  static const generation_steps counting = {[](function_context*, node*) { checked++; }};
+  static const generation_steps counting = {.fit_check = [](function_context*, node*) { checked++; }};
   ctx.steps = &counting;
   ctx.is_fit_checked = true;
   struct {
