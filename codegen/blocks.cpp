@@ -449,7 +449,7 @@ static void split_by_registers(function_context* c, fn_blocks* fb, node* s) {
   bitset* x = c->steps->label(c, s, nullptr);
   if (!x) return;
   const bitset* all = reg_set(REG_ALLREG);
-  if (ra_v_value & 0x08) {
+  if (c->v_value & 0x08) {
     bitset* diff = bs_copy(x);
     bs_subtract(diff, fb->running);
     bitset* gone = bs_copy(fb->running);
@@ -469,7 +469,7 @@ static void split_by_registers(function_context* c, fn_blocks* fb, node* s) {
 
 // One statement: its references, then where it falls among the blocks.
 static void place_statement(function_context* c, fn_blocks* fb, node* s) {
-  if (c->is_fit_checked && c->steps && c->steps->fit_check && !(ra_v_value & 0x02)) c->steps->fit_check(c, s);
+  if (c->is_fit_checked && c->steps && c->steps->fit_check && !(c->v_value & 0x02)) c->steps->fit_check(c, s);
   fb->index = (int16_t)vec_size(fb->pending);
   tree_walk(WALK_RNL, fb, s, reference_visitor);
   split_by_registers(c, fb, s);

@@ -1403,6 +1403,7 @@ struct generation_steps {
 struct function_context {
   cg_func* func = nullptr;                  // the function whose code is generated
   const generation_steps* steps = nullptr;  // code selection's steps; null: the assembly text alone
+  int32_t v_value = -1;                     // the V letter's bits (-1: all)
   // While set, build_blocks runs steps->fit_check on each statement before it
   // places it, unless the V letter has bit 0x02 (func_generate: the fit check
   // and the call path, until the allocation is done).
@@ -1497,7 +1498,6 @@ extern uint32_t emit_n_slots;
 // Register-held variables (regalloc.cpp): candidates formed over connected
 // blocks, weighed against their loads and stores, settled in priority order;
 // statements are labelled through the run's steps->label.
-extern int32_t ra_v_value;                   // the V letter's bits (-1: all)
 bool ra_no_register(const cg_symbol* f);     // reached from an interrupt level: everything in memory
 bool block_registers(fn_blocks* fb, uint32_t b, bool always);
 void form_candidates(cg_symbol* f);          // candidates of every variable over connected blocks

@@ -429,12 +429,11 @@ void func_generate(cg_symbol* f) {
   function_context c;
   c.func = f->func;
   c.steps = &selection_steps;
-  ra_v_value = opt.v_value;
+  c.v_value = opt.v_value;
   c.is_fit_checked = true;
   build_blocks(&c);
   if (propagate_known_values(&c, fits_anywhere)) lowering_steps_list(STEP_CODE_BLOCKS, f->func->stmts, &context);
   if (!allocated) allocated = vec_new();
-  ra_v_value = opt.v_value;
   if (allocate_registers(&c)) {
     fn_blocks* fb = static_cast<fn_blocks*>(f->func->blocks);
     for (uint32_t i = 0; i < vec_size(fb->candidates); i++) {

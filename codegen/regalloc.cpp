@@ -17,7 +17,6 @@
 #include "regs.h"
 #include "xalloc.h"
 
-int32_t ra_v_value = -1;
 static bool fit_failed = false;   // block_registers met a statement that did not fit
 static cg_symbol* evict_watch = nullptr;   // block_registers counts the evictions of this variable
 static int32_t evict_count = 0;
@@ -490,7 +489,7 @@ void accept(fn_blocks* fb, alloc_candidate* c, int r) {
     s->reg = (uint32_t)r;
     // With the V letter's bit 0x04 every block relabels; without it only
     // where the variable held another register.
-    if ((ra_v_value & 0x04) || (c->var->reg && c->var->reg != (uint32_t)r && (c->var->reg_flags & RF_IN_REG)))
+    if ((fb->context->v_value & 0x04) || (c->var->reg && c->var->reg != (uint32_t)r && (c->var->reg_flags & RF_IN_REG)))
       block_registers(fb, b, false);
     bs_union(block_at(fb, b)->live, reg_set(r));
   }

@@ -35,7 +35,6 @@ struct RegAlloc : ::testing::Test {
     ctx.func = fn->func;
     return &ctx;
   }
-  int32_t saved_v = 0;
   uint8_t saved_costs[REG_LAST + 1] = {};
   void SetUp() override {
     fn = fresh_function();
@@ -43,14 +42,11 @@ struct RegAlloc : ::testing::Test {
     fragile.clear();
     ctx = function_context{};
     ctx.steps = &fake_steps;
-    saved_v = ra_v_value;
-    ra_v_value = -1;
     reg_hold_cost(0);   // fills the table
     for (int r = 0; r <= REG_LAST; r++) saved_costs[r] = reg_hold_costs[r];
   }
   void TearDown() override {
     blocks_free(fn->func);
-    ra_v_value = saved_v;
     for (int r = 0; r <= REG_LAST; r++) reg_hold_costs[r] = saved_costs[r];
   }
   // Byte registers cost nothing to hold, so a byte variable wins them.
@@ -156,11 +152,11 @@ TEST_F(RegAlloc, BlocksEndWhereRegistersChange) {
   add(s[4], {REG_ALLREG});
   add(s[5]);
   ctx.is_split_by_registers = true;
-  ra_v_value = -1;   // bit 0x08: a register of allreg comes or goes
+  ctx.v_value = -1;   // bit 0x08: a register of allreg comes or goes
   build_blocks(context());
   EXPECT_EQ(live_blocks(), 5u);   // [s1 s2] [s3] [s4] [call] [s6]
   EXPECT_EQ(vec_size(block_at(blocks(), 0)->stmts), 2u);
-  ra_v_value = 0x07;   // without it: only where a set holds all of allreg
+  ctx.v_value = 0x07;   // without it: only where a set holds all of allreg
   build_blocks(context());
   EXPECT_EQ(live_blocks(), 3u);   // [s1 .. s4] [call] [s6]
   EXPECT_EQ(vec_size(block_at(blocks(), 0)->stmts), 4u);
@@ -353,7 +349,7 @@ TEST_F(RegAlloc, FitCheckBeforeBlocksFollowsTheVLettersBit2) {
   } cases[] = {{-1, 0}, {0x7f, 0}, {0x7d, 3}, {0x05, 3}, {0x02, 0}};
   for (auto& c : cases) {
     checked = 0;
-    ra_v_value = c.v;
+    ctx.v_value = c.v;
     build_blocks(context());
     EXPECT_EQ(checked, c.calls) << "V " << c.v;
   }
