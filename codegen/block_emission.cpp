@@ -14,10 +14,6 @@
 #include "regs.h"
 #include "xalloc.h"
 
-const bitset* emit_available = nullptr;
-const var_slot* emit_slots = nullptr;
-uint32_t emit_n_slots = 0;
-
 namespace {
 function_context* context_now = nullptr;   // the run being emitted
 fn_blocks* fb_now = nullptr;    // the function being emitted
@@ -231,13 +227,13 @@ void emit_block(cg_block* b, uint32_t j, uint32_t n_vars) {
     msg_set_position(tree->file ? tree->file : "", &tree->line, nullptr, nullptr);
     before_statement(b, j, k, n_vars, available);
     if (k + 1 == n) pass_through_stores(b, n_vars, is_jump(tree));
-    emit_available = available;
-    emit_slots = b->slots;
-    emit_n_slots = n_vars;
+    context_now->available = available;
+    context_now->slots = b->slots;
+    context_now->n_slots = n_vars;
     if (!(k == 0 && is_label(tree))) write_statement(tree);
-    emit_available = nullptr;
-    emit_slots = nullptr;
-    emit_n_slots = 0;
+    context_now->available = nullptr;
+    context_now->slots = nullptr;
+    context_now->n_slots = 0;
     after_statement(b, k, n_vars, available);
     if (k + 1 == n) pass_through_stores(b, n_vars, !is_jump(tree));
   }

@@ -1412,6 +1412,11 @@ struct function_context {
   // use change (the V letter's bit 0x08 picks the rule); steps->label gives a
   // statement's used registers, or null (allocate_registers).
   bool is_split_by_registers = false;
+  // While the block emission writes a statement: the registers it may take,
+  // and the slots of its block (n_slots of them).
+  const bitset* available = nullptr;
+  const var_slot* slots = nullptr;
+  uint32_t n_slots = 0;
 };
 
 struct fn_blocks;
@@ -1491,9 +1496,6 @@ bool substitute_known_value(node* s, cg_symbol* v, int32_t value);
 // variables through c->steps (without them, the assembly-text lines alone).
 void emit_blocks(function_context* c, int mode);   // 0 writes; 1 and 2 run silently
 void known_value_iterations();               // the known-bit data flow over every function, to a fixed point
-extern const bitset* emit_available;         // while a statement is written: the registers it may take
-extern const var_slot* emit_slots;           // and the slots of its block (emit_n_slots of them)
-extern uint32_t emit_n_slots;
 
 // Register-held variables (regalloc.cpp): candidates formed over connected
 // blocks, weighed against their loads and stores, settled in priority order;

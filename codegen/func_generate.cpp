@@ -206,11 +206,11 @@ vec* allocated = nullptr;
 
 // The registers code selection may take for a statement: none that a
 // register-held variable holds at that point.
-bitset* statement_allowed() {
+bitset* statement_allowed(const function_context* c) {
   bitset* a = bs_copy(allowed);
-  if (emit_available) {
+  if (c->available) {
     bitset* held = bs_copy(reg_set(REG_ALLREG));
-    bs_subtract(held, emit_available);
+    bs_subtract(held, c->available);
     bs_subtract(a, held);
     bs_free(held);
   }
@@ -221,12 +221,12 @@ bitset* statement_allowed() {
 // stored from its register before the statement, which reads and writes it
 // in memory, and loaded again after it (fit_evicting chooses which).
 vec* evict_for(function_context* c, node* stmt, bitset* a) {
-  if (!stmt || stmt->op == OP_ASM || !emit_slots || !emit_n_slots) return nullptr;
-  held_var* held = static_cast<held_var*>(xalloc(emit_n_slots * sizeof(held_var)));
-  bool* out = static_cast<bool*>(xalloc(emit_n_slots));
+  if (!stmt || stmt->op == OP_ASM || !c->slots || !c->n_slots) return nullptr;
+  held_var* held = static_cast<held_var*>(xalloc(c->n_slots * sizeof(held_var)));
+  bool* out = static_cast<bool*>(xalloc(c->n_slots));
   int n = 0;
-  for (uint32_t i = 0; i < emit_n_slots; i++) {
-    const var_slot* s = &emit_slots[i];
+  for (uint32_t i = 0; i < c->n_slots; i++) {
+    const var_slot* s = &c->slots[i];
     if (!s->reg || !s->var || !(s->var->reg_flags & RF_ALLOCATED) || bs_intersects(a, reg_set((int)s->reg))) continue;
     held[n++] = held_var{s->var, s->reg};
   }
@@ -252,7 +252,7 @@ vec* evict_for(function_context* c, node* stmt, bitset* a) {
 
 void write_statement(function_context* c, node* stmt) {
   settle_arrivals();
-  bitset* a = statement_allowed();
+  bitset* a = statement_allowed(c);
   const bitset* saved = xp.setup.allowed;
   vec* evicted = evict_for(c, stmt, a);
   bitset* held = bs_copy(allowed);
