@@ -1417,6 +1417,7 @@ struct function_context {
   const bitset* available = nullptr;
   const var_slot* slots = nullptr;
   uint32_t n_slots = 0;
+  uint8_t held_pairs = 0;                   // and bit n for each pair n a register-held variable holds
 };
 
 struct fn_blocks;
@@ -1511,11 +1512,10 @@ bool slot_enters_in_register(const var_slot* s);
 void regvar_load(function_context* c, cg_symbol* v, uint32_t reg);    // v's slot into its register (func_generate.cpp)
 void regvar_store(function_context* c, cg_symbol* v, uint32_t reg);   // v's register into its slot
 bool slot_leaves_in_register(const var_slot* s);
-// Instructions through a held pair (held_pairs.cpp): while a statement is written, held_pairs has bit n
-// set for each pair n a register-held variable holds; held_pair_record rewrites the record of the
-// output line just written where the pair needs it.
-extern uint8_t held_pairs;
-void held_pair_record(asm_list* list);   // the list's last record, as a held pair needs it
+// Instructions through a held pair (held_pairs.cpp): while a statement is written, the run's held_pairs
+// has bit n set for each pair n a register-held variable holds; held_pair_record rewrites the record of
+// the output line just written where the pair needs it.
+void held_pair_record(asm_list* list, uint8_t held_pairs);   // the list's last record, as a held pair needs it
 void held_pair_start(const cg_symbol* v, uint32_t reg);   // a pair's hold begins with a write, not a load
 // A variable held in a register while a statement is labelled (held_fit.cpp).
 struct held_var {

@@ -27,9 +27,11 @@ cg_symbol* function_now = nullptr;
 vec* stored_params = nullptr;           // parameters that arrived in wreg and were stored
 uint32_t temp_need = 0;                 // bytes of memory temporaries the function's code needs
 
-void put_line(void*, const char* text, uint32_t length) {
+// The sink's context is the run whose statement is written (null outside one).
+void put_line(void* context, const char* text, uint32_t length) {
   asm_list* list = asm_put_line(text, length);
-  if (list) held_pair_record(list);
+  const function_context* c = static_cast<const function_context*>(context);
+  if (list) held_pair_record(list, c ? c->held_pairs : 0);
 }
 
 // A statement's code begins: its records carry its source line.
@@ -260,9 +262,12 @@ void write_statement(function_context* c, node* stmt) {
   match_locked = bs_is_empty(held) ? nullptr : held;
   xp.setup.allowed = a;
   for (int i = 0; i < 3; i++)
-    if (match_locked && bs_intersects(held, reg_set(REG_FSR0 + i))) held_pairs |= (uint8_t)(1u << i);
+    if (match_locked && bs_intersects(held, reg_set(REG_FSR0 + i))) c->held_pairs |= (uint8_t)(1u << i);
+  void* sink_was = xp.setup.sink.context;
+  xp.setup.sink.context = c;
   if (emit_statement(stmt, stmt->line)) note_temps(stmt);
-  held_pairs = 0;
+  xp.setup.sink.context = sink_was;
+  c->held_pairs = 0;
   xp.setup.allowed = saved;
   match_locked = nullptr;
   bs_free(held);
