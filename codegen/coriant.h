@@ -1049,7 +1049,6 @@ struct program_graph {
   uint32_t main_depth = 0;         // greatest main-line call depth
   uint32_t level_depth = 0;        // greatest interrupt-level depth
   cg_func* current = nullptr;      // function whose body is walked
-  bool is_sizing = false;          // functions are sized: their code is written to a list thrown away
 };
 extern program_graph pg;
 
@@ -1307,7 +1306,7 @@ bool data_zero_reserved();                   // no object may lie at data addres
 // A body without code selection's tables (cg_md null): cut into blocks while
 // sizing and written with emit_blocks, assembly-text lines only. func_generate
 // writes every body and falls back to it.
-void write_body_text_only(cg_symbol* f);
+void write_body_text_only(cg_symbol* f, bool is_sizing);
 
 uint32_t frame_size(const cg_symbol* f);     // autos + temporaries
 uint32_t block_size(const cg_symbol* f);     // frame + parameters + extra
@@ -1403,6 +1402,7 @@ struct generation_steps {
 struct function_context {
   cg_func* func = nullptr;                  // the function whose code is generated
   const generation_steps* steps = nullptr;  // code selection's steps; null: the assembly text alone
+  bool is_sizing = false;                   // a sizing run: the code goes to a list that is thrown away
   int32_t v_value = -1;                     // the V letter's bits (-1: all)
   // While set, build_blocks runs steps->fit_check on each statement before it
   // places it, unless the V letter has bit 0x02 (func_generate: the fit check
@@ -1540,7 +1540,7 @@ void mark_call_path(node* t);                 // marks the path from t's root to
 struct md_table_set;
 extern const md_table_set* cg_md;
 void func_rewrite(cg_func* f);
-void func_generate(cg_symbol* f);
+void func_generate(cg_symbol* f, bool is_sizing);   // is_sizing: a sizing run, silent
 bool fit_statement(cg_func* f, node* stmt);
 bool fits_anywhere(node* stmt);   // labelled, and by patterns that write code (not the catch-all)
 

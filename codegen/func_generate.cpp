@@ -137,8 +137,8 @@ struct code_capture {
   bool is_on = false;
 };
 
-void begin_capture(code_capture* c) {
-  if (pg.is_sizing || !as.out) return;
+void begin_capture(code_capture* c, bool is_sizing) {
+  if (is_sizing || !as.out) return;
   asm_printf("%s", "");   // a pending psect switch goes out before the capture
   asm_capture_begin(&c->list);
   c->is_on = true;
@@ -412,17 +412,17 @@ bool fits_anywhere(node* stmt) { return fit_statement(nullptr, stmt) && !reaches
 
 // One function's body: blocks, known constants across them, then the block emission writing every
 // statement through code selection.
-void func_generate(cg_symbol* f) {
+void func_generate(cg_symbol* f, bool is_sizing) {
   if (!f->func) return;
   if (!cg_md) {
-    write_body_text_only(f);
+    write_body_text_only(f, is_sizing);
     return;
   }
   begin_run();
   set_pred_env();
   if (!stored_params) stored_params = vec_new();
   function_now = f;
-  xp.setup.is_suppressed = pg.is_sizing;
+  xp.setup.is_suppressed = is_sizing;
   xp.setup.is_line_info = opt.sdb != nullptr;   // a debug file is wanted: every statement's line for its line table
   xp_begin_function(f, level_of(f));
   temp_need = 0;
@@ -434,6 +434,7 @@ void func_generate(cg_symbol* f) {
   function_context c;
   c.func = f->func;
   c.steps = &selection_steps;
+  c.is_sizing = is_sizing;
   c.v_value = opt.v_value;
   c.is_fit_checked = true;
   build_blocks(&c);
@@ -449,12 +450,12 @@ void func_generate(cg_symbol* f) {
   c.is_fit_checked = false;
   mark_block_references(f->func);
   code_capture capture;
-  begin_capture(&capture);
-  emit_blocks(&c, pg.is_sizing ? 2 : 0);
+  begin_capture(&capture, c.is_sizing);
+  emit_blocks(&c, c.is_sizing ? 2 : 0);
   end_capture(&capture, f);
   forget_allocation(f);
   restore_arrivals();
-  if (pg.is_sizing) f->temp_sizes[0] = temp_need;   // memory temporaries follow the autos
+  if (c.is_sizing) f->temp_sizes[0] = temp_need;   // memory temporaries follow the autos
   release_statement_labels(f->func);
   if (func_pack_stmts(f->func)) blocks_free(f->func);   // each sizing round and the listing cut the blocks afresh
   function_now = nullptr;
