@@ -14,17 +14,15 @@
 #include "regs.h"
 #include "xalloc.h"
 
-const bitset* emit_available = nullptr;
-const var_slot* emit_slots = nullptr;
-uint32_t emit_n_slots = 0;
-
 namespace {
+function_context* context_now = nullptr;   // the run being emitted
 fn_blocks* fb_now = nullptr;    // the function being emitted
 int mode_now = 0;
 
 void write_statement(node* s) {
-  if (block_write.statement) {
-    block_write.statement(s);
+  const generation_steps* steps = context_now->steps;
+  if (steps && steps->statement) {
+    steps->statement(context_now, s);
     return;
   }
   if (s->op == OP_ASM && s->text && mode_now == 0) asm_foreign_lines(s->text);   // in-line assembly: read
@@ -57,12 +55,14 @@ void access_slot(const char* op, cg_symbol* v, const char* dest) {
 // Without writers from code selection, a variable held in wreg (a first
 // parameter of one byte) is loaded and stored directly.
 void load(cg_symbol* v, uint32_t reg) {
-  if (block_write.load && reg != REG_WREG) block_write.load(v, reg);
+  const generation_steps* steps = context_now->steps;
+  if (steps && steps->load && reg != REG_WREG) steps->load(context_now, v, reg);
   else if (reg == REG_WREG) access_slot("movf", v, "w");
 }
 
 void store(cg_symbol* v, uint32_t reg) {
-  if (block_write.store && reg != REG_WREG) block_write.store(v, reg);
+  const generation_steps* steps = context_now->steps;
+  if (steps && steps->store && reg != REG_WREG) steps->store(context_now, v, reg);
   else if (reg == REG_WREG) access_slot("movwf", v, nullptr);
 }
 
@@ -227,13 +227,13 @@ void emit_block(cg_block* b, uint32_t j, uint32_t n_vars) {
     msg_set_position(tree->file ? tree->file : "", &tree->line, nullptr, nullptr);
     before_statement(b, j, k, n_vars, available);
     if (k + 1 == n) pass_through_stores(b, n_vars, is_jump(tree));
-    emit_available = available;
-    emit_slots = b->slots;
-    emit_n_slots = n_vars;
+    context_now->available = available;
+    context_now->slots = b->slots;
+    context_now->n_slots = n_vars;
     if (!(k == 0 && is_label(tree))) write_statement(tree);
-    emit_available = nullptr;
-    emit_slots = nullptr;
-    emit_n_slots = 0;
+    context_now->available = nullptr;
+    context_now->slots = nullptr;
+    context_now->n_slots = 0;
     after_statement(b, k, n_vars, available);
     if (k + 1 == n) pass_through_stores(b, n_vars, !is_jump(tree));
   }
@@ -248,13 +248,15 @@ void emit_block(cg_block* b, uint32_t j, uint32_t n_vars) {
 }
 }  // namespace
 
-void emit_blocks(cg_func* f, int mode) {
+void emit_blocks(function_context* c, int mode) {
+  cg_func* f = c->func;
   fn_blocks* fb = static_cast<fn_blocks*>(f->blocks);
   if (!fb || block_count(fb) == 0) return;
   asm_scratch scratch;   // a silent run's code goes to a list that is thrown away
   if (mode != 0) asm_scratch_begin(&scratch);
   bool kb_was = kb.is_recording;
   kb.is_recording = mode != 0;   // silent runs record the states callers leave their callees
+  context_now = c;
   fb_now = fb;
   mode_now = mode;
   uint32_t nv = vec_size(fb->variables);
@@ -266,18 +268,22 @@ void emit_blocks(cg_func* f, int mode) {
     if (!b->is_removed) emit_block(b, j, nv);
   }
   fb_now = nullptr;
+  context_now = nullptr;
   if (mode != 0) asm_scratch_end(&scratch);
   kb.is_recording = kb_was;
 }
 
 // ---- known values between blocks and functions -----------------------------------------------------
 
-static void regenerate(kb_function*, void* context) { emit_blocks(static_cast<cg_func*>(context), 1); }
+static void regenerate(kb_function*, void* context) { emit_blocks(static_cast<function_context*>(context), 1); }
 
+// The rounds write the assembly text alone.
 static void iterate_visit(cg_symbol* s, uint32_t, void*) {
   if (!s->func || !s->func->blocks) return;
-  emit_blocks(s->func, 2);
-  kb_propagate(&s->func->kb, regenerate, s->func);
+  function_context c;
+  c.func = s->func;
+  emit_blocks(&c, 2);
+  kb_propagate(&s->func->kb, regenerate, &c);
 }
 
 // Up to five rounds over every function while some block's out-state

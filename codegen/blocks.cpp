@@ -15,8 +15,6 @@
 #include "regs.h"
 #include "xalloc.h"
 
-block_writers block_write;
-
 // ---- records ------------------------------------------------------------------------------------
 
 fn_blocks* blocks_of(cg_func* f) {
@@ -436,8 +434,6 @@ static void note_label(fn_blocks* fb, node* s) {
   vec_push(fb->labels, e);
 }
 
-bitset* (*block_split_regs)(node* stmt) = nullptr;
-
 static bool holds_statements(fn_blocks* fb) {
   uint32_t n = vec_size(fb->pending);
   if (n == 0) return false;
@@ -448,12 +444,12 @@ static bool holds_statements(fn_blocks* fb) {
 // A block also ends where the registers the statements use change: with the
 // V letter's bit 0x08 when a register of allreg comes or goes, without it
 // when the set differs and one of the two sets holds all of allreg.
-static void split_by_registers(fn_blocks* fb, node* s) {
-  if (!block_split_regs || s->op == OP_GOTO) return;
-  bitset* x = block_split_regs(s);
+static void split_by_registers(function_context* c, fn_blocks* fb, node* s) {
+  if (!c->is_split_by_registers || !c->steps || !c->steps->label || s->op == OP_GOTO) return;
+  bitset* x = c->steps->label(c, s, nullptr);
   if (!x) return;
   const bitset* all = reg_set(REG_ALLREG);
-  if (ra_v_value & 0x08) {
+  if (c->v_value & 0x08) {
     bitset* diff = bs_copy(x);
     bs_subtract(diff, fb->running);
     bitset* gone = bs_copy(fb->running);
@@ -472,11 +468,11 @@ static void split_by_registers(fn_blocks* fb, node* s) {
 }
 
 // One statement: its references, then where it falls among the blocks.
-static void place_statement(fn_blocks* fb, node* s) {
-  if (block_fit_check && !(ra_v_value & 0x02)) block_fit_check(s);
+static void place_statement(function_context* c, fn_blocks* fb, node* s) {
+  if (c->is_fit_checked && c->steps && c->steps->fit_check && !(c->v_value & 0x02)) c->steps->fit_check(c, s);
   fb->index = (int16_t)vec_size(fb->pending);
   tree_walk(WALK_RNL, fb, s, reference_visitor);
-  split_by_registers(fb, s);
+  split_by_registers(c, fb, s);
   if (s->op == OP_LABEL || s->op == OP_LABEL_END) {
     if (vec_size(fb->pending)) end_block(fb);
     note_label(fb, s);
@@ -662,13 +658,14 @@ void split_jump_sequences(vec* stmts) {
   vec_free(all);
 }
 
-void build_blocks(cg_func* f) {
+void build_blocks(function_context* c) {
+  cg_func* f = c->func;
   split_jump_sequences(f->stmts);
   blocks_free(f);
   fn_blocks* fb = blocks_of(f);
   for (uint32_t i = 0; i < vec_size(f->stmts); i++) {
     fb->source = i;
-    place_statement(fb, static_cast<node*>(vec_get(f->stmts, i)));
+    place_statement(c, fb, static_cast<node*>(vec_get(f->stmts, i)));
   }
   if (vec_size(fb->pending)) end_block(fb);
   vec_sort(fb->labels, by_label);

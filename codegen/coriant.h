@@ -1050,7 +1050,6 @@ struct program_graph {
   uint32_t main_depth = 0;         // greatest main-line call depth
   uint32_t level_depth = 0;        // greatest interrupt-level depth
   cg_func* current = nullptr;      // function whose body is walked
-  bool is_sizing = false;          // functions are sized: their code is written to a list thrown away
 };
 extern program_graph pg;
 
@@ -1307,14 +1306,10 @@ bool data_zero_reserved();                   // no object may lie at data addres
 // every function's code in call-graph order and the call-graph directives
 // that the linker overlays frames by.
 
-// The seam where instruction selection plugs in: writes the code of one
-// function's body between its entry and exit (while sizing, into a list that is thrown away).
-// The default cuts the body into blocks while sizing and writes them with
-// emit_blocks through block_write (assembly-text lines only until code
-// selection sets the statement writer).
-typedef void (*body_writer)(cg_symbol* f);
-extern body_writer write_function_body;
-void write_body_text_only(cg_symbol* f);
+// A body without code selection's tables (cg_md null): cut into blocks while
+// sizing and written with emit_blocks, assembly-text lines only. func_generate
+// writes every body and falls back to it.
+void write_body_text_only(cg_symbol* f, bool is_sizing);
 
 uint32_t frame_size(const cg_symbol* f);     // autos + temporaries
 uint32_t block_size(const cg_symbol* f);     // frame + parameters + extra
@@ -1388,6 +1383,46 @@ struct block_stmt {
   uint32_t source = 0;              // its index in the function's statement list
 };
 
+// ---- one function's generation ----
+// A function's code is generated in runs: silent ones while frames are sized,
+// one for real in call-graph order. Each run makes one function_context on its
+// stack (func_generate, write_body_text_only, the known-value rounds) and
+// passes it to the steps of that run: the block building, the allocation of
+// register-held variables, the block emission and code selection's writers.
+// It holds the function, the steps code selection gives (a row of a table:
+// code selection's, or none for the assembly text alone) and the state the
+// steps hand one another while the run lasts; nothing in it outlives the run.
+struct function_context;
+struct generation_steps {
+  // labels stmt with the locked registers kept out: the registers its code
+  // uses, or null when it cannot be labelled so (null step: no allocation)
+  bitset* (*label)(function_context* c, node* stmt, const bitset* locked) = nullptr;
+  void (*fit_check)(function_context* c, node* stmt) = nullptr;              // before the blocks are built (below)
+  void (*statement)(function_context* c, node* stmt) = nullptr;              // a statement (labels included)
+  void (*load)(function_context* c, cg_symbol* v, uint32_t reg) = nullptr;   // v from memory into reg
+  void (*store)(function_context* c, cg_symbol* v, uint32_t reg) = nullptr;  // v from reg into memory
+};
+struct function_context {
+  cg_func* func = nullptr;                  // the function whose code is generated
+  const generation_steps* steps = nullptr;  // code selection's steps; null: the assembly text alone
+  bool is_sizing = false;                   // a sizing run: the code goes to a list that is thrown away
+  int32_t v_value = -1;                     // the V letter's bits (-1: all)
+  // While set, build_blocks runs steps->fit_check on each statement before it
+  // places it, unless the V letter has bit 0x02 (func_generate: the fit check
+  // and the call path, until the allocation is done).
+  bool is_fit_checked = false;
+  // While set, build_blocks also ends a block where the registers statements
+  // use change (the V letter's bit 0x08 picks the rule); steps->label gives a
+  // statement's used registers, or null (allocate_registers).
+  bool is_split_by_registers = false;
+  // While the block emission writes a statement: the registers it may take,
+  // and the slots of its block (n_slots of them).
+  const bitset* available = nullptr;
+  const var_slot* slots = nullptr;
+  uint32_t n_slots = 0;
+  uint8_t held_pairs = 0;                   // and bit n for each pair n a register-held variable holds
+};
+
 struct fn_blocks;
 struct cg_block {
   vec* stmts = nullptr;             // block_stmt*
@@ -1430,6 +1465,7 @@ struct fn_blocks {
   var_slot* blank = nullptr;        // slots of a removed block
   int16_t index = 0;                // statement index that note_reference records
   uint32_t source = 0;              // index in the statement list of the statement being placed
+  function_context* context = nullptr;   // the run allocating registers over the blocks (while it does)
 };
 
 fn_blocks* blocks_of(cg_func* f);            // made on first need
@@ -1448,58 +1484,41 @@ bool candidate_has_block(const alloc_candidate* c, uint32_t b);
 void candidate_registers(alloc_candidate* c, const bitset* free_regs);
 node* strip_assignment(node* tree, var_slot* slots, uint32_t n_slots);
 bool slot_needs_memory(const var_slot* s);
-void build_blocks(cg_func* f);               // cut, link, fill the slots and their liveness (no allocation)
+void build_blocks(function_context* c);      // c->func cut, linked, the slots and their liveness filled (no allocation)
 void split_jump_sequences(vec* stmts);      // statements holding a jump inside a sequence, taken apart
 void slot_liveness(fn_blocks* fb);           // dead on entry and at exit over the flow graph
-// While set, build_blocks also ends a block where the registers statements
-// use change (the V letter's bit 0x08 picks the rule); the function gives a
-// statement's used registers, or null.
-extern bitset* (*block_split_regs)(node* stmt);
 
 // Known constants across blocks (known_values.cpp): variables of the
 // function that hold a known constant where a statement reads them are
 // replaced by it, the statement is simplified again and kept when it still
 // fits (fits null: always); the blocks are built again until nothing
 // changes. Returns the number of statements changed.
-uint32_t propagate_known_values(cg_symbol* f, bool (*fits)(node* stmt));
+uint32_t propagate_known_values(function_context* c, bool (*fits)(node* stmt));
 bool substitute_known_value(node* s, cg_symbol* v, int32_t value);
 
-// What the block emission calls: selection plugs its statement writer and
-// the loads and stores of register-held variables in here.
-struct block_writers {
-  void (*statement)(node* stmt) = nullptr;            // a statement (labels included)
-  void (*load)(cg_symbol* v, uint32_t reg) = nullptr; // v from memory into reg
-  void (*store)(cg_symbol* v, uint32_t reg) = nullptr;// v from reg into memory
-};
-extern block_writers block_write;
-void emit_blocks(cg_func* f, int mode);      // 0 writes; 1 and 2 run silently
+// The block emission writes statements, loads and stores of register-held
+// variables through c->steps (without them, the assembly-text lines alone).
+void emit_blocks(function_context* c, int mode);   // 0 writes; 1 and 2 run silently
 void known_value_iterations();               // the known-bit data flow over every function, to a fixed point
-extern const bitset* emit_available;         // while a statement is written: the registers it may take
-extern const var_slot* emit_slots;           // and the slots of its block (emit_n_slots of them)
-extern uint32_t emit_n_slots;
 
 // Register-held variables (regalloc.cpp): candidates formed over connected
-// blocks, weighed against their loads and stores, settled in priority order.
-// ra_label labels a statement with the locked registers kept out and gives
-// the registers its code uses (null: it cannot be labelled so).
-extern bitset* (*ra_label)(node* stmt, const bitset* locked);
-extern int32_t ra_v_value;                   // the V letter's bits (-1: all)
+// blocks, weighed against their loads and stores, settled in priority order;
+// statements are labelled through the run's steps->label.
 bool ra_no_register(const cg_symbol* f);     // reached from an interrupt level: everything in memory
 bool block_registers(fn_blocks* fb, uint32_t b, bool always);
 void form_candidates(cg_symbol* f);          // candidates of every variable over connected blocks
 void settle_candidates(cg_symbol* f);        // benefits, priorities, marks, costs; registers to those that pay
-uint32_t allocate_registers(cg_symbol* f);   // blocks split by register use, then the two steps; registers given
+uint32_t allocate_registers(function_context* c);   // blocks split by register use, then the two steps; registers given
 int reg_hold_cost(int r);                    // what holding a variable in r costs per reference (low 7 bits)
 extern uint8_t reg_hold_costs[];             // the table reg_hold_cost reads (filled on first use)
 bool slot_enters_in_register(const var_slot* s);
-void regvar_load(cg_symbol* v, uint32_t reg);    // v's slot into its register (func_generate.cpp)
-void regvar_store(cg_symbol* v, uint32_t reg);   // v's register into its slot
+void regvar_load(function_context* c, cg_symbol* v, uint32_t reg);    // v's slot into its register (func_generate.cpp)
+void regvar_store(function_context* c, cg_symbol* v, uint32_t reg);   // v's register into its slot
 bool slot_leaves_in_register(const var_slot* s);
-// Instructions through a held pair (held_pairs.cpp): while a statement is written, held_pairs has bit n
-// set for each pair n a register-held variable holds; held_pair_record rewrites the record of the
-// output line just written where the pair needs it.
-extern uint8_t held_pairs;
-void held_pair_record(asm_list* list);   // the list's last record, as a held pair needs it
+// Instructions through a held pair (held_pairs.cpp): while a statement is written, the run's held_pairs
+// has bit n set for each pair n a register-held variable holds; held_pair_record rewrites the record of
+// the output line just written where the pair needs it.
+void held_pair_record(asm_list* list, uint8_t held_pairs);   // the list's last record, as a held pair needs it
 void held_pair_start(const cg_symbol* v, uint32_t reg);   // a pair's hold begins with a write, not a load
 // A variable held in a register while a statement is labelled (held_fit.cpp).
 struct held_var {
@@ -1512,12 +1531,8 @@ struct held_var {
 // statement needs; never for a branch) and labels again. The registers the
 // statement uses, or null when it does not fit even so; evicted[i] tells
 // which were evicted (their register-resident mark is cleared).
-bitset* fit_evicting(node* stmt, const held_var* held, int n, bool* evicted);
+bitset* fit_evicting(function_context* c, node* stmt, const held_var* held, int n, bool* evicted);
 void mark_call_path(node* t);                 // marks the path from t's root to its first call-like node
-// While set, build_blocks runs it on each statement before it places it,
-// unless the V letter has bit 0x02 (func_generate: the fit check and the
-// call path).
-extern void (*block_fit_check)(node* stmt);
 
 // ==== per-function code generation ==============================================================
 // Code selection's tables (set by main; null: bodies are written as their
@@ -1528,7 +1543,7 @@ extern void (*block_fit_check)(node* stmt);
 struct md_table_set;
 extern const md_table_set* cg_md;
 void func_rewrite(cg_func* f);
-void func_generate(cg_symbol* f);
+void func_generate(cg_symbol* f, bool is_sizing);   // is_sizing: a sizing run, silent
 bool fit_statement(cg_func* f, node* stmt);
 bool fits_anywhere(node* stmt);   // labelled, and by patterns that write code (not the catch-all)
 

@@ -183,5 +183,5 @@ bool emit_statement(node* stmt, int32_t line) {
   return true;
 }
 
-// The statement writer the block emission calls (block_write.statement).
+// The statement writer the block emission calls (through code selection's steps).
 void emit_block_statement(node* stmt) { emit_statement(stmt, stmt ? stmt->line : 0); }

@@ -27,9 +27,11 @@ cg_symbol* function_now = nullptr;
 vec* stored_params = nullptr;           // parameters that arrived in wreg and were stored
 uint32_t temp_need = 0;                 // bytes of memory temporaries the function's code needs
 
-void put_record(void*, const rec_parts* parts, const char* text, uint32_t length) {
+// The sink's context is the run whose statement is written (null outside one).
+void put_record(void* context, const rec_parts* parts, const char* text, uint32_t length) {
   asm_list* list = asm_put_record(parts, text, length);
-  if (list) held_pair_record(list);
+  const function_context* c = static_cast<const function_context*>(context);
+  if (list) held_pair_record(list, c ? c->held_pairs : 0);
 }
 
 // A statement's code begins: its records carry its source line.
@@ -135,8 +137,8 @@ struct code_capture {
   bool is_on = false;
 };
 
-void begin_capture(code_capture* c) {
-  if (pg.is_sizing || !as.out) return;
+void begin_capture(code_capture* c, bool is_sizing) {
+  if (is_sizing || !as.out) return;
   asm_printf("%s", "");   // a pending psect switch goes out before the capture
   asm_capture_begin(&c->list);
   c->is_on = true;
@@ -225,11 +227,11 @@ vec* allocated = nullptr;
 
 // The registers code selection may take for a statement: none that a
 // register-held variable holds at that point.
-bitset* statement_allowed() {
+bitset* statement_allowed(const function_context* c) {
   bitset* a = bs_copy(allowed);
-  if (emit_available) {
+  if (c->available) {
     bitset* held = bs_copy(reg_set(REG_ALLREG));
-    bs_subtract(held, emit_available);
+    bs_subtract(held, c->available);
     bs_subtract(a, held);
     bs_free(held);
   }
@@ -239,18 +241,18 @@ bitset* statement_allowed() {
 // A variable whose register a statement cannot do without is evicted: it is
 // stored from its register before the statement, which reads and writes it
 // in memory, and loaded again after it (fit_evicting chooses which).
-vec* evict_for(node* stmt, bitset* a) {
-  if (!stmt || stmt->op == OP_ASM || !emit_slots || !emit_n_slots) return nullptr;
-  held_var* held = static_cast<held_var*>(xalloc(emit_n_slots * sizeof(held_var)));
-  bool* out = static_cast<bool*>(xalloc(emit_n_slots));
+vec* evict_for(function_context* c, node* stmt, bitset* a) {
+  if (!stmt || stmt->op == OP_ASM || !c->slots || !c->n_slots) return nullptr;
+  held_var* held = static_cast<held_var*>(xalloc(c->n_slots * sizeof(held_var)));
+  bool* out = static_cast<bool*>(xalloc(c->n_slots));
   int n = 0;
-  for (uint32_t i = 0; i < emit_n_slots; i++) {
-    const var_slot* s = &emit_slots[i];
+  for (uint32_t i = 0; i < c->n_slots; i++) {
+    const var_slot* s = &c->slots[i];
     if (!s->reg || !s->var || !(s->var->reg_flags & RF_ALLOCATED) || bs_intersects(a, reg_set((int)s->reg))) continue;
     held[n++] = held_var{s->var, s->reg};
   }
   vec* evicted = nullptr;
-  bitset* used = n ? fit_evicting(stmt, held, n, out) : nullptr;
+  bitset* used = n ? fit_evicting(c, stmt, held, n, out) : nullptr;
   for (int i = 0; i < n; i++) {
     if (!out[i]) continue;
     if (!used) {   // nothing fits: everything stays held, the writer reports the statement
@@ -258,7 +260,7 @@ vec* evict_for(node* stmt, bitset* a) {
       continue;
     }
     if (!evicted) evicted = vec_new();
-    regvar_store(held[i].var, held[i].reg);
+    regvar_store(c, held[i].var, held[i].reg);
     bs_union(a, reg_set((int)held[i].reg));
     vec_push(evicted, held[i].var);
     vec_push(evicted, (void*)(uintptr_t)held[i].reg);
@@ -269,25 +271,28 @@ vec* evict_for(node* stmt, bitset* a) {
   return evicted;
 }
 
-void write_statement(node* stmt) {
+void write_statement(function_context* c, node* stmt) {
   settle_arrivals();
-  bitset* a = statement_allowed();
+  bitset* a = statement_allowed(c);
   const bitset* saved = xp.setup.allowed;
-  vec* evicted = evict_for(stmt, a);
+  vec* evicted = evict_for(c, stmt, a);
   bitset* held = bs_copy(allowed);
   bs_subtract(held, a);
   match_locked = bs_is_empty(held) ? nullptr : held;
   xp.setup.allowed = a;
   for (int i = 0; i < 3; i++)
-    if (match_locked && bs_intersects(held, reg_set(REG_FSR0 + i))) held_pairs |= (uint8_t)(1u << i);
+    if (match_locked && bs_intersects(held, reg_set(REG_FSR0 + i))) c->held_pairs |= (uint8_t)(1u << i);
+  void* sink_was = xp.setup.sink.context;
+  xp.setup.sink.context = c;
   if (emit_statement(stmt, stmt->line)) note_temps(stmt);
-  held_pairs = 0;
+  xp.setup.sink.context = sink_was;
+  c->held_pairs = 0;
   xp.setup.allowed = saved;
   match_locked = nullptr;
   bs_free(held);
   for (uint32_t i = 0; i + 1 < vec_size(evicted); i += 2) {
     cg_symbol* v = static_cast<cg_symbol*>(vec_get(evicted, i));
-    regvar_load(v, (uint32_t)(uintptr_t)vec_get(evicted, i + 1));
+    regvar_load(c, v, (uint32_t)(uintptr_t)vec_get(evicted, i + 1));
     if (v->reg_flags & RF_IN_REG) v->flags |= SF_REG_RESIDENT;
   }
   if (evicted) vec_free(evicted);
@@ -296,7 +301,7 @@ void write_statement(node* stmt) {
 
 // The statement's used registers when it is labelled with the locked ones
 // kept out; null when it cannot be.
-bitset* label_locked(node* stmt, const bitset* locked) {
+bitset* label_locked(function_context*, node* stmt, const bitset* locked) {
   if (!stmt || stmt->op == OP_ASM) return bs_new();
   bitset* a = bs_copy(allowed);
   if (locked) bs_subtract(a, locked);
@@ -346,8 +351,9 @@ static void move_bytes(cg_symbol* v, uint32_t reg, bool to_register) {
   if (to_register && size == 1 && r >= REG_FSR0 && r <= REG_FSR2) asm_insn("clrf", {reg_name(reg_table[r].parts[1]), "c"});
 }
 
-void regvar_load(cg_symbol* v, uint32_t reg) { move_bytes(v, reg, true); }
-void regvar_store(cg_symbol* v, uint32_t reg) { move_bytes(v, reg, false); }
+void regvar_load(function_context*, cg_symbol* v, uint32_t reg) { move_bytes(v, reg, true); }
+void regvar_store(function_context*, cg_symbol* v, uint32_t reg) { move_bytes(v, reg, false); }
+
 
 // The labelling's sets and pattern chains of a function's statements go
 // once its code is written (or rewritten): every later use labels them
@@ -355,6 +361,11 @@ void regvar_store(cg_symbol* v, uint32_t reg) { move_bytes(v, reg, false); }
 static void release_statement_labels(cg_func* f) {
   for (uint32_t i = 0; i < vec_size(f->stmts); i++) tree_release_labels(static_cast<node*>(vec_get(f->stmts, i)));
 }
+
+// Code selection's steps of the block building, the allocation and the block emission.
+static void check_before_split(function_context*, node* stmt);
+static const generation_steps selection_steps = {label_locked, check_before_split, write_statement, regvar_load,
+                                                 regvar_store};
 
 // Rewrites a lowered function's statements before the call graph is built,
 // so that the routines they now call are callees like any other.
@@ -382,7 +393,10 @@ bool fit_statement(cg_func* f, node* stmt) {
       if ((v->flags & SF_REG_RESIDENT) && (v->reg_flags & RF_ALLOCATED) && v->reg) held[n++] = held_var{v, v->reg};
     }
   if (n == 0) return xp_label(stmt, MD_GOAL_STMT, allowed) == 0;
-  bitset* used = fit_evicting(stmt, held, n, evicted);
+  function_context c;
+  c.func = fn->func;
+  c.steps = &selection_steps;
+  bitset* used = fit_evicting(&c, stmt, held, n, evicted);
   for (int i = 0; i < n; i++)   // the statement is written later, with the variables held again
     if (evicted[i]) held[i].var->flags |= SF_REG_RESIDENT;
   if (!used) return false;
@@ -392,10 +406,11 @@ bool fit_statement(cg_func* f, node* stmt) {
 
 // Before the blocks are built (the V letter without bit 0x02): each
 // statement is fitted and the path to its first call marked.
-static void check_before_split(node* stmt) {
+static void check_before_split(function_context*, node* stmt) {
   fit_statement(nullptr, stmt);
   mark_call_path(stmt);
 }
+
 
 // A labelled tree that reached the catch-all, whose template is a fatal
 // message rather than code.
@@ -416,17 +431,17 @@ bool fits_anywhere(node* stmt) { return fit_statement(nullptr, stmt) && !reaches
 
 // One function's body: blocks, known constants across them, then the block emission writing every
 // statement through code selection.
-void func_generate(cg_symbol* f) {
+void func_generate(cg_symbol* f, bool is_sizing) {
   if (!f->func) return;
   if (!cg_md) {
-    write_body_text_only(f);
+    write_body_text_only(f, is_sizing);
     return;
   }
   begin_run();
   set_pred_env();
   if (!stored_params) stored_params = vec_new();
   function_now = f;
-  xp.setup.is_suppressed = pg.is_sizing;
+  xp.setup.is_suppressed = is_sizing;
   xp.setup.is_line_info = opt.sdb != nullptr;   // a debug file is wanted: every statement's line for its line table
   xp_begin_function(f, level_of(f));
   temp_need = 0;
@@ -435,34 +450,31 @@ void func_generate(cg_symbol* f) {
   context.func = f->func;
   lowering_steps_list(STEP_CODE_ENTRY, f->func->stmts, &context);
   lowering_steps_list(STEP_CODE_BLOCKS, f->func->stmts, &context);
-  ra_v_value = opt.v_value;
-  block_fit_check = check_before_split;
-  build_blocks(f->func);
-  if (propagate_known_values(f, fits_anywhere)) lowering_steps_list(STEP_CODE_BLOCKS, f->func->stmts, &context);
+  function_context c;
+  c.func = f->func;
+  c.steps = &selection_steps;
+  c.is_sizing = is_sizing;
+  c.v_value = opt.v_value;
+  c.is_fit_checked = true;
+  build_blocks(&c);
+  if (propagate_known_values(&c, fits_anywhere)) lowering_steps_list(STEP_CODE_BLOCKS, f->func->stmts, &context);
   if (!allocated) allocated = vec_new();
-  ra_v_value = opt.v_value;
-  ra_label = label_locked;
-  if (allocate_registers(f)) {
+  if (allocate_registers(&c)) {
     fn_blocks* fb = static_cast<fn_blocks*>(f->func->blocks);
     for (uint32_t i = 0; i < vec_size(fb->candidates); i++) {
       alloc_candidate* c = static_cast<alloc_candidate*>(vec_get(fb->candidates, i));
       if (c->reg && vec_find(allocated, c->var) < 0) vec_push(allocated, c->var);
     }
   }
-  block_fit_check = nullptr;
+  c.is_fit_checked = false;
   mark_block_references(f->func);
-  block_writers saved = block_write;
-  block_write.statement = write_statement;
-  block_write.load = regvar_load;
-  block_write.store = regvar_store;
   code_capture capture;
-  begin_capture(&capture);
-  emit_blocks(f->func, pg.is_sizing ? 2 : 0);
+  begin_capture(&capture, c.is_sizing);
+  emit_blocks(&c, c.is_sizing ? 2 : 0);
   end_capture(&capture, f);
-  block_write = saved;
   forget_allocation(f);
   restore_arrivals();
-  if (pg.is_sizing) f->temp_sizes[0] = temp_need;   // memory temporaries follow the autos
+  if (c.is_sizing) f->temp_sizes[0] = temp_need;   // memory temporaries follow the autos
   release_statement_labels(f->func);
   if (func_pack_stmts(f->func)) blocks_free(f->func);   // each sizing round and the listing cut the blocks afresh
   function_now = nullptr;

@@ -13,8 +13,6 @@
 #include "coriant.h"
 #include "regs.h"
 
-void (*block_fit_check)(node* stmt) = nullptr;
-
 namespace {
 bool is_branch(const node* s) {
   return s && (s->op == OP_CASE || s->op == OP_GOTO || s->op == OP_GOTO_END || s->op == OP_SWITCH);
@@ -45,12 +43,12 @@ int pick_eviction(const node* stmt, const held_var* held, int n, const bool* evi
 }
 }  // namespace
 
-bitset* fit_evicting(node* stmt, const held_var* held, int n, bool* evicted) {
-  if (!stmt || !ra_label) return nullptr;
+bitset* fit_evicting(function_context* c, node* stmt, const held_var* held, int n, bool* evicted) {
+  if (!stmt || !c || !c->steps || !c->steps->label) return nullptr;
   for (int i = 0; i < n; i++) evicted[i] = false;
   for (int round = 0; round <= n; round++) {
     bitset* locked = locked_of(held, n, evicted);
-    bitset* used = ra_label(stmt, bs_is_empty(locked) ? nullptr : locked);
+    bitset* used = c->steps->label(c, stmt, bs_is_empty(locked) ? nullptr : locked);
     bool none_locked = bs_is_empty(locked);
     bs_free(locked);
     if (used || none_locked || is_branch(stmt)) return used;

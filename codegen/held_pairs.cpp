@@ -16,8 +16,6 @@
 
 #include "coriant.h"
 
-uint8_t held_pairs = 0;
-
 namespace {
 
 const char* const indirect_names[] = {"indf", "postinc", "postdec", "plusw", "preinc"};
@@ -39,7 +37,7 @@ bool after_skip = false;
 
 // addwf through a held pair (not after a skip, whose next line must stay one instruction) becomes
 // bcf status,0 and addwfc with the same operands.
-void held_pair_record(asm_list* list) {
+void held_pair_record(asm_list* list, uint8_t held_pairs) {
   if (list->n == 0) return;
   asm_record* r = &list->recs[list->n - 1];
   bool skipped = after_skip;

@@ -469,7 +469,8 @@ bool substitute_known_value(node* s, cg_symbol* v, int32_t value) {
   return substitute_known_value(s->left, v, value) || any;
 }
 
-uint32_t propagate_known_values(cg_symbol* f, bool (*fits)(node* stmt)) {
+uint32_t propagate_known_values(function_context* c, bool (*fits)(node* stmt)) {
+  cg_symbol* f = c->func ? c->func->sym : nullptr;
   if (!f || !f->func || has_assembly(f->func->stmts)) return 0;
   uint32_t total = 0;
   for (int pass = 0; pass < MAX_PASSES; pass++) {
@@ -477,7 +478,7 @@ uint32_t propagate_known_values(cg_symbol* f, bool (*fits)(node* stmt)) {
     total += r.changed;
     if (!r.changed) break;
     drop_empty(f->func->stmts);
-    build_blocks(f->func);   // the flow graph and the slots of the changed statements
+    build_blocks(c);   // the flow graph and the slots of the changed statements
   }
   // The stores whose every read became a constant (and any other store no
   // path reads) go.
@@ -486,7 +487,7 @@ uint32_t propagate_known_values(cg_symbol* f, bool (*fits)(node* stmt)) {
     total += dropped;
     if (!dropped) break;
     drop_empty(f->func->stmts);
-    build_blocks(f->func);
+    build_blocks(c);
   }
   return total;
 }

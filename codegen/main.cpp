@@ -170,7 +170,6 @@ int main(int argc, char** argv) {
   if (signal(SIGINT, SIG_IGN) != SIG_IGN) signal(SIGINT, on_interrupt);
   opt.mode |= 1u << MODE_PRO;
   cg_md = &md_pic18::tables;                       // code selection's tables
-  write_function_body = func_generate;
   reader_init(out);
   read_all_input(inputs, n_inputs);                // modules, then the libraries they need
   if (!msg_failed()) {

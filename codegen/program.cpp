@@ -16,8 +16,6 @@
 #include "prog.h"
 #include "xalloc.h"
 
-body_writer write_function_body = write_body_text_only;
-
 // ---- names on interrupt levels ----------------------------------------------------------------
 
 static int walk_level() {
@@ -75,22 +73,22 @@ uint32_t block_size(const cg_symbol* f) { return frame_size(f) + argument_size(f
 
 // The body cut into blocks and written block by block through the block
 // writers; without a statement writer only the assembly-text lines appear.
-void write_body_text_only(cg_symbol* f) {
+void write_body_text_only(cg_symbol* f, bool is_sizing) {
   if (!f->func) return;
   func_unpack_stmts(f->func);   // packed since the analysis: nodes from now on
-  if (pg.is_sizing || !f->func->blocks) build_blocks(f->func);   // sizing cuts the blocks afresh; the listing reuses them
-  emit_blocks(f->func, pg.is_sizing ? 2 : 0);
+  function_context c;
+  c.func = f->func;
+  c.is_sizing = is_sizing;
+  if (c.is_sizing || !f->func->blocks) build_blocks(&c);   // sizing cuts the blocks afresh; the listing reuses them
+  emit_blocks(&c, c.is_sizing ? 2 : 0);
 }
 
 void size_function(cg_symbol* f) {
   if (!(f->flags & SF_HAS_BODY)) return;
   asm_scratch scratch;   // the code goes to a list that is thrown away
   asm_scratch_begin(&scratch);
-  bool was = pg.is_sizing;
-  pg.is_sizing = true;
   size_autos(f);
-  write_function_body(f);
-  pg.is_sizing = was;
+  func_generate(f, true);
   asm_scratch_end(&scratch);
 }
 
@@ -203,7 +201,7 @@ static void write_function(cg_symbol* f) {
   asm_printf("%s:\n", name);
   asm_printf("\t__size_of%s\tequ\t__end_of%s-%s\n", name, name, name);
   asm_position(f->file, f->line);
-  write_function_body(f);
+  func_generate(f, false);
   asm_function_exit(f);
   asm_printf("GLOBAL __end_of%s\n\t__end_of%s:\n", name, name);
   write_fnsize(f);

@@ -17,8 +17,6 @@
 #include "regs.h"
 #include "xalloc.h"
 
-bitset* (*ra_label)(node* stmt, const bitset* locked) = nullptr;
-int32_t ra_v_value = -1;
 static bool fit_failed = false;   // block_registers met a statement that did not fit
 static cg_symbol* evict_watch = nullptr;   // block_registers counts the evictions of this variable
 static int32_t evict_count = 0;
@@ -491,7 +489,7 @@ void accept(fn_blocks* fb, alloc_candidate* c, int r) {
     s->reg = (uint32_t)r;
     // With the V letter's bit 0x04 every block relabels; without it only
     // where the variable held another register.
-    if ((ra_v_value & 0x04) || (c->var->reg && c->var->reg != (uint32_t)r && (c->var->reg_flags & RF_IN_REG)))
+    if ((fb->context->v_value & 0x04) || (c->var->reg && c->var->reg != (uint32_t)r && (c->var->reg_flags & RF_IN_REG)))
       block_registers(fb, b, false);
     bs_union(block_at(fb, b)->live, reg_set(r));
   }
@@ -555,9 +553,9 @@ bool ra_no_register(const cg_symbol* f) {
 // some when it cannot be (fit_evicting); each eviction of the watched
 // variable is counted (it costs a store before the statement and a load
 // after it).
-static bitset* label_held(node* stmt, const held_var* held, int n_held, bool* evicted) {
-  if (n_held == 0) return ra_label(stmt, nullptr);
-  bitset* used = fit_evicting(stmt, held, n_held, evicted);
+static bitset* label_held(function_context* c, node* stmt, const held_var* held, int n_held, bool* evicted) {
+  if (n_held == 0) return c->steps->label(c, stmt, nullptr);
+  bitset* used = fit_evicting(c, stmt, held, n_held, evicted);
   for (int i = 0; i < n_held && used; i++)
     if (evicted[i] && held[i].var == evict_watch) evict_count++;
   return used;
@@ -568,7 +566,8 @@ static bitset* label_held(node* stmt, const held_var* held, int n_held, bool* ev
 // the statements use. True when it changed.
 bool block_registers(fn_blocks* fb, uint32_t b, bool always) {
   cg_block* k = block_at(fb, b);
-  if (k->is_removed || vec_size(k->stmts) == 0 || !ra_label) return false;
+  function_context* c = fb->context;
+  if (k->is_removed || vec_size(k->stmts) == 0 || !c || !c->steps || !c->steps->label) return false;
   uint32_t nv = vec_size(fb->variables);
   bitset* running = bs_new();
   bitset* locked = bs_new();
@@ -595,7 +594,7 @@ bool block_registers(fn_blocks* fb, uint32_t b, bool always) {
     }
     if (!st->tree) continue;
     if (always || !bs_is_empty(locked)) {
-      bitset* used = label_held(st->tree, held, n_held, evicted);
+      bitset* used = label_held(c, st->tree, held, n_held, evicted);
       if (used) {
         bs_assign(st->regs, used);
         bs_free(used);
@@ -731,8 +730,9 @@ void settle_candidates(cg_symbol* f) {
 
 // The whole allocation of one function; the number of candidates that got
 // a register.
-uint32_t allocate_registers(cg_symbol* f) {
-  if (!f || !f->func || ra_no_register(f) || !ra_label) return 0;
+uint32_t allocate_registers(function_context* c) {
+  cg_symbol* f = c->func ? c->func->sym : nullptr;
+  if (!f || !f->func || ra_no_register(f) || !c->steps || !c->steps->label) return 0;
   bool any_class = false;   // nothing to split the blocks for when no variable could be held
   for (uint32_t i = 0; i < vec_size(f->autos) + vec_size(f->params) && !any_class; i++) {
     vec* list = i < vec_size(f->autos) ? f->autos : f->params;
@@ -743,14 +743,16 @@ uint32_t allocate_registers(cg_symbol* f) {
   if (!any_class) return 0;
   for (uint32_t i = 0; i < vec_size(f->func->stmts); i++)
     if (static_cast<node*>(vec_get(f->func->stmts, i))->op == OP_ASM) return 0;   // its text may name any variable
-  block_split_regs = [](node* s) { return ra_label(s, nullptr); };
-  build_blocks(f->func);
-  block_split_regs = nullptr;
+  c->is_split_by_registers = true;
+  build_blocks(c);
+  c->is_split_by_registers = false;
   fn_blocks* fb = static_cast<fn_blocks*>(f->func->blocks);
+  fb->context = c;
   for (uint32_t b = 0; b < block_count(fb); b++) block_registers(fb, b, true);
   form_candidates(f);
   settle_candidates(f);
   uint32_t given = 0;
   for (uint32_t i = 0; i < vec_size(fb->candidates); i++) given += static_cast<alloc_candidate*>(vec_get(fb->candidates, i))->reg != 0;
+  fb->context = nullptr;
   return given;
 }

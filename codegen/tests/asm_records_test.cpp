@@ -160,18 +160,15 @@ TEST(AsmRecords, AddThroughAHeldPair) {
        "\tbtfsc\tstatus,0,c\n\taddwf\tindf1,f,c\n"},
       {"a plain byte", 2, "\taddwf\t(x),w,c\n", "\taddwf\t(x),w,c\n"},
   };
-  uint8_t was = held_pairs;
   for (const pair_case& c : cases) {
-    held_pairs = c.pairs;
     asm_list list;
     for (size_t at = 0; at < c.lines.size();) {   // one line at a time, as the expander hands them on
       size_t end = c.lines.find('\n', at);
       rec_add_text(&list, c.lines.data() + at, (uint32_t)(end - at));
-      held_pair_record(&list);
+      held_pair_record(&list, c.pairs);
       at = end + 1;
     }
     EXPECT_EQ(printed(list), c.expected) << c.what;
     rec_free_list(&list);
   }
-  held_pairs = was;
 }

@@ -24,7 +24,9 @@ struct Blocks : ::testing::Test {
   }
   void TearDown() override { blocks_free(f); }
   fn_blocks* build() {
-    build_blocks(f);
+    function_context c;
+    c.func = f;
+    build_blocks(&c);
     return static_cast<fn_blocks*>(f->blocks);
   }
 };

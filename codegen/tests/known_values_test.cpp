@@ -36,8 +36,10 @@ struct KnownValues : ::testing::Test {
   void add(node* s) { vec_push(fn->func->stmts, s); }
   node* at(uint32_t i) { return static_cast<node*>(vec_get(fn->func->stmts, i)); }
   uint32_t run(bool (*fits)(node*) = nullptr) {
-    build_blocks(fn->func);
-    return propagate_known_values(fn, fits);
+    function_context c;
+    c.func = fn->func;
+    build_blocks(&c);
+    return propagate_known_values(&c, fits);
   }
 };
 
@@ -70,10 +72,12 @@ TEST_F(KnownValues, ConstantReadInTheNextBlock) {
   add(label(7));
   add(store(z, id(x)));
   add(unary(OP_LABEL_END, leaf(9)));
-  build_blocks(fn->func);
+  function_context run;
+  run.func = fn->func;
+  build_blocks(&run);
   fn_blocks* fb = static_cast<fn_blocks*>(fn->func->blocks);
   EXPECT_FALSE(block_at(fb, 0)->slots[x->slot_number - 1].flags_b & SB_DEAD_EXIT);
-  EXPECT_EQ(propagate_known_values(fn, nullptr), 3u);
+  EXPECT_EQ(propagate_known_values(&run, nullptr), 3u);
   EXPECT_TRUE(is_const(store_into(y)->right, 5));
   EXPECT_TRUE(is_const(store_into(z)->right, 5));   // both paths into the label hold 5
   EXPECT_EQ(store_into(x), nullptr);

@@ -18,7 +18,7 @@ namespace {
 std::map<const node*, const bitset*> uses;      // statement -> the registers it uses
 std::map<const node*, bool> fragile;            // statement -> no register may be locked around it
 
-bitset* fake_label(node* s, const bitset* locked) {
+bitset* fake_label(function_context*, node* s, const bitset* locked) {
   if (fragile.count(s) && locked && !bs_is_empty(locked)) return nullptr;
   bitset* r = bs_new();
   auto it = uses.find(s);
@@ -26,24 +26,27 @@ bitset* fake_label(node* s, const bitset* locked) {
   return r;
 }
 
+const generation_steps fake_steps = {.label = fake_label};
+
 struct RegAlloc : ::testing::Test {
   cg_symbol* fn = nullptr;
-  int32_t saved_v = 0;
+  function_context ctx;                         // the run the steps below belong to
+  function_context* context() {
+    ctx.func = fn->func;
+    return &ctx;
+  }
   uint8_t saved_costs[REG_LAST + 1] = {};
   void SetUp() override {
     fn = fresh_function();
     uses.clear();
     fragile.clear();
-    ra_label = fake_label;
-    saved_v = ra_v_value;
-    ra_v_value = -1;
+    ctx = function_context{};
+    ctx.steps = &fake_steps;
     reg_hold_cost(0);   // fills the table
     for (int r = 0; r <= REG_LAST; r++) saved_costs[r] = reg_hold_costs[r];
   }
   void TearDown() override {
     blocks_free(fn->func);
-    ra_label = nullptr;
-    ra_v_value = saved_v;
     for (int r = 0; r <= REG_LAST; r++) reg_hold_costs[r] = saved_costs[r];
   }
   // Byte registers cost nothing to hold, so a byte variable wins them.
@@ -94,7 +97,7 @@ TEST_F(RegAlloc, OneBlockFunctionHasOneCandidateOverThatBlock) {
   cg_symbol* y = var("y");
   add(binary(OP_ASSIGN, id(x), leaf(5)));
   add(binary(OP_ASSIGN, id(y), binary(OP_ADD, id(x), id(x))));
-  EXPECT_EQ(allocate_registers(fn), 2u);   // both pay: nothing to load or store
+  EXPECT_EQ(allocate_registers(context()), 2u);   // both pay: nothing to load or store
   ASSERT_EQ(block_count(blocks()), 1u);
   ASSERT_EQ(candidates_of(x), 1u);
   for (uint32_t i = 0; i < vec_size(blocks()->candidates); i++) {
@@ -115,7 +118,7 @@ TEST_F(RegAlloc, FunctionReachedFromAnInterruptKeepsEverythingInMemory) {
   add(binary(OP_ASSIGN, id(x), binary(OP_ADD, id(x), leaf(1))));
   fn->reached_levels = 0x3;   // the main line and interrupt level 1
   EXPECT_TRUE(ra_no_register(fn));
-  EXPECT_EQ(allocate_registers(fn), 0u);
+  EXPECT_EQ(allocate_registers(context()), 0u);
   EXPECT_TRUE(!blocks() || vec_size(blocks()->candidates) == 0);
   fn->reached_levels = 0x1;
   EXPECT_FALSE(ra_no_register(fn));
@@ -129,7 +132,7 @@ TEST_F(RegAlloc, FourByteVariableNeverWins) {
   ASSERT_EQ(type_size(x->type), 4u);
   add(binary(OP_ASSIGN, id(x), leaf(5, "l")));
   add(binary(OP_ASSIGN, id(x), binary(OP_ADD, id(x), leaf(1, "l"))));
-  allocate_registers(fn);
+  allocate_registers(context());
   EXPECT_EQ(blocks() ? candidates_of(x) : 0u, 0u);   // its class lies outside allreg
   EXPECT_EQ(x->reg_flags & RF_ALLOCATED, 0);
 }
@@ -145,16 +148,16 @@ TEST_F(RegAlloc, BlocksEndWhereRegistersChange) {
   add(s[3], {REG_WREG, REG_FSR0});
   add(s[4], {REG_ALLREG});
   add(s[5]);
-  block_split_regs = [](node* n) { return fake_label(n, nullptr); };
-  ra_v_value = -1;   // bit 0x08: a register of allreg comes or goes
-  build_blocks(fn->func);
+  ctx.is_split_by_registers = true;
+  ctx.v_value = -1;   // bit 0x08: a register of allreg comes or goes
+  build_blocks(context());
   EXPECT_EQ(live_blocks(), 5u);   // [s1 s2] [s3] [s4] [call] [s6]
   EXPECT_EQ(vec_size(block_at(blocks(), 0)->stmts), 2u);
-  ra_v_value = 0x07;   // without it: only where a set holds all of allreg
-  build_blocks(fn->func);
+  ctx.v_value = 0x07;   // without it: only where a set holds all of allreg
+  build_blocks(context());
   EXPECT_EQ(live_blocks(), 3u);   // [s1 .. s4] [call] [s6]
   EXPECT_EQ(vec_size(block_at(blocks(), 0)->stmts), 4u);
-  block_split_regs = nullptr;
+  ctx.is_split_by_registers = false;
 }
 
 TEST_F(RegAlloc, StatementThatCannotKeepTheRegisterLeavesTheVariableInMemoryThere) {
@@ -170,7 +173,7 @@ TEST_F(RegAlloc, StatementThatCannotKeepTheRegisterLeavesTheVariableInMemoryTher
   node* f = add(binary(OP_ASSIGN, id(y), binary(OP_ADD, id(x), id(y))), {REG_WREG, REG_FSR1});
   fragile[f] = true;
   add(binary(OP_ASSIGN, id(x), binary(OP_ADD, id(y), id(y))));
-  allocate_registers(fn);
+  allocate_registers(context());
   uint32_t last = block_count(blocks()) - 1;
   uint32_t with = 0, without = 0;
   for (uint32_t b = 0; b <= last; b++) {
@@ -217,7 +220,7 @@ namespace {
 std::map<const node*, const bitset*> blockers;
 bool need_only = false;
 
-bitset* blocking_label(node* s, const bitset* locked) {
+bitset* blocking_label(function_context* c, node* s, const bitset* locked) {
   auto it = blockers.find(s);
   if (it != blockers.end() && locked && bs_intersects(locked, it->second)) {
     if (!reg_conflicts) reg_conflicts = bs_new();
@@ -226,15 +229,16 @@ bitset* blocking_label(node* s, const bitset* locked) {
     bs_assign(need_only ? s->sets[NS_NEED] : reg_conflicts, it->second);
     return nullptr;
   }
-  return fake_label(s, locked);
+  return fake_label(c, s, locked);
 }
+const generation_steps blocking_steps = {.label = blocking_label};
 
 struct Eviction : RegAlloc {
   void SetUp() override {
     RegAlloc::SetUp();
     blockers.clear();
     need_only = false;
-    ra_label = blocking_label;
+    ctx.steps = &blocking_steps;
   }
   void block(node* s, int reg) {
     bitset* b = bs_new();
@@ -266,7 +270,7 @@ TEST_F(Eviction, StatementNeedingAHeldRegisterEvictsOnlyItsVariable) {
     if (c.blocked) block(s, c.blocked);
     p->flags |= SF_REG_RESIDENT;
     q->flags |= SF_REG_RESIDENT;
-    bitset* used = fit_evicting(s, held, 2, evicted);
+    bitset* used = fit_evicting(context(), s, held, 2, evicted);
     EXPECT_EQ(used != nullptr, c.fits);
     EXPECT_EQ(evicted[0], c.p_out);
     EXPECT_EQ(evicted[1], c.q_out);
@@ -291,7 +295,7 @@ TEST_F(Eviction, BlockKeepsTheVariableAcrossAStatementThatEvictsIt) {
   add(binary(OP_ASSIGN, id(y), id(x)));
   bitset* every = bs_copy(reg_set(REG_ALLREG));   // whatever x holds, w needs it
   blockers[w] = every;
-  allocate_registers(fn);
+  allocate_registers(context());
   for (uint32_t b = 0; b < block_count(blocks()); b++) {
     cg_block* k = block_at(blocks(), b);
     if (k->is_removed) continue;
@@ -314,7 +318,7 @@ TEST_F(RegAlloc, LoopBlockWhoseOtherSuccessorsFindTheVariableDeadNeedsNoStore) {
   add(binary(OP_ASSIGN, id(x), binary(OP_ADD, id(x), leaf(1))));
   branch(binary(OP_NE, id(y), leaf(0)), 1);
   add(binary(OP_ASSIGN, id(y), leaf(5)));
-  allocate_registers(fn);
+  allocate_registers(context());
   uint32_t loops = 0;
   for (uint32_t b = 0; b < block_count(blocks()); b++) {
     cg_block* k = block_at(blocks(), b);
@@ -333,18 +337,21 @@ TEST_F(RegAlloc, FitCheckBeforeBlocksFollowsTheVLettersBit2) {
   checked = 0;
   cg_symbol* x = var("x");
   for (int i = 0; i < 3; i++) add(binary(OP_ASSIGN, id(x), leaf(i)));
-  block_fit_check = [](node*) { checked++; };
+  static const generation_steps counting = {.fit_check = [](function_context*, node*) { checked++; }};
+  ctx.steps = &counting;
+  ctx.is_fit_checked = true;
   struct {
     int32_t v;
     int calls;
   } cases[] = {{-1, 0}, {0x7f, 0}, {0x7d, 3}, {0x05, 3}, {0x02, 0}};
   for (auto& c : cases) {
     checked = 0;
-    ra_v_value = c.v;
-    build_blocks(fn->func);
+    ctx.v_value = c.v;
+    build_blocks(context());
     EXPECT_EQ(checked, c.calls) << "V " << c.v;
   }
-  block_fit_check = nullptr;
+  ctx.steps = nullptr;
+  ctx.is_fit_checked = false;
 }
 
 TEST_F(RegAlloc, CallPathMarksTheSideTakenAtEachNode) {
