@@ -9,7 +9,8 @@
  *   too (`*g;` and `l = (*g != (*q = &x))` with l never read);
  * - a volatile record through a pointer in a comma inside a compound
  *   assignment (`l |= (*g, v)`), a pointer stepped while it is read for its
- *   effect (`*p++;`), and reads whose value counts beside them. */
+ *   effect (`*p++;`, `*++p;`), elements by byte and word indexes (`p[i];`),
+ *   and reads whose value counts beside them. */
 #include "e2e.h"
 
 struct R3 { u8 a; i16 b; };
@@ -29,6 +30,8 @@ volatile struct R8 ram_r8 = { { 1, 2, 3, 4, 5, 6, 7, 8 } };
 const volatile struct R8 rom_r8 = { { 8, 7, 6, 5, 4, 3, 2, 1 } };
 volatile u16 ram_ws[3] = { 10, 20, 30 };
 const volatile u16 rom_ws[3] = { 100, 200, 300 };
+volatile i32 ram_ls[4] = { 1, -2, 300000L, 4 };
+const volatile i32 rom_ls[4] = { -5, 6, 7, -800000L };
 
 volatile u32 cell = 0x11223344ul;
 volatile u32 *volatile g_152 = &cell;
@@ -102,6 +105,16 @@ static u16 stepped(const volatile u16 *p)
   return *p;
 }
 
+/* Elements by byte and word indexes, and a pointer stepped before the read. */
+static i32 indexed(const volatile i32 *p, u8 i, u16 wi)
+{
+  p[i];
+  p[wi];
+  acc += (p[i + 1], 2);
+  *++p;
+  return p[i] + p[wi];
+}
+
 void main(void)
 {
   i32 l_216 = 1;
@@ -124,6 +137,8 @@ void main(void)
   CHECK8(records8(&rom_r8, 12));
   CHECK16(stepped(ram_ws));
   CHECK16(stepped(rom_ws));
+  CHECK32(indexed(ram_ls, 1, 0));
+  CHECK32(indexed(rom_ls, 0, 2));
   CHECK8(k);
   CHECK32(acc);
 
