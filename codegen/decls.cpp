@@ -128,6 +128,15 @@ node* read_count(input_source* src) {
   return n;
 }
 
+// An element count as the front end writes it: a constant of an int type, which is never negative, so a
+// count of 32768 to 65535 written as a 2-byte int is read without its sign.
+uint32_t count_value(const node* count) {
+  uint32_t size = count->type ? type_size(count->type) : 0;
+  int64_t v = count->value;
+  if (v < 0 && size > 0 && size < 8) v &= (int64_t)((1ull << (8 * size)) - 1);
+  return (uint32_t)v;
+}
+
 bool count_makes_array(const node* count) {
   cg_type* t = type_strip(count->type);
   bool typed = t && t->kind == TK_BASE && (t == base.x || t == base.ux);
@@ -353,7 +362,7 @@ void apply_class(cg_symbol* s, const class_token& c, node* count) {
   s->param_index = c.param_index;
   if (c.letter == 'r') s->flags |= SF_REG_PARAM;
   if (c.letter == 'e') s->depth = 0;
-  if (count_makes_array(count)) s->type = type_array(s->type, (uint32_t)count->value);
+  if (count_makes_array(count)) s->type = type_array(s->type, count_value(count));
   uint32_t size = type_size(s->type);
   s->small_size = size <= 3 ? size : 0;
   if (type_quals(s->type) & Q_VOLATILE) s->flags |= SF_VOLATILE;
@@ -498,7 +507,7 @@ void declare_struct(input_source* src, bool is_union) {
     free(name);
     m->flags |= SF_MEMBER;
     m->kind = 'F';
-    m->type = count_makes_array(count) ? type_array(mt, (uint32_t)count->value) : mt;
+    m->type = count_makes_array(count) ? type_array(mt, count_value(count)) : mt;
     if (width >= 0) {
       m->flags |= SF_BITFIELD;
       m->bit_width = (uint8_t)(width > 255 ? 255 : width);
