@@ -5,7 +5,8 @@
  * calls the routine with the element's address), a call's result
  * (l[g()] *= 3), two indexes, a local array. Every operator that calls a
  * run-time routine (*=, /=, %=) at every width, and the in-line ones beside
- * them. */
+ * them. The old value of a step through a volatile pointer ((*vp)++ read
+ * as a value) of every width from two bytes. */
 #include "e2e.h"
 
 volatile i16 vi = 3, vj = 2;
@@ -22,6 +23,9 @@ u32 ul[4] = { 100000ul, 200000ul, 300000ul, 400000ul };
 i32 l2[3][4] = { { 1, -2, 3, -4 }, { 5, -6, 7, -8 }, { 9, -10, 11, -12 } };
 struct rec { u8 k; i16 a[4]; i32 m[4]; } r = { 1, { 7, -8, 9, -10 }, { 11, -12, 13, -14 } };
 struct rec *pr = &r;
+u32 *volatile vpu = ul;
+i16 *volatile vpw = w;
+u24 *volatile vpt = t;
 i16 *pw = w;
 i32 *pl = l;
 
@@ -65,6 +69,11 @@ void main(void)
   t[vb / vc] /= 7;         CHECK24(t[2]);
   w[vi % vj] *= 3;         CHECK16(w[1]);
   b[vb % vc] *= 3;         CHECK8(b[1]);
+  CHECK32((*vpu)++);       CHECK32(ul[0]);
+  CHECK16((*vpw)--);       CHECK16(w[0]);
+  CHECK24((*vpt)++);       CHECK24(t[0]);
+  vpu = ul + 3;
+  CHECK32(-(*vpu)--);      CHECK32(ul[3]);
   for (i = 0; i < 4; i++) { CHECK32(l[i]); CHECK32(loc[i]); }
   done();
 }
