@@ -230,14 +230,26 @@ static node* cast_like(node* c, const node* from) {
   return c;
 }
 
+static bool is_kept_effect(void* width, node* n) {
+  if (op_flags(n->op) & OPF_EFFECT) return true;
+  return (n->op == OP_ID || n->op == OP_DEREF) && (type_quals(n->type) & Q_VOLATILE) &&
+         size_of(n) > *static_cast<uint32_t*>(width);
+}
+
+// Whether a tree stores, calls or reads a volatile object wider than width
+// bytes (one read already as narrow is read so either way).
+static bool has_kept_effect(node* n, uint32_t width) { return tree_find(n, &width, is_kept_effect); }
+
 // The converted object read in the type t (its low bytes). An object in
 // program memory stays there: the read keeps the qualifiers that place it,
-// so a const long read as a byte or as an unsigned long is a table read.
+// so a const long read as a byte or as an unsigned long is a table read. A
+// volatile object stays volatile (read once: x[vi] *= 3 takes the element's
+// address once, vi read in it).
 static node* read_as(node* n, cg_type* t) {
   node* a = n->left;
-  uint32_t place = a->op == OP_ID ? type_quals(a->type) & (Q_CONST | Q_FAR) : 0;
+  uint32_t keep = (a->op == OP_ID ? type_quals(a->type) & (Q_CONST | Q_FAR) : 0) | (type_quals(a->type) & Q_VOLATILE);
   node* k = keep_left(n);
-  k->type = place ? type_qualify(t, place) : t;
+  k->type = keep ? type_qualify(t, keep) : t;
   return k;
 }
 
@@ -389,8 +401,8 @@ node* conversion_rules(node* n) {
     return n;
   }
   // Narrowing conversions move into operators whose low result bits depend only on the low bits of
-  // their operands.
-  if ((op_flags(a->op) & OPF_LOW_BITS) && !is_assignment(a->op) && !has_effect(a)) {
+  // their operands (a volatile operand already read in the narrow type is still read once).
+  if ((op_flags(a->op) & OPF_LOW_BITS) && !is_assignment(a->op) && !has_kept_effect(a, type_size(t))) {
     a->left = cast_like(conv(a->left, t), n);
     if (op_is_binary(a->op) && a->op != OP_SHL) a->right = cast_like(conv(a->right, t), n);
     a->type = t;

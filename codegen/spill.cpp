@@ -87,7 +87,10 @@ bool is_post_step(const node* n) {
     return false;
   uint32_t size = type_size(n->type);
   if (size < 2 || (size == 2 && n->left->op != OP_DEREF)) return false;
-  return !tree_has_side_effects(n->left) && !(type_quals(n->left->type) & Q_VOLATILE);
+  if (type_quals(n->left->type) & Q_VOLATILE) return false;
+  // A target reached through an address with an effect ((*vp)++ of a volatile pointer vp, (*pp++)++)
+  // has its address computed once into a temporary pointer first.
+  return !tree_has_side_effects(n->left) || n->left->op == OP_DEREF;
 }
 
 node* inner_store(node* n) {
@@ -114,6 +117,13 @@ node* hoist_store(node* e, node* store, vec* list) {
   node* target = store->left;
   node* use;
   if (is_post_step(store)) {
+    if (tree_has_side_effects(target)) {
+      node* address = target->left;
+      cg_symbol* t = lower_temp(address->type);
+      t->flags |= SF_WARNED;   // as in lower_compound_target: it holds what the address gives
+      put_statement(tree_make(OP_ASSIGN, id_node(t), address), list);
+      target->left = id_node(t);
+    }
     cg_symbol* old = lower_temp(target->type);
     put_statement(tree_make(OP_ASSIGN, id_node(old), tree_copy(target)), list);
     e = replace_node(e, store, id_node(old));
