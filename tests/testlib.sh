@@ -27,7 +27,8 @@
 #                                   the hexadecimal digits s; put it in front of
 #                                   an awk program: awk "$awk_hex"'...'
 set -uo pipefail
-dir=$(mktemp -d)
+# Without a scratch folder (a full disk) a test must fail, not write its scratch files where it runs.
+dir=$(mktemp -d) && [ -d "$dir" ] || { echo "FAIL: no temporary folder (mktemp -d)"; exit 1; }
 if [ -n "${KEEP:-}" ]; then echo "keeping $dir"; else trap 'rm -rf "$dir"' EXIT; fi
 fail=0
 mkobj=$QUIL18_STAGE/../tests/mkobj
