@@ -293,6 +293,8 @@ for scale in 1 4 16; do
   lone_ms=$(( (t1 - t0) / 1000000 ))
   [ $lone_ms -ge 200 ] && break
 done
+# A file's text with its folder's path and the driver's temporary names (q18 and six characters) made alike.
+unfold_names() { LC_ALL=C sed -e "s#$PWD/$1/#<run>/#g" -e 's#q18[A-Za-z0-9]\{6\}#q18<tmp>#g'; }
 caught=0
 for sig in TERM INT HUP; do
   for part in 2 4 8 16 32; do
@@ -321,8 +323,11 @@ for sig in TERM INT HUP; do
     # A file the run wrote may stay when it is whole: the lone run's (the
     # driver's listing and symbol file, the code generator's SDB file, each
     # renamed into place by its pass before the signal came).
+    # (The driver's listing and symbol file name the run's folder and its temporary start-up module.)
     left=$( (cd sig && ls) | grep -vxF -f before.txt | grep -vE '\.(err|stdout)$' |
-      while read -r f; do cmp -s "sig/$f" "slone/$f" || echo "$f"; done)
+      while read -r f; do
+        cmp -s "sig/$f" "slone/$f" || cmp -s <(unfold_names sig <"sig/$f") <(unfold_names slone <"slone/$f") || echo "$f"
+      done)
     check "$program $sig after $delay ms (status $rc): nothing half-written left" "" "$left"
     check "$program $sig: no temporary left" "" "$(ls "$TMPDIR")"
     [ $rc = 0 ] || { caught=$((caught + 1)); break; }
