@@ -5,14 +5,15 @@
 // leads to the module's SDB file beside it. The writer emits the model in
 // a layout of its own that reads back to the same symbols and lines.
 //
-// Lines are at most 255 characters, line end included; a longer line ends
-// the input there. A "name stk n" or "name reg n" line (a stack or register
+// Lines may be of any length (a module line names an object file by its
+// path). A "name stk n" or "name reg n" line (a stack or register
 // variable of the object) is no address and adds no symbol.
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <queue>
+#include <vector>
 
 #include "vantrel.h"
 
@@ -159,10 +160,16 @@ bool symfile_check(src_file* in) {
 bool symfile_read(src_file* in) {
   reader r;
   r.path = in->path;
-  char line[LINE_SIZE];
+  std::vector<char> whole;
+  char piece[LINE_SIZE];
   bool complete;
-  while (src_line(in, line, sizeof line, &complete)) {
-    if (!complete && in->pos < in->size) break;      // an over-long line ends the input
+  while (src_line(in, piece, sizeof piece, &complete)) {
+    // A line longer than the buffer is read whole (a module line naming a deep path): it once ended the
+    // input there, and every symbol after it was lost without a word.
+    whole.assign(piece, piece + strlen(piece));
+    while (!complete && src_line(in, piece, sizeof piece, &complete)) whole.insert(whole.end(), piece, piece + strlen(piece));
+    whole.push_back(0);
+    char* line = whole.data();
     chop_line_end(line);
     if (strcmp(line, "%segments") == 0) { r.segments_mode = true; continue; }
     if (strcmp(line, "%locals") == 0) { r.locals_mode = true; r.segments_mode = false; continue; }

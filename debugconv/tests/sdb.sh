@@ -96,9 +96,10 @@ _a 10 0 RAM|yes
 lonely|no
 _a zz|no
 EOF
-# A stack or register local adds no symbol; a 300-character line ends the input.
+# A stack or register local adds no symbol; a 300-character line is read whole, and the symbols after it
+# stay (it ended the input, and they were lost without a message).
 long=$(printf 'x%.0s' $(seq 300))
 printf '%%locals\nm.c\n_fp stk -4\n_r reg 3\n_a 10 0 RAM\n%s 10 0 RAM\n_after 20 0 RAM\n' "$long" >s.sym
 "$vt" s.sym -omorvel s_out 2>/dev/null
-check "stk, reg and the long line" "%locals|m.c|_a 10 1 RAM|" "$(tr '\n' '|' <s_out.sym)"
+check "stk, reg and the long line" "%locals|m.c|_a 10 1 RAM|$long 10 1 RAM|_after 20 1 RAM|" "$(tr '\n' '|' <s_out.sym)"
 exit $fail

@@ -515,6 +515,19 @@ TEST_F(ModelTest, SymbolFileSegments) {
   EXPECT_EQ(model_find_symbol("_x")->flags, uint32_t{MS_LOCAL});
 }
 
+// A line longer than the reader's buffer (a module line naming a deep path) is read whole, and the
+// symbols after it are kept (it ended the input there, and they were lost without a word).
+TEST_F(ModelTest, SymbolFileLongLines) {
+  std::string path = "/" + std::string(300, 'd') + "/" + std::string(400, 'e') + "/m.c";
+  std::string sym = "_g 10 0 CODE\n%locals\n" + path + "\n_x 104 0 CODE\n7 106 0 CODE\n";
+  read_text(symfile_read, sym.c_str());
+  ASSERT_NE(model_find_symbol("_g"), nullptr);
+  ASSERT_NE(model_find_symbol("_x"), nullptr);
+  EXPECT_EQ(model_find_symbol("_x")->value, 0x104u);
+  ASSERT_EQ(vec_size(model.lines), 1u);
+  EXPECT_EQ(static_cast<model_line*>(vec_get(model.lines, 0))->number, 7u);
+}
+
 // ---- binary files cut at every byte ---------------------------------------------------
 
 TEST_F(ModelTest, ElfAndPeCutAtEveryByte) {
