@@ -360,6 +360,10 @@ node* conversion_rules(node* n) {
   if (node* r = bit_conversions(n, &done)) return r;
   if (done) return nullptr;
   if (type_is_pointer(t) || type_is_pointer(a->type) || is_float(a) || type_arith(t) == AK_FLOAT) {
+    // A constant given a pointer type of another size (a null reached through a comma keeps the
+    // 2-byte type it had before the pointer classes were known) takes the target's size.
+    if (type_is_pointer(t) && size_of(a) != type_size(t) && is_conv(a) && is_num(a->left)) n->left = a = fold_node(a);
+    if (type_is_pointer(t) && size_of(a) != type_size(t) && is_num(a)) return fold_node(n);
     if (type_equal(t, a->type) && !changes_form(a, t)) return keep_left(n);
     // A 2-byte RAM pointer read from memory as an integer of its size is
     // that integer read from there (`(u8)(c->ep - c->bp)` narrows two
