@@ -269,9 +269,11 @@ uint32_t data_block_size(vec* objects, uint32_t address) {
 
 // Space for the block: its gaps depend on where it starts, so the search
 // is repeated for the larger size until the block fits where it was found.
-bool find_data_space(vec* objects, uint32_t* size, uint32_t* address) {
+bool find_data_space(vec* objects, uint32_t* size, uint32_t* address, bool is_access_only) {
   for (int tries = 0; tries < 8; tries++) {
-    if (!find_space(chip.comram, *size, false, address) && !find_space(chip.bigram, *size, false, address)) return false;
+    if (!find_space(chip.comram, *size, false, address) &&
+        (is_access_only || !find_space(chip.bigram, *size, false, address)))
+      return false;
     uint32_t need = data_block_size(objects, *address);
     if (need <= *size) return true;
     *size = need;
@@ -310,9 +312,11 @@ uint32_t compact_layout(vec* objects, uint32_t address, uint32_t* at) {
 }
 
 // Space for the compact layout, found as find_data_space finds it.
-bool find_compact_space(vec* objects, uint32_t* size, uint32_t* address, uint32_t* at) {
+bool find_compact_space(vec* objects, uint32_t* size, uint32_t* address, uint32_t* at, bool is_access_only) {
   for (int tries = 0; tries < 8; tries++) {
-    if (!find_space(chip.comram, *size, false, address) && !find_space(chip.bigram, *size, false, address)) return false;
+    if (!find_space(chip.comram, *size, false, address) &&
+        (is_access_only || !find_space(chip.bigram, *size, false, address)))
+      return false;
     uint32_t need = compact_layout(objects, *address, at);
     if (need <= *size) return true;
     *size = need;
@@ -331,14 +335,27 @@ int by_address(const void* a, const void* b) {
 // filler byte for each byte skipped. When no run of RAM holds the block so,
 // its objects fill those gaps too (the compact layout); the block's list is
 // kept in the order of the addresses, which the image follows.
+// A near object among them (an initialised one) must lie in access RAM, and so must the whole block then:
+// its pointers are 1-byte access pointers. Without room there, 1-byte pointers would reach other bytes, so
+// it is an error naming that object.
+const cg_symbol* near_member(vec* objects) {
+  for (uint32_t i = 0; i < vec_size(objects); i++) {
+    const cg_symbol* s = static_cast<cg_symbol*>(vec_get(objects, i));
+    if (type_quals(s->type) & Q_NEAR) return s;
+  }
+  return nullptr;
+}
+
 void place_data_block(vec* objects, vec* moved) {
+  const cg_symbol* near = near_member(objects);
+  bool is_access_only = near != nullptr;
   uint32_t count = vec_size(objects), size = 0;
   for (uint32_t i = 0; i < count; i++) size += type_size(static_cast<cg_symbol*>(vec_get(objects, i))->type);
   plc.data_size = size;
   if (size == 0) return;
   uint32_t address = 0, plain_size = size;
   uint32_t* at = static_cast<uint32_t*>(xalloc(count * sizeof(uint32_t)));
-  if (find_data_space(objects, &plain_size, &address)) {
+  if (find_data_space(objects, &plain_size, &address, is_access_only)) {
     size = plain_size;
     uint32_t next = address;
     for (uint32_t i = 0; i < count; i++) {
@@ -346,9 +363,14 @@ void place_data_block(vec* objects, vec* moved) {
       at[i] = next_data_address(s, next);
       next = at[i] + type_size(s->type);
     }
-  } else if (!find_compact_space(objects, &size, &address, at)) {
+  } else if (!find_compact_space(objects, &size, &address, at, is_access_only)) {
     free(at);
-    msg_report(MSG_NO_SPACE_DATA, (long)plain_size, plural(plain_size));
+    if (near) {
+      at_symbol(near);
+      msg_report(MSG_NO_SPACE_ACCESS, (long)plain_size, plural(plain_size), sym_user_name(near));
+    } else {
+      msg_report(MSG_NO_SPACE_DATA, (long)plain_size, plural(plain_size));
+    }
     return;
   }
   mark(address, size);
@@ -469,10 +491,12 @@ vec* place_variables() {
     is_placed = true;
   }
   reserve_bit_bytes();
+  bool is_data_near = near_member(data) != nullptr;   // it needs access RAM before ordinary objects take it
+  if (is_data_near) place_data_block(data, moved);
   vec_sort(unplaced, heavier_first);
   for (uint32_t i = 0; i < vec_size(unplaced); i++) place_ordinary(static_cast<cg_symbol*>(vec_get(unplaced, i)), moved);
   if (!is_placed && !place_frames_block(false)) msg_report(MSG_NO_SPACE_FRAMES, (long)plc.param_size, plural(plc.param_size));
-  place_data_block(data, moved);
+  if (!is_data_near) place_data_block(data, moved);
   for (uint32_t i = 0; i < vec_size(near); i++) vec_push(unplaced, vec_get(near, i));
   vec_free(near);
   vec_sort(unplaced, by_address);

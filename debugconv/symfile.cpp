@@ -160,7 +160,7 @@ bool symfile_check(src_file* in) {
 bool symfile_read(src_file* in) {
   reader r;
   r.path = in->path;
-  std::vector<char> whole;
+  static std::vector<char> whole;   // kept between runs: a fatal message may end this one anywhere
   char piece[LINE_SIZE];
   bool complete;
   while (src_line(in, piece, sizeof piece, &complete)) {
