@@ -143,11 +143,13 @@ void note_reference(fn_blocks* fb, cg_symbol* v, node* a, bool is_conditional) {
   }
 }
 
+static void walk_references(fn_blocks* fb, node* n, bool is_conditional);
+
 // The walk visitor (right, node, left): every variable of a statement.
 node* reference_visitor(void* context, node* n, bool is_conditional, bool, bool) {
   fn_blocks* fb = static_cast<fn_blocks*>(context);
   for (uint32_t i = 0; i < vec_size(n->operands); i++)   // a call's argument stores, made before it
-    tree_walk(WALK_RNL, fb, static_cast<node*>(vec_get(n->operands, i)), reference_visitor, is_conditional);
+    walk_references(fb, static_cast<node*>(vec_get(n->operands, i)), is_conditional);
   if (n->op == OP_ID) {
     note_reference(fb, n->sym, nullptr, is_conditional);
     return n;
@@ -169,6 +171,31 @@ node* reference_visitor(void* context, node* n, bool is_conditional, bool, bool)
     }
   }
   return n;
+}
+
+// A statement's references, right side, node, left side, at every depth.
+// The visitor counts on the stored value being walked before its store
+// (the store returns null, so its destination is not also read). The
+// general walker turns to left-first order below a sequence and keeps that
+// order for everything under it, so there a store's value was never walked:
+// `f(*p = 7) ; x = 1`, which the known values leave of a comparison they
+// decide, had no reference to p, and p held in a pair lost its store. Here a
+// sequence's parts are walked in their order, each as a statement of its own.
+static void walk_references(fn_blocks* fb, node* n, bool is_conditional) {
+  if (!n) return;
+  bool is_sequence = n->op == OP_SEQ;
+  if (is_sequence && !op_is_leaf(n->op)) walk_references(fb, n->left, is_conditional);
+  for (uint32_t i = 0; n->operands && i < vec_size(n->operands); i++)
+    walk_references(fb, static_cast<node*>(vec_get(n->operands, i)), is_conditional);
+  uint32_t flags = op_flags(n->op);
+  bool right_conditional = is_conditional || (flags & (OPF_LEFT_FIRST | OPF_OTHER_TYPE)) == (OPF_LEFT_FIRST | OPF_OTHER_TYPE);
+  if (!is_sequence && op_is_binary(n->op)) walk_references(fb, n->right, right_conditional);
+  if (!reference_visitor(fb, n, is_conditional, false, true)) return;
+  if (is_sequence) {
+    if (op_is_binary(n->op)) walk_references(fb, n->right, right_conditional);
+  } else if (!op_is_leaf(n->op)) {
+    walk_references(fb, n->left, is_conditional);
+  }
 }
 
 // ---- building -----------------------------------------------------------------------------------
@@ -471,7 +498,7 @@ static void split_by_registers(function_context* c, fn_blocks* fb, node* s) {
 static void place_statement(function_context* c, fn_blocks* fb, node* s) {
   if (c->is_fit_checked && c->steps && c->steps->fit_check && !(c->v_value & 0x02)) c->steps->fit_check(c, s);
   fb->index = (int16_t)vec_size(fb->pending);
-  tree_walk(WALK_RNL, fb, s, reference_visitor);
+  walk_references(fb, s, false);
   split_by_registers(c, fb, s);
   if (s->op == OP_LABEL || s->op == OP_LABEL_END) {
     if (vec_size(fb->pending)) end_block(fb);
@@ -552,7 +579,7 @@ static void fill_slots(fn_blocks* fb) {
     reset_table(fb);
     for (uint32_t k = 0; k < vec_size(b->stmts); k++) {
       fb->index = (int16_t)k;
-      tree_walk(WALK_RNL, fb, static_cast<block_stmt*>(vec_get(b->stmts, k))->tree, reference_visitor);
+      walk_references(fb, static_cast<block_stmt*>(vec_get(b->stmts, k))->tree, false);
     }
     b->slots = static_cast<var_slot*>(xalloc((nv ? nv : 1) * sizeof(var_slot)));
     for (uint32_t i = 0; i < nv; i++) {
