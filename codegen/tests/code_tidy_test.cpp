@@ -18,7 +18,7 @@ namespace {
 const char* const own_names[] = {"f@n", "f@a", "f@b", "f@t"};
 const uint32_t own_sizes[] = {1, 2, 2, 2};
 
-std::string tidied(const std::string& body, bool with_autos = false) {
+std::string tidied(const std::string& body, bool with_autos = false, bool has_volatile_own = false) {
   char* text = nullptr;
   size_t length = 0;
   FILE* out = open_memstream(&text, &length);
@@ -32,6 +32,7 @@ std::string tidied(const std::string& body, bool with_autos = false) {
     setup.n_own = 4;
     setup.is_w_result = setup.is_flags_exit = false;
   }
+  setup.has_volatile_own = has_volatile_own;
   tidy_code(body.data(), body.size(), out, setup);
   fclose(out);
   std::string result(text, length);
@@ -373,28 +374,11 @@ TEST(CodeTidy, LongNamesLeaveTheBody) {
 TEST(CodeTidy, VolatileOwnObjectsKeepEveryAccess) {
   const std::string body = "\tmovf\t(f@a),c,w\n\tmovwf\t(f@t),c\n\tmovf\t(f@a),c,w\n\taddwf\t(f@t),c,f\n"
                            "\tclrf\t(f@b),c\n\tclrf\t(f@b),c\n\tgoto\tl1\nl1:\n";
-  for (bool is_volatile : {false, true}) {
-    char* text = nullptr;
-    size_t length = 0;
-    FILE* out = open_memstream(&text, &length);
-    tidy_setup setup;
-    setup.temp_base = "??_f";
-    setup.is_stack_access = true;
-    setup.own_names = own_names;
-    setup.own_sizes = own_sizes;
-    setup.n_own = 4;
-    setup.is_w_result = setup.is_flags_exit = false;
-    setup.has_volatile_own = is_volatile;
-    tidy_code(body.data(), body.size(), out, setup);
-    fclose(out);
-    std::string result(text, length);
-    free(text);
-    if (is_volatile)
-      EXPECT_EQ(result, "\tmovf\t(f@a),c,w\n\tmovwf\t(f@t),c\n\tmovf\t(f@a),c,w\n\taddwf\t(f@t),c,f\n"
-                        "\tclrf\t(f@b),c\n\tclrf\t(f@b),c\n\tbra\tl1\nl1:\n");
-    else
-      EXPECT_EQ(result.find("\tmovf\t(f@a),c,w\n\tmovwf\t(f@t),c\n\tmovf"), std::string::npos) << result;
-  }
+  EXPECT_EQ(tidied(body, true, true), "\tmovf\t(f@a),c,w\n\tmovwf\t(f@t),c\n\tmovf\t(f@a),c,w\n\taddwf\t(f@t),c,f\n"
+                                      "\tclrf\t(f@b),c\n\tclrf\t(f@b),c\n\tbra\tl1\nl1:\n");
+  // Without the volatile object the second read goes.
+  std::string plain = tidied(body, true);
+  EXPECT_EQ(plain.find("\tmovf\t(f@a),c,w\n\tmovwf\t(f@t),c\n\tmovf"), std::string::npos) << plain;
 }
 
 // Names of any length are compared whole: a reload of the same long name goes like a short one's, and
