@@ -354,30 +354,55 @@ node* small_leaf(int v) {
   return n;
 }
 
-// Clears every byte of the auto s with a loop over an auto counter:
-// i = 0; top: ((unsigned char *)&s)[i] = 0; ++i; if (i < size) goto top.
-// One loop serves any size, in a few instructions and no data.
-void clear_by_loop(symbol* s) {
+// A new auto of the given type, for the code that clears an auto.
+symbol* clearing_temp(const type_desc& t) {
+  symbol* v = sym_new_temp();
+  v->kind = S_AUTO;
+  v->flags |= SF_OBJECT | SF_DEFINED;
+  v->type = t;
+  ic_var(v, false);
+  return v;
+}
+
+// Clears every byte of the auto s. Up to eight bytes are cleared one by one
+// (one instruction each); a larger object by a pointer stepped over it, up to
+// 255 bytes with a count taken down to zero (p = (unsigned char *)&s;
+// n = size; top: *p++ = 0; if (--n != 0) goto top), a larger one until the
+// pointer reaches the object's end (top: *p++ = 0; if (p != end) goto top).
+void clear_auto(symbol* s) {
   int32_t size = type_size(&s->type);
   if (size <= 0) return;
   type_desc byte;
   byte.kind = B_CHAR + 1;
-  symbol* i = sym_new_temp();
-  i->kind = S_AUTO;
-  i->flags |= SF_OBJECT | SF_DEFINED;
-  i->type.kind = size <= 255 ? B_CHAR + 1 : B_INT + 1;
-  ic_var(i, false);
-  statement(expr_make(T_ASSIGN, ident_of(i), node_leaf_int(0, B_INT)));
-  int top = sym_new_label();
-  ic_label(top);
   type_desc byte_ptr = byte;
   type_add_pointer(&byte_ptr);
   node* whole = s->type.deriv == D_ARRAY || type_resolve(&s->type).deriv == D_ARRAY ? expr_value(ident_of(s))
                                                                                    : expr_unary(T_ADDR, ident_of(s));
   node* bytes = expr_convert(whole, &byte_ptr, true);
-  statement(expr_make(T_ASSIGN, expr_subscript(bytes, ident_of(i), false), node_leaf_int(0, B_INT)));
-  statement(expr_incdec(T_INC, ident_of(i)));
-  node* more = expr_condition(expr_make(T_LT, ident_of(i), node_leaf_int(size, size <= 255 ? B_INT : B_INT + 1)));
+  if (size <= 8) {
+    for (int32_t k = 0; k < size; k++)
+      statement(expr_make(T_ASSIGN, expr_subscript(k + 1 < size ? tree_copy(bytes) : bytes,
+                                                   node_leaf_int(k, B_INT), false),
+                          node_leaf_int(0, B_INT)));
+    return;
+  }
+  symbol* p = clearing_temp(byte_ptr);
+  int top = sym_new_label();
+  node* more;
+  if (size <= 255) {
+    type_desc count;
+    count.kind = B_CHAR + 1;
+    symbol* n = clearing_temp(count);
+    statement(expr_make(T_ASSIGN, ident_of(p), bytes));
+    statement(expr_make(T_ASSIGN, ident_of(n), node_leaf_int(size, B_INT)));
+    more = expr_condition(expr_make(T_NE, expr_incdec(T_DEC, ident_of(n)), node_leaf_int(0, B_INT)));
+  } else {
+    node* end = expr_make(T_PLUS, tree_copy(bytes), node_leaf_int(size, B_INT + 1));
+    statement(expr_make(T_ASSIGN, ident_of(p), bytes));
+    more = expr_condition(expr_make(T_NE, ident_of(p), end));
+  }
+  ic_label(top);
+  statement(expr_make(T_ASSIGN, expr_unary(T_DEREF, expr_incdec(T_POSTINC, ident_of(p))), node_leaf_int(0, B_INT)));
   statement(node_binary(O_CJUMP, more, small_leaf(top)));
 }
 
@@ -386,7 +411,7 @@ void clear_by_loop(symbol* s) {
 // a static object (the stack holds what earlier calls left there).
 void write_assignments(symbol* s, init_sink* k) {
   ic_var(s, false);
-  if (k->partial && !k->error) clear_by_loop(s);
+  if (k->partial && !k->error) clear_auto(s);
   for (int i = 0; i < k->n_stmts; i++) {
     ic_expr_record(k->stmts[i]);
     tree_free(k->stmts[i]);
