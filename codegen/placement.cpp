@@ -560,7 +560,8 @@ bool place_pass(vec* moved, bool may_retry) {
   vec_sort(unplaced, heavier_first);
   for (uint32_t i = 0; i < vec_size(unplaced); i++) place_ordinary(static_cast<cg_symbol*>(vec_get(unplaced, i)), moved);
   if (!is_placed && !place_frames_block(false)) msg_report(MSG_NO_SPACE_FRAMES, (long)plc.param_size, plural(plc.param_size));
-  if (!is_data_early && !place_data_block(data, moved, !may_retry || msg_failed())) {
+  bool is_reporting = !may_retry || msg_failed();
+  if (!is_data_early && !place_data_block(data, moved, is_reporting) && !is_reporting) {
     vec_free(unplaced);
     vec_free(data);
     vec_free(near);
