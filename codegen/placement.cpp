@@ -3,9 +3,10 @@
 // absolute objects keep theirs; far objects take far RAM; the rest take
 // access RAM first, then one bank of banked RAM, then anywhere in RAM
 // (crossing banks, bank -2); the compiled stack and the initialised-data
-// block are placed as wholes. The data memory is one byte map per pass, so
-// every request is one linear scan of the class's ranges. The whole-program
-// driver repeats placement until nothing moves.
+// block are placed as wholes (the block after the ordinary objects, or
+// before them once it found no room after them). The data memory is one
+// byte map per pass, so every request is one linear scan of the class's
+// ranges. The whole-program driver repeats placement until nothing moves.
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -346,32 +347,76 @@ const cg_symbol* near_member(vec* objects) {
   return nullptr;
 }
 
-void place_data_block(vec* objects, vec* moved) {
+bool is_near(const cg_symbol* s) { return (type_quals(s->type) & Q_NEAR) != 0; }
+
+// Near objects first, the others after them, each group in its order.
+void near_first(vec* objects) {
+  vec* rest = vec_new();
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < vec_size(objects); i++) {
+    void* s = vec_get(objects, i);
+    if (is_near(static_cast<cg_symbol*>(s))) vec_set(objects, s, kept++);
+    else vec_push(rest, s);
+  }
+  for (uint32_t i = 0; i < vec_size(rest); i++) vec_set(objects, vec_get(rest, i), kept + i);
+  vec_free(rest);
+}
+
+// The addresses of the block laid out one object after another from address.
+void plain_layout(vec* objects, uint32_t address, uint32_t* at) {
+  uint32_t next = address;
+  for (uint32_t i = 0; i < vec_size(objects); i++) {
+    const cg_symbol* s = static_cast<cg_symbol*>(vec_get(objects, i));
+    at[i] = next_data_address(s, next);
+    next = at[i] + type_size(s->type);
+  }
+}
+
+bool are_near_in_access(vec* objects, const uint32_t* at) {
+  for (uint32_t i = 0; i < vec_size(objects); i++) {
+    const cg_symbol* s = static_cast<cg_symbol*>(vec_get(objects, i));
+    if (is_near(s) && bank_of_range(at[i], type_size(s->type)) != BANK_ACCESS) return false;
+  }
+  return true;
+}
+
+// A block with near objects that access RAM cannot hold whole: the near
+// objects lead it from the lowest free run, which must keep them in access
+// RAM; the others follow across banks as in any block.
+bool find_near_split_space(vec* objects, uint32_t* size, uint32_t* address, uint32_t* at) {
+  near_first(objects);
+  if (!find_data_space(objects, size, address, false)) return false;
+  plain_layout(objects, *address, at);
+  return are_near_in_access(objects, at);
+}
+
+// False when the block finds no room (reported only when is_reporting).
+bool place_data_block(vec* objects, vec* moved, bool is_reporting) {
   const cg_symbol* near = near_member(objects);
   bool is_access_only = near != nullptr;
   uint32_t count = vec_size(objects), size = 0;
   for (uint32_t i = 0; i < count; i++) size += type_size(static_cast<cg_symbol*>(vec_get(objects, i))->type);
   plc.data_size = size;
-  if (size == 0) return;
+  if (size == 0) return true;
   uint32_t address = 0, plain_size = size;
   uint32_t* at = static_cast<uint32_t*>(xalloc(count * sizeof(uint32_t)));
   if (find_data_space(objects, &plain_size, &address, is_access_only)) {
     size = plain_size;
-    uint32_t next = address;
-    for (uint32_t i = 0; i < count; i++) {
-      const cg_symbol* s = static_cast<cg_symbol*>(vec_get(objects, i));
-      at[i] = next_data_address(s, next);
-      next = at[i] + type_size(s->type);
+    plain_layout(objects, address, at);
+  } else if (near) {
+    size = plain_size;
+    if (!find_near_split_space(objects, &size, &address, at)) {
+      free(at);
+      if (is_reporting) {
+        at_symbol(near);
+        msg_report(MSG_NO_SPACE_ACCESS, (long)plain_size, plural(plain_size), sym_user_name(near));
+      }
+      return false;
     }
-  } else if (!find_compact_space(objects, &size, &address, at, is_access_only)) {
+  } else if (!find_compact_space(objects, &size, &address, at, false)) {
     free(at);
-    if (near) {
-      at_symbol(near);
-      msg_report(MSG_NO_SPACE_ACCESS, (long)plain_size, plural(plain_size), sym_user_name(near));
-    } else {
-      msg_report(MSG_NO_SPACE_DATA, (long)plain_size, plural(plain_size));
-    }
-    return;
+    if (is_reporting) msg_report(MSG_NO_SPACE_DATA, (long)plain_size, plural(plain_size));
+    return false;
   }
   mark(address, size);
   uint32_t first = at[0];
@@ -386,6 +431,7 @@ void place_data_block(vec* objects, vec* moved) {
   }
   free(at);
   vec_sort(objects, by_address);
+  return true;
 }
 
 void check_classes() {
@@ -422,11 +468,21 @@ int32_t bank_of_range(uint32_t address, uint32_t size) {
 // stack in access RAM once a 1-byte pointer relies on it.
 bool data_zero_reserved() { return zero_reserved; }
 
+// A record the function returns by value: its size (0 for any other result).
+static uint32_t record_result_size(const cg_symbol* f) {
+  cg_type* ft = type_strip(f->type);
+  cg_type* r = ft && ft->kind == TK_FUNCTION ? type_strip(ft->sub) : nullptr;
+  return r && r->kind == TK_STRUCT ? type_size(r) : 0;
+}
+
 // A function's block, bounded from above: its parameters, its autos and 8
-// bytes for its temporaries (once per root it is reached from).
+// bytes for its temporaries (once per root it is reached from). A record
+// returned by value takes its result area in the parameter block when wider
+// than the parameters, and a temporary of its size in the frame.
 static void add_block_bound(cg_symbol* f, uint32_t, void* context) {
   uint64_t* frames = static_cast<uint64_t*>(context);
-  *frames += f->param_size + 8;
+  uint32_t record = record_result_size(f);
+  *frames += (f->param_size > record ? f->param_size : record) + record + 8;
   for (uint32_t k = 0; k < vec_size(f->autos); k++)
     *frames += type_size(static_cast<const cg_symbol*>(vec_get(f->autos, k))->type);
 }
@@ -449,12 +505,19 @@ bool frames_may_be_banked() {
   return frames > room;
 }
 
-vec* place_variables() {
-  check_classes();
+namespace {
+// The initialised-data block is placed after the other objects, unless it
+// found no room there once: from then on it goes before them (the ordinary
+// objects fill banks from their starts, one per bank where they fit, and
+// may leave no run long enough for a large block between them).
+bool is_data_first = false;
+
+// One pass; false, with nothing reported, when the data block placed after
+// the others found no room and may_retry (the caller places it first).
+bool place_pass(vec* moved, bool may_retry) {
   memset(used_bytes, 0, sizeof used_bytes);
   next_far = 0;
   plc.far_top = 0;
-  vec* moved = vec_new();
   reserve_absolutes();
   // Data address 0 is the null pointer's value: no object is placed there
   // (unless the program puts an absolute one there itself), and the module
@@ -491,12 +554,19 @@ vec* place_variables() {
     is_placed = true;
   }
   reserve_bit_bytes();
-  bool is_data_near = near_member(data) != nullptr;   // it needs access RAM before ordinary objects take it
-  if (is_data_near) place_data_block(data, moved);
+  // A block holding a near object needs access RAM before ordinary objects take it.
+  bool is_data_early = near_member(data) != nullptr || is_data_first;
+  if (is_data_early) place_data_block(data, moved, true);
   vec_sort(unplaced, heavier_first);
   for (uint32_t i = 0; i < vec_size(unplaced); i++) place_ordinary(static_cast<cg_symbol*>(vec_get(unplaced, i)), moved);
   if (!is_placed && !place_frames_block(false)) msg_report(MSG_NO_SPACE_FRAMES, (long)plc.param_size, plural(plc.param_size));
-  if (!is_data_near) place_data_block(data, moved);
+  bool is_reporting = !may_retry || msg_failed();
+  if (!is_data_early && !place_data_block(data, moved, is_reporting) && !is_reporting) {
+    vec_free(unplaced);
+    vec_free(data);
+    vec_free(near);
+    return false;
+  }
   for (uint32_t i = 0; i < vec_size(near); i++) vec_push(unplaced, vec_get(near, i));
   vec_free(near);
   vec_sort(unplaced, by_address);
@@ -504,6 +574,19 @@ vec* place_variables() {
   if (plc.data) vec_free(plc.data);
   plc.absbss = unplaced;
   plc.data = data;
+  return true;
+}
+}  // namespace
+
+// The objects that moved in either pass are returned, so the driver's
+// rounds go on until the layout settles.
+vec* place_variables() {
+  check_classes();
+  vec* moved = vec_new();
+  if (!place_pass(moved, !is_data_first && !msg_failed())) {
+    is_data_first = true;
+    place_pass(moved, false);
+  }
   plc.is_first_pass = false;
   return moved;
 }

@@ -193,6 +193,12 @@ check "RAM too small: no output" "" "$(ls small.as 2>/dev/null)"
 e2e_parse "$src/near.c" near.parsel 2>/dev/null || { echo "FAIL near: parse"; exit 1; }
 expect_status "near objects beyond access RAM" 1 "(1249) could not find space (100 bytes) for variable n2 in access bank" \
   e2e_coriant near.as -W9 near.parsel
+# The data block finds no run after the array; placed first it leaves the array none: one message, no output.
+e2e_parse "$src/bigdata.c" bigdata.parsel 2>/dev/null || { echo "FAIL bigdata: parse"; exit 1; }
+expect_status "data block and array beyond RAM" 1 "(1250) could not find space (600 bytes) for variable big" \
+  e2e_coriant bigdata.as -W9 bigdata.parsel
+check "data block and array beyond RAM: one message" "1" "$(grep -c 'could not find space' "$dir/err.txt")"
+check "data block and array beyond RAM: no output" "" "$(ls bigdata.as 2>/dev/null)"
 expect_status "stack depth" 0 '(1258) possible stack overflow when calling function "leaf1"' \
   "$bin/coriant" -W-9 -PPIC18F452,1,0x7FFF,0,1,0 -PCOMRAM=0-7Fh "-PRAM=$e2e_ram_banks" -A deep.as layout.parsel
 exit $fail
