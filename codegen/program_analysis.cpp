@@ -134,14 +134,16 @@ void asm_references() {
 }
 
 // Objects whose address the program takes, flagged before any function is lowered: a known value
-// takes the place of a read only while no address of the object is taken (tree_make.cpp), and
-// the call graph is made from the first lowering while the code is written from the second. A
-// function lowered first before the one taking the address kept a const's value in place of its
-// reads, and so dropped the calls under `k || f()`, which the second lowering kept: the callee's
-// code was never written (the linker's 500).
+// takes the place of a read only while no address of the object is taken (tree_make.cpp), and the
+// call graph is made from the first lowering while the code is written from the second. A read
+// lowered before the `&k` that flags k (in a function lowered earlier, or earlier in the same one)
+// had k's value in the first lowering and not in the second, so the calls under `k || f()` were
+// missing from the graph while the code made them: the callee's code was never written (the
+// linker's 500). Functions keep being flagged as the lowering meets their address.
 void mark_taken_addresses(node* n) {
   for (int guard = 0; n && guard < 100000; guard++) {
-    if (n->op == OP_ADDR && n->left && n->left->op == OP_ID && n->left->sym) n->left->sym->flags |= SF_ADDRESS_TAKEN;
+    if (n->op == OP_ADDR && n->left && n->left->op == OP_ID && n->left->sym && !is_function(n->left->sym))
+      n->left->sym->flags |= SF_ADDRESS_TAKEN;
     for (uint32_t i = 0; n->operands && i < vec_size(n->operands); i++)
       mark_taken_addresses(static_cast<node*>(vec_get(n->operands, i)));
     if (op_is_leaf(n->op)) return;
