@@ -67,8 +67,22 @@ static int symbol_bank(const cg_symbol* s) {
   return pred_env.symbol_bank ? pred_env.symbol_bank(s) : -3;
 }
 
+// A chain element after the first without a place of its own whose operand string is the element
+// before it ("L": c8 <- src over a call's result held in a temporary) stands for that element, for
+// its bank as for its operand.
+static bool stands_for_previous(xp_element e) {
+  const chain_element* r = xp_element_record(e);
+  if (e.index <= 0 || r->location != 0 || r->pattern <= 0 || !xp.setup.md) return false;
+  const uint32_t* w = md_pattern(xp.setup.md, (uint32_t)r->pattern);
+  return w[MDW_N_STRINGS] == 1 && strcmp(md_operand_string(xp.setup.md, (uint32_t)r->pattern, 0), "L") == 0;
+}
+
 int esc_bank(xp_element e) {
   for (int depth = 0; e.n && depth < 1000; depth++) {
+    if (stands_for_previous(e)) {
+      e = xp_previous_element(e);
+      continue;
+    }
     int loc = xp_element_record(e)->location;
     if (loc >= 1 && loc < REG_MEMORY && loc != REG_CSTACK) return -1;
     if (loc == REG_CSTACK) return called_block_bank(e.n);
@@ -370,7 +384,14 @@ static void select_object_bank(xp_element e, uint32_t) {
   const cg_symbol* s = element_symbol(e);
   const char* name = s && s->asm_name ? s->asm_name : "";
   if (is_pointer_block(s) || (s && level_object(s) != s)) name = level_symbol_name(s);
-  esc_select_bank(esc_bank(e), name);
+  int bank = esc_bank(e);
+  if (bank < -2 && (!s || is_function(s))) {
+    // The bank of an operand no object names (a function's address is in program memory):
+    // a bank select for it would be wrong code, or one the linker refuses.
+    msg_report(MSG_CANT_GENERATE);
+    return;
+  }
+  esc_select_bank(bank, name);
 }
 
 static void select_frame_bank(xp_element, uint32_t) {

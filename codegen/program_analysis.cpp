@@ -133,6 +133,34 @@ void asm_references() {
   }
 }
 
+// Objects whose address the program takes, flagged before any function is lowered: a known value
+// takes the place of a read only while no address of the object is taken (tree_make.cpp), and the
+// call graph is made from the first lowering while the code is written from the second. A read
+// lowered before the `&k` that flags k (in a function lowered earlier, or earlier in the same one)
+// had k's value in the first lowering and not in the second, so the calls under `k || f()` were
+// missing from the graph while the code made them: the callee's code was never written (the
+// linker's 500). Functions keep being flagged as the lowering meets their address.
+void mark_taken_addresses(node* n) {
+  for (int guard = 0; n && guard < 100000; guard++) {
+    if (n->op == OP_ADDR && n->left && n->left->op == OP_ID && n->left->sym && !is_function(n->left->sym))
+      n->left->sym->flags |= SF_ADDRESS_TAKEN;
+    for (uint32_t i = 0; n->operands && i < vec_size(n->operands); i++)
+      mark_taken_addresses(static_cast<node*>(vec_get(n->operands, i)));
+    if (op_is_leaf(n->op)) return;
+    if (op_is_binary(n->op)) mark_taken_addresses(n->right);
+    n = n->left;
+  }
+}
+
+void taken_addresses() {
+  for (uint32_t i = 0; i < vec_size(functions()); i++) {
+    cg_func* f = function_at(i);
+    func_unpack_as_read(f);
+    for (uint32_t k = 0; f->as_read && k < vec_size(f->as_read); k++)
+      mark_taken_addresses(static_cast<node*>(vec_get(f->as_read, k)));
+  }
+}
+
 void initialiser_targets() {
   for (uint32_t i = 0; i < vec_size(rd.variables); i++) {
     cg_symbol* v = static_cast<cg_symbol*>(vec_get(rd.variables, i));
@@ -312,6 +340,7 @@ bool program_analyse() {
   option_edges();                                   // -Q arcs
   option_call_sizes();                              // -N sizes
   pg.phase = 1;
+  taken_addresses();                                // before any known value takes a read's place
   for (uint32_t i = 0; i < vec_size(functions()); i++) {   // lower every function
     func_unpack_as_read(function_at(i));
     lower_function(function_at(i));

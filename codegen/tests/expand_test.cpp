@@ -634,6 +634,25 @@ TEST_F(Expand, BankSelection) {
   EXPECT_EQ(run(st, "E1NE2N"), "\tmovlb\t4\t; (_main) banked\n\t&0ffh\n");
 }
 
+// c8 <- src over a call's result held in a temporary: the element without a place of its own whose
+// operand string is "L" takes the temporary's bank; the called function's address never selects one.
+TEST_F(Expand, AnElementStandingForTheOneBeforeTakesItsBank) {
+  pred_env.param_bank = 4;   // the frame's bank here
+  node* call = binary(OP_CALL, variable("f", "(uc"), constant(0, "uc"), "uc");
+  label(call, pattern(nullptr, {"XN"}, MDK_OWN), REG_WREG, REG_WREG);
+  label(call, pattern(nullptr, {"SN"}, MDK_OWN), REG_MEMORY, REG_MEMORY);
+  label(call, pattern(nullptr, {"L"}));
+  kb_forget(KB_BANK);
+  EXPECT_EQ(run(call, "E1Nnop"), "\tmovlb\t4\t; (_main) banked\n\tnop\n");
+  EXPECT_EQ(msg_error_count(), 0u);
+  // An element of no place whose bank nothing gives, naming a function: 712, no bank select.
+  node* bare = binary(OP_CALL, variable("g", "(uc"), constant(0, "uc"), "uc");
+  label(bare, pattern(nullptr, {"(L)"}));
+  kb_forget(KB_BANK);
+  EXPECT_EQ(run(bare, "E1Nnop"), "\tnop\n");
+  EXPECT_EQ(msg_error_count(), 1u);   // 712
+}
+
 TEST_F(Expand, BankSelectionInTheMiddleOfATemplate) {
   int mem = pattern(nullptr, {"SN"});
   node* b = label(variable("bx", "uc"), mem);
