@@ -1493,7 +1493,7 @@ void slot_liveness(fn_blocks* fb);           // dead on entry and at exit over t
 // replaced by it, the statement is simplified again and kept when it still
 // fits (fits null: always); the blocks are built again until nothing
 // changes. Returns the number of statements changed.
-uint32_t propagate_known_values(function_context* c, bool (*fits)(node* stmt));
+uint32_t propagate_known_values(function_context* c, bool (*fits)(cg_func* f, node* stmt));
 bool substitute_known_value(node* s, cg_symbol* v, int32_t value);
 
 // The block emission writes statements, loads and stores of register-held
@@ -1539,13 +1539,14 @@ void mark_call_path(node* t);                 // marks the path from t's root to
 // assembly text only). func_rewrite runs the rewrite pass over a lowered
 // function before the call graph is built; func_generate writes one body
 // (the driver's body writer); fit_statement labels a statement within the
-// registers code may use.
+// registers code may use, those f's register-held variables hold locked (f
+// null: none, as before the function's code is written).
 struct md_table_set;
 extern const md_table_set* cg_md;
 void func_rewrite(cg_func* f);
 void func_generate(cg_symbol* f, bool is_sizing);   // is_sizing: a sizing run, silent
 bool fit_statement(cg_func* f, node* stmt);
-bool fits_anywhere(node* stmt);   // labelled, and by patterns that write code (not the catch-all)
+bool fits_anywhere(cg_func* f, node* stmt);   // labelled, and by patterns that write code (not the catch-all)
 
 // ---- tidying a function's code (code_tidy.cpp) ----
 // The instructions of one function body read back: loads of what wreg

@@ -23,7 +23,6 @@ namespace {
 constexpr uint32_t ERRATUM_BANK15 = 0x20;   // the errata word's bit for bit variables in bank 15
 bool run_started = false;
 bitset* allowed = nullptr;              // registers statements may be labelled within
-cg_symbol* function_now = nullptr;
 vec* stored_params = nullptr;           // parameters that arrived in wreg and were stored
 uint32_t temp_need = 0;                 // bytes of memory temporaries the function's code needs
 
@@ -102,9 +101,10 @@ void note_temps(const node* n) {
 // A first parameter that arrived in wreg and was stored on entry lives in
 // its slot from then on: while the statements are written it is no
 // register-held variable.
-void settle_arrivals() {
-  for (uint32_t i = 0; i < vec_size(function_now->params); i++) {
-    cg_symbol* p = static_cast<cg_symbol*>(vec_get(function_now->params, i));
+void settle_arrivals(const function_context* c) {
+  cg_symbol* f = c->func->sym;
+  for (uint32_t i = 0; i < vec_size(f->params); i++) {
+    cg_symbol* p = static_cast<cg_symbol*>(vec_get(f->params, i));
     if (!(p->flags & SF_REG_RESIDENT) || (p->reg_flags & (RF_IN_REG | RF_ALLOCATED))) continue;
     p->flags &= ~SF_REG_RESIDENT;
     vec_push(stored_params, p);
@@ -272,7 +272,7 @@ vec* evict_for(function_context* c, node* stmt, bitset* a) {
 }
 
 void write_statement(function_context* c, node* stmt) {
-  settle_arrivals();
+  settle_arrivals(c);
   bitset* a = statement_allowed(c);
   const bitset* saved = xp.setup.allowed;
   vec* evicted = evict_for(c, stmt, a);
@@ -335,9 +335,9 @@ void forget_allocation(cg_symbol*) {
 
 // Loads and stores of a register-held variable: its slot's bytes moved to
 // or from the register's bytes.
-static void move_bytes(cg_symbol* v, uint32_t reg, bool to_register) {
+static void move_bytes(const function_context* c, cg_symbol* v, uint32_t reg, bool to_register) {
   uint32_t size = type_size(v->type);
-  const char* name = level_name(function_now, v->asm_name);
+  const char* name = level_name(c->func->sym, v->asm_name);
   int r = (int)reg;
   for (uint32_t i = 0; i < size && i < 4; i++) {
     int part = r > REG_LAST_CELL && r <= REG_LAST && reg_table[r].parts[i] ? reg_table[r].parts[i] : (i == 0 ? r : 0);
@@ -351,8 +351,8 @@ static void move_bytes(cg_symbol* v, uint32_t reg, bool to_register) {
   if (to_register && size == 1 && r >= REG_FSR0 && r <= REG_FSR2) asm_insn("clrf", {reg_name(reg_table[r].parts[1]), "c"});
 }
 
-void regvar_load(function_context*, cg_symbol* v, uint32_t reg) { move_bytes(v, reg, true); }
-void regvar_store(function_context*, cg_symbol* v, uint32_t reg) { move_bytes(v, reg, false); }
+void regvar_load(function_context* c, cg_symbol* v, uint32_t reg) { move_bytes(c, v, reg, true); }
+void regvar_store(function_context* c, cg_symbol* v, uint32_t reg) { move_bytes(c, v, reg, false); }
 
 
 // The labelling's sets and pattern chains of a function's statements go
@@ -383,7 +383,7 @@ void func_rewrite(cg_func* f) {
 // way is the statement writer's, once.)
 bool fit_statement(cg_func* f, node* stmt) {
   if (!stmt || stmt->op == OP_ASM) return true;
-  cg_symbol* fn = f && f->sym ? f->sym : function_now;
+  cg_symbol* fn = f ? f->sym : nullptr;
   held_var held[64];
   bool evicted[64];
   int n = 0;
@@ -406,8 +406,8 @@ bool fit_statement(cg_func* f, node* stmt) {
 
 // Before the blocks are built (the V letter without bit 0x02): each
 // statement is fitted and the path to its first call marked.
-static void check_before_split(function_context*, node* stmt) {
-  fit_statement(nullptr, stmt);
+static void check_before_split(function_context* c, node* stmt) {
+  fit_statement(c->func, stmt);
   mark_call_path(stmt);
 }
 
@@ -427,7 +427,7 @@ static bool reaches_catch_all(const node* n) {
 
 // A statement whose known values were substituted is kept when code
 // selection still writes code for it.
-bool fits_anywhere(node* stmt) { return fit_statement(nullptr, stmt) && !reaches_catch_all(stmt); }
+bool fits_anywhere(cg_func* f, node* stmt) { return fit_statement(f, stmt) && !reaches_catch_all(stmt); }
 
 // One function's body: blocks, known constants across them, then the block emission writing every
 // statement through code selection.
@@ -440,7 +440,6 @@ void func_generate(cg_symbol* f, bool is_sizing) {
   begin_run();
   set_pred_env();
   if (!stored_params) stored_params = vec_new();
-  function_now = f;
   xp.setup.is_suppressed = is_sizing;
   xp.setup.is_line_info = opt.sdb != nullptr;   // a debug file is wanted: every statement's line for its line table
   xp_begin_function(f, level_of(f));
@@ -477,5 +476,4 @@ void func_generate(cg_symbol* f, bool is_sizing) {
   if (c.is_sizing) f->temp_sizes[0] = temp_need;   // memory temporaries follow the autos
   release_statement_labels(f->func);
   if (func_pack_stmts(f->func)) blocks_free(f->func);   // each sizing round and the listing cut the blocks afresh
-  function_now = nullptr;
 }

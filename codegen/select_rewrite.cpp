@@ -335,7 +335,7 @@ static void put_rewritten(node* s, vec* list, int depth);
 // which keep a truth value's operator (| of two comparisons) as they know it.
 static node* refit(node* s, vec* list, int depth, bool simplify_last) {
   bool simplified = !simplify_last;
-  for (int step = 0; lc.is_relowering && depth < 8 && step < 16 && s && !fits_anywhere(s); step++) {
+  for (int step = 0; lc.is_relowering && depth < 8 && step < 16 && s && !fits_anywhere(nullptr, s); step++) {
     vec* before = vec_new();
     node* next = refit_step(s, before);
     for (uint32_t i = 0; i < vec_size(before); i++) put_rewritten(static_cast<node*>(vec_get(before, i)), list, depth + 1);
