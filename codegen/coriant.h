@@ -1421,6 +1421,10 @@ struct function_context {
   const var_slot* slots = nullptr;
   uint32_t n_slots = 0;
   uint8_t held_pairs = 0;                   // and bit n for each pair n a register-held variable holds
+  // Parameters that arrived in wreg and were stored on entry: no register-held
+  // variables while the statements are written, held again once they are
+  // (func_generate's statement writer; null: none).
+  vec* stored_params = nullptr;
 };
 
 struct fn_blocks;

@@ -23,7 +23,6 @@ namespace {
 constexpr uint32_t ERRATUM_BANK15 = 0x20;   // the errata word's bit for bit variables in bank 15
 bool run_started = false;
 bitset* allowed = nullptr;              // registers statements may be labelled within
-vec* stored_params = nullptr;           // parameters that arrived in wreg and were stored
 uint32_t temp_need = 0;                 // bytes of memory temporaries the function's code needs
 
 // The sink's context is the run whose statement is written (null outside one).
@@ -101,19 +100,22 @@ void note_temps(const node* n) {
 // A first parameter that arrived in wreg and was stored on entry lives in
 // its slot from then on: while the statements are written it is no
 // register-held variable.
-void settle_arrivals(const function_context* c) {
+void settle_arrivals(function_context* c) {
   cg_symbol* f = c->func->sym;
   for (uint32_t i = 0; i < vec_size(f->params); i++) {
     cg_symbol* p = static_cast<cg_symbol*>(vec_get(f->params, i));
     if (!(p->flags & SF_REG_RESIDENT) || (p->reg_flags & (RF_IN_REG | RF_ALLOCATED))) continue;
     p->flags &= ~SF_REG_RESIDENT;
-    vec_push(stored_params, p);
+    if (!c->stored_params) c->stored_params = vec_new();
+    vec_push(c->stored_params, p);
   }
 }
 
-void restore_arrivals() {
-  for (uint32_t i = 0; i < vec_size(stored_params); i++) static_cast<cg_symbol*>(vec_get(stored_params, i))->flags |= SF_REG_RESIDENT;
-  vec_clear(stored_params);
+void restore_arrivals(function_context* c) {
+  for (uint32_t i = 0; i < vec_size(c->stored_params); i++)
+    static_cast<cg_symbol*>(vec_get(c->stored_params, i))->flags |= SF_REG_RESIDENT;
+  if (c->stored_params) vec_free(c->stored_params);
+  c->stored_params = nullptr;
 }
 
 // Every variable some block refers to is marked so: its slot is laid out
@@ -439,7 +441,6 @@ void func_generate(cg_symbol* f, bool is_sizing) {
   }
   begin_run();
   set_pred_env();
-  if (!stored_params) stored_params = vec_new();
   xp.setup.is_suppressed = is_sizing;
   xp.setup.is_line_info = opt.sdb != nullptr;   // a debug file is wanted: every statement's line for its line table
   xp_begin_function(f, level_of(f));
@@ -472,7 +473,7 @@ void func_generate(cg_symbol* f, bool is_sizing) {
   emit_blocks(&c, c.is_sizing ? 2 : 0);
   end_capture(&capture, f);
   forget_allocation(f);
-  restore_arrivals();
+  restore_arrivals(&c);
   if (c.is_sizing) f->temp_sizes[0] = temp_need;   // memory temporaries follow the autos
   release_statement_labels(f->func);
   if (func_pack_stmts(f->func)) blocks_free(f->func);   // each sizing round and the listing cut the blocks afresh
