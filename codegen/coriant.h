@@ -1425,6 +1425,7 @@ struct function_context {
   // variables while the statements are written, held again once they are
   // (func_generate's statement writer; null: none).
   vec* stored_params = nullptr;
+  uint32_t temp_need = 0;                   // bytes of memory temporaries the statements written need
 };
 
 struct fn_blocks;

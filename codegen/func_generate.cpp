@@ -23,7 +23,6 @@ namespace {
 constexpr uint32_t ERRATUM_BANK15 = 0x20;   // the errata word's bit for bit variables in bank 15
 bool run_started = false;
 bitset* allowed = nullptr;              // registers statements may be labelled within
-uint32_t temp_need = 0;                 // bytes of memory temporaries the function's code needs
 
 // The sink's context is the run whose statement is written (null outside one).
 void put_record(void* context, const rec_parts* parts, const char* text, uint32_t length) {
@@ -82,7 +81,7 @@ int level_of(cg_symbol* f) {
 
 // The memory temporaries a labelled tree's code uses: the largest offset
 // plus the width of what lies there.
-void note_temps(const node* n) {
+void note_temps(function_context* c, const node* n) {
   if (!n) return;
   if (n->chain)
     for (int i = 0; i < n->chain->count; i++) {
@@ -90,11 +89,12 @@ void note_temps(const node* n) {
       uint32_t size = type_size(n->type);
       if (size < 1) size = 1;
       for (int r : {(int)e.result, (int)e.scratch, (int)e.location})
-        if (r >= REG_MEMORY && (uint32_t)(r - REG_MEMORY) + size > temp_need) temp_need = (uint32_t)(r - REG_MEMORY) + size;
+        if (r >= REG_MEMORY && (uint32_t)(r - REG_MEMORY) + size > c->temp_need)
+          c->temp_need = (uint32_t)(r - REG_MEMORY) + size;
     }
-  if (!op_is_leaf(n->op)) note_temps(n->left);
-  if (op_is_binary(n->op)) note_temps(n->right);
-  for (uint32_t i = 0; i < vec_size(n->operands); i++) note_temps(static_cast<const node*>(vec_get(n->operands, i)));
+  if (!op_is_leaf(n->op)) note_temps(c, n->left);
+  if (op_is_binary(n->op)) note_temps(c, n->right);
+  for (uint32_t i = 0; i < vec_size(n->operands); i++) note_temps(c, static_cast<const node*>(vec_get(n->operands, i)));
 }
 
 // A first parameter that arrived in wreg and was stored on entry lives in
@@ -286,7 +286,7 @@ void write_statement(function_context* c, node* stmt) {
     if (match_locked && bs_intersects(held, reg_set(REG_FSR0 + i))) c->held_pairs |= (uint8_t)(1u << i);
   void* sink_was = xp.setup.sink.context;
   xp.setup.sink.context = c;
-  if (emit_statement(stmt, stmt->line)) note_temps(stmt);
+  if (emit_statement(stmt, stmt->line)) note_temps(c, stmt);
   xp.setup.sink.context = sink_was;
   c->held_pairs = 0;
   xp.setup.allowed = saved;
@@ -444,7 +444,6 @@ void func_generate(cg_symbol* f, bool is_sizing) {
   xp.setup.is_suppressed = is_sizing;
   xp.setup.is_line_info = opt.sdb != nullptr;   // a debug file is wanted: every statement's line for its line table
   xp_begin_function(f, level_of(f));
-  temp_need = 0;
   func_unpack_stmts(f->func);   // packed since the last time its code was written
   lowering_context context;
   context.func = f->func;
@@ -474,7 +473,7 @@ void func_generate(cg_symbol* f, bool is_sizing) {
   end_capture(&capture, f);
   forget_allocation(f);
   restore_arrivals(&c);
-  if (c.is_sizing) f->temp_sizes[0] = temp_need;   // memory temporaries follow the autos
+  if (c.is_sizing) f->temp_sizes[0] = c.temp_need;   // memory temporaries follow the autos
   release_statement_labels(f->func);
   if (func_pack_stmts(f->func)) blocks_free(f->func);   // each sizing round and the listing cut the blocks afresh
 }
