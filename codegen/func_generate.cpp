@@ -224,9 +224,6 @@ void end_capture(code_capture* c, cg_symbol* f) {
   for (int i = 0; i < n_params; i++) free(const_cast<char*>(params[i]));
 }
 
-// The variables allocation gave a register in this function.
-vec* allocated = nullptr;
-
 // The registers code selection may take for a statement: none that a
 // register-held variable holds at that point.
 bitset* statement_allowed(const function_context* c) {
@@ -322,8 +319,9 @@ bitset* label_locked(function_context*, node* stmt, const bitset* locked) {
   return used;
 }
 
-// Every variable allocation touched is a memory variable again.
-void forget_allocation(cg_symbol*) {
+// Every variable allocation gave a register in the function is a memory
+// variable again.
+void forget_allocation(vec* allocated) {
   for (uint32_t i = 0; i < vec_size(allocated); i++) {
     cg_symbol* a = static_cast<cg_symbol*>(vec_get(allocated, i));
     if (!(a->reg_flags & RF_ALLOCATED)) continue;
@@ -331,7 +329,6 @@ void forget_allocation(cg_symbol*) {
     a->flags &= ~SF_REG_RESIDENT;
     a->reg = 0;
   }
-  vec_clear(allocated);
 }
 }  // namespace
 
@@ -457,7 +454,7 @@ void func_generate(cg_symbol* f, bool is_sizing) {
   c.is_fit_checked = true;
   build_blocks(&c);
   if (propagate_known_values(&c, fits_anywhere)) lowering_steps_list(STEP_CODE_BLOCKS, f->func->stmts, &context);
-  if (!allocated) allocated = vec_new();
+  vec* allocated = vec_new();   // the variables allocation gave a register
   if (allocate_registers(&c)) {
     fn_blocks* fb = static_cast<fn_blocks*>(f->func->blocks);
     for (uint32_t i = 0; i < vec_size(fb->candidates); i++) {
@@ -471,7 +468,8 @@ void func_generate(cg_symbol* f, bool is_sizing) {
   begin_capture(&capture, c.is_sizing);
   emit_blocks(&c, c.is_sizing ? 2 : 0);
   end_capture(&capture, f);
-  forget_allocation(f);
+  forget_allocation(allocated);
+  vec_free(allocated);
   restore_arrivals(&c);
   if (c.is_sizing) f->temp_sizes[0] = c.temp_need;   // memory temporaries follow the autos
   release_statement_labels(f->func);
