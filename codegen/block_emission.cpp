@@ -15,7 +15,6 @@
 #include "xalloc.h"
 
 namespace {
-fn_blocks* fb_now = nullptr;    // the function being emitted
 int mode_now = 0;
 
 void write_statement(function_context* c, node* s) {
@@ -30,9 +29,9 @@ void write_statement(function_context* c, node* s) {
 // The slot of a variable in its function's block, under the walk level's
 // name; the blocks lie in the parameter psect's bank.
 // dest is "w" to load into wreg, null for a store.
-void access_slot(const char* op, cg_symbol* v, const char* dest) {
-  const char* name = level_name(fb_now->func->sym, v->asm_name);
-  int bank = frame_bank_of(fb_now->func->sym);
+void access_slot(const function_context* c, const char* op, cg_symbol* v, const char* dest) {
+  const char* name = level_name(c->func->sym, v->asm_name);
+  int bank = frame_bank_of(c->func->sym);
   char slot[320];
   if (bank == BANK_ACCESS) {
     snprintf(slot, sizeof slot, "(%s)", name);
@@ -56,13 +55,13 @@ void access_slot(const char* op, cg_symbol* v, const char* dest) {
 void load(function_context* c, cg_symbol* v, uint32_t reg) {
   const generation_steps* steps = c->steps;
   if (steps && steps->load && reg != REG_WREG) steps->load(c, v, reg);
-  else if (reg == REG_WREG) access_slot("movf", v, "w");
+  else if (reg == REG_WREG) access_slot(c, "movf", v, "w");
 }
 
 void store(function_context* c, cg_symbol* v, uint32_t reg) {
   const generation_steps* steps = c->steps;
   if (steps && steps->store && reg != REG_WREG) steps->store(c, v, reg);
-  else if (reg == REG_WREG) access_slot("movwf", v, nullptr);
+  else if (reg == REG_WREG) access_slot(c, "movwf", v, nullptr);
 }
 
 // A variable an allocation candidate holds is register-resident for code
@@ -95,7 +94,7 @@ struct move {
 // move; a cycle is broken by storing one variable and loading it later.
 void arrival_moves(function_context* c, cg_block* first, uint32_t n_vars) {
   vec* moves = vec_new();
-  cg_symbol* f = fb_now->func->sym;
+  cg_symbol* f = c->func->sym;
   for (uint32_t i = 0; i < vec_size(f->params); i++) {
     cg_symbol* v = static_cast<cg_symbol*>(vec_get(f->params, i));
     if (!v->arrival_reg && !(v->flags & SF_REG_RESIDENT)) continue;
@@ -205,7 +204,7 @@ void emit_block(function_context* c, cg_block* b, uint32_t j, uint32_t n_vars) {
   var_slot* saved = static_cast<var_slot*>(xalloc((n_vars ? n_vars : 1) * sizeof(var_slot)));
   memcpy(saved, b->slots, n_vars * sizeof(var_slot));
   bitset* available = bs_copy(reg_set(REG_ALLREG));
-  kb_block* known = static_cast<kb_block*>(vec_get(fb_now->func->kb.blocks, j));
+  kb_block* known = static_cast<kb_block*>(vec_get(c->func->kb.blocks, j));
   if (j > 0) kb.now = known->in;
   kb.changed = 0;
   uint32_t n = vec_size(b->stmts);
@@ -255,7 +254,6 @@ void emit_blocks(function_context* c, int mode) {
   if (mode != 0) asm_scratch_begin(&scratch);
   bool kb_was = kb.is_recording;
   kb.is_recording = mode != 0;   // silent runs record the states callers leave their callees
-  fb_now = fb;
   mode_now = mode;
   uint32_t nv = vec_size(fb->variables);
   kb.now = f->kb.has_entry ? f->kb.entry : kb_state{};   // what every caller leaves known
@@ -265,7 +263,6 @@ void emit_blocks(function_context* c, int mode) {
     cg_block* b = block_at(fb, j);
     if (!b->is_removed) emit_block(c, b, j, nv);
   }
-  fb_now = nullptr;
   if (mode != 0) asm_scratch_end(&scratch);
   kb.is_recording = kb_was;
 }
