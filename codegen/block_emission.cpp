@@ -15,15 +15,14 @@
 #include "xalloc.h"
 
 namespace {
-int mode_now = 0;
 
-void write_statement(function_context* c, node* s) {
+void write_statement(function_context* c, node* s, int mode) {
   const generation_steps* steps = c->steps;
   if (steps && steps->statement) {
     steps->statement(c, s);
     return;
   }
-  if (s->op == OP_ASM && s->text && mode_now == 0) asm_foreign_lines(s->text);   // in-line assembly: read
+  if (s->op == OP_ASM && s->text && mode == 0) asm_foreign_lines(s->text);   // in-line assembly: read
 }
 
 // The slot of a variable in its function's block, under the walk level's
@@ -200,7 +199,7 @@ void pass_through_stores(function_context* c, cg_block* b, uint32_t n_vars, bool
   }
 }
 
-void emit_block(function_context* c, cg_block* b, uint32_t j, uint32_t n_vars) {
+void emit_block(function_context* c, cg_block* b, uint32_t j, uint32_t n_vars, int mode) {
   var_slot* saved = static_cast<var_slot*>(xalloc((n_vars ? n_vars : 1) * sizeof(var_slot)));
   memcpy(saved, b->slots, n_vars * sizeof(var_slot));
   bitset* available = bs_copy(reg_set(REG_ALLREG));
@@ -208,7 +207,7 @@ void emit_block(function_context* c, cg_block* b, uint32_t j, uint32_t n_vars) {
   if (j > 0) kb.now = known->in;
   kb.changed = 0;
   uint32_t n = vec_size(b->stmts);
-  if (n && is_label(static_cast<block_stmt*>(vec_get(b->stmts, 0))->tree)) write_statement(c, static_cast<block_stmt*>(vec_get(b->stmts, 0))->tree);
+  if (n && is_label(static_cast<block_stmt*>(vec_get(b->stmts, 0))->tree)) write_statement(c, static_cast<block_stmt*>(vec_get(b->stmts, 0))->tree, mode);
   for (uint32_t i = 0; i < n_vars; i++) {   // values that arrive in their register stay there
     var_slot* s = &b->slots[i];
     if (s->reg && !(s->flags_a & (SA_DEAD_ENTRY | SA_LOAD))) bs_subtract(available, reg_set((int)s->reg));
@@ -228,7 +227,7 @@ void emit_block(function_context* c, cg_block* b, uint32_t j, uint32_t n_vars) {
     c->available = available;
     c->slots = b->slots;
     c->n_slots = n_vars;
-    if (!(k == 0 && is_label(tree))) write_statement(c, tree);
+    if (!(k == 0 && is_label(tree))) write_statement(c, tree, mode);
     c->available = nullptr;
     c->slots = nullptr;
     c->n_slots = 0;
@@ -254,14 +253,13 @@ void emit_blocks(function_context* c, int mode) {
   if (mode != 0) asm_scratch_begin(&scratch);
   bool kb_was = kb.is_recording;
   kb.is_recording = mode != 0;   // silent runs record the states callers leave their callees
-  mode_now = mode;
   uint32_t nv = vec_size(fb->variables);
   kb.now = f->kb.has_entry ? f->kb.entry : kb_state{};   // what every caller leaves known
   if (vec_size(f->kb.blocks)) static_cast<kb_block*>(vec_get(f->kb.blocks, 0))->in = kb.now;
   arrival_moves(c, block_at(fb, 0), nv);
   for (uint32_t j = 0; j < block_count(fb); j++) {
     cg_block* b = block_at(fb, j);
-    if (!b->is_removed) emit_block(c, b, j, nv);
+    if (!b->is_removed) emit_block(c, b, j, nv, mode);
   }
   if (mode != 0) asm_scratch_end(&scratch);
   kb.is_recording = kb_was;
