@@ -1426,6 +1426,7 @@ struct function_context {
   // (func_generate's statement writer; null: none).
   vec* stored_params = nullptr;
   uint32_t temp_need = 0;                   // bytes of memory temporaries the statements written need
+  bool is_fit_failed = false;               // block_registers met a statement that did not fit (regalloc.cpp)
 };
 
 struct fn_blocks;

@@ -17,7 +17,6 @@
 #include "regs.h"
 #include "xalloc.h"
 
-static bool fit_failed = false;   // block_registers met a statement that did not fit
 static cg_symbol* evict_watch = nullptr;   // block_registers counts the evictions of this variable
 static int32_t evict_count = 0;
 
@@ -449,6 +448,8 @@ int32_t eviction_cost(const alloc_candidate* c, int32_t cost, int32_t evictions)
 bool every_statement_fits(fn_blocks* fb, alloc_candidate* c, int r, int32_t* evictions) {
   bool all = true;
   *evictions = 0;
+  function_context* run = fb->context;
+  if (!run) return true;   // nothing is labelled without the run's steps
   for (uint32_t b = c->first_block; b <= c->last_block && b < block_count(fb); b++) {
     if (!candidate_has_block(c, b)) continue;
     var_slot* s = slot_at(fb, b, c->var_number);
@@ -456,22 +457,22 @@ bool every_statement_fits(fn_blocks* fb, alloc_candidate* c, int r, int32_t* evi
     bitset* live = bs_copy(block_at(fb, b)->live);
     uint32_t old = s->reg;
     s->reg = (uint32_t)r;
-    fit_failed = false;
+    run->is_fit_failed = false;
     evict_watch = c->var;
     evict_count = 0;
     block_registers(fb, b, true);
     evict_watch = nullptr;
-    if (!fit_failed) *evictions += evict_count;
+    if (!run->is_fit_failed) *evictions += evict_count;
     s->reg = old;
     block_registers(fb, b, true);   // the statements labelled as they were
     bs_assign(block_at(fb, b)->live, live);
     bs_free(live);
-    if (fit_failed) {
+    if (run->is_fit_failed) {
       candidate_remove_block(c, b);
       all = false;
     }
   }
-  fit_failed = false;
+  run->is_fit_failed = false;
   return all;
 }
 
@@ -599,7 +600,7 @@ bool block_registers(fn_blocks* fb, uint32_t b, bool always) {
         bs_assign(st->regs, used);
         bs_free(used);
       } else if (!bs_is_empty(locked)) {
-        fit_failed = true;
+        c->is_fit_failed = true;
       }
     }
     bs_union(running, locked);
