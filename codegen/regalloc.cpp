@@ -17,7 +17,6 @@
 #include "regs.h"
 #include "xalloc.h"
 
-static cg_symbol* evict_watch = nullptr;   // block_registers counts the evictions of this variable
 static int32_t evict_count = 0;
 
 namespace {
@@ -458,10 +457,10 @@ bool every_statement_fits(fn_blocks* fb, alloc_candidate* c, int r, int32_t* evi
     uint32_t old = s->reg;
     s->reg = (uint32_t)r;
     run->is_fit_failed = false;
-    evict_watch = c->var;
+    run->evict_watch = c->var;
     evict_count = 0;
     block_registers(fb, b, true);
-    evict_watch = nullptr;
+    run->evict_watch = nullptr;
     if (!run->is_fit_failed) *evictions += evict_count;
     s->reg = old;
     block_registers(fb, b, true);   // the statements labelled as they were
@@ -558,7 +557,7 @@ static bitset* label_held(function_context* c, node* stmt, const held_var* held,
   if (n_held == 0) return c->steps->label(c, stmt, nullptr);
   bitset* used = fit_evicting(c, stmt, held, n_held, evicted);
   for (int i = 0; i < n_held && used; i++)
-    if (evicted[i] && held[i].var == evict_watch) evict_count++;
+    if (evicted[i] && held[i].var == c->evict_watch) evict_count++;
   return used;
 }
 
