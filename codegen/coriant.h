@@ -1428,6 +1428,7 @@ struct function_context {
   uint32_t temp_need = 0;                   // bytes of memory temporaries the statements written need
   bool is_fit_failed = false;               // block_registers met a statement that did not fit (regalloc.cpp)
   cg_symbol* evict_watch = nullptr;         // block_registers counts the evictions of this variable
+  int32_t n_evictions = 0;                  // in this count
 };
 
 struct fn_blocks;

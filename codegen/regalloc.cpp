@@ -17,8 +17,6 @@
 #include "regs.h"
 #include "xalloc.h"
 
-static int32_t evict_count = 0;
-
 namespace {
 uint32_t number_at(vec* v, uint32_t i) { return (uint32_t)(uintptr_t)vec_get(v, i); }
 
@@ -458,10 +456,10 @@ bool every_statement_fits(fn_blocks* fb, alloc_candidate* c, int r, int32_t* evi
     s->reg = (uint32_t)r;
     run->is_fit_failed = false;
     run->evict_watch = c->var;
-    evict_count = 0;
+    run->n_evictions = 0;
     block_registers(fb, b, true);
     run->evict_watch = nullptr;
-    if (!run->is_fit_failed) *evictions += evict_count;
+    if (!run->is_fit_failed) *evictions += run->n_evictions;
     s->reg = old;
     block_registers(fb, b, true);   // the statements labelled as they were
     bs_assign(block_at(fb, b)->live, live);
@@ -557,7 +555,7 @@ static bitset* label_held(function_context* c, node* stmt, const held_var* held,
   if (n_held == 0) return c->steps->label(c, stmt, nullptr);
   bitset* used = fit_evicting(c, stmt, held, n_held, evicted);
   for (int i = 0; i < n_held && used; i++)
-    if (evicted[i] && held[i].var == c->evict_watch) evict_count++;
+    if (evicted[i] && held[i].var == c->evict_watch) c->n_evictions++;
   return used;
 }
 
