@@ -182,6 +182,3 @@ bool emit_statement(node* stmt, int32_t line) {
   if (f && f->used) bs_union(f->used, xp.used);   // the registers its code names join the function's
   return true;
 }
-
-// The statement writer the block emission calls (through code selection's steps).
-void emit_block_statement(node* stmt) { emit_statement(stmt, stmt ? stmt->line : 0); }

@@ -222,8 +222,6 @@ int xp_label(node* tree, int goal, const bitset* allowed);
 // Labels a statement for the statement goal and writes its code; error 712 when it cannot be
 // labelled. Returns false then.
 bool emit_statement(node* stmt, int32_t line);
-// The same with the statement's own line: what the block emission's statement writer calls.
-void emit_block_statement(node* stmt);
 
 // ---- the rewrite pass ----------------------------------------------------------------------------
 
