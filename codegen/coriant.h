@@ -1421,6 +1421,7 @@ struct function_context {
   const var_slot* slots = nullptr;
   uint32_t n_slots = 0;
   uint8_t held_pairs = 0;                   // and bit n for each pair n a register-held variable holds
+  bool is_after_skip = false;               // the last line the statement writer recorded was a skip
   // Parameters that arrived in wreg and were stored on entry: no register-held
   // variables while the statements are written, held again once they are
   // (func_generate's statement writer; null: none).
@@ -1525,8 +1526,8 @@ void regvar_store(function_context* c, cg_symbol* v, uint32_t reg);   // v's reg
 bool slot_leaves_in_register(const var_slot* s);
 // Instructions through a held pair (held_pairs.cpp): while a statement is written, the run's held_pairs
 // has bit n set for each pair n a register-held variable holds; held_pair_record rewrites the record of
-// the output line just written where the pair needs it.
-void held_pair_record(asm_list* list, uint8_t held_pairs);   // the list's last record, as a held pair needs it
+// the output line just written where the pair needs it (the run's is_after_skip: not after a skip).
+void held_pair_record(function_context* c, asm_list* list);   // the list's last record, as a held pair needs it
 void held_pair_start(const cg_symbol* v, uint32_t reg);   // a pair's hold begins with a write, not a load
 // A variable held in a register while a statement is labelled (held_fit.cpp).
 struct held_var {

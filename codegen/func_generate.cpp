@@ -27,8 +27,8 @@ bitset* allowed = nullptr;              // registers statements may be labelled 
 // The sink's context is the run whose statement is written (null outside one).
 void put_record(void* context, const rec_parts* parts, const char* text, uint32_t length) {
   asm_list* list = asm_put_record(parts, text, length);
-  const function_context* c = static_cast<const function_context*>(context);
-  if (list) held_pair_record(list, c ? c->held_pairs : 0);
+  function_context* c = static_cast<function_context*>(context);
+  if (list && c) held_pair_record(c, list);
 }
 
 // A statement's code begins: its records carry its source line.

@@ -172,10 +172,12 @@ TEST(AsmRecords, AddThroughAHeldPair) {
   };
   for (const pair_case& c : cases) {
     asm_list list;
+    function_context run;   // the run whose statement writes the lines
+    run.held_pairs = c.pairs;
     for (size_t at = 0; at < c.lines.size();) {   // one line at a time, as the expander hands them on
       size_t end = c.lines.find('\n', at);
       rec_add_text(&list, c.lines.data() + at, (uint32_t)(end - at));
-      held_pair_record(&list, c.pairs);
+      held_pair_record(&run, &list);
       at = end + 1;
     }
     EXPECT_EQ(printed(list), c.expected) << c.what;
