@@ -590,6 +590,9 @@ struct input_source {
   bool has_peek = false;                 // a token was looked at and not yet taken
   char peek[TOKEN_MAX + 1] = {};         // that token
   char token[TOKEN_MAX + 1] = {};        // the token last returned
+  // While a rewrite's replacement is read, a token starting with L, R, N or J
+  // is a path into this tree, read as a copy of the node reached.
+  node* rewrite_source = nullptr;
 };
 
 // The function record: one per function whose body was read.
@@ -678,10 +681,7 @@ void read_all_input(char** paths, int count);
 bool input_readable(const char* path);   // false (errno set) for a folder or a file that cannot be opened
 void read_module(input_source* src);
 void read_records(input_source* src);         // records of a text (the declarations of rewrites)
-// While a rewrite's replacement is read, a token starting with L, R, N or J
-// is a path into the tree being rewritten, read as a copy of the node reached.
-extern node* rewrite_source;
-node* rewrite_path(const char* token);
+node* rewrite_path(node* source, const char* token);   // a path token into source (input_source::rewrite_source)
 const char* next_token(input_source* src);    // null at the end of input
 const char* peek_token(input_source* src);
 bool expect_close(input_source* src);         // reads "]"; 714 when it is something else

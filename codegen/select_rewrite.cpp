@@ -21,15 +21,13 @@
 #include "template_lex.h"
 #include "xalloc.h"
 
-node* rewrite_source = nullptr;
-
 // ---- paths into the tree being rewritten ----------------------------------------------------------
 
 static vec* path_copies = nullptr;   // the copies made for paths (node*), kept out of the operator check
 
 // A path: "L" left child, "R" right child, "N" the end; "J" then "0" and "1" steps, ended by "N".
-node* rewrite_path(const char* token) {
-  node* n = rewrite_source;
+node* rewrite_path(node* source, const char* token) {
+  node* n = source;
   const char* t = token;
   if (*t == 'J') {
     for (t++; *t == '0' || *t == '1'; t++) n = n ? (*t == '0' ? n->left : n->right) : nullptr;
@@ -248,9 +246,8 @@ static node* apply_rewrite(node* n, int p) {
     src.text = reinterpret_cast<const unsigned char*>(text);
     src.length = strlen(text);
     path_copies = vec_new();
-    rewrite_source = n;
+    src.rewrite_source = n;
     replacement = read_expression(&src);
-    rewrite_source = nullptr;
     if (replacement && holds_operator(replacement, n->op)) msg_report(MSG_REWRITE_LOOP);   // fatal
     replacement = build_replacement(replacement);
     vec_free(path_copies);
