@@ -1127,12 +1127,10 @@ extern match_stats match_counters;
 // Labels a statement tree for goal within the allowed registers (cells),
 // using table set t and the mode word opt.mode; returns the matcher status.
 // A "[;" statement succeeds at once. reg_conflicts holds, after a failure,
-// the registers whose lack made candidates fail.
-int match_statement(const md_table_set* t, node* tree, int goal, const bitset* allowed);
-// Registers that register-held variables hold while a statement is labelled
-// (null: none): a leaf may be read from them, no pattern may take one as its
-// result or scratch register or clobber it.
-extern const bitset* match_locked;
+// the registers whose lack made candidates fail. locked: registers that
+// register-held variables hold (null: none): a leaf may be read from them,
+// no pattern may take one as its result or scratch register or clobber it.
+int match_statement(const md_table_set* t, node* tree, int goal, const bitset* allowed, const bitset* locked = nullptr);
 // The need pass: each node's needed registers and need number; pinned
 // registers of the tree are added to collect.
 void match_need_pass(node* n, bitset* collect);

@@ -277,17 +277,17 @@ void write_statement(function_context* c, node* stmt) {
   vec* evicted = evict_for(c, stmt, a);
   bitset* held = bs_copy(allowed);
   bs_subtract(held, a);
-  match_locked = bs_is_empty(held) ? nullptr : held;
+  xp.setup.locked = bs_is_empty(held) ? nullptr : held;
   xp.setup.allowed = a;
   for (int i = 0; i < 3; i++)
-    if (match_locked && bs_intersects(held, reg_set(REG_FSR0 + i))) c->held_pairs |= (uint8_t)(1u << i);
+    if (xp.setup.locked && bs_intersects(held, reg_set(REG_FSR0 + i))) c->held_pairs |= (uint8_t)(1u << i);
   void* sink_was = xp.setup.sink.context;
   xp.setup.sink.context = c;
   if (emit_statement(stmt, stmt->line)) note_temps(c, stmt);
   xp.setup.sink.context = sink_was;
   c->held_pairs = 0;
   xp.setup.allowed = saved;
-  match_locked = nullptr;
+  xp.setup.locked = nullptr;
   bs_free(held);
   for (uint32_t i = 0; i + 1 < vec_size(evicted); i += 2) {
     cg_symbol* v = static_cast<cg_symbol*>(vec_get(evicted, i));
@@ -305,9 +305,7 @@ bitset* label_locked(function_context*, node* stmt, const bitset* locked) {
   bitset* a = bs_copy(allowed);
   if (locked) bs_subtract(a, locked);
   bitset* used = nullptr;
-  match_locked = locked && !bs_is_empty(locked) ? locked : nullptr;
-  int failed = xp_label(stmt, MD_GOAL_STMT, a);
-  match_locked = nullptr;
+  int failed = xp_label(stmt, MD_GOAL_STMT, a, locked && !bs_is_empty(locked) ? locked : nullptr);
   // Only the catch-all takes it while registers are held: it does not fit
   // (evicting a held variable lets the patterns that write code take it).
   if (failed == 0 && locked && !bs_is_empty(locked) && reaches_catch_all(stmt)) failed = 1;
@@ -391,7 +389,7 @@ bool fit_statement(cg_func* f, node* stmt) {
       cg_symbol* v = static_cast<cg_symbol*>(vec_get(list, i));
       if ((v->flags & SF_REG_RESIDENT) && (v->reg_flags & RF_ALLOCATED) && v->reg) held[n++] = held_var{v, v->reg};
     }
-  if (n == 0) return xp_label(stmt, MD_GOAL_STMT, allowed) == 0;
+  if (n == 0) return xp_label(stmt, MD_GOAL_STMT, allowed, nullptr) == 0;
   function_context c;
   c.func = fn->func;
   c.steps = &selection_steps;

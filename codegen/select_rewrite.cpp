@@ -279,7 +279,7 @@ static bool may_rewrite(const node* n) {
 static uint32_t rewrite_all(node** at) {
   node* n = *at;
   if (!n) return 0;
-  if (may_rewrite(n) && xp_label(n, MD_GOAL_REWRITE, all_registers()) == 0 && n->chain && n->chain->count > 0) {
+  if (may_rewrite(n) && xp_label(n, MD_GOAL_REWRITE, all_registers(), nullptr) == 0 && n->chain && n->chain->count > 0) {
     node* replacement = apply_rewrite(n, n->chain->elements[n->chain->count - 1].pattern);
     if (replacement) {
       md_coverage_count(xp.setup.md, n->chain->elements[n->chain->count - 1].pattern);
