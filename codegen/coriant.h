@@ -760,7 +760,6 @@ void label_reset();
 struct lower_context {
   cg_func* func = nullptr;               // the function whose statements are lowered
   char* pending_text = nullptr;          // source text for the next statement appended
-  bool is_second_changed = false;        // set by the call-argument rules
   uint32_t callee_temps = 0;             // pointers called through fetched into temporaries so far
   bool uses_known = false;               // use counts of the whole program are settled
   bool is_relowering = false;            // lowered before: its messages were given then
