@@ -1241,6 +1241,7 @@ void asm_begin(FILE* out);
 void psect_select(int row);                  // lazily: written before the next line
 void psect_select_named(const char* name);   // an absolute function's own code psect
 void psect_force();                          // write the pending switch now
+// Text to the file (while a body is captured, text is a writer's fault: 1058; a run thrown away drops it).
 void asm_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void asm_capture_begin(asm_list* list);      // the lines that follow become records of list
 // One whole line of code (ending in '\n') after the pending psect switch: the list it became a record
