@@ -1108,8 +1108,9 @@ void dump_statement_tree(FILE* out, const node* n);   // one tree as the dump wr
 // registers, and pushes the first candidate that succeeds onto the node's
 // pattern chain.
 
-// Matcher status: 0 success; otherwise bits of what went wrong.
-enum : int { MS_OK = 0, MS_NOT_APPLICABLE = 1, MS_CONFLICT = 2, MS_TRIED = 4 };
+// Matcher status: 0 success; otherwise bits of what went wrong (MS_REUSE_LEFT only in what
+// match_statement returns: a failure came from a pattern reusing the left operand's register).
+enum : int { MS_OK = 0, MS_NOT_APPLICABLE = 1, MS_CONFLICT = 2, MS_TRIED = 4, MS_REUSE_LEFT = 8 };
 
 struct match_stats {              // counters of the matcher since the last reset (trace, tests, benchmark)
   uint64_t labels = 0;            // calls of the matcher
@@ -1120,7 +1121,6 @@ struct match_stats {              // counters of the matcher since the last rese
   uint32_t max_depth = 0;         // deepest nesting reached
 };
 
-extern bool match_reuse_failed;            // a failure came from a pattern reusing the left register (0x10)
 extern match_stats match_counters;
 
 // Labels a statement tree for goal within the allowed registers (cells),

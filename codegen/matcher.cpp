@@ -23,7 +23,6 @@
 #include "regs.h"
 #include "xalloc.h"
 
-bool match_reuse_failed = false;
 match_stats match_counters;
 
 namespace {
@@ -32,6 +31,7 @@ constexpr int DEPTH_MAX = 1000;
 
 const md_table_set* T = nullptr;   // the table set of the statement being labelled
 const bitset* locked = nullptr;    // and the registers held for it (null: none)
+bool is_reuse_failed = false;      // a pattern reusing the left operand's register failed in it
 uint32_t mode_word = 0;
 int depth = 0;
 vec* taken = nullptr;              // working sets of this statement, freed at its end
@@ -380,7 +380,7 @@ int check_reuse_left(walk_state& s, const candidate& c) {
   if (bs_subset(const_cast<bitset*>(s.allowed), mine)) return MS_OK;
   bs_clear(conflicts());
   bs_union(conflicts(), mine);
-  match_reuse_failed = true;
+  is_reuse_failed = true;
   s.stop = true;
   return MS_CONFLICT;
 }
@@ -834,7 +834,7 @@ int match_statement(const md_table_set* t, node* tree, int goal, const bitset* a
   match_need_pass(tree, all);
   bs_union(all, allowed);
   bs_clear(conflicts());
-  match_reuse_failed = false;
+  is_reuse_failed = false;
   if (tree->chain) tree->chain->count = 0;
   int st = label(tree, goal, all, new_set(), new_set());
   free_taken();
@@ -843,5 +843,5 @@ int match_statement(const md_table_set* t, node* tree, int goal, const bitset* a
     if (st == MS_OK) match_trace(stderr, t, tree);
     if (st != MS_OK) trace_tree(tree, 1);   // the tree no pattern took
   }
-  return st;
+  return st && is_reuse_failed ? st | MS_REUSE_LEFT : st;
 }
