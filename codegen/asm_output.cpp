@@ -211,47 +211,18 @@ static bool switch_pending() {
 
 // ---- where lines go: the file, or the record list of the body being written ----
 
-// Text handed in as text (asm_printf) into the record list: each line that ends becomes a record, read
-// from its text. No writer of a function body's code uses it (their lines arrive as records through
-// asm_put_record and asm_insn); it serves text given as text, such as in-line assembly.
-static void capture_text(const char* text, size_t length) {
-  asm_list* l = as.records;
-  if (l->is_thrown_away) return;
-  for (size_t i = 0; i < length; i++) {
-    if (text[i] == '\n') {
-      rec_add_text(l, l->partial ? l->partial : "", l->partial_length);
-      l->partial_length = 0;
-      continue;
-    }
-    if (l->partial_length + 1 >= l->partial_capacity) {
-      l->partial_capacity = l->partial_capacity ? 2 * l->partial_capacity : 256;
-      l->partial = static_cast<char*>(xrealloc(l->partial, l->partial_capacity));
-    }
-    l->partial[l->partial_length++] = text[i];
-  }
-}
-
 // Whether lines have somewhere to go: the file, or a record list.
 static bool is_writing() { return as.out || as.records; }
 
+// Text goes to the file. While a body is captured its lines arrive as records (asm_put_record,
+// asm_insn) and are never read back from text: text given then is a fault of the writer (a run
+// thrown away drops it, as it drops its records).
 static void out_vprintf(const char* format, va_list args) {
   if (!as.records) {
     vfprintf(as.out, format, args);
     return;
   }
-  char buffer[1024];
-  va_list again;
-  va_copy(again, args);
-  int n = vsnprintf(buffer, sizeof buffer, format, args);
-  if (n >= 0 && (size_t)n < sizeof buffer) {
-    capture_text(buffer, (size_t)n);
-  } else if (n >= 0) {
-    char* long_text = static_cast<char*>(xalloc((size_t)n + 1));
-    vsnprintf(long_text, (size_t)n + 1, format, again);
-    capture_text(long_text, (size_t)n);
-    free(long_text);
-  }
-  va_end(again);
+  if (!as.records->is_thrown_away) msg_report(MSG_ASSERTION);
 }
 
 static void out_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -264,11 +235,7 @@ static void out_printf(const char* format, ...) {
 
 void asm_capture_begin(asm_list* list) { as.records = list; }
 
-
-void asm_capture_end() {
-  if (as.records && as.records->partial_length) capture_text("\n", 1);   // a last line without its newline
-  as.records = nullptr;
-}
+void asm_capture_end() { as.records = nullptr; }
 
 void asm_scratch_begin(asm_scratch* s) {
   s->saved = as;
@@ -362,7 +329,6 @@ asm_list* asm_put_record(const rec_parts* parts, const char* text, uint32_t leng
     return nullptr;
   }
   if (as.records->is_thrown_away) return as.records;
-  if (as.records->partial_length) capture_text("\n", 1);   // a line written in pieces ends first
   if (parts) rec_add_parts(as.records, *parts);
   else rec_add_text(as.records, text, length);   // text coriant did not write: read
   return as.records;
@@ -371,9 +337,8 @@ asm_list* asm_put_record(const rec_parts* parts, const char* text, uint32_t leng
 void asm_insn(const char* mnemonic, std::initializer_list<const char*> ops) {
   if (!is_writing()) return;
   if (switch_pending()) write_switch();
-  if (as.records && as.records->is_thrown_away) return;
-  if (as.records && !as.records->partial_length) {
-    rec_add_insn(as.records, mnemonic, ops.begin(), (int)ops.size());
+  if (as.records) {
+    if (!as.records->is_thrown_away) rec_add_insn(as.records, mnemonic, ops.begin(), (int)ops.size());
     return;
   }
   out_printf("\t%s", mnemonic);

@@ -214,6 +214,5 @@ void rec_print_list(const asm_list* list, FILE* out) {
 void rec_free_list(asm_list* list) {
   for (int i = 0; i < list->n; i++) free_fields(&list->recs[i]);
   free(list->recs);
-  free(list->partial);
   *list = asm_list{};
 }

@@ -38,9 +38,6 @@ struct asm_list {
   int n = 0;
   int capacity = 0;
   int32_t source_line = 0;        // the source line the next records belong to
-  char* partial = nullptr;        // a line written in pieces, not yet ended
-  uint32_t partial_length = 0;
-  uint32_t partial_capacity = 0;
   bool is_thrown_away = false;    // a run written only for what it leaves behind (sizing): no records kept
 };
 

@@ -15,25 +15,22 @@
 #include "xalloc.h"
 
 namespace {
-function_context* context_now = nullptr;   // the run being emitted
-fn_blocks* fb_now = nullptr;    // the function being emitted
-int mode_now = 0;
 
-void write_statement(node* s) {
-  const generation_steps* steps = context_now->steps;
+void write_statement(function_context* c, node* s, int mode) {
+  const generation_steps* steps = c->steps;
   if (steps && steps->statement) {
-    steps->statement(context_now, s);
+    steps->statement(c, s);
     return;
   }
-  if (s->op == OP_ASM && s->text && mode_now == 0) asm_foreign_lines(s->text);   // in-line assembly: read
+  if (s->op == OP_ASM && s->text && mode == 0) asm_foreign_lines(s->text);   // in-line assembly: read
 }
 
 // The slot of a variable in its function's block, under the walk level's
 // name; the blocks lie in the parameter psect's bank.
 // dest is "w" to load into wreg, null for a store.
-void access_slot(const char* op, cg_symbol* v, const char* dest) {
-  const char* name = level_name(fb_now->func->sym, v->asm_name);
-  int bank = frame_bank_of(fb_now->func->sym);
+void access_slot(const function_context* c, const char* op, cg_symbol* v, const char* dest) {
+  const char* name = level_name(c->func->sym, v->asm_name);
+  int bank = frame_bank_of(c->func->sym);
   char slot[320];
   if (bank == BANK_ACCESS) {
     snprintf(slot, sizeof slot, "(%s)", name);
@@ -54,16 +51,16 @@ void access_slot(const char* op, cg_symbol* v, const char* dest) {
 
 // Without writers from code selection, a variable held in wreg (a first
 // parameter of one byte) is loaded and stored directly.
-void load(cg_symbol* v, uint32_t reg) {
-  const generation_steps* steps = context_now->steps;
-  if (steps && steps->load && reg != REG_WREG) steps->load(context_now, v, reg);
-  else if (reg == REG_WREG) access_slot("movf", v, "w");
+void load(function_context* c, cg_symbol* v, uint32_t reg) {
+  const generation_steps* steps = c->steps;
+  if (steps && steps->load && reg != REG_WREG) steps->load(c, v, reg);
+  else if (reg == REG_WREG) access_slot(c, "movf", v, "w");
 }
 
-void store(cg_symbol* v, uint32_t reg) {
-  const generation_steps* steps = context_now->steps;
-  if (steps && steps->store && reg != REG_WREG) steps->store(context_now, v, reg);
-  else if (reg == REG_WREG) access_slot("movwf", v, nullptr);
+void store(function_context* c, cg_symbol* v, uint32_t reg) {
+  const generation_steps* steps = c->steps;
+  if (steps && steps->store && reg != REG_WREG) steps->store(c, v, reg);
+  else if (reg == REG_WREG) access_slot(c, "movwf", v, nullptr);
 }
 
 // A variable an allocation candidate holds is register-resident for code
@@ -94,9 +91,9 @@ struct move {
 
 // Autos that arrive in a register go where block 0 wants them: a parallel
 // move; a cycle is broken by storing one variable and loading it later.
-void arrival_moves(cg_block* first, uint32_t n_vars) {
+void arrival_moves(function_context* c, cg_block* first, uint32_t n_vars) {
   vec* moves = vec_new();
-  cg_symbol* f = fb_now->func->sym;
+  cg_symbol* f = c->func->sym;
   for (uint32_t i = 0; i < vec_size(f->params); i++) {
     cg_symbol* v = static_cast<cg_symbol*>(vec_get(f->params, i));
     if (!v->arrival_reg && !(v->flags & SF_REG_RESIDENT)) continue;
@@ -119,7 +116,7 @@ void arrival_moves(cg_block* first, uint32_t n_vars) {
     move* m = static_cast<move*>(vec_get(moves, i));
     if (m->target) continue;
     release(m->var);
-    store(m->var, m->var->reg);
+    store(c, m->var, m->var->reg);
     m->var = nullptr;
   }
   for (bool any = true; any;) {
@@ -135,7 +132,7 @@ void arrival_moves(cg_block* first, uint32_t n_vars) {
         blocked |= o != m && o->var && o->var->reg == m->target;
       }
       if (blocked) continue;
-      load(m->var, m->target);
+      load(c, m->var, m->target);
       hold(m->var, m->target);
       m->var = nullptr;
       made = true;
@@ -144,7 +141,7 @@ void arrival_moves(cg_block* first, uint32_t n_vars) {
       for (uint32_t i = 0; i < vec_size(moves); i++) {
         move* m = static_cast<move*>(vec_get(moves, i));
         if (!m->var) continue;
-        store(m->var, m->var->reg);
+        store(c, m->var, m->var->reg);
         release(m->var);
         m->var->reg = 0;
         break;
@@ -159,13 +156,13 @@ bool is_label(const node* s) { return s && s->op == OP_LABEL; }
 
 // Slots at a statement: loads at first references, stores at the block's
 // branch.
-void before_statement(cg_block* b, uint32_t j, uint32_t k, uint32_t n_vars, bitset* available) {
+void before_statement(function_context* c, cg_block* b, uint32_t j, uint32_t k, uint32_t n_vars, bitset* available) {
   uint32_t last = vec_size(b->stmts) - 1;
   for (uint32_t i = 0; i < n_vars; i++) {
     var_slot* s = &b->slots[i];
     if (!s->reg) continue;
     if ((uint32_t)s->first_ref == k) {
-      if (s->flags_a & SA_LOAD) load(s->var, s->reg);
+      if (s->flags_a & SA_LOAD) load(c, s->var, s->reg);
       else if (s->flags_a & SA_DEAD_ENTRY) held_pair_start(s->var, s->reg);
       hold(s->var, s->reg);
       bs_subtract(available, reg_set((int)s->reg));
@@ -173,18 +170,18 @@ void before_statement(cg_block* b, uint32_t j, uint32_t k, uint32_t n_vars, bits
     bool leaves = vec_size(b->succ) > 1 || (vec_size(b->succ) == 1 && (uintptr_t)vec_get(b->succ, 0) != j + 1);
     if (k == last && (uint32_t)s->last_ref == k && leaves && stores_at_exit(s)) {
       release(s->var);
-      store(s->var, s->reg);
+      store(c, s->var, s->reg);
     }
   }
 }
 
-void after_statement(cg_block* b, uint32_t k, uint32_t n_vars, bitset* available) {
+void after_statement(function_context* c, cg_block* b, uint32_t k, uint32_t n_vars, bitset* available) {
   for (uint32_t i = 0; i < n_vars; i++) {
     var_slot* s = &b->slots[i];
     if (!s->reg || s->last_ref > (int32_t)k) continue;
     if (!(s->var->reg_flags & RF_IN_REG)) continue;
     release(s->var);
-    if (stores_at_exit(s)) store(s->var, s->reg);
+    if (stores_at_exit(s)) store(c, s->var, s->reg);
     if (s->flags_b & (SB_STORE | SB_DEAD_EXIT)) bs_union(available, reg_set((int)s->reg));
   }
 }
@@ -192,25 +189,25 @@ void after_statement(cg_block* b, uint32_t k, uint32_t n_vars, bitset* available
 // A variable that passes through the block in its register and must be in
 // memory at its exit is stored before the block's jump, or after its last
 // statement when there is none.
-void pass_through_stores(cg_block* b, uint32_t n_vars, bool now) {
+void pass_through_stores(function_context* c, cg_block* b, uint32_t n_vars, bool now) {
   if (!now) return;
   for (uint32_t i = 0; i < n_vars; i++) {
     var_slot* s = &b->slots[i];
     if (!s->reg || s->first_ref != -1 || !stores_at_exit(s)) continue;
     release(s->var);
-    store(s->var, s->reg);
+    store(c, s->var, s->reg);
   }
 }
 
-void emit_block(cg_block* b, uint32_t j, uint32_t n_vars) {
+void emit_block(function_context* c, cg_block* b, uint32_t j, uint32_t n_vars, int mode) {
   var_slot* saved = static_cast<var_slot*>(xalloc((n_vars ? n_vars : 1) * sizeof(var_slot)));
   memcpy(saved, b->slots, n_vars * sizeof(var_slot));
   bitset* available = bs_copy(reg_set(REG_ALLREG));
-  kb_block* known = static_cast<kb_block*>(vec_get(fb_now->func->kb.blocks, j));
+  kb_block* known = static_cast<kb_block*>(vec_get(c->func->kb.blocks, j));
   if (j > 0) kb.now = known->in;
   kb.changed = 0;
   uint32_t n = vec_size(b->stmts);
-  if (n && is_label(static_cast<block_stmt*>(vec_get(b->stmts, 0))->tree)) write_statement(static_cast<block_stmt*>(vec_get(b->stmts, 0))->tree);
+  if (n && is_label(static_cast<block_stmt*>(vec_get(b->stmts, 0))->tree)) write_statement(c, static_cast<block_stmt*>(vec_get(b->stmts, 0))->tree, mode);
   for (uint32_t i = 0; i < n_vars; i++) {   // values that arrive in their register stay there
     var_slot* s = &b->slots[i];
     if (s->reg && !(s->flags_a & (SA_DEAD_ENTRY | SA_LOAD))) bs_subtract(available, reg_set((int)s->reg));
@@ -218,24 +215,24 @@ void emit_block(cg_block* b, uint32_t j, uint32_t n_vars) {
   for (uint32_t i = 0; i < n_vars; i++) {   // variables that only pass through in their register
     var_slot* s = &b->slots[i];
     if (!s->reg || s->first_ref != -1) continue;
-    if (s->flags_a & SA_LOAD) load(s->var, s->reg);
+    if (s->flags_a & SA_LOAD) load(c, s->var, s->reg);
     hold(s->var, s->reg);
     bs_subtract(available, reg_set((int)s->reg));
   }
   for (uint32_t k = 0; k < n; k++) {
     node* tree = static_cast<block_stmt*>(vec_get(b->stmts, k))->tree;
     msg_set_position(tree->file ? tree->file : "", &tree->line, nullptr, nullptr);
-    before_statement(b, j, k, n_vars, available);
-    if (k + 1 == n) pass_through_stores(b, n_vars, is_jump(tree));
-    context_now->available = available;
-    context_now->slots = b->slots;
-    context_now->n_slots = n_vars;
-    if (!(k == 0 && is_label(tree))) write_statement(tree);
-    context_now->available = nullptr;
-    context_now->slots = nullptr;
-    context_now->n_slots = 0;
-    after_statement(b, k, n_vars, available);
-    if (k + 1 == n) pass_through_stores(b, n_vars, !is_jump(tree));
+    before_statement(c, b, j, k, n_vars, available);
+    if (k + 1 == n) pass_through_stores(c, b, n_vars, is_jump(tree));
+    c->available = available;
+    c->slots = b->slots;
+    c->n_slots = n_vars;
+    if (!(k == 0 && is_label(tree))) write_statement(c, tree, mode);
+    c->available = nullptr;
+    c->slots = nullptr;
+    c->n_slots = 0;
+    after_statement(c, b, k, n_vars, available);
+    if (k + 1 == n) pass_through_stores(c, b, n_vars, !is_jump(tree));
   }
   for (uint32_t i = 0; i < n_vars; i++)   // the next block holds what it holds
     if (b->slots[i].reg && (b->slots[i].var->reg_flags & RF_ALLOCATED)) release(b->slots[i].var);
@@ -256,19 +253,14 @@ void emit_blocks(function_context* c, int mode) {
   if (mode != 0) asm_scratch_begin(&scratch);
   bool kb_was = kb.is_recording;
   kb.is_recording = mode != 0;   // silent runs record the states callers leave their callees
-  context_now = c;
-  fb_now = fb;
-  mode_now = mode;
   uint32_t nv = vec_size(fb->variables);
   kb.now = f->kb.has_entry ? f->kb.entry : kb_state{};   // what every caller leaves known
   if (vec_size(f->kb.blocks)) static_cast<kb_block*>(vec_get(f->kb.blocks, 0))->in = kb.now;
-  arrival_moves(block_at(fb, 0), nv);
+  arrival_moves(c, block_at(fb, 0), nv);
   for (uint32_t j = 0; j < block_count(fb); j++) {
     cg_block* b = block_at(fb, j);
-    if (!b->is_removed) emit_block(b, j, nv);
+    if (!b->is_removed) emit_block(c, b, j, nv, mode);
   }
-  fb_now = nullptr;
-  context_now = nullptr;
   if (mode != 0) asm_scratch_end(&scratch);
   kb.is_recording = kb_was;
 }

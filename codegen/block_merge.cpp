@@ -295,10 +295,11 @@ void add_labels(body* b) {
   int k = 0;
   for (int r = 0; r < list->n; r++) {
     if (b->new_label_before[r]) {
-      char text[40];
-      int length = snprintf(text, sizeof text, "lm_%d:", b->new_label_before[r]);
+      char name[40], text[40];
+      snprintf(name, sizeof name, "lm_%d", b->new_label_before[r]);
+      int length = snprintf(text, sizeof text, "%s:", name);
       asm_list one;
-      rec_add_text(&one, text, (uint32_t)length);
+      rec_add_parts(&one, rec_parts{.kind = RK_LABEL, .label = name, .text = text, .length = (uint32_t)length});
       recs[k] = one.recs[0];
       recs[k++].source_line = list->recs[r].source_line;
       free(one.recs);

@@ -46,7 +46,6 @@ cg_symbol* lower_temp(cg_type* t) {
     free(s->asm_name);
     s->asm_name = xsprintf("%s@%s", f->name[0] == '_' ? f->name + 1 : f->name, s->name);
   }
-  lc.temp_count++;
   return s;
 }
 

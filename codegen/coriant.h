@@ -590,6 +590,9 @@ struct input_source {
   bool has_peek = false;                 // a token was looked at and not yet taken
   char peek[TOKEN_MAX + 1] = {};         // that token
   char token[TOKEN_MAX + 1] = {};        // the token last returned
+  // While a rewrite's replacement is read, a token starting with L, R, N or J
+  // is a path into this tree, read as a copy of the node reached.
+  node* rewrite_source = nullptr;
 };
 
 // The function record: one per function whose body was read.
@@ -678,10 +681,7 @@ void read_all_input(char** paths, int count);
 bool input_readable(const char* path);   // false (errno set) for a folder or a file that cannot be opened
 void read_module(input_source* src);
 void read_records(input_source* src);         // records of a text (the declarations of rewrites)
-// While a rewrite's replacement is read, a token starting with L, R, N or J
-// is a path into the tree being rewritten, read as a copy of the node reached.
-extern node* rewrite_source;
-node* rewrite_path(const char* token);
+node* rewrite_path(node* source, const char* token);   // a path token into source (input_source::rewrite_source)
 const char* next_token(input_source* src);    // null at the end of input
 const char* peek_token(input_source* src);
 bool expect_close(input_source* src);         // reads "]"; 714 when it is something else
@@ -760,8 +760,6 @@ void label_reset();
 struct lower_context {
   cg_func* func = nullptr;               // the function whose statements are lowered
   char* pending_text = nullptr;          // source text for the next statement appended
-  bool is_second_changed = false;        // set by the call-argument rules
-  uint32_t temp_count = 0;               // temporaries made for the function
   uint32_t callee_temps = 0;             // pointers called through fetched into temporaries so far
   bool uses_known = false;               // use counts of the whole program are settled
   bool is_relowering = false;            // lowered before: its messages were given then
@@ -1110,8 +1108,9 @@ void dump_statement_tree(FILE* out, const node* n);   // one tree as the dump wr
 // registers, and pushes the first candidate that succeeds onto the node's
 // pattern chain.
 
-// Matcher status: 0 success; otherwise bits of what went wrong.
-enum : int { MS_OK = 0, MS_NOT_APPLICABLE = 1, MS_CONFLICT = 2, MS_TRIED = 4 };
+// Matcher status: 0 success; otherwise bits of what went wrong (MS_REUSE_LEFT only in what
+// match_statement returns: a failure came from a pattern reusing the left operand's register).
+enum : int { MS_OK = 0, MS_NOT_APPLICABLE = 1, MS_CONFLICT = 2, MS_TRIED = 4, MS_REUSE_LEFT = 8 };
 
 struct match_stats {              // counters of the matcher since the last reset (trace, tests, benchmark)
   uint64_t labels = 0;            // calls of the matcher
@@ -1122,18 +1121,15 @@ struct match_stats {              // counters of the matcher since the last rese
   uint32_t max_depth = 0;         // deepest nesting reached
 };
 
-extern bool match_reuse_failed;            // a failure came from a pattern reusing the left register (0x10)
 extern match_stats match_counters;
 
 // Labels a statement tree for goal within the allowed registers (cells),
 // using table set t and the mode word opt.mode; returns the matcher status.
 // A "[;" statement succeeds at once. reg_conflicts holds, after a failure,
-// the registers whose lack made candidates fail.
-int match_statement(const md_table_set* t, node* tree, int goal, const bitset* allowed);
-// Registers that register-held variables hold while a statement is labelled
-// (null: none): a leaf may be read from them, no pattern may take one as its
-// result or scratch register or clobber it.
-extern const bitset* match_locked;
+// the registers whose lack made candidates fail. locked: registers that
+// register-held variables hold (null: none): a leaf may be read from them,
+// no pattern may take one as its result or scratch register or clobber it.
+int match_statement(const md_table_set* t, node* tree, int goal, const bitset* allowed, const bitset* locked = nullptr);
 // The need pass: each node's needed registers and need number; pinned
 // registers of the tree are added to collect.
 void match_need_pass(node* n, bitset* collect);
@@ -1245,6 +1241,7 @@ void asm_begin(FILE* out);
 void psect_select(int row);                  // lazily: written before the next line
 void psect_select_named(const char* name);   // an absolute function's own code psect
 void psect_force();                          // write the pending switch now
+// Text to the file (while a body is captured, text is a writer's fault: 1058; a run thrown away drops it).
 void asm_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void asm_capture_begin(asm_list* list);      // the lines that follow become records of list
 // One whole line of code (ending in '\n') after the pending psect switch: the list it became a record
@@ -1421,6 +1418,15 @@ struct function_context {
   const var_slot* slots = nullptr;
   uint32_t n_slots = 0;
   uint8_t held_pairs = 0;                   // and bit n for each pair n a register-held variable holds
+  bool is_after_skip = false;               // the last line the statement writer recorded was a skip
+  // Parameters that arrived in wreg and were stored on entry: no register-held
+  // variables while the statements are written, held again once they are
+  // (func_generate's statement writer; null: none).
+  vec* stored_params = nullptr;
+  uint32_t temp_need = 0;                   // bytes of memory temporaries the statements written need
+  bool is_fit_failed = false;               // block_registers met a statement that did not fit (regalloc.cpp)
+  cg_symbol* evict_watch = nullptr;         // block_registers counts the evictions of this variable
+  int32_t n_evictions = 0;                  // in this count
 };
 
 struct fn_blocks;
@@ -1493,7 +1499,7 @@ void slot_liveness(fn_blocks* fb);           // dead on entry and at exit over t
 // replaced by it, the statement is simplified again and kept when it still
 // fits (fits null: always); the blocks are built again until nothing
 // changes. Returns the number of statements changed.
-uint32_t propagate_known_values(function_context* c, bool (*fits)(node* stmt));
+uint32_t propagate_known_values(function_context* c, bool (*fits)(cg_func* f, node* stmt));
 bool substitute_known_value(node* s, cg_symbol* v, int32_t value);
 
 // The block emission writes statements, loads and stores of register-held
@@ -1517,8 +1523,8 @@ void regvar_store(function_context* c, cg_symbol* v, uint32_t reg);   // v's reg
 bool slot_leaves_in_register(const var_slot* s);
 // Instructions through a held pair (held_pairs.cpp): while a statement is written, the run's held_pairs
 // has bit n set for each pair n a register-held variable holds; held_pair_record rewrites the record of
-// the output line just written where the pair needs it.
-void held_pair_record(asm_list* list, uint8_t held_pairs);   // the list's last record, as a held pair needs it
+// the output line just written where the pair needs it (the run's is_after_skip: not after a skip).
+void held_pair_record(function_context* c, asm_list* list);   // the list's last record, as a held pair needs it
 void held_pair_start(const cg_symbol* v, uint32_t reg);   // a pair's hold begins with a write, not a load
 // A variable held in a register while a statement is labelled (held_fit.cpp).
 struct held_var {
@@ -1539,13 +1545,14 @@ void mark_call_path(node* t);                 // marks the path from t's root to
 // assembly text only). func_rewrite runs the rewrite pass over a lowered
 // function before the call graph is built; func_generate writes one body
 // (the driver's body writer); fit_statement labels a statement within the
-// registers code may use.
+// registers code may use, those f's register-held variables hold locked (f
+// null: none, as before the function's code is written).
 struct md_table_set;
 extern const md_table_set* cg_md;
 void func_rewrite(cg_func* f);
 void func_generate(cg_symbol* f, bool is_sizing);   // is_sizing: a sizing run, silent
 bool fit_statement(cg_func* f, node* stmt);
-bool fits_anywhere(node* stmt);   // labelled, and by patterns that write code (not the catch-all)
+bool fits_anywhere(cg_func* f, node* stmt);   // labelled, and by patterns that write code (not the catch-all)
 
 // ---- tidying a function's code (code_tidy.cpp) ----
 // The instructions of one function body read back: loads of what wreg

@@ -115,10 +115,10 @@ static void emit_children_trailing(node* n) {
 }
 
 // The matcher the setup names, else the table-driven one with the setup's tables.
-int xp_label(node* tree, int goal, const bitset* allowed) {
+int xp_label(node* tree, int goal, const bitset* allowed, const bitset* locked) {
   if (xp.setup.label) return xp.setup.label(tree, goal, allowed);
   if (!xp.setup.md) return 1;
-  return match_statement(xp.setup.md, tree, goal, allowed);
+  return match_statement(xp.setup.md, tree, goal, allowed, locked);
 }
 
 // ---- statements -------------------------------------------------------------------------------
@@ -168,7 +168,7 @@ bool emit_statement(node* stmt, int32_t line) {
     if (stmt->text && stmt->text[0]) xp_foreign_text(stmt->text);
     return true;
   }
-  if (xp_label(stmt, MD_GOAL_STMT, xp.setup.allowed) != 0) {
+  if (xp_label(stmt, MD_GOAL_STMT, xp.setup.allowed, xp.setup.locked) != 0) {
     report_unlabelled(stmt, line);
     return false;
   }
@@ -182,6 +182,3 @@ bool emit_statement(node* stmt, int32_t line) {
   if (f && f->used) bs_union(f->used, xp.used);   // the registers its code names join the function's
   return true;
 }
-
-// The statement writer the block emission calls (through code selection's steps).
-void emit_block_statement(node* stmt) { emit_statement(stmt, stmt ? stmt->line : 0); }

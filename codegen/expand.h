@@ -49,6 +49,7 @@ struct expand_setup {
   // A stand-in for the matcher (tests); null: the matcher with the tables above.
   int (*label)(node* tree, int goal, const bitset* allowed) = nullptr;
   const bitset* allowed = nullptr;  // registers statements may be labelled within
+  const bitset* locked = nullptr;   // of those, the ones register-held variables hold (null: none)
   bool is_line_info = false;        // "file" and "line" lines before statements
 };
 
@@ -217,13 +218,12 @@ void switch_byte(const switch_case* cases, uint32_t count, uint32_t default_labe
 // Writes the code of a labelled tree: children in the order the matcher chose, then every
 // chain element's template, then the children's trailing templates.
 void emit_tree(node* n);
-// Labels a tree for a goal: through the setup's label function, else the matcher with the setup's tables.
-int xp_label(node* tree, int goal, const bitset* allowed);
+// Labels a tree for a goal: through the setup's label function, else the matcher with the setup's tables
+// (locked: registers register-held variables hold, or null).
+int xp_label(node* tree, int goal, const bitset* allowed, const bitset* locked);
 // Labels a statement for the statement goal and writes its code; error 712 when it cannot be
 // labelled. Returns false then.
 bool emit_statement(node* stmt, int32_t line);
-// The same with the statement's own line: what the block emission's statement writer calls.
-void emit_block_statement(node* stmt);
 
 // ---- the rewrite pass ----------------------------------------------------------------------------
 

@@ -23,15 +23,12 @@ namespace {
 constexpr uint32_t ERRATUM_BANK15 = 0x20;   // the errata word's bit for bit variables in bank 15
 bool run_started = false;
 bitset* allowed = nullptr;              // registers statements may be labelled within
-cg_symbol* function_now = nullptr;
-vec* stored_params = nullptr;           // parameters that arrived in wreg and were stored
-uint32_t temp_need = 0;                 // bytes of memory temporaries the function's code needs
 
 // The sink's context is the run whose statement is written (null outside one).
 void put_record(void* context, const rec_parts* parts, const char* text, uint32_t length) {
   asm_list* list = asm_put_record(parts, text, length);
-  const function_context* c = static_cast<const function_context*>(context);
-  if (list) held_pair_record(list, c ? c->held_pairs : 0);
+  function_context* c = static_cast<function_context*>(context);
+  if (list && c) held_pair_record(c, list);
 }
 
 // A statement's code begins: its records carry its source line.
@@ -84,7 +81,7 @@ int level_of(cg_symbol* f) {
 
 // The memory temporaries a labelled tree's code uses: the largest offset
 // plus the width of what lies there.
-void note_temps(const node* n) {
+void note_temps(function_context* c, const node* n) {
   if (!n) return;
   if (n->chain)
     for (int i = 0; i < n->chain->count; i++) {
@@ -92,28 +89,33 @@ void note_temps(const node* n) {
       uint32_t size = type_size(n->type);
       if (size < 1) size = 1;
       for (int r : {(int)e.result, (int)e.scratch, (int)e.location})
-        if (r >= REG_MEMORY && (uint32_t)(r - REG_MEMORY) + size > temp_need) temp_need = (uint32_t)(r - REG_MEMORY) + size;
+        if (r >= REG_MEMORY && (uint32_t)(r - REG_MEMORY) + size > c->temp_need)
+          c->temp_need = (uint32_t)(r - REG_MEMORY) + size;
     }
-  if (!op_is_leaf(n->op)) note_temps(n->left);
-  if (op_is_binary(n->op)) note_temps(n->right);
-  for (uint32_t i = 0; i < vec_size(n->operands); i++) note_temps(static_cast<const node*>(vec_get(n->operands, i)));
+  if (!op_is_leaf(n->op)) note_temps(c, n->left);
+  if (op_is_binary(n->op)) note_temps(c, n->right);
+  for (uint32_t i = 0; i < vec_size(n->operands); i++) note_temps(c, static_cast<const node*>(vec_get(n->operands, i)));
 }
 
 // A first parameter that arrived in wreg and was stored on entry lives in
 // its slot from then on: while the statements are written it is no
 // register-held variable.
-void settle_arrivals() {
-  for (uint32_t i = 0; i < vec_size(function_now->params); i++) {
-    cg_symbol* p = static_cast<cg_symbol*>(vec_get(function_now->params, i));
+void settle_arrivals(function_context* c) {
+  cg_symbol* f = c->func->sym;
+  for (uint32_t i = 0; i < vec_size(f->params); i++) {
+    cg_symbol* p = static_cast<cg_symbol*>(vec_get(f->params, i));
     if (!(p->flags & SF_REG_RESIDENT) || (p->reg_flags & (RF_IN_REG | RF_ALLOCATED))) continue;
     p->flags &= ~SF_REG_RESIDENT;
-    vec_push(stored_params, p);
+    if (!c->stored_params) c->stored_params = vec_new();
+    vec_push(c->stored_params, p);
   }
 }
 
-void restore_arrivals() {
-  for (uint32_t i = 0; i < vec_size(stored_params); i++) static_cast<cg_symbol*>(vec_get(stored_params, i))->flags |= SF_REG_RESIDENT;
-  vec_clear(stored_params);
+void restore_arrivals(function_context* c) {
+  for (uint32_t i = 0; i < vec_size(c->stored_params); i++)
+    static_cast<cg_symbol*>(vec_get(c->stored_params, i))->flags |= SF_REG_RESIDENT;
+  if (c->stored_params) vec_free(c->stored_params);
+  c->stored_params = nullptr;
 }
 
 // Every variable some block refers to is marked so: its slot is laid out
@@ -222,9 +224,6 @@ void end_capture(code_capture* c, cg_symbol* f) {
   for (int i = 0; i < n_params; i++) free(const_cast<char*>(params[i]));
 }
 
-// The variables allocation gave a register in this function.
-vec* allocated = nullptr;
-
 // The registers code selection may take for a statement: none that a
 // register-held variable holds at that point.
 bitset* statement_allowed(const function_context* c) {
@@ -272,23 +271,23 @@ vec* evict_for(function_context* c, node* stmt, bitset* a) {
 }
 
 void write_statement(function_context* c, node* stmt) {
-  settle_arrivals();
+  settle_arrivals(c);
   bitset* a = statement_allowed(c);
   const bitset* saved = xp.setup.allowed;
   vec* evicted = evict_for(c, stmt, a);
   bitset* held = bs_copy(allowed);
   bs_subtract(held, a);
-  match_locked = bs_is_empty(held) ? nullptr : held;
+  xp.setup.locked = bs_is_empty(held) ? nullptr : held;
   xp.setup.allowed = a;
   for (int i = 0; i < 3; i++)
-    if (match_locked && bs_intersects(held, reg_set(REG_FSR0 + i))) c->held_pairs |= (uint8_t)(1u << i);
+    if (xp.setup.locked && bs_intersects(held, reg_set(REG_FSR0 + i))) c->held_pairs |= (uint8_t)(1u << i);
   void* sink_was = xp.setup.sink.context;
   xp.setup.sink.context = c;
-  if (emit_statement(stmt, stmt->line)) note_temps(stmt);
+  if (emit_statement(stmt, stmt->line)) note_temps(c, stmt);
   xp.setup.sink.context = sink_was;
   c->held_pairs = 0;
   xp.setup.allowed = saved;
-  match_locked = nullptr;
+  xp.setup.locked = nullptr;
   bs_free(held);
   for (uint32_t i = 0; i + 1 < vec_size(evicted); i += 2) {
     cg_symbol* v = static_cast<cg_symbol*>(vec_get(evicted, i));
@@ -306,9 +305,7 @@ bitset* label_locked(function_context*, node* stmt, const bitset* locked) {
   bitset* a = bs_copy(allowed);
   if (locked) bs_subtract(a, locked);
   bitset* used = nullptr;
-  match_locked = locked && !bs_is_empty(locked) ? locked : nullptr;
-  int failed = xp_label(stmt, MD_GOAL_STMT, a);
-  match_locked = nullptr;
+  int failed = xp_label(stmt, MD_GOAL_STMT, a, locked && !bs_is_empty(locked) ? locked : nullptr);
   // Only the catch-all takes it while registers are held: it does not fit
   // (evicting a held variable lets the patterns that write code take it).
   if (failed == 0 && locked && !bs_is_empty(locked) && reaches_catch_all(stmt)) failed = 1;
@@ -320,8 +317,9 @@ bitset* label_locked(function_context*, node* stmt, const bitset* locked) {
   return used;
 }
 
-// Every variable allocation touched is a memory variable again.
-void forget_allocation(cg_symbol*) {
+// Every variable allocation gave a register in the function is a memory
+// variable again.
+void forget_allocation(vec* allocated) {
   for (uint32_t i = 0; i < vec_size(allocated); i++) {
     cg_symbol* a = static_cast<cg_symbol*>(vec_get(allocated, i));
     if (!(a->reg_flags & RF_ALLOCATED)) continue;
@@ -329,15 +327,14 @@ void forget_allocation(cg_symbol*) {
     a->flags &= ~SF_REG_RESIDENT;
     a->reg = 0;
   }
-  vec_clear(allocated);
 }
 }  // namespace
 
 // Loads and stores of a register-held variable: its slot's bytes moved to
 // or from the register's bytes.
-static void move_bytes(cg_symbol* v, uint32_t reg, bool to_register) {
+static void move_bytes(const function_context* c, cg_symbol* v, uint32_t reg, bool to_register) {
   uint32_t size = type_size(v->type);
-  const char* name = level_name(function_now, v->asm_name);
+  const char* name = level_name(c->func->sym, v->asm_name);
   int r = (int)reg;
   for (uint32_t i = 0; i < size && i < 4; i++) {
     int part = r > REG_LAST_CELL && r <= REG_LAST && reg_table[r].parts[i] ? reg_table[r].parts[i] : (i == 0 ? r : 0);
@@ -351,8 +348,8 @@ static void move_bytes(cg_symbol* v, uint32_t reg, bool to_register) {
   if (to_register && size == 1 && r >= REG_FSR0 && r <= REG_FSR2) asm_insn("clrf", {reg_name(reg_table[r].parts[1]), "c"});
 }
 
-void regvar_load(function_context*, cg_symbol* v, uint32_t reg) { move_bytes(v, reg, true); }
-void regvar_store(function_context*, cg_symbol* v, uint32_t reg) { move_bytes(v, reg, false); }
+void regvar_load(function_context* c, cg_symbol* v, uint32_t reg) { move_bytes(c, v, reg, true); }
+void regvar_store(function_context* c, cg_symbol* v, uint32_t reg) { move_bytes(c, v, reg, false); }
 
 
 // The labelling's sets and pattern chains of a function's statements go
@@ -383,7 +380,7 @@ void func_rewrite(cg_func* f) {
 // way is the statement writer's, once.)
 bool fit_statement(cg_func* f, node* stmt) {
   if (!stmt || stmt->op == OP_ASM) return true;
-  cg_symbol* fn = f && f->sym ? f->sym : function_now;
+  cg_symbol* fn = f ? f->sym : nullptr;
   held_var held[64];
   bool evicted[64];
   int n = 0;
@@ -392,7 +389,7 @@ bool fit_statement(cg_func* f, node* stmt) {
       cg_symbol* v = static_cast<cg_symbol*>(vec_get(list, i));
       if ((v->flags & SF_REG_RESIDENT) && (v->reg_flags & RF_ALLOCATED) && v->reg) held[n++] = held_var{v, v->reg};
     }
-  if (n == 0) return xp_label(stmt, MD_GOAL_STMT, allowed) == 0;
+  if (n == 0) return xp_label(stmt, MD_GOAL_STMT, allowed, nullptr) == 0;
   function_context c;
   c.func = fn->func;
   c.steps = &selection_steps;
@@ -406,8 +403,8 @@ bool fit_statement(cg_func* f, node* stmt) {
 
 // Before the blocks are built (the V letter without bit 0x02): each
 // statement is fitted and the path to its first call marked.
-static void check_before_split(function_context*, node* stmt) {
-  fit_statement(nullptr, stmt);
+static void check_before_split(function_context* c, node* stmt) {
+  fit_statement(c->func, stmt);
   mark_call_path(stmt);
 }
 
@@ -427,7 +424,7 @@ static bool reaches_catch_all(const node* n) {
 
 // A statement whose known values were substituted is kept when code
 // selection still writes code for it.
-bool fits_anywhere(node* stmt) { return fit_statement(nullptr, stmt) && !reaches_catch_all(stmt); }
+bool fits_anywhere(cg_func* f, node* stmt) { return fit_statement(f, stmt) && !reaches_catch_all(stmt); }
 
 // One function's body: blocks, known constants across them, then the block emission writing every
 // statement through code selection.
@@ -439,12 +436,9 @@ void func_generate(cg_symbol* f, bool is_sizing) {
   }
   begin_run();
   set_pred_env();
-  if (!stored_params) stored_params = vec_new();
-  function_now = f;
   xp.setup.is_suppressed = is_sizing;
   xp.setup.is_line_info = opt.sdb != nullptr;   // a debug file is wanted: every statement's line for its line table
   xp_begin_function(f, level_of(f));
-  temp_need = 0;
   func_unpack_stmts(f->func);   // packed since the last time its code was written
   lowering_context context;
   context.func = f->func;
@@ -458,7 +452,7 @@ void func_generate(cg_symbol* f, bool is_sizing) {
   c.is_fit_checked = true;
   build_blocks(&c);
   if (propagate_known_values(&c, fits_anywhere)) lowering_steps_list(STEP_CODE_BLOCKS, f->func->stmts, &context);
-  if (!allocated) allocated = vec_new();
+  vec* allocated = vec_new();   // the variables allocation gave a register
   if (allocate_registers(&c)) {
     fn_blocks* fb = static_cast<fn_blocks*>(f->func->blocks);
     for (uint32_t i = 0; i < vec_size(fb->candidates); i++) {
@@ -472,10 +466,10 @@ void func_generate(cg_symbol* f, bool is_sizing) {
   begin_capture(&capture, c.is_sizing);
   emit_blocks(&c, c.is_sizing ? 2 : 0);
   end_capture(&capture, f);
-  forget_allocation(f);
-  restore_arrivals();
-  if (c.is_sizing) f->temp_sizes[0] = temp_need;   // memory temporaries follow the autos
+  forget_allocation(allocated);
+  vec_free(allocated);
+  restore_arrivals(&c);
+  if (c.is_sizing) f->temp_sizes[0] = c.temp_need;   // memory temporaries follow the autos
   release_statement_labels(f->func);
   if (func_pack_stmts(f->func)) blocks_free(f->func);   // each sizing round and the listing cut the blocks afresh
-  function_now = nullptr;
 }

@@ -31,20 +31,18 @@ int indirect_pair(const char* op, size_t length) {
   return -1;
 }
 
-bool after_skip = false;
-
 }  // namespace
 
 // addwf through a held pair (not after a skip, whose next line must stay one instruction) becomes
 // bcf status,0 and addwfc with the same operands.
-void held_pair_record(asm_list* list, uint8_t held_pairs) {
+void held_pair_record(function_context* c, asm_list* list) {
   if (list->n == 0) return;
   asm_record* r = &list->recs[list->n - 1];
-  bool skipped = after_skip;
-  after_skip = r->kind == RK_INSN && r->isa && r->isa->is_skip;
-  if (!held_pairs || skipped || r->kind != RK_INSN || strcmp(r->mnemonic, "addwf") != 0 || r->n_ops < 2) return;
+  bool skipped = c->is_after_skip;
+  c->is_after_skip = r->kind == RK_INSN && r->isa && r->isa->is_skip;
+  if (!c->held_pairs || skipped || r->kind != RK_INSN || strcmp(r->mnemonic, "addwf") != 0 || r->n_ops < 2) return;
   int pair = indirect_pair(r->ops[0], strlen(r->ops[0]));
-  if (pair < 0 || !(held_pairs & (1u << pair))) return;
+  if (pair < 0 || !(c->held_pairs & (1u << pair))) return;
   char** ops = r->ops;
   int n_ops = r->n_ops;
   r->ops = nullptr;

@@ -190,7 +190,7 @@ struct pass_result {
 };
 
 // One block walked in order from its entry state.
-void substitute_block(analysis& an, cg_block* b, uint32_t j, bool (*fits)(node*), vec* stmts, pass_result* res) {
+void substitute_block(analysis& an, cg_block* b, uint32_t j, bool (*fits)(cg_func*, node*), vec* stmts, pass_result* res) {
   kv* state = static_cast<kv*>(xalloc((an.n_vars ? an.n_vars : 1) * sizeof(kv)));
   for (uint32_t i = 0; i < an.n_vars; i++) {
     state[i] = an.in[(size_t)j * an.n_vars + i];
@@ -231,7 +231,7 @@ void substitute_block(analysis& an, cg_block* b, uint32_t j, bool (*fits)(node*)
       }
       if (changed) {
         node* r = resimplify(s);
-        if (r && fits && !fits(r)) {
+        if (r && fits && !fits(an.f->func, r)) {
           tree_free(r);
           r = backup;
           backup = nullptr;
@@ -346,7 +346,7 @@ void drop_empty(vec* stmts) {
   while (vec_size(stmts) > to) vec_remove_at(stmts, vec_size(stmts) - 1);
 }
 
-pass_result one_pass(cg_symbol* f, bool (*fits)(node*)) {
+pass_result one_pass(cg_symbol* f, bool (*fits)(cg_func*, node*)) {
   pass_result res;
   analysis an;
   an.f = f;
@@ -469,7 +469,7 @@ bool substitute_known_value(node* s, cg_symbol* v, int32_t value) {
   return substitute_known_value(s->left, v, value) || any;
 }
 
-uint32_t propagate_known_values(function_context* c, bool (*fits)(node* stmt)) {
+uint32_t propagate_known_values(function_context* c, bool (*fits)(cg_func* f, node* stmt)) {
   cg_symbol* f = c->func ? c->func->sym : nullptr;
   if (!f || !f->func || has_assembly(f->func->stmts)) return 0;
   uint32_t total = 0;

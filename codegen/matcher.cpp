@@ -23,16 +23,15 @@
 #include "regs.h"
 #include "xalloc.h"
 
-bool match_reuse_failed = false;
 match_stats match_counters;
-
-const bitset* match_locked = nullptr;
 
 namespace {
 
 constexpr int DEPTH_MAX = 1000;
 
 const md_table_set* T = nullptr;   // the table set of the statement being labelled
+const bitset* locked = nullptr;    // and the registers held for it (null: none)
+bool is_reuse_failed = false;      // a pattern reusing the left operand's register failed in it
 uint32_t mode_word = 0;
 int depth = 0;
 vec* taken = nullptr;              // working sets of this statement, freed at its end
@@ -331,9 +330,9 @@ bitset* child_preference(const walk_state& s, uint32_t cls, bool has_preference)
 // that is still in use (a sibling's result waiting for the parent).
 int check_clobbers(const walk_state& s, const candidate& c) {
   const bitset* clobber = reg_cell_set(c.w[MDW_CLOBBER]);
-  if (match_locked && bs_intersects(clobber, match_locked)) {
+  if (locked && bs_intersects(clobber, locked)) {
     bitset* held = copy_set(clobber);
-    bs_intersect(held, match_locked);
+    bs_intersect(held, locked);
     bs_union(conflicts(), held);
     return MS_CONFLICT;
   }
@@ -381,7 +380,7 @@ int check_reuse_left(walk_state& s, const candidate& c) {
   if (bs_subset(const_cast<bitset*>(s.allowed), mine)) return MS_OK;
   bs_clear(conflicts());
   bs_union(conflicts(), mine);
-  match_reuse_failed = true;
+  is_reuse_failed = true;
   s.stop = true;
   return MS_CONFLICT;
 }
@@ -400,7 +399,7 @@ int check_leaf_preference(const walk_state& s, const candidate& c) {
 int pick_registers(const walk_state& s, candidate& c) {
   bitset* free_regs = copy_set(s.allowed);
   bs_subtract(free_regs, s.in_use);
-  if (match_locked) bs_subtract(free_regs, match_locked);
+  if (locked) bs_subtract(free_regs, locked);
   if (c.w[MDW_SCRATCH_CLASS]) {
     c.scratch = reg_pick_preferred(free_regs, s.preferred, nullptr, (int)c.w[MDW_SCRATCH_CLASS], false);
     if (!c.scratch) return MS_NOT_APPLICABLE;
@@ -825,16 +824,17 @@ void trace_node(FILE* out, const md_table_set* t, const node* n, int indent) {
 
 void match_trace(FILE* out, const md_table_set* t, const node* tree) { trace_node(out, t, tree, 0); }
 
-int match_statement(const md_table_set* t, node* tree, int goal, const bitset* allowed) {
+int match_statement(const md_table_set* t, node* tree, int goal, const bitset* allowed, const bitset* held) {
   if (!tree || tree->op == OP_ASM) return MS_OK;
   T = t;
+  locked = held;
   mode_word = opt.mode;
   depth = 0;
   bitset* all = new_set();
   match_need_pass(tree, all);
   bs_union(all, allowed);
   bs_clear(conflicts());
-  match_reuse_failed = false;
+  is_reuse_failed = false;
   if (tree->chain) tree->chain->count = 0;
   int st = label(tree, goal, all, new_set(), new_set());
   free_taken();
@@ -843,5 +843,5 @@ int match_statement(const md_table_set* t, node* tree, int goal, const bitset* a
     if (st == MS_OK) match_trace(stderr, t, tree);
     if (st != MS_OK) trace_tree(tree, 1);   // the tree no pattern took
   }
-  return st;
+  return st && is_reuse_failed ? st | MS_REUSE_LEFT : st;
 }

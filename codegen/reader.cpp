@@ -287,7 +287,8 @@ static node* read_expression_inner(input_source* src) {
   for (;;) {
     const char* t = next_token(src);
     if (!t) return nullptr;
-    if (rewrite_source && (t[0] == 'L' || t[0] == 'R' || t[0] == 'N' || t[0] == 'J')) return rewrite_path(t);
+    if (src->rewrite_source && (t[0] == 'L' || t[0] == 'R' || t[0] == 'N' || t[0] == 'J'))
+      return rewrite_path(src->rewrite_source, t);
     node* leaf = leaf_from_token(t);
     if (leaf) return leaf;
     int op = op_lookup(t);

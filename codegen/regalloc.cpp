@@ -17,10 +17,6 @@
 #include "regs.h"
 #include "xalloc.h"
 
-static bool fit_failed = false;   // block_registers met a statement that did not fit
-static cg_symbol* evict_watch = nullptr;   // block_registers counts the evictions of this variable
-static int32_t evict_count = 0;
-
 namespace {
 uint32_t number_at(vec* v, uint32_t i) { return (uint32_t)(uintptr_t)vec_get(v, i); }
 
@@ -449,6 +445,8 @@ int32_t eviction_cost(const alloc_candidate* c, int32_t cost, int32_t evictions)
 bool every_statement_fits(fn_blocks* fb, alloc_candidate* c, int r, int32_t* evictions) {
   bool all = true;
   *evictions = 0;
+  function_context* run = fb->context;
+  if (!run) return true;   // nothing is labelled without the run's steps
   for (uint32_t b = c->first_block; b <= c->last_block && b < block_count(fb); b++) {
     if (!candidate_has_block(c, b)) continue;
     var_slot* s = slot_at(fb, b, c->var_number);
@@ -456,22 +454,22 @@ bool every_statement_fits(fn_blocks* fb, alloc_candidate* c, int r, int32_t* evi
     bitset* live = bs_copy(block_at(fb, b)->live);
     uint32_t old = s->reg;
     s->reg = (uint32_t)r;
-    fit_failed = false;
-    evict_watch = c->var;
-    evict_count = 0;
+    run->is_fit_failed = false;
+    run->evict_watch = c->var;
+    run->n_evictions = 0;
     block_registers(fb, b, true);
-    evict_watch = nullptr;
-    if (!fit_failed) *evictions += evict_count;
+    run->evict_watch = nullptr;
+    if (!run->is_fit_failed) *evictions += run->n_evictions;
     s->reg = old;
     block_registers(fb, b, true);   // the statements labelled as they were
     bs_assign(block_at(fb, b)->live, live);
     bs_free(live);
-    if (fit_failed) {
+    if (run->is_fit_failed) {
       candidate_remove_block(c, b);
       all = false;
     }
   }
-  fit_failed = false;
+  run->is_fit_failed = false;
   return all;
 }
 
@@ -557,7 +555,7 @@ static bitset* label_held(function_context* c, node* stmt, const held_var* held,
   if (n_held == 0) return c->steps->label(c, stmt, nullptr);
   bitset* used = fit_evicting(c, stmt, held, n_held, evicted);
   for (int i = 0; i < n_held && used; i++)
-    if (evicted[i] && held[i].var == evict_watch) evict_count++;
+    if (evicted[i] && held[i].var == c->evict_watch) c->n_evictions++;
   return used;
 }
 
@@ -599,7 +597,7 @@ bool block_registers(fn_blocks* fb, uint32_t b, bool always) {
         bs_assign(st->regs, used);
         bs_free(used);
       } else if (!bs_is_empty(locked)) {
-        fit_failed = true;
+        c->is_fit_failed = true;
       }
     }
     bs_union(running, locked);

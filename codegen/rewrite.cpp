@@ -273,8 +273,8 @@ bool contains_call(const node* n) {
 }
 
 // The first call inside a tree, replaced by a temporary that a statement
-// before computes.
-node* call_into_temp(node* tree, vec* list) {
+// before computes (*changed set).
+node* call_into_temp(node* tree, vec* list, bool* changed) {
   struct finder {
     static bool is_call(void*, node* x) { return x->op == OP_CALL; }
   };
@@ -283,7 +283,7 @@ node* call_into_temp(node* tree, vec* list) {
   cg_symbol* temp = lower_temp(call->type);
   tree = replace_node(tree, call, id_node(temp));
   tree_rewrite(tree_make(OP_ASSIGN, id_node(temp), call), list);
-  lc.is_second_changed = true;
+  *changed = true;
   return tree;
 }
 
@@ -319,9 +319,10 @@ static void name_parameter(node* call, node* store) {
 // list, so that its call runs before any argument is stored; the others are
 // computed into temporaries before the statement. Parameter blocks of
 // functions that are never active together may share memory. Without a
-// list (no statement can go before) only the first one moves.
-void order_arguments(node* call, vec* list) {
-  if (list && contains_call(call->left)) call->left = call_into_temp(call->left, list);
+// list (no statement can go before) only the first one moves. *changed is
+// set when something moved.
+void order_arguments(node* call, vec* list, bool* changed) {
+  if (list && contains_call(call->left)) call->left = call_into_temp(call->left, list, changed);
   node* args = call->right;
   if (!args || args->op != OP_CALLARGS || !args->operands) return;
   int first = -1;
@@ -335,39 +336,41 @@ void order_arguments(node* call, vec* list) {
       name_parameter(call, store);
       if (i != 0) {
         vec_move(args->operands, i, 0);
-        lc.is_second_changed = true;
+        *changed = true;
       }
       continue;
     }
     if (!list) continue;
-    if (store->op == OP_ASSIGN) store->right = call_into_temp(store->right, list);
-    else vec_set(args->operands, call_into_temp(store, list), i);
+    if (store->op == OP_ASSIGN) store->right = call_into_temp(store->right, list, changed);
+    else vec_set(args->operands, call_into_temp(store, list, changed), i);
   }
 }
 
 struct argument_walk {
   vec* list;
   bool is_calls_only = false;   // the arguments of calls only, sequences stay
+  bool is_changed = false;      // a rule changed the statement: the rules run again
 };
 
 // A sequence taken apart: its left part becomes a statement of the list, its
-// right part (which keeps the sequence's source text) is what is left.
-static node* take_sequence(node* n, vec* list) {
+// right part (which keeps the sequence's source text) is what is left
+// (*changed set).
+static node* take_sequence(node* n, vec* list, bool* changed) {
   node* left = n->left;
   node* right = n->right;
   n->left = n->right = nullptr;
   if (!right->source_text) right->source_text = n->source_text, n->source_text = nullptr;
   node_free(n);
   tree_rewrite(left, list);
-  lc.is_second_changed = true;
+  *changed = true;
   return right;
 }
 
 node* argument_rules(void* context, node* n, bool is_conditional, bool, bool) {
   argument_walk* aw = static_cast<argument_walk*>(context);
   vec* list = aw->list;
-  if (n->op == OP_SEQ && !aw->is_calls_only && !is_conditional && n->left && n->right) return take_sequence(n, list);
-  if (n->op == OP_CALL) order_arguments(n, list);
+  if (n->op == OP_SEQ && !aw->is_calls_only && !is_conditional && n->left && n->right) return take_sequence(n, list, &aw->is_changed);
+  if (n->op == OP_CALL) order_arguments(n, list, &aw->is_changed);
   return n;
 }
 
@@ -377,16 +380,16 @@ node* argument_rules(void* context, node* n, bool is_conditional, bool, bool) {
 // the step before the copy, and the callee was given the stepped value. Operands are taken in the
 // order they are evaluated; the right operand of "&&", "||" and "?" is left to the walk, which does
 // not take sequences out of conditional contexts.
-static node* split_sequences(node* n, vec* list) {
+static node* split_sequences(node* n, vec* list, bool* changed) {
   if (!n) return n;
-  while (n->op == OP_SEQ && n->left && n->right) n = take_sequence(n, list);
+  while (n->op == OP_SEQ && n->left && n->right) n = take_sequence(n, list, changed);
   if (op_is_leaf(n->op)) return n;
-  if (n->left) n->left = split_sequences(n->left, list);
+  if (n->left) n->left = split_sequences(n->left, list, changed);
   for (uint32_t i = 0; n->operands && i < vec_size(n->operands); i++)
-    vec_set(n->operands, split_sequences(static_cast<node*>(vec_get(n->operands, i)), list), i);
+    vec_set(n->operands, split_sequences(static_cast<node*>(vec_get(n->operands, i)), list, changed), i);
   uint32_t f = op_flags(n->op);
   bool is_right_conditional = (f & (OPF_LEFT_FIRST | OPF_OTHER_TYPE)) == (OPF_LEFT_FIRST | OPF_OTHER_TYPE);
-  if (op_is_binary(n->op) && n->right && !is_right_conditional) n->right = split_sequences(n->right, list);
+  if (op_is_binary(n->op) && n->right && !is_right_conditional) n->right = split_sequences(n->right, list, changed);
   return n;
 }
 
@@ -448,17 +451,19 @@ void rewrite_simple(node* s, vec* list) {
   // The sequences first: a value computed into a temporary by a statement
   // before (a "&&" among a call's arguments) may read what a sequence ahead
   // of it writes (`f2(m(1, g++) && (g = 1), 0)`: m's copy of g).
-  s = split_sequences(s, list);
+  bool is_split = false;
+  s = split_sequences(s, list, &is_split);
   s = lower_inner_values(s, list);
   int rounds = 0;
+  bool is_changed = false;
   do {
-    lc.is_second_changed = false;
     s = simplify_expression(s);
-    s = split_sequences(s, list);
     argument_walk aw{list};
+    s = split_sequences(s, list, &aw.is_changed);
     s = tree_walk(WALK_RLN, &aw, s, argument_rules);
+    is_changed = aw.is_changed;
     if (++rounds == 10) msg_print("Looping around nodeRewrite");
-  } while (lc.is_second_changed && rounds < 100);
+  } while (is_changed && rounds < 100);
   if (!keeps_statement(s)) {
     if (is_counted) note_dropped();
     else lc.unwarned_drops++;
@@ -613,12 +618,12 @@ void rewrite_conditional_statement(node* s, vec* list) {
 // calls made after lowering (the rewrite pass of code selection).
 node* order_call_arguments(node* s, vec* list) {
   int rounds = 0;
+  bool is_changed = false;
   do {
-    lc.is_second_changed = false;
     argument_walk aw{list, true};
     s = tree_walk(WALK_RLN, &aw, s, argument_rules);
-  } while (lc.is_second_changed && ++rounds < 100);
-  lc.is_second_changed = false;
+    is_changed = aw.is_changed;
+  } while (is_changed && ++rounds < 100);
   return s;
 }
 

@@ -21,15 +21,13 @@
 #include "template_lex.h"
 #include "xalloc.h"
 
-node* rewrite_source = nullptr;
-
 // ---- paths into the tree being rewritten ----------------------------------------------------------
 
 static vec* path_copies = nullptr;   // the copies made for paths (node*), kept out of the operator check
 
 // A path: "L" left child, "R" right child, "N" the end; "J" then "0" and "1" steps, ended by "N".
-node* rewrite_path(const char* token) {
-  node* n = rewrite_source;
+node* rewrite_path(node* source, const char* token) {
+  node* n = source;
   const char* t = token;
   if (*t == 'J') {
     for (t++; *t == '0' || *t == '1'; t++) n = n ? (*t == '0' ? n->left : n->right) : nullptr;
@@ -248,9 +246,8 @@ static node* apply_rewrite(node* n, int p) {
     src.text = reinterpret_cast<const unsigned char*>(text);
     src.length = strlen(text);
     path_copies = vec_new();
-    rewrite_source = n;
+    src.rewrite_source = n;
     replacement = read_expression(&src);
-    rewrite_source = nullptr;
     if (replacement && holds_operator(replacement, n->op)) msg_report(MSG_REWRITE_LOOP);   // fatal
     replacement = build_replacement(replacement);
     vec_free(path_copies);
@@ -282,7 +279,7 @@ static bool may_rewrite(const node* n) {
 static uint32_t rewrite_all(node** at) {
   node* n = *at;
   if (!n) return 0;
-  if (may_rewrite(n) && xp_label(n, MD_GOAL_REWRITE, all_registers()) == 0 && n->chain && n->chain->count > 0) {
+  if (may_rewrite(n) && xp_label(n, MD_GOAL_REWRITE, all_registers(), nullptr) == 0 && n->chain && n->chain->count > 0) {
     node* replacement = apply_rewrite(n, n->chain->elements[n->chain->count - 1].pattern);
     if (replacement) {
       md_coverage_count(xp.setup.md, n->chain->elements[n->chain->count - 1].pattern);
@@ -335,7 +332,7 @@ static void put_rewritten(node* s, vec* list, int depth);
 // which keep a truth value's operator (| of two comparisons) as they know it.
 static node* refit(node* s, vec* list, int depth, bool simplify_last) {
   bool simplified = !simplify_last;
-  for (int step = 0; lc.is_relowering && depth < 8 && step < 16 && s && !fits_anywhere(s); step++) {
+  for (int step = 0; lc.is_relowering && depth < 8 && step < 16 && s && !fits_anywhere(nullptr, s); step++) {
     vec* before = vec_new();
     node* next = refit_step(s, before);
     for (uint32_t i = 0; i < vec_size(before); i++) put_rewritten(static_cast<node*>(vec_get(before, i)), list, depth + 1);

@@ -77,9 +77,8 @@ void md_read_rewrite(const md_desc* d, const md_pattern_rec& p) {
     md_at(d, p.str_pos);
     char* text = rewrite_expand(n, p.strings[0].c_str());
     input_source src = text_source(text);
-    rewrite_source = n;
+    src.rewrite_source = n;
     node* e = read_expression(&src);
-    rewrite_source = nullptr;
     if (!e || next_token(&src)) msg_report(MSG_MD_REWRITE, "its replacement is not one expression of intermediate code");
     free(text);
   }

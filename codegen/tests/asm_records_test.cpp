@@ -102,6 +102,8 @@ TEST(AsmRecords, ChangedRecordsPrintFromTheirParts) {
   rec_free_list(&list);
 }
 
+// While a body is captured its lines arrive as records built from their
+// parts (an instruction, a label); only in-line assembly is read.
 TEST(AsmRecords, CapturedLinesAreRecordsWithTheirSourceLine) {
   FILE* f = tmpfile();
   asm_state saved = as;
@@ -109,18 +111,26 @@ TEST(AsmRecords, CapturedLinesAreRecordsWithTheirSourceLine) {
   asm_begin(f);
   asm_list list;
   asm_capture_begin(&list);
-  asm_position("a.c", 7);
-  asm_printf("\tmovlw\t");   // a line in pieces is one record
-  asm_printf("%d\n", 5);
-  asm_printf("l2:\n\tgoto\tl2");
-  asm_capture_end();   // the last line without its newline too
+  list.source_line = 7;   // as a statement's start sets it
+  asm_insn("movlw", {"5"});
+  const rec_parts label = {.kind = RK_LABEL, .label = "l2", .text = "l2:", .length = 3};
+  asm_put_record(&label, label.text, label.length);
+  list.source_line = 8;
+  asm_foreign_lines("\tgoto\tl2");   // in-line assembly: read
+  asm_capture_end();
   as = saved;
   EXPECT_EQ(written(f), "");
-  ASSERT_EQ(list.n, 5);
-  EXPECT_STREQ(list.recs[2].mnemonic, "movlw");
-  EXPECT_EQ(list.recs[2].source_line, 7);
-  EXPECT_STREQ(list.recs[3].label, "l2");
-  EXPECT_EQ(printed(list), "\tfile\t\"a.c\"\n\tline\t7\n\tmovlw\t5\nl2:\n\tgoto\tl2\n");
+  ASSERT_EQ(list.n, 3);
+  EXPECT_EQ(list.recs[0].kind, RK_INSN);
+  EXPECT_STREQ(list.recs[0].mnemonic, "movlw");
+  EXPECT_EQ(list.recs[0].source_line, 7);
+  EXPECT_EQ(list.recs[1].kind, RK_LABEL);
+  EXPECT_STREQ(list.recs[1].label, "l2");
+  EXPECT_EQ(list.recs[1].text, nullptr);   // printed from its parts
+  EXPECT_EQ(list.recs[2].kind, RK_INSN);
+  EXPECT_STREQ(list.recs[2].mnemonic, "goto");
+  EXPECT_EQ(list.recs[2].source_line, 8);
+  EXPECT_EQ(printed(list), "\tmovlw\t5\nl2:\n\tgoto\tl2\n");
   rec_free_list(&list);
   fclose(f);
 }
@@ -162,10 +172,12 @@ TEST(AsmRecords, AddThroughAHeldPair) {
   };
   for (const pair_case& c : cases) {
     asm_list list;
+    function_context run;   // the run whose statement writes the lines
+    run.held_pairs = c.pairs;
     for (size_t at = 0; at < c.lines.size();) {   // one line at a time, as the expander hands them on
       size_t end = c.lines.find('\n', at);
       rec_add_text(&list, c.lines.data() + at, (uint32_t)(end - at));
-      held_pair_record(&list, c.pairs);
+      held_pair_record(&run, &list);
       at = end + 1;
     }
     EXPECT_EQ(printed(list), c.expected) << c.what;

@@ -35,7 +35,7 @@ struct KnownValues : ::testing::Test {
   }
   void add(node* s) { vec_push(fn->func->stmts, s); }
   node* at(uint32_t i) { return static_cast<node*>(vec_get(fn->func->stmts, i)); }
-  uint32_t run(bool (*fits)(node*) = nullptr) {
+  uint32_t run(bool (*fits)(cg_func*, node*) = nullptr) {
     function_context c;
     c.func = fn->func;
     build_blocks(&c);
@@ -56,7 +56,7 @@ node* branch(node* cond, int32_t n) { return binary(OP_CASE, cond, leaf(n)); }
 node* store(cg_symbol* v, node* value) { return binary(OP_ASSIGN, id(v), value); }
 
 bool is_const(const node* n, int32_t v) { return n && n->op == OP_CONST && n->value == v; }
-bool never_fits(node*) { return false; }
+bool never_fits(cg_func*, node*) { return false; }
 }  // namespace
 
 // x = 5 in block 0, read in block 1 only: the read becomes 5, and the store

@@ -206,10 +206,9 @@ TEST_F(Matcher, ReuseOfTheLeftRegister) {
   EXPECT_EQ(chain(t), "add_reg");
   EXPECT_EQ(chain(t->left), "rv_id");
   EXPECT_EQ(last_location(t->left), REG_FSR2L);
-  EXPECT_FALSE(match_reuse_failed);
   int st = match_statement(T, t, MD_GOAL_STMT, allowed_without({REG_WREG, REG_FSR2L}));
   EXPECT_NE(st, 0);
-  EXPECT_TRUE(match_reuse_failed);
+  EXPECT_NE(st & MS_REUSE_LEFT, 0);
   EXPECT_TRUE(bs_member(reg_conflicts, REG_FSR2L));
 }
 
