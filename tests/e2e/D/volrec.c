@@ -7,7 +7,8 @@
  * (const volatile) in program memory; through RAM pointers, 1-byte access
  * pointers, const pointers and pointers that may reach either; as a
  * statement, the left of a comma in a store, a condition and a call's
- * argument, and both arms of `?:`. The statements run between stores into
+ * argument, and both arms of `?:`. An address within a volatile array, and
+ * the array named alone, read nothing. The statements run between stores into
  * `mark`; volrec.sh checks in gpsim which bytes each one reads (RAM reads by
  * address, program memory by the bytes the table reads bring), and the
  * values here against the host build. Every byte of the objects in program
@@ -45,7 +46,7 @@ const volatile i32 cl = (i32)L(0xE0);
 
 volatile u8 vi = 2, vj = 1;
 volatile u8 mark;
-u8 i, j, c, x;
+u8 i, j, c, x, unread;
 
 u8 id8(u8 a) { return a; }
 
@@ -90,6 +91,9 @@ void main(void)
   h.arr[j];
   u[i];
   vl;
+  unread = (&g2[0][1] == (void *)0);   /* names g2 and reads none of it (csmith seed 6079) */
+  x += &h.arr[j] != 0;
+  g2;
   if (g[3], c)
     x++;
   c ? g[i] : g[j];
