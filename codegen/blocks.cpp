@@ -380,17 +380,41 @@ void candidate_registers(alloc_candidate* c, const bitset* free_regs) {
 
 // ---- strip_assignment ----------------------------------------------------------------------------
 
+// A variable a dropped part of a source named is read once less.
+static void release_reads(const node* n, var_slot* slots, uint32_t n_slots) {
+  if (!n) return;
+  if (n->op == OP_ID) {
+    cg_symbol* v = n->sym;
+    if (v && v->slot_number > 0 && (uint32_t)v->slot_number <= n_slots && slots[v->slot_number - 1].var == v &&
+        slots[v->slot_number - 1].refs)
+      slots[v->slot_number - 1].refs--;
+    return;
+  }
+  for (uint32_t i = 0; n->operands && i < vec_size(n->operands); i++)
+    release_reads(static_cast<const node*>(vec_get(n->operands, i)), slots, n_slots);
+  if (op_is_leaf(n->op)) return;
+  release_reads(n->left, slots, n_slots);
+  if (op_is_binary(n->op)) release_reads(n->right, slots, n_slots);
+}
+
 // What must still be evaluated of a source whose value is no longer needed.
+// An address whose computation has no effect goes whole: the object it names
+// is not read (&g[0][1] of a volatile array).
 node* strip_assignment(node* tree, var_slot* slots, uint32_t n_slots) {
   if (!tree) return nullptr;
   if (op_flags(tree->op) & OPF_EFFECT) return tree;
-  if (tree->op == OP_DEREF && (type_quals(tree->type) & Q_VOLATILE)) return tree;
+  if (tree->op == OP_ADDR && !tree_has_side_effects(tree)) {
+    release_reads(tree, slots, n_slots);
+    tree_free(tree);
+    return nullptr;
+  }
+  if (tree->op == OP_DEREF && (type_quals(tree->type) & Q_VOLATILE) && !tree_names_array(tree)) return tree;
   if (tree->op == OP_ID) {
     cg_symbol* v = tree->sym;
     if (v && v->slot_number > 0 && (uint32_t)v->slot_number <= n_slots && slots[v->slot_number - 1].var == v &&
         slots[v->slot_number - 1].refs)
       slots[v->slot_number - 1].refs--;
-    if (v && (v->reg_flags & RF_NO_TRACK)) return tree;
+    if (v && (v->reg_flags & RF_NO_TRACK) && !tree_names_array(tree)) return tree;
     tree_free(tree);
     return nullptr;
   }

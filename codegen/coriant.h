@@ -469,6 +469,7 @@ node* tree_walk(unsigned order, void* context, node* tree, walk_fn fn, bool is_c
                 bool is_control = false, bool is_used = true);
 node* tree_find(node* tree, void* context, bool (*predicate)(void* context, node* n));
 bool tree_has_side_effects(const node* tree);
+bool tree_names_array(const node* n);   // an array named stands for its address (not read)
 bool tree_uses_symbol(const node* tree, const cg_symbol* s);
 bool tree_is_constant(const node* n);
 uint32_t pointee_size(const node* n);

@@ -401,7 +401,8 @@ struct marking_walk {
 
 node* marking_rules(void* context, node* n, bool is_conditional, bool is_control, bool) {
   marking_walk* mw = static_cast<marking_walk*>(context);
-  bool effect = (op_flags(n->op) & (OPF_CONTROL | OPF_EFFECT)) || ((n->op == OP_ID || n->op == OP_DEREF) && is_volatile(n));
+  bool effect = (op_flags(n->op) & (OPF_CONTROL | OPF_EFFECT)) ||
+                ((n->op == OP_ID || n->op == OP_DEREF) && is_volatile(n) && !tree_names_array(n));
   if ((n->left && !op_is_leaf(n->op) && (n->left->marks & NM_EFFECT)) ||
       (op_is_binary(n->op) && n->right && (n->right->marks & NM_EFFECT)))
     effect = true;
@@ -418,7 +419,7 @@ node* marking_rules(void* context, node* n, bool is_conditional, bool is_control
 bool keeps_statement(const node* s) {
   if (!s) return false;
   if ((op_flags(s->op) & (OPF_CONTROL | OPF_EFFECT))) return true;
-  return (s->op == OP_ID || s->op == OP_DEREF) && is_volatile(s);
+  return (s->op == OP_ID || s->op == OP_DEREF) && is_volatile(s) && !tree_names_array(s);
 }
 
 void drop_keeping_effects(node* s, vec* list) {
@@ -717,7 +718,7 @@ bool is_expression_statement(const node* s) {
 // One walk: each node is looked at once.
 bool scan_effects(const node* n, bool* has_idle) {
   if (!n) return false;
-  bool effect = (op_flags(n->op) & OPF_EFFECT) || ((n->op == OP_ID || n->op == OP_DEREF) && is_volatile(n));
+  bool effect = (op_flags(n->op) & OPF_EFFECT) || ((n->op == OP_ID || n->op == OP_DEREF) && is_volatile(n) && !tree_names_array(n));
   for (uint32_t i = 0; n->operands && i < vec_size(n->operands); i++)
     effect |= scan_effects(static_cast<const node*>(vec_get(n->operands, i)), has_idle);
   if (op_is_leaf(n->op)) return effect;

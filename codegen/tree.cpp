@@ -302,12 +302,43 @@ node* tree_find(node* tree, void* context, bool (*predicate)(void* context, node
 
 // ---- shape tests ------------------------------------------------------------------
 
-static bool has_effect(void*, node* n) {
-  if (op_flags(n->op) & OPF_EFFECT) return true;
-  return (n->op == OP_ID || n->op == OP_DEREF) && (type_quals(n->type) & Q_VOLATILE);
+// An array named (g, a row g[i] of a 2-D array) stands for its address: it
+// is not read.
+bool tree_names_array(const node* n) {
+  const cg_type* t = n ? type_strip(n->type) : nullptr;
+  return t && t->kind == TK_ARRAY;
 }
 
-bool tree_has_side_effects(const node* tree) { return tree_find(const_cast<node*>(tree), nullptr, has_effect); }
+static bool has_effect(void*, node* n) {
+  if (op_flags(n->op) & OPF_EFFECT) return true;
+  return (n->op == OP_ID || n->op == OP_DEREF) && (type_quals(n->type) & Q_VOLATILE) && !tree_names_array(n);
+}
+
+// The place an operand of & names is not read (&g[0][1] of a volatile array
+// reads nothing): its name, and the member or element it selects, are no
+// effect; what computes its address (an index, a pointer read) is evaluated.
+static bool place_has_effect(const node* n) {
+  for (int guard = 0; n && guard < 10000; guard++) {
+    if (op_flags(n->op) & OPF_EFFECT) return true;
+    if (n->op == OP_ID) return false;
+    if (n->op == OP_DEREF) return tree_has_side_effects(n->left);
+    if (n->op != OP_MEMBER) return tree_has_side_effects(n);
+    n = n->left;   // the right names the member
+  }
+  return n != nullptr;
+}
+
+static bool effect_outside_places(const node* n) {
+  if (!n) return false;
+  if (n->op == OP_ADDR) return place_has_effect(n->left);
+  if (has_effect(nullptr, const_cast<node*>(n))) return true;
+  for (uint32_t i = 0; n->operands && i < vec_size(n->operands); i++)
+    if (effect_outside_places(static_cast<const node*>(vec_get(n->operands, i)))) return true;
+  if (op_is_leaf(n->op)) return false;
+  return effect_outside_places(n->left) || (op_is_binary(n->op) && effect_outside_places(n->right));
+}
+
+bool tree_has_side_effects(const node* tree) { return effect_outside_places(tree); }
 
 static bool names_symbol(void* s, node* n) { return n->op == OP_ID && n->sym == s; }
 
