@@ -155,9 +155,13 @@ void arrival_moves(function_context* c, cg_block* first, uint32_t n_vars) {
 bool is_label(const node* s) { return s && s->op == OP_LABEL; }
 
 // Slots at a statement: loads at first references, stores at the block's
-// branch.
+// branch. A block that ends in a jump stores before it, even when every
+// path of the jump leads to the next block (a branch to the label just
+// after it has one successor, the next block): code after the jump would
+// run on the path that falls through alone.
 void before_statement(function_context* c, cg_block* b, uint32_t j, uint32_t k, uint32_t n_vars, bitset* available) {
   uint32_t last = vec_size(b->stmts) - 1;
+  bool jumps = is_jump(static_cast<block_stmt*>(vec_get(b->stmts, last))->tree);
   for (uint32_t i = 0; i < n_vars; i++) {
     var_slot* s = &b->slots[i];
     if (!s->reg) continue;
@@ -167,7 +171,7 @@ void before_statement(function_context* c, cg_block* b, uint32_t j, uint32_t k, 
       hold(s->var, s->reg);
       bs_subtract(available, reg_set((int)s->reg));
     }
-    bool leaves = vec_size(b->succ) > 1 || (vec_size(b->succ) == 1 && (uintptr_t)vec_get(b->succ, 0) != j + 1);
+    bool leaves = jumps || vec_size(b->succ) > 1 || (vec_size(b->succ) == 1 && (uintptr_t)vec_get(b->succ, 0) != j + 1);
     if (k == last && (uint32_t)s->last_ref == k && leaves && stores_at_exit(s)) {
       release(s->var);
       store(c, s->var, s->reg);
