@@ -150,7 +150,10 @@ std::string type_key(const type_chain* c, uint32_t last) {
   std::string key;
   for (uint32_t i = last + 1; i-- > 0;) {
     key += c->elems[i].text;
-    if (c->elems[i].node) key += "@" + std::to_string(reinterpret_cast<uintptr_t>(c->elems[i].node));
+    if (c->elems[i].node) {
+      key += '@';
+      key += std::to_string(reinterpret_cast<uintptr_t>(c->elems[i].node));
+    }
     key += '|';
   }
   return key;
