@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "asm_records.h"
 #include "coriant.h"
@@ -401,25 +402,25 @@ static void byte_line(uint32_t value) {
   else asm_printf("\tdb\t%u\n", value);
 }
 
-// The assembler text of an address constant: &x, &x + k, a string label.
-static bool address_text(const node* n, char* out, size_t size) {
+// The assembler text of an address constant: &x, &x + k, a string label
+// (whole, however long the name).
+static bool address_text(const node* n, std::string* out) {
   if (!n) return false;
   switch (n->op) {
     case OP_CONV:
-    case OP_UPLUS: return address_text(n->left, out, size);
+    case OP_UPLUS: return address_text(n->left, out);
     case OP_ADDR:
     case OP_ID:
       if (n->op == OP_ADDR) n = n->left;
       if (!n || n->op != OP_ID || !n->sym) return false;
-      snprintf(out, size, "%s", n->sym->asm_name ? n->sym->asm_name : n->sym->name);
+      *out = n->sym->asm_name ? n->sym->asm_name : n->sym->name;
       return true;
     case OP_ADD:
-    case OP_SUB: {
-      char left[160];
-      if (!address_text(n->left, left, sizeof left) || !n->right || n->right->op != OP_CONST) return false;
-      snprintf(out, size, "%s%c%ld", left, n->op == OP_ADD ? '+' : '-', (long)n->right->value);
+    case OP_SUB:
+      if (!address_text(n->left, out) || !n->right || n->right->op != OP_CONST) return false;
+      *out += n->op == OP_ADD ? '+' : '-';
+      *out += std::to_string((long)n->right->value);
       return true;
-    }
     default: return false;
   }
 }
@@ -453,11 +454,12 @@ static void write_datum(const init_datum* d) {
     for (uint32_t i = 0; i < d->size; i++) byte_line(i < 4 ? bits >> (8 * i) : 0);
     return;
   }
-  char text[200];
-  if (!address_text(v, text, sizeof text)) {
+  std::string address;
+  if (!address_text(v, &address)) {
     msg_report(MSG_BAD_CODE);
     return;
   }
+  const char* text = address.c_str();
   // A 1-byte pointer into the small constants holds the offset from their start.
   cg_type* pt = d->type ? type_strip(d->type) : nullptr;
   if (d->size == 1 && pt && pt->kind == TK_POINTER && (pt->flags & TF_CLASSED) && pt_class_letter(pt->ptr_word) == 'c') {

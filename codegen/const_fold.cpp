@@ -42,7 +42,10 @@ uint32_t width_mask(const node* n) {
   return (1u << (8 * size)) - 1;
 }
 
-node* const_fit(cg_type* t, node* c) {
+// A constant given the type t, cut to its width; a value that does not fit
+// warns 751 unless the conversion is a cast, which asks for the narrowing
+// (as the front end folds a cast of a literal without a word).
+node* const_fit(cg_type* t, node* c, bool is_cast) {
   uint32_t size = type_size(t);
   arith_kind a = type_arith(t);
   if (a == AK_BIT) {
@@ -50,7 +53,7 @@ node* const_fit(cg_type* t, node* c) {
   } else if (size >= 1 && size <= 3 && a != AK_FLOAT && !type_is_pointer(t)) {
     int64_t limit = a == AK_UNSIGNED ? (int64_t)1 << (8 * size) : (int64_t)1 << (8 * size - 1);
     int64_t v = c->value;
-    if (type_strip(t) != base.x && (v > limit - 1 || v < -limit)) warn_now(MSG_ARITH_OVERFLOW);
+    if (!is_cast && type_strip(t) != base.x && (v > limit - 1 || v < -limit)) warn_now(MSG_ARITH_OVERFLOW);
     c->value = fit_value(v, t);
   }
   c->type = t;
@@ -72,6 +75,7 @@ static node* const_convert(node* n) {
   node* c = n->left;
   cg_type* t = n->right->type;
   arith_kind to = type_arith(t);
+  const bool is_cast = (n->marks & NM_CAST) != 0;
   n->left = nullptr;
   if (c->source_text == nullptr) {
     c->source_text = n->source_text;
@@ -103,7 +107,7 @@ static node* const_convert(node* n) {
   }
   // A value converted to a bit is a truth test, as the parser folds it: 2 gives 1.
   if (to == AK_BIT && cls(c) != AK_BIT) c->value = value_of(c, c->type) != 0;
-  return const_fit(t, c);
+  return const_fit(t, c, is_cast);
 }
 
 node* convert_to(node* tree, cg_type* t) {

@@ -495,7 +495,7 @@ node* tree_make(int op, node* l, node* r) {
     arith_kind a = type_arith(t);
     if (a == AK_SIGNED || a == AK_UNSIGNED || a == AK_BIT || type_is_pointer(t)) {
       tree_free(r);
-      return const_fit(t, l);
+      return const_fit(t, l, (r->marks & NM_CAST) != 0);
     }
   }
   node* n = node_new(op);

@@ -131,9 +131,10 @@ entry with_aux(entry e, const aux_entry& a) {
   return e;
 }
 
+// A line past the 16-bit field is no line (0), never one cut to 16 bits.
 aux_entry line_aux(uint32_t line) {
   aux_entry a;
-  a.line = static_cast<uint16_t>(line);
+  a.line = line <= 0xFFFF ? static_cast<uint16_t>(line) : 0;
   return a;
 }
 
@@ -944,8 +945,11 @@ void coff_put_symbol(const coff_flavour& fl, coff_strings* strings, uint8_t* p, 
   if (fl.has_aux_count) p[fl.class_at + 1] = e.has_aux ? 1 : 0;
 }
 
+// An entry whose line does not fit a 16-bit field is left out (as the COD
+// writer leaves it out), never written with its line cut.
 void coff_line_writer::put(uint32_t source, uint32_t line, uint32_t address, uint32_t function) {
   if (n >= 0xFFFF) return;
+  if (line > 0xFFFF && (fl->has_line_source || size == 6)) return;
   uint8_t* p = o->at(*offset, size);
   if (fl->has_line_source) {
     put_u32(p, source);

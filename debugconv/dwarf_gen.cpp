@@ -54,6 +54,17 @@ void u32(bytes* b, uint32_t v) {
   b->insert(b->end(), t, t + 4);
 }
 void set32(bytes* b, size_t at, uint32_t v) { put_u32(b->data() + at, v); }
+// A constant's form: the narrowest given (data1 or data2) or a wider one when
+// the value needs it, so that a size, file or line is never cut to its form.
+uint32_t data_form(uint32_t v, uint32_t narrowest) {
+  if (v <= 0xFF && narrowest == FORM_data1) return FORM_data1;
+  return v <= 0xFFFF ? FORM_data2 : FORM_data4;
+}
+void put_data(bytes* b, uint32_t form, uint32_t v) {
+  if (form == FORM_data1) u8(b, v);
+  else if (form == FORM_data2) u16(b, v);
+  else u32(b, v);
+}
 void uleb(bytes* b, uint64_t v) {
   uint8_t t[10], *p = t;
   put_uleb128(&p, v);
@@ -139,7 +150,10 @@ std::string type_key(const type_chain* c, uint32_t last) {
   std::string key;
   for (uint32_t i = last + 1; i-- > 0;) {
     key += c->elems[i].text;
-    if (c->elems[i].node) key += "@" + std::to_string(reinterpret_cast<uintptr_t>(c->elems[i].node));
+    if (c->elems[i].node) {
+      key += '@';
+      key += std::to_string(reinterpret_cast<uintptr_t>(c->elems[i].node));
+    }
     key += '|';
   }
   return key;
@@ -222,14 +236,16 @@ int64_t emit_struct(generator* g, const scope_node* n, const std::string& key) {
   const char* name = n->tag_text;
   shape s{n->is_union ? TAG_union : TAG_structure, true, {{AT_sibling, FORM_ref4}}};
   if (name) s.attributes.push_back({AT_name, FORM_string});
-  for (auto a : {std::pair<uint32_t, uint32_t>{AT_byte_size, FORM_data1}, {AT_decl_file, FORM_data1}, {AT_decl_line, FORM_data2}})
+  const uint32_t size_form = data_form(n->struct_size, FORM_data1), file_form = data_form(g->current_file, FORM_data1),
+                 line_form = data_form(n->line, FORM_data2);
+  for (auto a : {std::pair<uint32_t, uint32_t>{AT_byte_size, size_form}, {AT_decl_file, file_form}, {AT_decl_line, line_form}})
     s.attributes.push_back(a);
   uleb(&die, abbreviation(g, s));
   u32(&die, 0);
   if (name) str(&die, name);
-  u8(&die, n->struct_size);
-  u8(&die, g->current_file);
-  u16(&die, n->line);
+  put_data(&die, size_form, n->struct_size);
+  put_data(&die, file_form, g->current_file);
+  put_data(&die, line_form, n->line);
   for (size_t i = 0; i < n->members.size(); i++) {
     if (member_types[i] <= 0) continue;
     const struct_member& m = n->members[i];
@@ -354,14 +370,15 @@ void emit_variable(generator* g, scope_node* v, uint32_t location, bool in_slot 
   }
   bool external = v->kind == SK_EXTERN;
   bool param = v->kind == SK_PARAM || (v->flags & SN_REG_PARAM);
+  const uint32_t file_form = data_form(g->current_file, FORM_data1), line_form = data_form(v->line, FORM_data2);
   shape s{param ? TAG_formal_parameter : TAG_variable, false,
-          {{AT_name, FORM_string}, {AT_decl_file, FORM_data1}, {AT_decl_line, FORM_data2}, {AT_type, FORM_ref4}}};
+          {{AT_name, FORM_string}, {AT_decl_file, file_form}, {AT_decl_line, line_form}, {AT_type, FORM_ref4}}};
   if (external) s.attributes.push_back({AT_external, FORM_flag});
   s.attributes.push_back({AT_location, FORM_block1});
   uleb(&g->info, abbreviation(g, s));
   str(&g->info, c_name(v->name));
-  u8(&g->info, g->current_file);
-  u16(&g->info, v->line);
+  put_data(&g->info, file_form, g->current_file);
+  put_data(&g->info, line_form, v->line);
   u32(&g->info, static_cast<uint32_t>(t));
   if (external) u8(&g->info, 1);
   bytes loc;
@@ -493,11 +510,12 @@ void emit_typedef(generator* g, scope_node* n) {
     msg_report(MSG_DWARF_NO_TYPE, n->name);
     return;
   }
-  uleb(&g->info, abbreviation(g, {TAG_typedef, false, {{AT_name, FORM_string}, {AT_decl_file, FORM_data1},
-                                                        {AT_decl_line, FORM_data2}, {AT_type, FORM_ref4}}}));
+  const uint32_t file_form = data_form(g->current_file, FORM_data1), line_form = data_form(n->line, FORM_data2);
+  uleb(&g->info, abbreviation(g, {TAG_typedef, false, {{AT_name, FORM_string}, {AT_decl_file, file_form},
+                                                        {AT_decl_line, line_form}, {AT_type, FORM_ref4}}}));
   str(&g->info, n->name);
-  u8(&g->info, g->current_file);
-  u16(&g->info, n->line);
+  put_data(&g->info, file_form, g->current_file);
+  put_data(&g->info, line_form, n->line);
   u32(&g->info, static_cast<uint32_t>(t));
 }
 

@@ -151,7 +151,22 @@ std::string type_key(const type_chain* c, uint32_t i) {
 
 uint32_t type_index(eomf_writer* e, const type_chain* c, uint32_t i);
 
+// The structure entry gives the size in one byte, a member entry the offset,
+// a bit-field entry the bit offset and width each in one byte.
+bool struct_fits_its_entries(const scope_node* s) {
+  if (s->struct_size > 0xFF) return false;
+  for (const struct_member& m : s->members)
+    if (m.offset > 0xFF || m.bits[0] > 0xFF || m.bits[1] > 0xFF) return false;
+  return true;
+}
+
+// A structure the entries cannot describe has none: its variables are
+// typeless rather than of a size and offsets cut to a byte.
 uint32_t struct_index(eomf_writer* e, const scope_node* s, const std::string& key) {
+  if (!struct_fits_its_entries(s)) {
+    e->types[key] = 0;
+    return 0;
+  }
   uint32_t tag = 0;
   if (s->tag_text && *s->tag_text) {
     append(e, {0x24, 0});
@@ -239,8 +254,10 @@ uint32_t pointer_entry(eomf_writer* e, const type_chain* c, uint32_t i) {
   return e->next_index++;
 }
 
+// An array of more elements than the entry's two bytes count has no entry (typeless).
 uint32_t array_entry(eomf_writer* e, const type_chain* c, uint32_t i) {
   const type_elem& t = c->elems[i];
+  if (t.value > 0xFFFF) return 0;
   uint32_t element = i ? type_index(e, c, i - 1) : 0;
   append(e, {0x22, 1, static_cast<uint8_t>(t.value & 0xFF), static_cast<uint8_t>((t.value >> 8) & 0xFF),
              static_cast<uint8_t>(element)});
@@ -282,6 +299,12 @@ void typed_item(eomf_writer* e, uint8_t kind, const std::string& name, uint32_t 
     flush(e);
     flush_typedefs(e);
     index = c && c->count ? type_index(e, c, c->count - 1) : 0;
+    if (e->next_index >= 256) {   // one type needs more entries than the index byte numbers: typeless
+      e->typedefs.clear();
+      e->types.clear();
+      e->next_index = 32;
+      index = 0;
+    }
     open_item(e, R_KEIL_DEBUG, kind);
   }
   std::vector<uint8_t>& b = e->w.body;

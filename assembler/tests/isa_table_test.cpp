@@ -104,8 +104,8 @@ TEST(IsaTable, CyclesAndStatusAsTheReference) {
     EXPECT_EQ(row->is_skip, row->flow == FLOW_SKIP) << r.mnemonic;
     EXPECT_EQ(row->flow == FLOW_BRANCH, row->form == OF_BR8) << r.mnemonic;
     EXPECT_EQ(row->status_written, status_bits(r.status)) << r.mnemonic;
-    if (r.status.find("TO") != std::string::npos) EXPECT_TRUE(row->writes & ISA_DEVICE) << r.mnemonic;
-    if (r.status.find("GIE") != std::string::npos) EXPECT_TRUE(row->writes & ISA_INTCON) << r.mnemonic;
+    if (r.status.find("TO") != std::string::npos) { EXPECT_TRUE(row->writes & ISA_DEVICE) << r.mnemonic; }
+    if (r.status.find("GIE") != std::string::npos) { EXPECT_TRUE(row->writes & ISA_INTCON) << r.mnemonic; }
   }
 }
 
@@ -113,9 +113,9 @@ TEST(IsaTable, CyclesAndStatusAsTheReference) {
 // through d writes the destination; the shared name look-up agrees with isa_find.
 TEST(IsaTable, EffectsFollowTheForm) {
   for (const isa_row& r : isa_table) {
-    if (r.flow == FLOW_BRANCH) EXPECT_NE(r.status_read, 0) << r.mnemonic;
-    if (r.form == OF_FDA) EXPECT_TRUE(r.writes & ISA_DEST) << r.mnemonic;
-    if (r.form == OF_FDA || r.form == OF_FBA) EXPECT_TRUE(r.reads & ISA_FILE) << r.mnemonic;
+    if (r.flow == FLOW_BRANCH) { EXPECT_NE(r.status_read, 0) << r.mnemonic; }
+    if (r.form == OF_FDA) { EXPECT_TRUE(r.writes & ISA_DEST) << r.mnemonic; }
+    if (r.form == OF_FDA || r.form == OF_FBA) { EXPECT_TRUE(r.reads & ISA_FILE) << r.mnemonic; }
     EXPECT_EQ(isa_row_of(r.mnemonic), isa_find(r.mnemonic, strlen(r.mnemonic))) << r.mnemonic;
   }
   EXPECT_EQ(isa_row_of("MOVFF"), nullptr);   // the shared look-up takes lower case only

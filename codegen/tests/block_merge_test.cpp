@@ -10,8 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "asm_records.h"
-#include "coriant.h"
+#include "tidy_support.h"
 
 namespace {
 
@@ -31,18 +30,8 @@ std::string without_numbers(const std::string& s) {
 }
 
 std::string merged(const std::string& body, bool is_return_exit, bool may_add_jumps = true) {
-  asm_list list;
-  rec_add_lines(&list, body.data(), body.size());
-  merge_blocks(&list, is_return_exit, may_add_jumps);
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
-  rec_print_list(&list, out);
-  fclose(out);
-  rec_free_list(&list);
-  std::string result(text, length);
-  free(text);
-  return without_numbers(result);
+  return without_numbers(
+      list_pass_text(body, [&](asm_list* list) { merge_blocks(list, is_return_exit, may_add_jumps); }));
 }
 
 struct merge_case {
@@ -153,17 +142,9 @@ TEST(BlockMerge, BodiesTheTidyingLeavesStay) {
     std::string body = std::string("\tmovf\t(_a),c,w\n") + extra +
                        "\tbz\tl1\n\tcall\t_g\n\tmovwf\t(_b),c\n\tincf\t(_c),c,f\n\tbra\tl2\n"
                        "l1:\n\tcall\t_h\n\tmovwf\t(_b),c\n\tincf\t(_c),c,f\nl2:\n\tclrf\t(_d),c\n";
-    tidy_setup setup;
-    setup.temp_base = "??_f";
-    setup.is_stack_access = true;
+    tidy_setup setup = test_tidy_setup();
     setup.is_w_result = setup.is_flags_exit = false;
-    char* text = nullptr;
-    size_t length = 0;
-    FILE* out = open_memstream(&text, &length);
-    tidy_code(body.data(), body.size(), out, setup);
-    fclose(out);
-    EXPECT_EQ(std::string(text, length), body) << extra;
-    free(text);
+    EXPECT_EQ(tidy_text(body, setup), body) << extra;
   }
 }
 
@@ -173,17 +154,9 @@ TEST(BlockMerge, NotInInterruptFunctions) {
       "\tmovf\t(_a),c,w\n\tbz\tl1\n\tcall\t_g\n\tmovwf\t(_b),c\n\tincf\t(_c),c,f\n\tbra\tl2\n"
       "l1:\n\tcall\t_h\n\tmovwf\t(_b),c\n\tincf\t(_c),c,f\nl2:\n\tclrf\t(_d),c\n";
   for (bool is_interrupt : {false, true}) {
-    tidy_setup setup;
-    setup.temp_base = "??_f";
-    setup.is_stack_access = true;
+    tidy_setup setup = test_tidy_setup();
     setup.is_w_result = setup.is_flags_exit = is_interrupt;
-    char* text = nullptr;
-    size_t length = 0;
-    FILE* out = open_memstream(&text, &length);
-    tidy_code(body.data(), body.size(), out, setup);
-    fclose(out);
-    std::string result = without_numbers(std::string(text, length));
-    free(text);
+    std::string result = without_numbers(tidy_text(body, setup));
     if (is_interrupt)
       EXPECT_EQ(result, body) << "an interrupt function's tails stay";
     else

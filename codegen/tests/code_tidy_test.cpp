@@ -11,21 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "asm_records.h"
-#include "coriant.h"
+#include "tidy_support.h"
 
 namespace {
 const char* const own_names[] = {"f@n", "f@a", "f@b", "f@t"};
 const uint32_t own_sizes[] = {1, 2, 2, 2};
 
 std::string tidied(const std::string& body, bool with_autos = false, bool has_volatile_own = false) {
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
-  tidy_setup setup;
-  setup.temp_base = "??_f";
-  setup.first_temp = 2;
-  setup.is_stack_access = true;
+  tidy_setup setup = test_tidy_setup();
   if (with_autos) {
     setup.own_names = own_names;
     setup.own_sizes = own_sizes;
@@ -33,11 +26,7 @@ std::string tidied(const std::string& body, bool with_autos = false, bool has_vo
     setup.is_w_result = setup.is_flags_exit = false;
   }
   setup.has_volatile_own = has_volatile_own;
-  tidy_code(body.data(), body.size(), out, setup);
-  fclose(out);
-  std::string result(text, length);
-  free(text);
-  return result;
+  return tidy_text(body, setup);
 }
 
 struct tidy_case {
@@ -260,10 +249,7 @@ TEST(CodeTidy, CopiesOntoThemselves) {
   const char* const params[] = {"f@a", "f@b"};
   const uint32_t offsets[] = {0, 2};
   const uint32_t param_sizes[] = {2, 2};
-  tidy_setup setup;
-  setup.temp_base = "??_f";
-  setup.first_temp = 2;
-  setup.is_stack_access = true;
+  tidy_setup setup = test_tidy_setup();
   setup.is_w_result = setup.is_flags_exit = false;
   setup.own_names = names;
   setup.own_sizes = sizes;
@@ -276,32 +262,14 @@ TEST(CodeTidy, CopiesOntoThemselves) {
   const char* body =
       "\tmovlw\t080h\n\txorwf\t(f@a+1),c,f\n\tincf\t(f@b),c,f\n\tclrf\t(f@b+1),c\n\tmovff\t??_f+2,??_f+2\n"
       "\tmovff\tf@a,?_f\n\tmovff\tf@a+1,?_f+1\n\tmovff\tf@b,?_f+1\n";
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
-  tidy_code(body, strlen(body), out, setup);
-  fclose(out);
-  std::string result(text, length);
-  free(text);
-  EXPECT_EQ(result, "\tmovlw\t080h\n\txorwf\t(f@a+1),c,f\n\tincf\t(f@b),c,f\n\tmovff\tf@b,?_f+1\n");
+  EXPECT_EQ(tidy_text(body, setup), "\tmovlw\t080h\n\txorwf\t(f@a+1),c,f\n\tincf\t(f@b),c,f\n\tmovff\tf@b,?_f+1\n");
 }
 
 // Jumps made short (relax_branches): within reach of a branch, the skip and goto of a compare chain
 // become one conditional branch, a goto a bra; a jump to the body's end takes the exit's return.
 namespace {
 std::string relaxed(const std::string& body, bool is_return_exit) {
-  asm_list list;
-  rec_add_lines(&list, body.data(), body.size());
-  relax_branches(list.recs, list.n, is_return_exit);
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
-  rec_print_list(&list, out);
-  fclose(out);
-  rec_free_list(&list);
-  std::string result(text, length);
-  free(text);
-  return result;
+  return list_pass_text(body, [&](asm_list* list) { relax_branches(list->recs, list->n, is_return_exit); });
 }
 
 std::string nops(int n) {

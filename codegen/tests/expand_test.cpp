@@ -192,6 +192,16 @@ void put_record(void* context, const rec_parts* parts, const char* text, uint32_
   else r->foreign++, rec_add_text(&r->list, text, length);
 }
 
+// A run under the fixture's tables and function whose lines reach got as records.
+void record_run(Expand* t, recorder* got, expand_setup s = expand_setup()) {
+  s.sink.put_record = put_record;
+  t->refresh();
+  s.md = &t->set;
+  s.func = t->func;
+  s.sink.context = got;
+  xp_begin_run(s, 30000);
+}
+
 }  // namespace
 
 TEST_F(Expand, TemplateLinesBecomeRecords) {
@@ -226,13 +236,7 @@ TEST_F(Expand, TemplateLinesBecomeRecords) {
   };
   for (const row& c : rows) {
     recorder got;
-    expand_setup s;
-    s.sink.put_record = put_record;
-    refresh();
-    s.md = &set;
-    s.func = func;
-    s.sink.context = &got;
-    xp_begin_run(s, 30000);
+    record_run(this, &got);
     xp_put('\t');
     xp_expand(n, 0, c.tpl);
     xp_finish_template();
@@ -260,13 +264,7 @@ TEST_F(Expand, TemplateLinesBecomeRecords) {
 // Whole lines written by escapes and switch code are records from their parts, a comment kept as text.
 TEST_F(Expand, EscapeLinesBecomeRecords) {
   recorder got;
-  expand_setup s;
-  s.sink.put_record = put_record;
-  refresh();
-  s.md = &set;
-  s.func = func;
-  s.sink.context = &got;
-  xp_begin_run(s, 30000);
+  record_run(this, &got);
   esc_select_bank(3, "_x");
   xp_insn("xorlw", {"156 ^ 0"});
   xp_insn("dw", {"l5"}, ";");
@@ -296,14 +294,9 @@ TEST_F(Expand, EscapesWritingPartsMatchTheReader) {
   for (const char* tpl : templates) {
     recorder got;
     expand_setup s;
-    s.sink.put_record = put_record;
-    refresh();
-    s.md = &set;
-    s.func = func;
-    s.sink.context = &got;
     s.has_tblrd_erratum = true;
     s.is_fast_ints = true;
-    xp_begin_run(s, 30000);
+    record_run(this, &got, s);
     xp_put('\t');
     xp_expand(v, 0, tpl);
     xp_finish_template();

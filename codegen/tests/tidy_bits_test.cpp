@@ -10,25 +10,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "asm_records.h"
-#include "coriant.h"
+#include "tidy_support.h"
 
 namespace {
 
 std::string tidied(const std::string& body, bool has_volatile_own) {
-  tidy_setup setup;
-  setup.temp_base = "??_f";
-  setup.first_temp = 2;
-  setup.is_stack_access = true;
+  tidy_setup setup = test_tidy_setup();
   setup.has_volatile_own = has_volatile_own;
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
-  tidy_code(body.data(), body.size(), out, setup);
-  fclose(out);
-  std::string result(text, length);
-  free(text);
-  return result;
+  return tidy_text(body, setup);
 }
 
 struct bits_case {

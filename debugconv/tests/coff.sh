@@ -85,6 +85,19 @@ check "bit tag" ".u0 0 C_STRTAG|_f0 0 C_FIELD|_f1 0x1 C_FIELD|- 0x2 C_FIELD|_f5 
   "$(awk '/^[0-9][0-9][0-9][0-9] / && $2 != ".file" && $2 != ".eof" && $2 != "_x" { printf "%s%s %s %s", sep, $2, $4, $7; sep = "|" }' gpvo_bits.txt)"
 check_contains "gap of three" gpvo_bits.txt "0  0000 0000 0000 0300"
 
+# A line past 65535 has no place in the 16-bit line fields: its entries are
+# left out and a .bf/.eb/.ef line that large is 0, never a line cut to 16 bits
+# (70000 would read as 4464); the lines that fit stay.
+printf '[p AUTOSTATIC ]\n"1 w.c\n[v _f `(v  1 e 0 0 ]\n{\n"2\n"70000\n} 2\n' >w.sdb
+printf '%%segments\ntext 100 1FF CODE 100\n%%locals\nw.obj\nw.c\n%b' \
+  '_f 100 0 CODE\n__end_of_f 110 0 CODE\n2 100 0 CODE\n70000 108 0 CODE\n' >w.sym
+srec_cat -generate 0x100 0x110 -constant 0 -o w.hex -intel 2>/dev/null || { echo "FAIL: srec_cat"; fail=1; }
+expect_status "long lines" 0 "" "$vt" -p18F452,452F,PIC18 -nCODE w.sym w.hex -omcoff w.cof
+gpvo w.cof >gpvo_lines.txt 2>&1 || { echo "FAIL: gpvo long lines"; cat gpvo_lines.txt; fail=1; }
+check "long lines: line table" "2 0x100|2 0x102|2 0x104|2 0x106" \
+  "$(awk '/^Line Number Table/ { on = 1; next } /^Symbol Table/ { on = 0 } on && $3 == "w.c" { printf "%s%s %s", sep, $1, $2; sep = "|" }' gpvo_lines.txt)"
+check "long lines: no line cut to 16 bits (4464, in an auxiliary entry 7011)" "" "$(grep -E '^4464 | 7011 ' gpvo_lines.txt)"
+
 # ---- the generic COFF and ICOFF of the program ------------------------------------------
 expect_status "coff" 0 "" "$vt" -p18F452,PIC18 -nCODE lines.sym l.hex -ocoff g.cof
 check "coff header bytes" "34 12 06 00 00 5b 3b 69" "$(od -An -tx1 -N8 g.cof | sed 's/^ //')"

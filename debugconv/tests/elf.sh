@@ -89,6 +89,26 @@ check "reentrant: locations" \
   "$(llvm-dwarfdump --debug-info r.elf 2>/dev/null | awk '/DW_AT_name/ { n = $0; sub(/.*\("/, "", n); sub(/"\).*/, "", n) }
      /DW_AT_(frame_base|location)/ { v = $0; sub(/.*\(/, "", v); sub(/\)$/, "", v); printf "%s %s|", n, v }' | sed 's/|$//')"
 
+# Numbers wider than the narrowest constant forms: a structure of 400 bytes
+# (one of 255 keeps the 1-byte form), a structure and a variable declared past
+# line 65535 (a typedef at line 300 keeps the 2-byte form) are written in a
+# wider form, never cut to the narrow one; llvm-dwarfdump reads each number.
+printf '[p ]\n[d edition pro ]\n"1 w.c\n%b%b' \
+  '[s S1 big 400 `i 1 x 2 0\n`i 1 y 2 398 ]\n[s S2 edge 255 `uc 1 a 1 0\n`uc 1 b 1 254 ]\n[v _big `S1  1 e 400 0 ]\n' \
+  '[v _edge `S2  1 e 255 0 ]\n"300\n[v ty `i  1 t 2 ]\n[v _t `ty  1 e 2 0 ]\n"70000\n[s S3 far 2 `i 1 z 2 0 ]\n[v _far `S3  1 e 2 0 ]\n' >w.sdb
+printf '%%segments\nram 20 4FF RAM 20\n%%locals\nw.obj\nw.c\n_big 20 0 RAM\n_edge 1B0 0 RAM\n_t 2AF 0 RAM\n_far 2B1 0 RAM\n' >w.sym
+expect_status "wide numbers" 0 "" "$vt" -p18F452 w.sym -oelf
+llvm-dwarfdump --verify w.elf >verify4.txt 2>&1
+check_contains "wide numbers: verify" verify4.txt "No errors."
+check "wide numbers" "big 0x0190 1|_big - 1|edge 0xff 1|_edge - 1|ty - 300|_t - 300|far 0x02 70000|_far - 70000" \
+  "$(llvm-dwarfdump --debug-info w.elf 2>/dev/null | awk '
+     function put() { if (n != "") printf "%s %s %s|", n, (s == "" ? "-" : s), l; n = ""; s = ""; l = "" }
+     /DW_TAG_/ { put() } /DW_TAG_(structure_type|variable|typedef)/ { want = 1; next } /DW_TAG_/ { want = 0 }
+     want && /DW_AT_name/ { n = $0; sub(/.*\("/, "", n); sub(/"\).*/, "", n) }
+     want && /DW_AT_byte_size/ { s = $0; sub(/.*\(/, "", s); sub(/\).*/, "", s) }
+     want && /DW_AT_decl_line/ { l = $0; sub(/.*\(/, "", l); sub(/\).*/, "", l) }
+     END { put() }' | sed 's/|$//')"
+
 # Sections: text has data only when an image is given; ram never has.
 readelf -S m.elf >sections.txt 2>&1
 check_contains "no data" sections.txt " text              NOBITS          00000100" " ram               NOBITS          00000020"

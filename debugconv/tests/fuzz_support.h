@@ -1,10 +1,15 @@
 // Shared by vantrel's fuzz targets: a fatal message ends one input (through
 // prog_exit and a jump back), never the process; messages are dropped;
 // the model, the scope tree and the run settings start afresh per input.
+// The message file is opened once from the source tree (QUIL18_SOURCE, as
+// the tests set it): without one, every message searched the registry and
+// the installation folders for it again.
 #pragma once
 #include <csetjmp>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
+#include <string>
 
 #include "msg.h"
 #include "vantrel.h"
@@ -15,6 +20,7 @@ inline void fuzz_quiet(const char*) {}
 inline void fuzz_reset() {
   static bool ready = false;
   if (!ready) {
+    if (const char* source = getenv("QUIL18_SOURCE")) msg_open((std::string(source) + "/dat/en_msgs.txt").c_str());
     msg_set_sink(fuzz_quiet);
     msg_set_emax(1000000);
     ready = true;

@@ -127,6 +127,36 @@ check_contains "long names" long.txt "0x21 = params (signed int ${member:0:200} 
   "VAR NUMBER signed int offset 0x0104: $var"
 cd ..
 check "each byte once" "0" "$(grep -c 'Content.*offset = 0x000E' typed.txt | awk '{ print $1 - 1 }')"
+# Types wider than their entries' fields: the structure entry gives the size
+# in one byte, a member its offset in one byte, an array its dimension in two
+# bytes, a type entry its index in one byte. A type that does not fit is left
+# out (the variable is typeless), never written with its numbers cut; those
+# that just fit are described. Each row: name, SDB type string and records,
+# what the dump must show, what it must not.
+mkdir wide_types && cd wide_types
+bits() {   # a structure S2 of 40 bytes with $1 one-bit fields, each record line ending in \n for %b
+  printf '[s S2 flags 40'
+  for i in $(seq 0 $(($1 - 1))); do printf ' `uc 1 f%d 1 %d :1:%d\\n' $i $((i / 8)) $((i % 8)); done
+  printf ' ]\\n'
+}
+while IFS='|' read -r what type records shown absent; do
+  case "$records" in "bits "*) records=$(bits "${records#bits }") ;; esac
+  { printf '[p AUTOSTATIC ]\n"1 m.c\n%b' "$records"; printf '[v _v %s  1 e 4 0 ]\n' "$type"; } >m.sdb
+  printf '_v 100 0 RAM\n%%%%locals\nm.obj\nloc 0 0 RAM\n' >m.sym
+  expect_status "wide: $what" 0 "" "$vt" -p18F452 m.sym -oeomf51 m.abs
+  "$vt" -d m.abs >m.txt 2>&1
+  check_contains "wide: $what" m.txt "$shown"
+  if [ -n "$absent" ] && grep -qF -- "$absent" m.txt; then echo "FAIL: wide: $what shows $absent"; fail=1; fi
+done <<'EOT'
+structure of 400 bytes|`S1|[s S1 big 400 `i 1 x 2 0\n`i 1 y 2 398 ]\n|VAR NUMBER typeless offset 0x0100: v|struct size 144
+structure of 255 bytes|`S1|[s S1 big 255 `i 1 x 2 0\n`i 1 y 2 253 ]\n|0x22 = struct size 255 membs type(0x21) tag 0x20|typeless offset 0x0100
+member beyond byte 255|`S1|[s S1 odd 200 `i 1 x 2 0\n`i 1 y 2 300 ]\n|VAR NUMBER typeless offset 0x0100: v|offs 2C/0
+array of 70000 elements|`[70000]uc||VAR NUMBER typeless offset 0x0100: v|Array[4464]
+array of 65535 elements|`[65535]uc||0x20 = Array[65535] of unsigned char|typeless offset 0x0100
+230 bit-fields: about 240 type entries|`S2|bits 230|VAR NUMBER typeless offset 0x0100: v|Unknown(
+200 bit-fields: about 210 type entries|`S2|bits 200|struct size 40 membs|typeless offset 0x0100
+EOT
+cd ..
 
 # Every extended record, built from the tables.
 {
