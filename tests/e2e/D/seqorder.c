@@ -137,6 +137,12 @@ static u16 wproducts_stepping(u16 m, u16 k) {
   return (u16)(x + (u16)(p - wmul_a) + (u16)(q - wmul_b));
 }
 
+/* a call inside a comma's second part inside an argument, which goes into a
+   temporary in front of the statement: after the comma's first part */
+static u16 add16(u16 a, u16 b) { return (u16)(a + b); }
+static u8 arg_call_in_comma(void) { return add8(id8(2), (u8)(h + (g = 7, rd_g()))); }
+static u16 arg_word_call_in_comma(void) { return add16(add16(1, 2), (u16)(h + (gw = 300, rd_gw()))); }
+
 /* the callee sees a step made in its argument, and a comma's steps in order */
 static u8 plus_g(u8 a) { return (u8)(a * 16 + g); }
 static u8 step_seen_by_callee(void) {
@@ -168,5 +174,6 @@ void main(void)
   CHECK8(arg_step_two_calls()); CHECK8(g);
   CHECK32(products_stepping(1000, 70000ul));
   CHECK16(wproducts_stepping(3, 1000));
+  CHECK8(arg_call_in_comma()); CHECK16(arg_word_call_in_comma());
   done();
 }
