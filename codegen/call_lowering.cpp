@@ -174,9 +174,28 @@ static void flatten_arguments(node* list, vec* out) {
 // takes them before it), and the operands of "&&", "||" and "?" become
 // branches of their own before the statement: a step taken out of them to
 // the front of the outer call ran after them (`f2(m(1, g++) && (g = 1), 0)`
-// left g at 2, and m read the copy before it was made).
+// left g at 2, and m read the copy before it was made). A sequence inside
+// the argument whose second part holds such a step goes in front whole, its
+// first part before the step: `f(h + (g = i, i++))` stored the stepped i
+// into g when the step went in front alone.
 static node* hoist_post_increments(node* n, vec* pre, bool is_conditional) {
   if (!n || n->op == OP_CALL || n->op == OP_LAND || n->op == OP_LOR || n->op == OP_QUEST) return n;
+  if (n->op == OP_SEQ && !is_conditional && n->left && n->right) {
+    n->left = hoist_post_increments(n->left, pre, false);
+    vec* later = vec_new();
+    n->right = hoist_post_increments(n->right, later, false);
+    if (vec_size(later) == 0) {
+      vec_free(later);
+      return n;
+    }
+    vec_push(pre, n->left);
+    for (uint32_t i = 0; i < vec_size(later); i++) vec_push(pre, vec_get(later, i));
+    vec_free(later);
+    node* second = n->right;
+    n->left = n->right = nullptr;
+    node_free(n);
+    return second;
+  }
   if ((n->op == OP_INC || n->op == OP_DEC) && !is_conditional && n->left && !tree_has_side_effects(n->left) &&
       lc.func) {
     cg_symbol* t = lower_temp(n->left->type);

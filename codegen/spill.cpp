@@ -168,13 +168,33 @@ void spill_arguments(node* call, vec* list) {
     vec_set(args->operands, spill_expression(static_cast<node*>(vec_get(args->operands, i)), list), i);
 }
 
-node* spill_expression(node* e, vec* list) {
-  if (!e) return e;
-  if (e->op == OP_SEQ) {
-    e->left = spill_expression(e->left, list);
-    e->right = spill_expression(e->right, list);
+// A sequence's parts are spilled on their own. What the second part puts in
+// front runs after the first part, which then goes in front too, as a
+// statement of its own: in `t = p ; (p += 2 ; x = ___wmul(*t, k) + ___wmul(*q,
+// m))` (a product of a stepping pointer's target made a call late) the first
+// call's result was computed in front of the whole sequence, through a t not
+// yet set.
+node* spill_sequence(node* e, vec* list) {
+  e->left = spill_expression(e->left, list);
+  vec* second = vec_new();
+  e->right = spill_expression(e->right, second);
+  if (vec_size(second) == 0 || !e->left || !e->right) {
+    vec_free(second);
     return e;
   }
+  vec_push(list, e->left);
+  for (uint32_t i = 0; i < vec_size(second); i++) vec_push(list, vec_get(second, i));
+  vec_free(second);
+  node* rest = e->right;
+  e->left = e->right = nullptr;
+  if (!rest->source_text) rest->source_text = e->source_text, e->source_text = nullptr;
+  node_free(e);
+  return rest;
+}
+
+node* spill_expression(node* e, vec* list) {
+  if (!e) return e;
+  if (e->op == OP_SEQ) return spill_sequence(e, list);
   while (node* store = inner_store(e)) e = hoist_store(e, store, list);
   vec* calls = vec_new();
   side_calls(e, calls);

@@ -264,11 +264,16 @@ static void walk_right_side(unsigned order, void* context, node* tree, walk_fn f
   tree->right = tree_walk(order, context, tree->right, fn, cond, is_control, true);
 }
 
+// A sequence's own parts are visited in the order they run (its left part
+// first); everything below them is walked in the caller's order again. The
+// twin order once went on below a sequence, so a right-first visitor that
+// stops at a store saw `*p = 7` under `f(*p = 7) ; x = 1` destination first
+// and never reached the stored value.
 node* tree_walk(unsigned order, void* context, node* tree, walk_fn fn, bool is_conditional, bool is_control,
                 bool is_used) {
   if (!tree || order == 0) return tree;
-  if (tree->op == OP_SEQ) order = left_first_twin(order);
-  for (unsigned steps = order; steps; steps >>= 3) {
+  unsigned own = tree->op == OP_SEQ ? left_first_twin(order) : order;
+  for (unsigned steps = own; steps; steps >>= 3) {
     unsigned step = steps & 7;
     if (step & 4) {
       node* r = fn(context, tree, is_conditional, is_control, is_used);

@@ -166,6 +166,27 @@ TEST_F(Trees, SequenceIsWalkedInExecutionOrder) {
   EXPECT_EQ(s, "2 1 + ");
 }
 
+// Only the sequence's own parts change order: below them the caller's order
+// holds again (a right-first visitor that stops at a store sees its value
+// before it, inside a sequence as outside one), at every depth.
+TEST_F(Trees, BelowASequenceTheCallersOrderHolds) {
+  struct row {
+    unsigned order;
+    const char* want;
+  } rows[] = {
+      {WALK_RLN, "2 1 + 4 3 - ; 6 5 * ; "},
+      {WALK_RNL, "2 + 1 ; 4 - 3 ; 6 * 5 "},
+      {WALK_NRL, "; ; + 2 1 - 4 3 * 6 5 "},
+      {WALK_LRN, "1 2 + 3 4 - ; 5 6 * ; "},
+  };
+  for (const row& r : rows) {
+    std::string s;
+    node* inner = binary(OP_SEQ, binary(OP_ADD, leaf(1), leaf(2)), binary(OP_SUB, leaf(3), leaf(4)));
+    tree_walk(r.order, &s, binary(OP_SEQ, inner, binary(OP_MUL, leaf(5), leaf(6))), record);
+    EXPECT_EQ(s, r.want) << r.order;
+  }
+}
+
 TEST_F(Trees, NullFromTheCallbackEndsThatNode) {
   std::string s;
   node* t = binary(OP_MUL, binary(OP_ADD, leaf(1), leaf(2)), leaf(3));
