@@ -355,30 +355,19 @@ bool computed_target_value(node* s, vec* before) {
   return true;
 }
 
-// An effect of an address's computation: a store, a call, a volatile read.
-// A volatile object whose address is taken is not read (&g of a const
-// volatile array).
-bool address_has_effect(const node* n) {
-  if (!n) return false;
-  if (n->op == OP_ADDR && n->left && n->left->op == OP_ID) return false;
-  if (op_flags(n->op) & OPF_EFFECT) return true;
-  if ((n->op == OP_ID || n->op == OP_DEREF) && (type_quals(n->type) & Q_VOLATILE)) return true;
-  for (uint32_t i = 0; i < vec_size(n->operands); i++)
-    if (address_has_effect(static_cast<const node*>(vec_get(n->operands, i)))) return true;
-  if (op_is_leaf(n->op)) return false;
-  return address_has_effect(n->left) || (op_is_binary(n->op) && address_has_effect(n->right));
-}
-
 // An element reached by two indexes that are not constants (a row and a
 // column of a 2-D array in program memory, a[i][j], a[i][j].m, also of a
 // const volatile one): the address of the row is computed into a temporary
 // pointer first, also inside a call's arguments; the element is then one
-// index from it.
+// index from it. Either index may call (a routine's product when a row
+// passes 255 bytes, a[f()][j]) or read a volatile: C leaves the two indexes
+// unordered against each other and against the rest of the expression, and
+// the row's address is still computed once.
 bool two_index_address(node* s, vec* before) {
   node* parent = nullptr;
   auto is_variable_sum = [](const node* a) {
     return a && a->op == OP_ADD && type_is_pointer(a->type) && a->right && a->right->op != OP_CONST &&
-           !type_is_pointer(a->right->type) && !address_has_effect(a);
+           !type_is_pointer(a->right->type);
   };
   // The sum below the constant offsets added last (a member of the element).
   auto variable_part = [](node* a) {
