@@ -13,6 +13,10 @@
 // - the value of a store inside an expression (a compound assignment to a
 //   bit-field compared, (b.f -= 1) != 1) becomes the store before and a read
 //   of its target;
+// - a byte store inside an expression whose target has an effect (the value
+//   of *g &= y through a volatile pointer g, of a volatile v ^= y) computes
+//   the target's address into a temporary pointer first, and a volatile
+//   target's new value into a temporary;
 // - a bit-field read as a value, a value read through a pointer inside
 //   another pointer's address (a volatile one too, ***g through a
 //   `T *volatile *`), and an operand of a comparison that is more
@@ -233,6 +237,45 @@ bool inner_store(node* s, vec* before) {
   return true;
 }
 
+// A byte store inside an expression whose target has an effect (the value
+// of *g &= y with g a `T *volatile`, of a[vi] ^= y, of *f() |= y, of a
+// volatile v &= y; the spills do this for wider stores): the target's
+// address is computed once into a temporary pointer first; a volatile
+// target's new value is computed into a temporary, stored by a statement
+// before and read from the temporary (the target read once and written
+// once); another target is then a store without effect, which inner_store
+// runs before.
+bool effect_target_store(node* s, vec* before) {
+  node* parent = nullptr;
+  node* store = find_node(s, nullptr, &parent, [](node* n, node* up) {
+    if (!up || !(op_flags(n->op) & OPF_EFFECT) || n->op == OP_CALL || !op_is_binary(n->op) || !n->left ||
+        n->op == OP_INC || n->op == OP_DEC || !n->type || type_size(n->type) != 1)
+      return false;
+    if (n->left->op != OP_ID && n->left->op != OP_DEREF) return false;
+    return (n->op == OP_ASSIGN || op_compound_base(n->op)) && tree_has_side_effects(n->left);
+  }, true);
+  if (!store || !parent) return false;
+  node* target = store->left;
+  if (target->op == OP_DEREF && target->left && tree_has_side_effects(target->left)) {
+    node* t = temp_of(target->left, target->left->type, before);
+    t->sym->flags |= SF_WARNED;   // as in lower_compound_target: it holds what the address gives
+    target->left = t;
+  }
+  if (!(type_quals(target->type) & Q_VOLATILE)) return true;
+  node* value = store->right;
+  if (store->op != OP_ASSIGN) {
+    value = tree_make(op_compound_base(store->op), tree_copy(target), value);
+    if (value && value->type && !type_equal(value->type, store->type)) value = convert_to(value, store->type);
+    store->op = OP_ASSIGN;
+  }
+  store->right = temp_of(value, store->type, before);
+  node* use = tree_copy(store->right);
+  vec_push(before, store);
+  if (parent->left == store) parent->left = use;
+  else parent->right = use;
+  return true;
+}
+
 // A bit-field read as a value (not a store's target).
 bool bitfield_read(node* s, vec* before) {
   node* parent = nullptr;
@@ -434,7 +477,7 @@ node* refit_step(node* s, vec* before) {
   if (node* jump = constant_switch(s)) return jump;
   if (node* store = discarded_read(s)) return store;
   if (truth_operands(s, before) || logic_value(s, before) || call_result_address(s, before) || inner_store(s, before) ||
-      bitfield_read(s, before) || nested_read(s, before) || compared_operand(s, before) ||
+      effect_target_store(s, before) || bitfield_read(s, before) || nested_read(s, before) || compared_operand(s, before) ||
       value_step(s, before) || target_call(s, before) || computed_target_value(s, before) ||
       two_index_address(s, before))
     return s;
