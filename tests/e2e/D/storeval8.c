@@ -1,7 +1,8 @@
 /* The value of a byte store whose target has an effect, read by an
  * expression (csmith seed 7199: safe_sub(*g_18 &= l.f0, ...) with g_18 a
  * `int8_t *volatile` and l.f0 a long member narrowed to the byte):
- * - through a volatile pointer (`T *volatile`), signed and unsigned, every
+ * - through a volatile pointer (`T *volatile`; `T *const volatile` too, a
+ *   pointer object in program memory, seed 7958), signed and unsigned, every
  *   compound operator and the plain store, the value a global, a parameter,
  *   an auto, a narrowed long parameter or member, as a call's argument, as
  *   a value stored and inside a sum;
@@ -21,6 +22,9 @@ volatile i16 vi = 1;
 static i8 *volatile g_18 = &g_19;
 static u8 *volatile g_u = &gu;
 static volatile i8 *volatile g_v = &vc2;
+static i8 *const volatile g_593 = &g_19;
+static i8 *const volatile g_594 = &gk;
+static i8 *const volatile *g_592[3][1] = { { &g_593 }, { &g_594 }, { &g_593 } };
 i32 gl = 0x12345687l;
 
 static i8 id(i8 a) { return a; }
@@ -88,12 +92,25 @@ static void other_targets(i8 pc)
   CHECK8(r8);
   r8 = id(*g_v >>= 1);
   CHECK8(r8);
+  r8 = id(*g_593 = (i8)(pc + 3));
+  CHECK8(r8);
+  r8 = id(*g_593 ^= pc);
+  CHECK8(r8);
+  r8 = id(*g_594 += gc);
+  CHECK8(r8);
+  r8 = id(**g_592[vi][0] &= pc);
+  CHECK8(r8);
+  r8 = id(**g_592[vi][0] = (i8)(gc - pc));
+  CHECK8(r8);
+  r8 = id(**g_592[vi][0] /= (i8)(pc | 1));
+  CHECK8(r8);
   r16 = sum2(vc |= gc, *g_v -= pc);
   CHECK16(r16);
   CHECK8(vc);
   CHECK8(vc2);
   CHECK8(vd);
   CHECK8(g_19);
+  CHECK8(gk);
   CHECK8(arr[0]);
   CHECK8(arr[1]);
   CHECK8(arr[2]);
