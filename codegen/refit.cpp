@@ -477,9 +477,9 @@ node* refit_step(node* s, vec* before) {
   if (node* jump = constant_switch(s)) return jump;
   if (node* store = discarded_read(s)) return store;
   if (truth_operands(s, before) || logic_value(s, before) || call_result_address(s, before) || inner_store(s, before) ||
-      effect_target_store(s, before) || bitfield_read(s, before) || nested_read(s, before) || compared_operand(s, before) ||
+      bitfield_read(s, before) || nested_read(s, before) || compared_operand(s, before) ||
       value_step(s, before) || target_call(s, before) || computed_target_value(s, before) ||
-      two_index_address(s, before))
+      two_index_address(s, before) || effect_target_store(s, before))
     return s;
   return nullptr;
 }
