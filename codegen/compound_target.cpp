@@ -58,12 +58,16 @@ node* through_temporary(node* s, vec* list) {
   if (x->op == OP_ID) return plain_store(s);   // a volatile variable: x = x op y reads and writes it once
   if (x->op != OP_DEREF) return s;
   node* address = x->left;
+  cg_type* target_type = x->type;
   x->left = nullptr;
   node_free(x);
   cg_symbol* t = lower_temp(address->type);
   t->flags |= SF_WARNED;   // it holds what the address gives; the analysis of pointer targets never sees it
   tree_rewrite(tree_make(OP_ASSIGN, id_node(t), address), list);
+  // The target keeps its type: the first member of a record (vr->a of a
+  // T *volatile vr) is read at the record's own address.
   s->left = tree_make(OP_DEREF, id_node(t), nullptr);
+  s->left->type = target_type;
   bool is_volatile = type_quals(s->left->type) & Q_VOLATILE;
   if (!is_volatile && !is_shift && (s->op != OP_ASMUL || type_size(s->left->type) != 2)) return s;
   // A word product and a wide shift by a count have no compound form through

@@ -239,7 +239,7 @@ bool inner_store(node* s, vec* before) {
 
 // A byte store inside an expression whose target has an effect (the value
 // of *g &= y with g a `T *volatile`, of a[vi] ^= y, of *f() |= y, of a
-// volatile v &= y; the spills do this for wider stores): the target's
+// volatile v &= y, of g->bits += y; the spills do this for wider stores): the target's
 // address is computed once into a temporary pointer first; a volatile
 // target's new value is computed into a temporary, stored by a statement
 // before and read from the temporary (the target read once and written
@@ -251,17 +251,21 @@ bool effect_target_store(node* s, vec* before) {
     if (!up || !(op_flags(n->op) & OPF_EFFECT) || n->op == OP_CALL || !op_is_binary(n->op) || !n->left ||
         n->op == OP_INC || n->op == OP_DEC || !n->type || type_size(n->type) != 1)
       return false;
-    if (n->left->op != OP_ID && n->left->op != OP_DEREF) return false;
+    node* x = n->left->op == OP_BITFIELD ? n->left->left : n->left;
+    if (!x || (x->op != OP_ID && x->op != OP_DEREF)) return false;
+    // A bit-field's word is read and written as a whole: only its address is moved.
+    if (x != n->left && (x->op != OP_DEREF || (type_quals(x->type) & Q_VOLATILE))) return false;
     return (n->op == OP_ASSIGN || op_compound_base(n->op)) && tree_has_side_effects(n->left);
   }, true);
   if (!store || !parent) return false;
   node* target = store->left;
-  if (target->op == OP_DEREF && target->left && tree_has_side_effects(target->left)) {
-    node* t = temp_of(target->left, target->left->type, before);
+  node* x = target->op == OP_BITFIELD ? target->left : target;
+  if (x->op == OP_DEREF && x->left && tree_has_side_effects(x->left)) {
+    node* t = temp_of(x->left, x->left->type, before);
     t->sym->flags |= SF_WARNED;   // as in lower_compound_target: it holds what the address gives
-    target->left = t;
+    x->left = t;
   }
-  if (!(type_quals(target->type) & Q_VOLATILE)) return true;
+  if (x != target || !(type_quals(target->type) & Q_VOLATILE)) return true;
   node* value = store->right;
   if (store->op != OP_ASSIGN) {
     value = tree_make(op_compound_base(store->op), tree_copy(target), value);

@@ -8,11 +8,16 @@
  *   a value stored and inside a sum;
  * - an element reached by a volatile index, a byte reached through a call's
  *   result, a volatile byte named directly and one through a volatile
- *   pointer to volatile (read once, written once). */
+ *   pointer to volatile (read once, written once);
+ * - the first member of a record through a `T *volatile` (at the record's
+ *   own address) changed by a routine's operator, as a statement and as a
+ *   value, and bit-fields reached through a `T *volatile` read as values. */
 #include "e2e.h"
 
 union U3 { i32 f0; u8 *f1; };
 struct S { i32 f0; i16 x; };
+struct R { i8 a; i16 w; };
+struct B { u8 f : 3; u8 h : 4; };
 
 i8 g_19 = 5, gc = 3, gk, r8;
 u8 gu = 0xF0, arr[4] = { 1, 2, 3, 4 };
@@ -26,6 +31,11 @@ static i8 *const volatile g_593 = &g_19;
 static i8 *const volatile g_594 = &gk;
 static i8 *const volatile *g_592[3][1] = { { &g_593 }, { &g_594 }, { &g_593 } };
 i32 gl = 0x12345687l;
+struct R rec[2] = { { 9, 300 }, { -5, 7 } };
+struct R *rp = rec;
+static struct R *volatile vr = &rec[1];
+struct B bits = { 5, 9 };
+static struct B *volatile vb = &bits;
 
 static i8 id(i8 a) { return a; }
 static u8 idu(u8 a) { return a; }
@@ -104,6 +114,27 @@ static void other_targets(i8 pc)
   CHECK8(r8);
   r8 = id(**g_592[vi][0] /= (i8)(pc | 1));
   CHECK8(r8);
+  vr->a *= pc;
+  CHECK8(vr->a);
+  vr->a /= (i8)(pc | 1);
+  CHECK8(rec[1].a);
+  r8 = id(vr->a *= gc);
+  CHECK8(r8);
+  r8 = id(vr->a %= (i8)(pc | 1));
+  CHECK8(r8);
+  r8 = id((rp++)->a -= pc);
+  CHECK8(r8);
+  rp = rec;
+  r16 = sum2(vr->w /= (i16)(pc | 1), 1);
+  CHECK16(r16);
+  r8 = id(vb->f &= pc);
+  CHECK8(r8);
+  r8 = id(vb->h += (u8)pc);
+  CHECK8(r8);
+  r8 = id(vb->f = pc);
+  CHECK8(r8);
+  CHECK8(bits.f);
+  CHECK8(bits.h);
   r16 = sum2(vc |= gc, *g_v -= pc);
   CHECK16(r16);
   CHECK8(vc);
