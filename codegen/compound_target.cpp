@@ -46,8 +46,11 @@ node* plain_store(node* s) {
 
 }  // namespace
 
-node* lower_compound_target(node* s, vec* list) {
-  if (!s || !list) return s;
+namespace {
+
+// The statement's form of one compound assignment that needs it (see the
+// head of the file), or s as it was.
+node* through_temporary(node* s, vec* list) {
   bool is_shift = needs_plain_shift(s);
   if (is_shift && !tree_has_side_effects(s->left)) return plain_store(s);
   if ((!needs_routine(s) && !is_shift) || !tree_has_side_effects(s->left)) return s;
@@ -55,16 +58,66 @@ node* lower_compound_target(node* s, vec* list) {
   if (x->op == OP_ID) return plain_store(s);   // a volatile variable: x = x op y reads and writes it once
   if (x->op != OP_DEREF) return s;
   node* address = x->left;
+  cg_type* target_type = x->type;
   x->left = nullptr;
   node_free(x);
   cg_symbol* t = lower_temp(address->type);
   t->flags |= SF_WARNED;   // it holds what the address gives; the analysis of pointer targets never sees it
   tree_rewrite(tree_make(OP_ASSIGN, id_node(t), address), list);
+  // The target keeps its type: the first member of a record (vr->a of a
+  // T *volatile vr) is read at the record's own address.
   s->left = tree_make(OP_DEREF, id_node(t), nullptr);
+  s->left->type = target_type;
   bool is_volatile = type_quals(s->left->type) & Q_VOLATILE;
   if (!is_volatile && !is_shift && (s->op != OP_ASMUL || type_size(s->left->type) != 2)) return s;
   // A word product and a wide shift by a count have no compound form through
   // a pointer, and a volatile target is read once and written once either
   // way: *t = *t op y.
   return plain_store(s);
+}
+
+bool is_conditional(int op) { return op == OP_LAND || op == OP_LOR || op == OP_QUEST || op == OP_COLON; }
+
+// A nested compound assignment is changed only when its target has an effect
+// (the others are the spills' and the patterns').
+node* through_temporary_nested(node* n, vec* list) {
+  if (!n || op_is_leaf(n->op) || !op_compound_base(n->op) || !n->left || !tree_has_side_effects(n->left)) return n;
+  return through_temporary(n, list);
+}
+
+// Such compound assignments whose value an expression reads (r = (*vp /= y),
+// f(a[vi] %= 3), x = 1 + (*p++ *= k)): the same form, the address computed
+// into its temporary before the statement (C leaves it unordered against the
+// rest). Not inside parts that run on a condition, nor after a sequence's
+// effects; inside call arguments too, whose values are computed before the
+// call.
+void nested_targets(node* n, vec* list) {
+  if (!n || op_is_leaf(n->op) || is_conditional(n->op)) return;
+  if (n->op == OP_CALL) {
+    node* args = n->right;
+    for (uint32_t i = 0; args && args->op == OP_CALLARGS && i < vec_size(args->operands); i++) {
+      node* a = static_cast<node*>(vec_get(args->operands, i));
+      if (a && a->op == OP_ASSIGN && a->right) {
+        a->right = through_temporary_nested(a->right, list);
+        nested_targets(a->right, list);
+      }
+    }
+    return;
+  }
+  n->left = through_temporary_nested(n->left, list);
+  nested_targets(n->left, list);
+  if (n->op == OP_SEQ && tree_has_side_effects(n->left)) return;
+  if (op_is_binary(n->op)) {
+    n->right = through_temporary_nested(n->right, list);
+    nested_targets(n->right, list);
+  }
+}
+
+}  // namespace
+
+node* lower_compound_target(node* s, vec* list) {
+  if (!s || !list) return s;
+  s = through_temporary(s, list);
+  nested_targets(s, list);
+  return s;
 }

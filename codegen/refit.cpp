@@ -13,6 +13,10 @@
 // - the value of a store inside an expression (a compound assignment to a
 //   bit-field compared, (b.f -= 1) != 1) becomes the store before and a read
 //   of its target;
+// - a byte store inside an expression whose target has an effect (the value
+//   of *g &= y through a volatile pointer g, of a volatile v ^= y) computes
+//   the target's address into a temporary pointer first, and a volatile
+//   target's new value into a temporary;
 // - a bit-field read as a value, a value read through a pointer inside
 //   another pointer's address (a volatile one too, ***g through a
 //   `T *volatile *`), and an operand of a comparison that is more
@@ -233,6 +237,49 @@ bool inner_store(node* s, vec* before) {
   return true;
 }
 
+// A byte store inside an expression whose target has an effect (the value
+// of *g &= y with g a `T *volatile`, of a[vi] ^= y, of *f() |= y, of a
+// volatile v &= y, of g->bits += y; the spills do this for wider stores): the target's
+// address is computed once into a temporary pointer first; a volatile
+// target's new value is computed into a temporary, stored by a statement
+// before and read from the temporary (the target read once and written
+// once); another target is then a store without effect, which inner_store
+// runs before.
+bool effect_target_store(node* s, vec* before) {
+  node* parent = nullptr;
+  node* store = find_node(s, nullptr, &parent, [](node* n, node* up) {
+    if (!up || !(op_flags(n->op) & OPF_EFFECT) || n->op == OP_CALL || !op_is_binary(n->op) || !n->left ||
+        n->op == OP_INC || n->op == OP_DEC || !n->type || type_size(n->type) != 1)
+      return false;
+    node* x = n->left->op == OP_BITFIELD ? n->left->left : n->left;
+    if (!x || (x->op != OP_ID && x->op != OP_DEREF)) return false;
+    // A bit-field's word is read and written as a whole: only its address is moved.
+    if (x != n->left && (x->op != OP_DEREF || (type_quals(x->type) & Q_VOLATILE))) return false;
+    return (n->op == OP_ASSIGN || op_compound_base(n->op)) && tree_has_side_effects(n->left);
+  }, true);
+  if (!store || !parent) return false;
+  node* target = store->left;
+  node* x = target->op == OP_BITFIELD ? target->left : target;
+  if (x->op == OP_DEREF && x->left && tree_has_side_effects(x->left)) {
+    node* t = temp_of(x->left, x->left->type, before);
+    t->sym->flags |= SF_WARNED;   // as in lower_compound_target: it holds what the address gives
+    x->left = t;
+  }
+  if (x != target || !(type_quals(target->type) & Q_VOLATILE)) return true;
+  node* value = store->right;
+  if (store->op != OP_ASSIGN) {
+    value = tree_make(op_compound_base(store->op), tree_copy(target), value);
+    if (value && value->type && !type_equal(value->type, store->type)) value = convert_to(value, store->type);
+    store->op = OP_ASSIGN;
+  }
+  store->right = temp_of(value, store->type, before);
+  node* use = tree_copy(store->right);
+  vec_push(before, store);
+  if (parent->left == store) parent->left = use;
+  else parent->right = use;
+  return true;
+}
+
 // A bit-field read as a value (not a store's target).
 bool bitfield_read(node* s, vec* before) {
   node* parent = nullptr;
@@ -355,30 +402,19 @@ bool computed_target_value(node* s, vec* before) {
   return true;
 }
 
-// An effect of an address's computation: a store, a call, a volatile read.
-// A volatile object whose address is taken is not read (&g of a const
-// volatile array).
-bool address_has_effect(const node* n) {
-  if (!n) return false;
-  if (n->op == OP_ADDR && n->left && n->left->op == OP_ID) return false;
-  if (op_flags(n->op) & OPF_EFFECT) return true;
-  if ((n->op == OP_ID || n->op == OP_DEREF) && (type_quals(n->type) & Q_VOLATILE)) return true;
-  for (uint32_t i = 0; i < vec_size(n->operands); i++)
-    if (address_has_effect(static_cast<const node*>(vec_get(n->operands, i)))) return true;
-  if (op_is_leaf(n->op)) return false;
-  return address_has_effect(n->left) || (op_is_binary(n->op) && address_has_effect(n->right));
-}
-
 // An element reached by two indexes that are not constants (a row and a
 // column of a 2-D array in program memory, a[i][j], a[i][j].m, also of a
 // const volatile one): the address of the row is computed into a temporary
 // pointer first, also inside a call's arguments; the element is then one
-// index from it.
+// index from it. Either index may call (a routine's product when a row
+// passes 255 bytes, a[f()][j]) or read a volatile: C leaves the two indexes
+// unordered against each other and against the rest of the expression, and
+// the row's address is still computed once.
 bool two_index_address(node* s, vec* before) {
   node* parent = nullptr;
   auto is_variable_sum = [](const node* a) {
     return a && a->op == OP_ADD && type_is_pointer(a->type) && a->right && a->right->op != OP_CONST &&
-           !type_is_pointer(a->right->type) && !address_has_effect(a);
+           !type_is_pointer(a->right->type);
   };
   // The sum below the constant offsets added last (a member of the element).
   auto variable_part = [](node* a) {
@@ -447,7 +483,7 @@ node* refit_step(node* s, vec* before) {
   if (truth_operands(s, before) || logic_value(s, before) || call_result_address(s, before) || inner_store(s, before) ||
       bitfield_read(s, before) || nested_read(s, before) || compared_operand(s, before) ||
       value_step(s, before) || target_call(s, before) || computed_target_value(s, before) ||
-      two_index_address(s, before))
+      two_index_address(s, before) || effect_target_store(s, before))
     return s;
   return nullptr;
 }

@@ -330,12 +330,21 @@ static void put_rewritten(node* s, vec* list, int depth);
 // (a store's target read in the store's place, under the conversion of its
 // value, (char)*p of a long) has a simpler form, and the steps come first,
 // which keep a truth value's operator (| of two comparisons) as they know it.
+// A statement put in front is refitted one level deeper, up to 8 levels,
+// unless it is smaller than the statement it came from (a part moved out,
+// t = part): nested comparisons, each of whose operands is moved out in turn
+// ((((p = 0) != 0) != 5) < 5 ...), go as deep as they nest, and the sizes
+// bound it.
 static node* refit(node* s, vec* list, int depth, bool simplify_last) {
   bool simplified = !simplify_last;
   for (int step = 0; lc.is_relowering && depth < 8 && step < 16 && s && !fits_anywhere(nullptr, s); step++) {
     vec* before = vec_new();
+    uint32_t size = count_nodes(s);
     node* next = refit_step(s, before);
-    for (uint32_t i = 0; i < vec_size(before); i++) put_rewritten(static_cast<node*>(vec_get(before, i)), list, depth + 1);
+    for (uint32_t i = 0; i < vec_size(before); i++) {
+      node* b = static_cast<node*>(vec_get(before, i));
+      put_rewritten(b, list, count_nodes(b) < size ? depth : depth + 1);
+    }
     vec_free(before);
     if (!next && simplified) break;
     simplified = simplified || !next;
