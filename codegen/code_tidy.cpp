@@ -1526,12 +1526,3 @@ void tidy_records(asm_list* list, const tidy_setup& setup) {
     merge_blocks(list, setup.is_return_exit, !mode_is_set(MODE_SPEEDOPT));
   relax_branches(list->recs, list->n, setup.is_return_exit);
 }
-
-// The same for a body given as text: its lines become records, and what remains is written to out.
-void tidy_code(const char* text, size_t length, FILE* out, const tidy_setup& setup) {
-  asm_list list;
-  rec_add_lines(&list, text, length);
-  tidy_records(&list, setup);
-  rec_print_list(&list, out);
-  rec_free_list(&list);
-}

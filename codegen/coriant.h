@@ -1623,8 +1623,6 @@ struct tb_state {
 int tb_bit_number(const char* op);        // "3" or "(3)&7": 3; anything else -1
 int tb_bit(const tb_state* s, const tb_operand& byte, int bit);   // 0, 1, or -1 when not known
 void tb_step(tb_state* s, const tb_insn& x);
-// The same for a body given as text, the result written to out.
-void tidy_code(const char* text, size_t length, FILE* out, const tidy_setup& setup);
 // Identical tails of paths that reach one place kept once (block_merge.cpp); on a body the tidying
 // understood, before its jumps are made short. may_add_jumps false: only where no path takes one more jump.
 void merge_blocks(asm_list* list, bool is_return_exit, bool may_add_jumps);

@@ -31,9 +31,14 @@ std::string written_text(F write) {
   return result;
 }
 
-// A body tidied under a setup.
+// A body written by hand, read into records, tidied under a setup and printed.
 inline std::string tidy_text(const std::string& body, const tidy_setup& setup) {
-  return written_text([&](FILE* out) { tidy_code(body.data(), body.size(), out, setup); });
+  asm_list list;
+  rec_add_lines(&list, body.data(), body.size());
+  tidy_records(&list, setup);
+  std::string result = written_text([&](FILE* out) { rec_print_list(&list, out); });
+  rec_free_list(&list);
+  return result;
 }
 
 // A body read into records, changed by pass(list), printed and freed.
