@@ -184,17 +184,7 @@ static node* hoist_post_increments(node* n, vec* pre, bool is_conditional) {
     n->left = hoist_post_increments(n->left, pre, false);
     vec* later = vec_new();
     n->right = hoist_post_increments(n->right, later, false);
-    if (vec_size(later) == 0) {
-      vec_free(later);
-      return n;
-    }
-    vec_push(pre, n->left);
-    for (uint32_t i = 0; i < vec_size(later); i++) vec_push(pre, vec_get(later, i));
-    vec_free(later);
-    node* second = n->right;
-    n->left = n->right = nullptr;
-    node_free(n);
-    return second;
+    return sequence_in_front(n, pre, later);
   }
   if ((n->op == OP_INC || n->op == OP_DEC) && !is_conditional && n->left && !tree_has_side_effects(n->left) &&
       lc.func) {

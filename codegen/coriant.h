@@ -463,6 +463,9 @@ node* const_node(int32_t v);
 node* type_node(cg_type* t);
 node* node_copy(const node* n);
 node* tree_copy(const node* n);
+// A sequence whose second part put statements in front (later): its first part, then those, go into list, and
+// the sequence becomes its second part; without such statements it stays. Frees later.
+node* sequence_in_front(node* seq, vec* list, vec* later);
 void node_pool_release();
 bool tree_equal(const node* a, const node* b);
 node* tree_walk(unsigned order, void* context, node* tree, walk_fn fn, bool is_conditional = false,

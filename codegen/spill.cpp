@@ -178,18 +178,7 @@ node* spill_sequence(node* e, vec* list) {
   e->left = spill_expression(e->left, list);
   vec* second = vec_new();
   e->right = spill_expression(e->right, second);
-  if (vec_size(second) == 0 || !e->left || !e->right) {
-    vec_free(second);
-    return e;
-  }
-  vec_push(list, e->left);
-  for (uint32_t i = 0; i < vec_size(second); i++) vec_push(list, vec_get(second, i));
-  vec_free(second);
-  node* rest = e->right;
-  e->left = e->right = nullptr;
-  if (!rest->source_text) rest->source_text = e->source_text, e->source_text = nullptr;
-  node_free(e);
-  return rest;
+  return sequence_in_front(e, list, second);
 }
 
 node* spill_expression(node* e, vec* list) {

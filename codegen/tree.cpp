@@ -157,6 +157,25 @@ node* node_copy(const node* n) {
   return c;
 }
 
+// A sequence whose two parts were worked on: when the second part put
+// statements in front (later), they run after the first part, so the first
+// part goes in front too, then they, and the sequence becomes its second part
+// (which keeps the sequence's source text for messages). Frees later.
+node* sequence_in_front(node* seq, vec* list, vec* later) {
+  if (vec_size(later) == 0 || !seq->left || !seq->right) {
+    vec_free(later);
+    return seq;
+  }
+  vec_push(list, seq->left);
+  for (uint32_t i = 0; i < vec_size(later); i++) vec_push(list, vec_get(later, i));
+  vec_free(later);
+  node* rest = seq->right;
+  seq->left = seq->right = nullptr;
+  if (!rest->source_text) rest->source_text = seq->source_text, seq->source_text = nullptr;
+  node_free(seq);
+  return rest;
+}
+
 node* tree_copy(const node* n) {
   if (!n) return nullptr;
   node* c = node_copy(n);
