@@ -43,9 +43,9 @@ uint32_t width_mask(const node* n) {
 }
 
 // A constant given the type t, cut to its width; a value that does not fit
-// warns 751 unless the conversion is a cast, which asks for the narrowing
-// (as the front end folds a cast of a literal without a word).
-node* const_fit(cg_type* t, node* c, bool is_cast) {
+// warns 751 unless it may wrap: a cast asks for the narrowing (as the front
+// end folds a cast of a literal without a word), unsigned arithmetic wraps.
+node* const_fit(cg_type* t, node* c, bool may_wrap) {
   uint32_t size = type_size(t);
   arith_kind a = type_arith(t);
   if (a == AK_BIT) {
@@ -53,7 +53,7 @@ node* const_fit(cg_type* t, node* c, bool is_cast) {
   } else if (size >= 1 && size <= 3 && a != AK_FLOAT && !type_is_pointer(t)) {
     int64_t limit = a == AK_UNSIGNED ? (int64_t)1 << (8 * size) : (int64_t)1 << (8 * size - 1);
     int64_t v = c->value;
-    if (!is_cast && type_strip(t) != base.x && (v > limit - 1 || v < -limit)) warn_now(MSG_ARITH_OVERFLOW);
+    if (!may_wrap && type_strip(t) != base.x && (v > limit - 1 || v < -limit)) warn_now(MSG_ARITH_OVERFLOW);
     c->value = fit_value(v, t);
   }
   c->type = t;
@@ -286,13 +286,18 @@ node* fold_result(node* n, int32_t v, double fv, bool is_int) {
   }
   cg_type* t = n->type;
   bool binary = op_is_binary(n->op);
+  // Sums, differences, products and negations of unsigned values wrap by the
+  // rules of C: no overflow to warn of (the normalisation writes a - b as
+  // a + -b, so 5u - 1 is folded as 5 + 65535).
+  bool wraps = type_arith(t) == AK_UNSIGNED &&
+               (n->op == OP_ADD || n->op == OP_SUB || n->op == OP_MUL || n->op == OP_NEG);
   tree_free(n);
   changed();
   if (pointer_type) {
     c->type = pointer_type;
   } else if (left_pointer && binary) {
   } else if (is_int) {
-    const_fit(t, c);
+    const_fit(t, c, wraps);
   } else {
     c->type = t;
   }

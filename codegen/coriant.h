@@ -868,7 +868,7 @@ void pointer_reset();
 extern bool simplify_silent;               // the current function silences the simplifier's warnings
 node* simplify_expression(node* tree);
 int mirrored(int op);                      // c op x is x op' c (simplify_compare.cpp)
-node* const_fit(cg_type* t, node* c, bool is_cast = false);   // a cast asks for the narrowing: no 751
+node* const_fit(cg_type* t, node* c, bool may_wrap = false);   // a cast asks for the narrowing, unsigned arithmetic wraps: no 751
 node* convert_to(node* tree, cg_type* t);
 node* mul_to_shift(node* n);
 uint32_t width_mask(const node* n);
