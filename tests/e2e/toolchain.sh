@@ -222,6 +222,22 @@ EOF
   timeout "$seconds" gpsim -i -c "${log%.*}.stc" </dev/null >"$log" 2>&1
 }
 
+# e2e_gpsim_log <name> <main> <done>: runs $dir/<name>.hex on gpsim's p18f4620
+# (watchdog off) to <main>, then logs the accesses that the "log r 0x..." and
+# "log w 0x..." lines on standard input ask for until <done> (addresses in
+# hexadecimal, no prefix) into $dir/<name>.log; fails when gpsim wrote no log.
+e2e_gpsim_log() {
+  local name=$1 main_at=$2 done_at=$3
+  {
+    printf 'load p18f4620 %s\np18f4620.CONFIG2H = 0xfc\nbreak e 0x%s\nrun\nlog on %s\n' \
+      "$dir/$name.hex" "$main_at" "$dir/$name.log"
+    cat
+    printf 'break e 0x%s\nbreak c 20000000\nrun\nlog off\nquit\n' "$done_at"
+  } >"$dir/${name}_log.stc"
+  timeout 120 gpsim -i -c "$dir/${name}_log.stc" </dev/null >"$dir/${name}_log.out" 2>&1
+  [ -s "$dir/$name.log" ] || { echo "FAIL $name: gpsim wrote no log"; tail -5 "$dir/${name}_log.out"; return 1; }
+}
+
 # e2e_gpsim_stopped_at <log> <address>: whether the program counter of the
 # run in <log> stands at the address (hexadecimal, no prefix).
 e2e_gpsim_stopped_at() { grep -qiE "pc[^0-9a-f]*(0x)?0*$2\b" "$1"; }

@@ -30,13 +30,7 @@ rom_reads="0x00 16 8  0x00 16 8  0x00 8 8  0x40 40 8  0x40 16 8  0xA0 1 8  0xA0 
 
 main_at=$(e2e_sym volrec _main) done_at=$(e2e_sym volrec _done) mark_at=$(e2e_sym volrec _mark)
 [ -n "$main_at" ] && [ -n "$done_at" ] && [ -n "$mark_at" ] || { echo "FAIL volrec: no _main, _done or _mark"; exit 1; }
-stc=$dir/volrec_log.stc
 {
-  echo "load p18f4620 $dir/volrec.hex"
-  echo "p18f4620.CONFIG2H = 0xfc"
-  echo "break e 0x$main_at"
-  echo "run"
-  echo "log on $dir/volrec.log"
   for o in _g:32 _g2:48 _r:8 _h:25 _u:15 _vl:4 _ng:16; do
     at=$((16#$(e2e_sym volrec "${o%%:*}")))
     for ((b = 0; b < ${o##*:}; b++)); do
@@ -46,14 +40,7 @@ stc=$dir/volrec_log.stc
   done
   echo "log r 0xFF5"
   printf 'log w 0x%X\n' $((16#$mark_at))
-  echo "break e 0x$done_at"
-  echo "break c 20000000"
-  echo "run"
-  echo "log off"
-  echo "quit"
-} >"$stc"
-timeout 120 gpsim -i -c "$stc" </dev/null >"$dir/volrec_log.out" 2>&1
-[ -s "$dir/volrec.log" ] || { echo "FAIL volrec: gpsim wrote no log"; tail -5 "$dir/volrec_log.out"; exit 1; }
+} | e2e_gpsim_log volrec "$main_at" "$done_at" || exit 1
 m=$((16#$mark_at))
 mark_name=$(printf 'REG%03X(0x%04X)' $m $m)
 # The log between the stores into mark: part 1 (RAM) and part 2 (program memory).

@@ -79,13 +79,7 @@ main_at=$(e2e_sym volwrite _main) done_at=$(e2e_sym volwrite _done) mark_at=$(e2
 [ -n "$main_at" ] && [ -n "$done_at" ] && [ -n "$mark_at" ] || { echo "FAIL volwrite: no _main, _done or _mark"; exit 1; }
 # Counts per object: bytes, reads and writes each byte must see.
 objects="_g 4 6 _b 1 3 _w 2 2 _t 3 2 _s 3 1"
-stc=$dir/volwrite_log.stc
 {
-  echo "load p18f4620 $dir/volwrite.hex"
-  echo "p18f4620.CONFIG2H = 0xfc"
-  echo "break e 0x$main_at"
-  echo "run"
-  echo "log on $dir/volwrite.log"
   set -- $objects
   while [ $# -gt 0 ]; do
     at=$((16#$(e2e_sym volwrite "$1")))
@@ -93,14 +87,7 @@ stc=$dir/volwrite_log.stc
     shift 3
   done
   printf 'log w 0x%X\n' $((16#$mark_at))
-  echo "break e 0x$done_at"
-  echo "break c 20000000"
-  echo "run"
-  echo "log off"
-  echo "quit"
-} >"$stc"
-timeout 120 gpsim -i -c "$stc" </dev/null >"$dir/volwrite_log.out" 2>&1
-[ -s "$dir/volwrite.log" ] || { echo "FAIL volwrite: gpsim wrote no log"; tail -5 "$dir/volwrite_log.out"; exit 1; }
+} | e2e_gpsim_log volwrite "$main_at" "$done_at" || exit 1
 # Everything logged up to the store into mark belongs to the statements.
 m=$((16#$mark_at))
 mark_name=$(printf 'REG%03X(0x%04X)' $m $m)
