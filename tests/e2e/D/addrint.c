@@ -16,11 +16,13 @@
 #define A8(p) ((u8)(p))
 #define A16(p) ((u16)(p))
 #define A32(p) ((u32)(p))
+#define A24(p) ((u24)(p))
 #else
 #include <stdint.h>
 #define A8(p) ((u8)(uintptr_t)(p))
 #define A16(p) ((u16)(uintptr_t)(p))
 #define A32(p) ((u32)(uintptr_t)(p))
+#define A24(p) ((u24)(uintptr_t)(p))
 #endif
 
 struct P { i16 b; i16 c; u8 a[2]; };   /* no padding on the host either */
@@ -83,6 +85,8 @@ static void held(u8 j)
   CHECK8(A32(q) == A32(cw) + 2u * j);
   CHECK8(A16(q) == A16(cw) + 2u * j);
   CHECK8(A32(n) == 0);
+  CHECK24(A24(q) - A24(cw));
+  CHECK8(A24(n) == 0);
   CHECK32(A32(p) - A32(rw));
   CHECK32(A32(q) - A32(&cw[2]));
   CHECK16(A16(q) - A16(&cw[2]));
