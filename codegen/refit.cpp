@@ -37,8 +37,8 @@
 //   stored) takes the constant first;
 // - a computed address converted to an integer ((unsigned)(w + i)) is
 //   computed into a temporary pointer of its class first;
-// - a named object's address converted to an integer as an operand
-//   (l - (unsigned long)buf) is converted into a temporary first;
+// - a named object's address converted to an integer and subtracted or
+//   negated (l - (unsigned long)buf) is converted into a temporary first;
 // - a record read through a pointer for its effect alone (*p; of a
 //   volatile record) reads its first byte.
 // The statements before run in the order the steps make them; the operands
@@ -513,16 +513,21 @@ bool address_as_integer(node* s, vec* before) {
   return true;
 }
 
-// A named object's address converted to an integer as an operand of
-// arithmetic or a comparison (l - (unsigned long)buf, 5 - (unsigned)tab,
-// x == (unsigned)tab + k): no pattern takes the address as some of these
-// operands. It is converted into a temporary of the integer type first.
+// A named object's address converted to an integer, subtracted from a
+// constant or negated (5 - (unsigned)tab, -(unsigned)tab), subtracted at
+// 3 or 4 bytes (l - (unsigned long)buf) or added to a value computed
+// ((unsigned)tab + 2 * j): no pattern takes the address as that operand. It is converted into a temporary of the integer type first.
+// (A 2-byte difference such as p - (unsigned)tab fits as it stands, later.)
 bool address_operand(node* s, vec* before) {
   node* parent = nullptr;
   node* c = find_node(s, nullptr, &parent, [](node* n, node* up) {
-    if (!up || up->op == OP_CONV || up->op == OP_COMMA || up->op == OP_CALL || (op_flags(up->op) & OPF_EFFECT))
-      return false;
     if (n->op != OP_CONV || !n->type || type_is_pointer(n->type) || type_size(n->type) == 0) return false;
+    if (!up) return false;
+    bool subtracted = up->op == OP_SUB && up->right == n && up->left &&
+                      (type_size(n->type) > 2 || up->left->op == OP_CONST);
+    node* other = up->op == OP_ADD ? (up->left == n ? up->right : up->left) : nullptr;
+    bool added = other && !op_is_leaf(other->op);
+    if (!subtracted && !added && up->op != OP_NEG) return false;
     node* a = n->left;
     return a && a->op != OP_CONST && type_is_pointer(a->type) && tree_is_constant(a);
   }, true);
