@@ -31,7 +31,14 @@
 //   1-byte const pointer's sum stored into a member of an indexed record) is
 //   computed into a temporary first;
 // - an element reached by two variable indexes (a[i][j] of a const 2-D
-//   array) has its row's address computed into a temporary pointer first;
+//   array, read or its address taken; three in turn) has its row's address
+//   computed into a temporary pointer first;
+// - a named object's address indexed and then offset by a constant (&s[i].b
+//   stored) takes the constant first;
+// - a computed address converted to an integer ((unsigned)(w + i)) is
+//   computed into a temporary pointer of its class first;
+// - a named object's address converted to an integer and subtracted or
+//   negated (l - (unsigned long)buf) is converted into a temporary first;
 // - a record read through a pointer for its effect alone (*p; of a
 //   volatile record) reads its first byte.
 // The statements before run in the order the steps make them; the operands
@@ -402,6 +409,12 @@ bool computed_target_value(node* s, vec* before) {
   return true;
 }
 
+// An address within an object in program memory (its class once classed).
+bool in_program_memory(const node* a) {
+  cg_type* t = classed_address_type(a);
+  return t && (type_strip(t)->ptr_word & PC_CONST);
+}
+
 // An element reached by two indexes that are not constants (a row and a
 // column of a 2-D array in program memory, a[i][j], a[i][j].m, also of a
 // const volatile one): the address of the row is computed into a temporary
@@ -409,7 +422,10 @@ bool computed_target_value(node* s, vec* before) {
 // index from it. Either index may call (a routine's product when a row
 // passes 255 bytes, a[f()][j]) or read a volatile: C leaves the two indexes
 // unordered against each other and against the rest of the expression, and
-// the row's address is still computed once.
+// the row's address is still computed once. The same holds for such an
+// address not read through (p = &a[i][j], passed or compared), and for
+// constant offsets between the indexes (a[i][1][k]); with three indexes the
+// statement that computes the row is itself refitted so (a[i][j][k]).
 bool two_index_address(node* s, vec* before) {
   node* parent = nullptr;
   auto is_variable_sum = [](const node* a) {
@@ -421,13 +437,19 @@ bool two_index_address(node* s, vec* before) {
     while (a && a->op == OP_ADD && a->right && a->right->op == OP_CONST && type_is_pointer(a->type)) a = a->left;
     return a;
   };
+  auto two_indexes = [&](node* a) {
+    a = variable_part(a);
+    return is_variable_sum(a) && is_variable_sum(variable_part(a->left));
+  };
+  // Outermost first: a read through such an address, else the address of
+  // an object in program memory (a RAM one fits as it stands, later).
   node* d = find_node(s, nullptr, &parent, [&](node* n, node*) {
-    if (n->op != OP_DEREF) return false;
-    node* a = variable_part(n->left);
-    return is_variable_sum(a) && is_variable_sum(a->left);
+    if (n->op == OP_DEREF) return two_indexes(n->left);
+    return n->op == OP_ADD && type_is_pointer(n->type) && two_indexes(n) && in_program_memory(n);
   }, true);
   if (!d) return false;
-  node* sum = variable_part(d->left);
+  node* top = d->op == OP_DEREF ? d->left : d;
+  node* sum = variable_part(top);
   cg_type* t = classed_address_type(sum->left);
   if (!t) return false;
   node* row = sum->left;
@@ -435,7 +457,7 @@ bool two_index_address(node* s, vec* before) {
   sum->left = temp_of(row, t, before);
   // The sums from the row's address to the element's take its class.
   cg_type* c = type_strip(t);
-  for (node* a = d->left; a; a = a->left) {
+  for (node* a = top; a; a = a->left) {
     cg_type* at = type_strip(a->type);
     if (!(at->flags & TF_CLASSED)) {
       cg_type* p = pointer_to(at->sub);
@@ -446,6 +468,73 @@ bool two_index_address(node* s, vec* before) {
     }
     if (a == sum) break;
   }
+  return true;
+}
+
+// A named object's address in program memory indexed and then offset by a
+// constant (&s[i].b, w + i + 1), taken as a value rather than read through
+// (stored, passed, converted, compared): with 2-byte pointers to program
+// memory no pattern adds the constant after the index (a RAM address fits
+// as it stands, later). The constant goes to the address
+// first, (w + 1) + i, which the assembler computes.
+bool offset_after_index(node* s, vec*) {
+  node* parent = nullptr;
+  node* n = find_node(s, nullptr, &parent, [](node* a, node*) {
+    if (a->op != OP_ADD || !type_is_pointer(a->type) || !a->right || a->right->op != OP_CONST) return false;
+    node* sum = a->left;
+    return sum && sum->op == OP_ADD && type_is_pointer(sum->type) && sum->right && sum->right->op != OP_CONST &&
+           !type_is_pointer(sum->right->type) && sum->left && sum->left->op != OP_CONST &&
+           tree_is_constant(sum->left) && in_program_memory(sum);
+  }, true);
+  if (!n) return false;
+  node* sum = n->left;
+  node* index = sum->right;
+  sum->right = n->right;
+  n->right = index;
+  return true;
+}
+
+// A computed address converted to an integer ((unsigned)(w + i),
+// (unsigned long)&c[i] of a RAM or a program-memory array): the sum has no
+// pointer class of its own, and no pattern converts it. The address is
+// computed into a temporary pointer of its class first, which converts as
+// any pointer variable does.
+bool address_as_integer(node* s, vec* before) {
+  node* parent = nullptr;
+  node* c = find_node(s, nullptr, &parent, [](node* n, node*) {
+    if (n->op != OP_CONV || !n->type || type_is_pointer(n->type) || type_size(n->type) == 0) return false;
+    node* a = n->left;
+    return a && a->op == OP_ADD && type_is_pointer(a->type) && !tree_is_constant(a) &&
+           !(type_strip(a->type)->flags & TF_CLASSED) && classed_address_type(a);
+  }, true);
+  if (!c) return false;
+  cg_type* t = classed_address_type(c->left);
+  c->left = temp_of(tree_make(OP_CONV, c->left, type_node(t)), t, before);
+  return true;
+}
+
+// A named object's address converted to an integer, subtracted from a
+// constant or negated (5 - (unsigned)tab, -(unsigned)tab), subtracted at
+// 3 or 4 bytes (l - (unsigned long)buf) or added to a value computed
+// ((unsigned)tab + 2 * j): no pattern takes the address as that operand. It is converted into a temporary of the integer type first.
+// (A 2-byte difference such as p - (unsigned)tab fits as it stands, later.)
+bool address_operand(node* s, vec* before) {
+  node* parent = nullptr;
+  node* c = find_node(s, nullptr, &parent, [](node* n, node* up) {
+    if (n->op != OP_CONV || !n->type || type_is_pointer(n->type) || type_size(n->type) == 0) return false;
+    if (!up) return false;
+    bool subtracted = up->op == OP_SUB && up->right == n && up->left &&
+                      (type_size(n->type) > 2 || up->left->op == OP_CONST);
+    node* other = up->op == OP_ADD ? (up->left == n ? up->right : up->left) : nullptr;
+    bool added = other && !op_is_leaf(other->op);
+    if (!subtracted && !added && up->op != OP_NEG) return false;
+    node* a = n->left;
+    return a && a->op != OP_CONST && type_is_pointer(a->type) && tree_is_constant(a);
+  }, true);
+  if (!c) return false;
+  node* t = temp_of(c, c->type, before);
+  if (parent->left == c) parent->left = t;
+  else parent->right = t;
   return true;
 }
 
@@ -483,7 +572,8 @@ node* refit_step(node* s, vec* before) {
   if (truth_operands(s, before) || logic_value(s, before) || call_result_address(s, before) || inner_store(s, before) ||
       bitfield_read(s, before) || nested_read(s, before) || compared_operand(s, before) ||
       value_step(s, before) || target_call(s, before) || computed_target_value(s, before) ||
-      two_index_address(s, before) || effect_target_store(s, before))
+      two_index_address(s, before) || offset_after_index(s, before) || address_as_integer(s, before) ||
+      address_operand(s, before) || effect_target_store(s, before))
     return s;
   return nullptr;
 }
