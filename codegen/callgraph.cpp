@@ -320,22 +320,26 @@ bool statement_jumps(const node* s, vec* out) {
   return !s || (s->op != OP_GOTO && s->op != OP_GOTO_END && s->op != OP_SWITCH && s->op != OP_LABEL_END);
 }
 
+// The statement of each label of f, by number (its index + 1: 0 is no statement).
+hash_table* label_statements(cg_func* f) {
+  uint32_t n = vec_size(f->stmts), n_labels = 0;
+  for (uint32_t i = 0; i < n; i++) n_labels += label_at(static_cast<node*>(vec_get(f->stmts, i))) != INT32_MIN;
+  hash_table* by_label = hash_new(n_labels + 1, nullptr, nullptr);
+  for (uint32_t i = 0; i < n; i++) {
+    int32_t l = label_at(static_cast<node*>(vec_get(f->stmts, i)));
+    if (l != INT32_MIN) hash_insert(by_label, (void*)(intptr_t)l, (void*)(uintptr_t)(i + 1));
+  }
+  return by_label;
+}
+
 // Which of the function's statements a path from its start reaches, as the
 // flow graph of its blocks will find: one flag per statement. Assembly
 // counts as reached (it may be entered by name).
 bool* reached_statements(cg_func* f) {
   uint32_t n = vec_size(f->stmts);
   bool* is_reached = static_cast<bool*>(xalloc((n ? n : 1) * sizeof(bool)));
-  vec* labels = vec_new();   // (label number, statement index) pairs, flat
-  for (uint32_t i = 0; i < n; i++) {
-    is_reached[i] = false;
-    int32_t l = label_at(static_cast<node*>(vec_get(f->stmts, i)));
-    if (l == INT32_MIN) continue;
-    vec_push(labels, (void*)(intptr_t)l);
-    vec_push(labels, (void*)(uintptr_t)i);
-  }
-  hash_table* by_label = hash_new(vec_size(labels) / 2 + 1, nullptr, nullptr);
-  for (uint32_t i = 0; i + 1 < vec_size(labels); i += 2) hash_insert(by_label, vec_get(labels, i), (void*)((uintptr_t)vec_get(labels, i + 1) + 1));
+  for (uint32_t i = 0; i < n; i++) is_reached[i] = false;
+  hash_table* by_label = label_statements(f);
   vec* work = vec_new();
   vec* targets = vec_new();
   for (uint32_t i = 0; i < n; i++)
@@ -361,7 +365,6 @@ bool* reached_statements(cg_func* f) {
   vec_free(targets);
   vec_free(work);
   hash_free(by_label);
-  vec_free(labels);
   return is_reached;
 }
 }  // namespace
