@@ -266,11 +266,6 @@ static void remove_number(vec* v, uint32_t n) {
   if (k >= 0) vec_remove_at(v, (uint32_t)k);
 }
 
-static bool is_removable(cg_block* b, uint32_t n) {
-  if (n == 0 || b->is_removed) return false;
-  return vec_size(b->pred) == 0 || (vec_size(b->pred) == 1 && number_at(b->pred, 0) == n);
-}
-
 static void remove_block(fn_blocks* fb, uint32_t n) {
   cg_block* b = block_at(fb, n);
   for (uint32_t i = 0; i < vec_size(b->stmts); i++) free_stmt(static_cast<block_stmt*>(vec_get(b->stmts, i)), false);
@@ -284,7 +279,10 @@ static void remove_block(fn_blocks* fb, uint32_t n) {
   b->is_removed = true;
 }
 
-// Predecessors from the successors; then blocks no path reaches go.
+// Predecessors from the successors; then blocks no path from the entry
+// reaches go, loops among them too (a loop under a branch that folded to
+// one side kept itself alive through its own back edge, and its code was
+// written: a dead `else` full of loops doubled a function).
 void link_blocks(fn_blocks* fb) {
   uint32_t n = block_count(fb);
   for (uint32_t i = 0; i < n; i++) vec_clear(block_at(fb, i)->pred);
@@ -295,14 +293,26 @@ void link_blocks(fn_blocks* fb) {
       if (vec_find(pred, (void*)(uintptr_t)i) < 0) vec_push(pred, (void*)(uintptr_t)i);
     }
   }
-  for (bool removed = true; removed;) {
-    removed = false;
-    for (uint32_t i = 1; i < n; i++)
-      if (is_removable(block_at(fb, i), i)) {
-        remove_block(fb, i);
-        removed = true;
+  if (n == 0) return;
+  bool* is_reached = static_cast<bool*>(xalloc(n * sizeof(bool)));
+  for (uint32_t i = 0; i < n; i++) is_reached[i] = false;
+  vec* work = vec_new();
+  is_reached[0] = true;
+  vec_push(work, (void*)(uintptr_t)0);
+  while (vec_size(work)) {
+    cg_block* b = block_at(fb, (uint32_t)(uintptr_t)vec_pop(work));
+    for (uint32_t k = 0; k < vec_size(b->succ); k++) {
+      uint32_t s = number_at(b->succ, k);
+      if (s < n && !is_reached[s]) {
+        is_reached[s] = true;
+        vec_push(work, (void*)(uintptr_t)s);
       }
+    }
   }
+  for (uint32_t i = 1; i < n; i++)
+    if (!is_reached[i] && !block_at(fb, i)->is_removed) remove_block(fb, i);
+  vec_free(work);
+  free(is_reached);
 }
 
 // ---- candidates ----------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "coriant.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -214,6 +215,25 @@ void scan_values(node* n, bool is_callee) {
   }
 }
 
+// The nodes a call reaches, as arcs_of_call adds them: the callee, or the
+// pointer called through and its targets (every function whose address is
+// taken, where its targets are unknown).
+void call_targets(node* call, vec* out) {
+  node* callee = call->left;
+  if (!callee) return;
+  if (callee->op == OP_ID && is_delay_builtin(callee->sym)) return;
+  if (callee->op == OP_ID && callee->sym && !holds_pointers(callee->sym)) {
+    vec_push_unique(out, graph_record(callee->sym)->node);
+    return;
+  }
+  cg_symbol* p = pointer_base(callee);
+  if (p) vec_push_unique(out, graph_record(p)->node);
+  if (p && !holds_pointers(p)) return;
+  vec* targets = p && p->targets && vec_size(p->targets) ? p->targets : pg.address_taken;
+  for (uint32_t i = 0; targets && i < vec_size(targets); i++)
+    vec_push_unique(out, graph_record(static_cast<cg_symbol*>(vec_get(targets, i)))->node);
+}
+
 void arcs_of_call(cg_symbol* f, node* call) {
   node* callee = call->left;
   if (!callee) return;
@@ -246,6 +266,107 @@ node* arc_visitor(void* context, node* n, bool, bool, bool) {
   if (n->op == OP_CALL) arcs_of_call(static_cast<cg_func*>(context)->sym, n);
   return n;
 }
+
+node* kept_call_visitor(void* context, node* n, bool, bool, bool) {
+  if (n->op == OP_CALL) call_targets(n, static_cast<vec*>(context));
+  return n;
+}
+
+// ---- statements no path reaches ----------------------------------------------------------------
+
+// An arc a -Q option asked for, from the caller of record g to node to.
+bool is_option_edge(const cg_graph* g, const dag_node* to) {
+  for (uint32_t i = 0; i < vec_size(opt.edges); i++) {
+    edge_option* e = static_cast<edge_option*>(vec_get(opt.edges, i));
+    cg_symbol* a = sym_find(e->caller);
+    cg_symbol* b = sym_find(e->callee);
+    if (a && b && a->graph && b->graph && static_cast<cg_graph*>(a->graph)->node == g->node &&
+        static_cast<cg_graph*>(b->graph)->node == to)
+      return true;
+  }
+  return false;
+}
+
+bool is_jump(const node* s) {
+  return s && (s->op == OP_CASE || s->op == OP_GOTO || s->op == OP_GOTO_END || s->op == OP_SWITCH);
+}
+
+int32_t label_at(const node* s) {
+  return s && (s->op == OP_LABEL || s->op == OP_LABEL_END) && s->left && s->left->op == OP_CONST ? s->left->value
+                                                                                                : INT32_MIN;
+}
+
+// The labels a jump may go to, by number.
+void jump_labels(const node* s, vec* out) {
+  const node* leaf = s->op == OP_CASE ? s->right : s->left;
+  if (s->op == OP_SWITCH) {
+    const node* n = s->right;
+    for (; n && n->op == OP_COMMA; n = n->right)
+      if (n->left && n->left->op == OP_CASE && n->left->right && n->left->right->op == OP_CONST)
+        vec_push(out, (void*)(intptr_t)n->left->right->value);
+    leaf = n;
+  }
+  if (leaf && leaf->op == OP_CONST) vec_push(out, (void*)(intptr_t)leaf->value);
+}
+
+// The jumps of a statement (a sequence may hold some, as the flow graph
+// takes it apart), and whether the code after it is reached from its end.
+bool statement_jumps(const node* s, vec* out) {
+  for (int guard = 0; s && s->op == OP_SEQ && guard < 10000; guard++) {
+    statement_jumps(s->left, out);
+    s = s->right;
+  }
+  if (is_jump(s)) jump_labels(s, out);
+  return !s || (s->op != OP_GOTO && s->op != OP_GOTO_END && s->op != OP_SWITCH && s->op != OP_LABEL_END);
+}
+
+// The statement of each label of f, by number (its index + 1: 0 is no statement).
+hash_table* label_statements(cg_func* f) {
+  uint32_t n = vec_size(f->stmts), n_labels = 0;
+  for (uint32_t i = 0; i < n; i++) n_labels += label_at(static_cast<node*>(vec_get(f->stmts, i))) != INT32_MIN;
+  hash_table* by_label = hash_new(n_labels + 1, nullptr, nullptr);
+  for (uint32_t i = 0; i < n; i++) {
+    int32_t l = label_at(static_cast<node*>(vec_get(f->stmts, i)));
+    if (l != INT32_MIN) hash_insert(by_label, (void*)(intptr_t)l, (void*)(uintptr_t)(i + 1));
+  }
+  return by_label;
+}
+
+// Which of the function's statements a path from its start reaches, as the
+// flow graph of its blocks will find: one flag per statement. Assembly
+// counts as reached (it may be entered by name).
+bool* reached_statements(cg_func* f) {
+  uint32_t n = vec_size(f->stmts);
+  bool* is_reached = static_cast<bool*>(xalloc((n ? n : 1) * sizeof(bool)));
+  for (uint32_t i = 0; i < n; i++) is_reached[i] = false;
+  hash_table* by_label = label_statements(f);
+  vec* work = vec_new();
+  vec* targets = vec_new();
+  for (uint32_t i = 0; i < n; i++)
+    if (i == 0 || static_cast<node*>(vec_get(f->stmts, i))->op == OP_ASM) {
+      is_reached[i] = true;
+      vec_push(work, (void*)(uintptr_t)i);
+    }
+  while (vec_size(work)) {
+    uint32_t i = (uint32_t)(uintptr_t)vec_pop(work);
+    vec_clear(targets);
+    bool falls_through = statement_jumps(static_cast<node*>(vec_get(f->stmts, i)), targets);
+    if (falls_through && i + 1 < n && !is_reached[i + 1]) {
+      is_reached[i + 1] = true;
+      vec_push(work, (void*)(uintptr_t)(i + 1));
+    }
+    for (uint32_t k = 0; k < vec_size(targets); k++) {
+      uintptr_t at = (uintptr_t)hash_lookup(by_label, vec_get(targets, k));
+      if (!at || is_reached[at - 1]) continue;
+      is_reached[at - 1] = true;
+      vec_push(work, (void*)(at - 1));
+    }
+  }
+  vec_free(targets);
+  vec_free(work);
+  hash_free(by_label);
+  return is_reached;
+}
 }  // namespace
 
 void collect_values(cg_func* f) {
@@ -262,6 +383,41 @@ void scan_arcs(cg_func* f) {
   }
   func_close_stmts(f);
   pg.current = nullptr;
+}
+
+// The calls of a function's second lowering, from the statements a path
+// reaches: the arcs its first lowering added to nodes none of them reaches
+// go once every function is lowered again (drop_unkept_calls).
+void note_kept_calls(cg_func* f) {
+  cg_graph* g = static_cast<cg_graph*>(graph_record(f->sym)->node->value);
+  if (!g->kept_calls) g->kept_calls = vec_new();
+  g->is_relowered = true;
+  bool* is_reached = reached_statements(f);
+  for (uint32_t i = 0; i < vec_size(f->stmts); i++)
+    if (is_reached[i]) tree_walk(WALK_NLR, g->kept_calls, static_cast<node*>(vec_get(f->stmts, i)), kept_call_visitor);
+  free(is_reached);
+}
+
+// A call that only the second lowering dropped (a branch it folded with the
+// whole program's knowledge) left its callee in the graph, and the callee's
+// code was written though nothing called it. Arcs from -Q options stay.
+// Returns whether any arc went.
+bool drop_unkept_calls() {
+  bool any = false;
+  for (uint32_t i = 0; pg.records && i < vec_size(pg.records); i++) {
+    cg_graph* g = static_cast<cg_graph*>(vec_get(pg.records, i));
+    if (!g->is_relowered || g->node->value != g) continue;
+    for (uint32_t k = 0; k < vec_size(g->node->arcs);) {
+      dag_arc* a = static_cast<dag_arc*>(vec_get(g->node->arcs, k));
+      if (a->mask != ARC_CALL || vec_find(g->kept_calls, a->target) >= 0 || is_option_edge(g, a->target)) {
+        k++;
+        continue;
+      }
+      dag_remove_arcs(g->node, a->target, ARC_CALL);
+      any = true;
+    }
+  }
+  return any;
 }
 
 // ---- argument conflicts ----------------------------------------------------------------
@@ -334,6 +490,7 @@ void program_reset() {
   for (uint32_t i = 0; pg.records && i < vec_size(pg.records); i++) {
     cg_graph* g = static_cast<cg_graph*>(vec_get(pg.records, i));
     if (g->same_name) vec_free(g->same_name);
+    if (g->kept_calls) vec_free(g->kept_calls);
     g->sym->graph = nullptr;
     free(g);
   }

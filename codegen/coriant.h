@@ -1026,6 +1026,8 @@ struct cg_graph {
   uint32_t split_base[16] = {};    // while a cut stack is laid out: its offset in each psect
   uint16_t stack_written_levels = 0;   // levels whose block symbols the cut stack's psects define
   vec* same_name = nullptr;        // other symbols of its assembler name (on the representative)
+  vec* kept_calls = nullptr;       // on the representative: the nodes its second lowering's live code calls
+  bool is_relowered = false;       // on the representative: kept_calls holds that lowering's calls
 };
 
 struct level_group {
@@ -1064,6 +1066,8 @@ uint16_t add_to_level_group(cg_symbol* f);
 bool add_call_arc(cg_symbol* caller, cg_symbol* callee, bool through_pointer);
 void register_caller(cg_symbol* callee, cg_symbol* caller);
 void scan_arcs(cg_func* f);
+void note_kept_calls(cg_func* f);   // the calls of its second lowering's reached statements
+bool drop_unkept_calls();           // arcs to callees no second lowering calls go; true when any went
 void note_function_value(cg_symbol* f);     // its address is taken
 void collect_values(cg_func* f);   // function addresses stored into pointers
 bool arg_blocks_overlap(cg_symbol* a, cg_symbol* b, uint32_t offset);

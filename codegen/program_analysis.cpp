@@ -377,12 +377,17 @@ bool program_analyse() {
     func_unpack_as_read(f);
     lower_function(f);
     func_rewrite(f);
+    note_kept_calls(f);
     count_uses(f);
     func_drop_unpacked(f);
     func_pack_stmts(f);                             // packed until its code is written
   }
   lc.uses_known = false;
   lc.is_relowering = false;
+  if (drop_unkept_calls()) {                        // the functions written: those the kept code reaches
+    for (uint32_t i = 0; i < vec_size(functions()); i++) function_at(i)->sym->call_count = 0;
+    walk_call_graph(count_visit, 1, false, nullptr);
+  }
   for (uint32_t i = 0; i < vec_size(functions()); i++) func_forget_as_read(function_at(i));   // no lowering follows
   for (uint32_t i = 0; i < vec_size(opt.roots); i++) {   // -B counts
     root_option* r = static_cast<root_option*>(vec_get(opt.roots, i));

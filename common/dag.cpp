@@ -2,7 +2,7 @@
 // and a key. A walk from a node follows the arcs whose mask covers the walk's
 // mask and gives every node it reaches the length of the longest path from the
 // start (the start has depth 1); nodes that lie on a cycle are flagged. Each
-// node caches the set it reaches under one mask until an arc is added.
+// node caches the set it reaches under one mask until an arc is added or removed.
 #include "dag.h"
 
 #include <cstdlib>
@@ -69,6 +69,24 @@ int dag_add_arc(dag_node* from, dag_node* to, uint32_t key, uint32_t mask) {
   drop_reach_caches(from->universe);
   if (to->universe != from->universe) drop_reach_caches(to->universe);
   return 1;
+}
+
+// Removes the arcs from `from` to `to` whose mask is `mask`; returns how many went.
+int dag_remove_arcs(dag_node* from, dag_node* to, uint32_t mask) {
+  int removed = 0;
+  for (uint32_t i = 0; i < vec_size(from->arcs);) {
+    auto* a = static_cast<dag_arc*>(vec_get(from->arcs, i));
+    if (a->target != to || a->mask != mask) {
+      i++;
+      continue;
+    }
+    vec_remove_at(from->arcs, i);
+    if (to->in_degree) to->in_degree--;
+    free(a);
+    removed++;
+  }
+  if (removed) drop_reach_caches(from->universe);
+  return removed;
 }
 
 // Enters a node unless it is on the current path or already has a depth of

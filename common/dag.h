@@ -33,5 +33,6 @@ dag_node* dag_node_new(dag_universe* u, void* value);
 // Frees the universe with its nodes, arcs and reach caches (not the values).
 void dag_free(dag_universe* u);
 int dag_add_arc(dag_node* from, dag_node* to, uint32_t key, uint32_t mask);
+int dag_remove_arcs(dag_node* from, dag_node* to, uint32_t mask);
 vec* dag_reachable(dag_node* node, int order, uint32_t mask);
 bool dag_reaches(dag_node* node, dag_node* target, uint32_t mask);

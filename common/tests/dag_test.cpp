@@ -1,5 +1,5 @@
 // Dependency graphs: longest-path depths, cycle flags, arc masks, duplicate
-// arcs, the reach cache and its invalidation, mixed universes.
+// arcs, removed arcs, the reach cache and its invalidation, mixed universes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -104,6 +104,28 @@ TEST(Dag, AddingAnArcDropsTheReachCaches) {
   EXPECT_TRUE(dag_reaches(g['a'], g['c'], 1));
   EXPECT_FALSE(dag_reaches(g['a'], g['c'], 2));  // another mask remakes the cache
   EXPECT_EQ(g['a']->reach_mask, 2u);
+}
+
+// Removing takes the arcs of one mask to one target (whatever their keys),
+// leaves the others, counts the in-degree down and drops the reach caches.
+TEST(Dag, RemovingArcsOfOneMaskToOneTarget) {
+  graph g(4);
+  dag_add_arc(g['a'], g['b'], 5, 1);
+  dag_add_arc(g['a'], g['b'], 6, 1);
+  dag_add_arc(g['a'], g['b'], 5, 2);
+  dag_add_arc(g['a'], g['c'], 0, 1);
+  dag_add_arc(g['b'], g['d'], 0, 1);
+  EXPECT_TRUE(dag_reaches(g['a'], g['d'], 1));
+  EXPECT_EQ(dag_remove_arcs(g['a'], g['b'], 1), 2);
+  EXPECT_EQ(g['a']->reach, nullptr);
+  EXPECT_EQ(g['b']->in_degree, 1u);
+  EXPECT_EQ(vec_size(g['a']->arcs), 2u);
+  EXPECT_FALSE(dag_reaches(g['a'], g['d'], 1));
+  EXPECT_TRUE(dag_reaches(g['a'], g['c'], 1));
+  EXPECT_EQ(described(dag_reachable(g['a'], 1, 1)), "a1 c2");
+  EXPECT_EQ(described(dag_reachable(g['a'], 1, 2)), "a1 b2");
+  EXPECT_EQ(dag_remove_arcs(g['a'], g['b'], 1), 0);
+  EXPECT_EQ(dag_remove_arcs(g['a'], g['d'], 1), 0);
 }
 
 // Layers of diamonds double the number of paths with every layer; walking
