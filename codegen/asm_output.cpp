@@ -603,12 +603,15 @@ static void write_persistent() {
 // without a gap, so every object lies where placement put it. The
 // initialised-data block is one run: its gaps (a scalar moved to the next
 // bank) are reserved bytes of its psect, as the start-up code copies them.
+// Objects that share bytes (autos of functions never live together) lie
+// in one run, each from its own org.
 static void write_numbered(vec* objects, const char* stem, bool is_one_block) {
   uint32_t number = 0, end = 0;
   for (uint32_t i = 0; i < vec_size(objects); i++) {
     cg_symbol* s = static_cast<cg_symbol*>(vec_get(objects, i));
     uint32_t size = type_size(s->type);
     if (i > 0 && is_one_block && s->address > end) asm_printf("\tds\t%u\n", s->address - end);
+    else if (i > 0 && s->address < end) asm_printf("\torg\t0%Xh\n", s->address);
     else if (i == 0 || s->address != end) {
       const char* cls = s->bank == BANK_ACCESS ? "COMRAM" : "BIGRAM";
       if (is_writing())
@@ -618,7 +621,7 @@ static void write_numbered(vec* objects, const char* stem, bool is_one_block) {
     }
     label(s);
     asm_printf("\tds\t%u\n", size);
-    end = s->address + size;
+    if (s->address + size > end) end = s->address + size;
   }
 }
 

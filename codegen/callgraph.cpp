@@ -334,6 +334,7 @@ void program_reset() {
   for (uint32_t i = 0; pg.records && i < vec_size(pg.records); i++) {
     cg_graph* g = static_cast<cg_graph*>(vec_get(pg.records, i));
     if (g->same_name) vec_free(g->same_name);
+    if (g->moved_autos) vec_free(g->moved_autos);
     g->sym->graph = nullptr;
     free(g);
   }

@@ -71,6 +71,25 @@ bool find_space_high(const mem_class* c, uint32_t size, uint32_t* out) {
   return false;
 }
 
+// The highest run of a class's ranges with size free bytes (it may cross
+// banks).
+bool find_space_top(const mem_class* c, uint32_t size, uint32_t* out) {
+  if (!c || size == 0) return false;
+  static uint8_t in_class[DATA_SPACE];
+  memset(in_class, 0, sizeof in_class);
+  for (const mem_range* r = c->defined; r; r = r->next)
+    for (uint64_t a = r->lo; a <= r->hi && a < DATA_SPACE; a++) in_class[a] = 1;
+  uint32_t run = 0;
+  for (uint32_t a = DATA_SPACE; a-- > 0;) {
+    if (!in_class[a] || used_bytes[a]) run = 0;
+    else if (++run == size) {
+      *out = a;
+      return true;
+    }
+  }
+  return false;
+}
+
 const char* plural(uint32_t size) { return size > 1 ? "s" : ""; }
 
 void at(const cg_symbol* s) { at_symbol(s); }
@@ -434,6 +453,39 @@ bool place_data_block(vec* objects, vec* moved, bool is_reporting) {
   return true;
 }
 
+// The area the autos moved out of blocks share (large_autos.cpp), before
+// the ordinary objects: as high as it fits, in one bank when it fits one,
+// so that access RAM and the low banks stay for the small objects and for
+// the initialised-data block. Its offsets, and so its size, depend on
+// where it starts, so the search is repeated for the larger size until the
+// area fits where it was found.
+bool find_shared_space(uint32_t* address) {
+  uint32_t size = lay_out_shared_autos(0);
+  if (size <= 256 && find_space_high(chip.ram, size, address)) return true;
+  for (int tries = 0; tries < 8; tries++) {
+    if (!find_space_top(chip.bigram, size, address)) return false;
+    uint32_t need = lay_out_shared_autos(*address);
+    if (need <= size) return true;
+    size = need;
+  }
+  return false;
+}
+
+// The sharing objects at their offsets in the area; only their own bytes
+// are taken (a gap left before a bank boundary stays free for others).
+// False when the area found no room: they are then placed alone.
+bool place_shared_autos(vec* shared, vec* moved) {
+  uint32_t address = 0;
+  if (!vec_size(shared) || !find_shared_space(&address)) return false;
+  for (uint32_t i = 0; i < vec_size(shared); i++) {
+    cg_symbol* s = static_cast<cg_symbol*>(vec_get(shared, i));
+    uint32_t at = address + s->share_offset, size = type_size(s->type);
+    mark(at, size);
+    settle(s, at, bank_of_range(at, size), moved);
+  }
+  return true;
+}
+
 void check_classes() {
   if (!chip.ram || !chip.ram->defined) msg_report(MSG_NO_RAM);
   if (!chip.comram || !chip.comram->defined) msg_report(MSG_NO_ACCESS_RAM);
@@ -527,6 +579,8 @@ bool place_pass(vec* moved, bool may_retry) {
   vec* unplaced = vec_new();
   vec* data = vec_new();
   vec* near = vec_new();   // placed in access RAM at once, written with the other uninitialised objects
+  vec* shared = vec_new();   // autos moved out of blocks that share an area
+  bool is_sharing = prepare_shared_autos();
   for (data_class c : {DC_BSS, DC_INIT, DC_PERSISTENT})
     for (uint32_t i = 0; i < vec_size(rd.classes[c]); i++) {
       cg_symbol* s = static_cast<cg_symbol*>(vec_get(rd.classes[c], i));
@@ -537,7 +591,7 @@ bool place_pass(vec* moved, bool may_retry) {
       else if ((type_quals(s->type) & Q_NEAR) && c != DC_INIT) {
         place_near(s, moved);
         vec_push(near, s);
-      } else vec_push(c == DC_INIT ? data : unplaced, s);
+      } else vec_push(c == DC_INIT ? data : is_sharing && s->shared_on ? shared : unplaced, s);
     }
   bool is_placed = false;
   if (plc.stack_count > 1) {
@@ -557,6 +611,10 @@ bool place_pass(vec* moved, bool may_retry) {
   // A block holding a near object needs access RAM before ordinary objects take it.
   bool is_data_early = near_member(data) != nullptr || is_data_first;
   if (is_data_early) place_data_block(data, moved, true);
+  if (!place_shared_autos(shared, moved)) {
+    for (uint32_t i = 0; i < vec_size(shared); i++) vec_push(unplaced, vec_get(shared, i));
+    vec_clear(shared);
+  }
   vec_sort(unplaced, heavier_first);
   for (uint32_t i = 0; i < vec_size(unplaced); i++) place_ordinary(static_cast<cg_symbol*>(vec_get(unplaced, i)), moved);
   if (!is_placed && !place_frames_block(false)) msg_report(MSG_NO_SPACE_FRAMES, (long)plc.param_size, plural(plc.param_size));
@@ -565,10 +623,13 @@ bool place_pass(vec* moved, bool may_retry) {
     vec_free(unplaced);
     vec_free(data);
     vec_free(near);
+    vec_free(shared);
     return false;
   }
-  for (uint32_t i = 0; i < vec_size(near); i++) vec_push(unplaced, vec_get(near, i));
-  vec_free(near);
+  for (vec* placed : {near, shared}) {
+    for (uint32_t i = 0; i < vec_size(placed); i++) vec_push(unplaced, vec_get(placed, i));
+    vec_free(placed);
+  }
   vec_sort(unplaced, by_address);
   if (plc.absbss) vec_free(plc.absbss);
   if (plc.data) vec_free(plc.data);
