@@ -71,25 +71,6 @@ bool find_space_high(const mem_class* c, uint32_t size, uint32_t* out) {
   return false;
 }
 
-// The highest run of a class's ranges with size free bytes (it may cross
-// banks).
-bool find_space_top(const mem_class* c, uint32_t size, uint32_t* out) {
-  if (!c || size == 0) return false;
-  static uint8_t in_class[DATA_SPACE];
-  memset(in_class, 0, sizeof in_class);
-  for (const mem_range* r = c->defined; r; r = r->next)
-    for (uint64_t a = r->lo; a <= r->hi && a < DATA_SPACE; a++) in_class[a] = 1;
-  uint32_t run = 0;
-  for (uint32_t a = DATA_SPACE; a-- > 0;) {
-    if (!in_class[a] || used_bytes[a]) run = 0;
-    else if (++run == size) {
-      *out = a;
-      return true;
-    }
-  }
-  return false;
-}
-
 const char* plural(uint32_t size) { return size > 1 ? "s" : ""; }
 
 void at(const cg_symbol* s) { at_symbol(s); }
@@ -453,17 +434,17 @@ bool place_data_block(vec* objects, vec* moved, bool is_reporting) {
   return true;
 }
 
-// The area the autos moved out of blocks share (large_autos.cpp), before
-// the ordinary objects: as high as it fits, in one bank when it fits one,
-// so that access RAM and the low banks stay for the small objects and for
-// the initialised-data block. Its offsets, and so its size, depend on
-// where it starts, so the search is repeated for the larger size until the
-// area fits where it was found.
+// The area the autos moved out of blocks share (large_autos.cpp), found as
+// an ordinary object's place is: access RAM, else one bank, else anywhere
+// in RAM (a lone object goes where it went before). Its offsets, and so
+// its size, depend on where it starts, so the search is repeated for the
+// larger size until the area fits where it was found.
 bool find_shared_space(uint32_t* address) {
   uint32_t size = lay_out_shared_autos(0);
-  if (size <= 256 && find_space_high(chip.ram, size, address)) return true;
+  if (find_space(chip.comram, size, false, address) && lay_out_shared_autos(*address) <= size) return true;
+  if (size <= 256 && find_space(chip.ram, size, true, address) && lay_out_shared_autos(*address) <= size) return true;
   for (int tries = 0; tries < 8; tries++) {
-    if (!find_space_top(chip.bigram, size, address)) return false;
+    if (!find_space(chip.bigram, size, false, address)) return false;
     uint32_t need = lay_out_shared_autos(*address);
     if (need <= size) return true;
     size = need;
@@ -473,17 +454,47 @@ bool find_shared_space(uint32_t* address) {
 
 // The sharing objects at their offsets in the area; only their own bytes
 // are taken (a gap left before a bank boundary stays free for others).
-// False when the area found no room: they are then placed alone.
-bool place_shared_autos(vec* shared, vec* moved) {
+// When the area finds no room they are placed alone, as before.
+void place_shared_autos(vec* shared, vec* moved) {
   uint32_t address = 0;
-  if (!vec_size(shared) || !find_shared_space(&address)) return false;
+  if (!find_shared_space(&address)) {
+    vec_sort(shared, heavier_first);
+    for (uint32_t i = 0; i < vec_size(shared); i++) place_ordinary(static_cast<cg_symbol*>(vec_get(shared, i)), moved);
+    return;
+  }
   for (uint32_t i = 0; i < vec_size(shared); i++) {
     cg_symbol* s = static_cast<cg_symbol*>(vec_get(shared, i));
     uint32_t at = address + s->share_offset, size = type_size(s->type);
     mark(at, size);
     settle(s, at, bank_of_range(at, size), moved);
   }
-  return true;
+}
+
+// The heaviest of the objects: the area takes its turn among the ordinary
+// objects.
+const cg_symbol* heaviest(vec* objects) {
+  const cg_symbol* best = nullptr;
+  for (uint32_t i = 0; i < vec_size(objects); i++) {
+    const cg_symbol* s = static_cast<const cg_symbol*>(vec_get(objects, i));
+    if (!best || heavier_first(&s, &best) < 0) best = s;
+  }
+  return best;
+}
+
+// The ordinary objects, heavier first, the shared area in the turn of its
+// heaviest object.
+void place_ordinaries(vec* unplaced, vec* shared, vec* moved) {
+  vec_sort(unplaced, heavier_first);
+  const cg_symbol* lead = heaviest(shared);
+  for (uint32_t i = 0; i < vec_size(unplaced); i++) {
+    const cg_symbol* s = static_cast<const cg_symbol*>(vec_get(unplaced, i));
+    if (lead && heavier_first(&lead, &s) < 0) {
+      place_shared_autos(shared, moved);
+      lead = nullptr;
+    }
+    place_ordinary(static_cast<cg_symbol*>(vec_get(unplaced, i)), moved);
+  }
+  if (lead) place_shared_autos(shared, moved);
 }
 
 void check_classes() {
@@ -611,12 +622,7 @@ bool place_pass(vec* moved, bool may_retry) {
   // A block holding a near object needs access RAM before ordinary objects take it.
   bool is_data_early = near_member(data) != nullptr || is_data_first;
   if (is_data_early) place_data_block(data, moved, true);
-  if (!place_shared_autos(shared, moved)) {
-    for (uint32_t i = 0; i < vec_size(shared); i++) vec_push(unplaced, vec_get(shared, i));
-    vec_clear(shared);
-  }
-  vec_sort(unplaced, heavier_first);
-  for (uint32_t i = 0; i < vec_size(unplaced); i++) place_ordinary(static_cast<cg_symbol*>(vec_get(unplaced, i)), moved);
+  place_ordinaries(unplaced, shared, moved);
   if (!is_placed && !place_frames_block(false)) msg_report(MSG_NO_SPACE_FRAMES, (long)plc.param_size, plural(plc.param_size));
   bool is_reporting = !may_retry || msg_failed();
   if (!is_data_early && !place_data_block(data, moved, is_reporting) && !is_reporting) {
