@@ -240,6 +240,31 @@ uint32_t fit_offset(uint32_t address, uint32_t offset, uint32_t size) {
   return at - address;
 }
 
+// A function's objects are live together, in any order: each goes into the
+// first gap an object moved to the next bank left where it fits without
+// crossing a bank itself, else at the end (moved to the next bank when it
+// would cross one). Each gap lies before a bank boundary, so there are at
+// most as many as banks.
+struct gaps {
+  static constexpr uint32_t MAX = 16;
+  uint32_t lo[MAX], hi[MAX], count = 0;
+
+  uint32_t place(uint32_t address, uint32_t* end, uint32_t size) {
+    for (uint32_t k = 0; k < count; k++)
+      if (hi[k] - lo[k] >= size && fit_offset(address, lo[k], size) == lo[k]) {
+        lo[k] += size;
+        return lo[k] - size;
+      }
+    uint32_t at = fit_offset(address, *end, size);
+    if (at > *end && count < MAX) {
+      lo[count] = *end;
+      hi[count++] = at;
+    }
+    *end = at + size;
+    return at;
+  }
+};
+
 // Callers come before callees (the walk's order): a function's objects go
 // where its callers on every path leave room, and its callees' after them.
 void share_visit(cg_symbol* f, uint32_t, void* context) {
@@ -248,12 +273,11 @@ void share_visit(cg_symbol* f, uint32_t, void* context) {
   if (!g || !g->node) return;
   if (g->node->flags & DAG_CYCLE) w->has_cycle = true;
   uint32_t end = g->share_base;
+  gaps room;
   for (uint32_t i = 0; g->moved_autos && i < vec_size(g->moved_autos); i++) {
     cg_symbol* s = static_cast<cg_symbol*>(vec_get(g->moved_autos, i));
     if (s->shared_on != w->level + 1) continue;
-    uint32_t size = type_size(s->type);
-    s->share_offset = w->is_preparing ? 0 : fit_offset(w->address, end, size);
-    end = s->share_offset + size;
+    s->share_offset = w->is_preparing ? 0 : room.place(w->address, &end, type_size(s->type));
   }
   if (end > w->top) w->top = end;
   for (uint32_t i = 0; i < vec_size(g->node->arcs); i++) {
