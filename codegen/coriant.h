@@ -297,6 +297,7 @@ struct cg_symbol {
   // alone), and its offset in their area.
   uint8_t shared_on = 0;
   uint32_t share_offset = 0;
+  bool is_in_area = false;           // placement lays it out in the area this pass
   cg_symbol* next = nullptr;         // next symbol of its hash chain
 };
 
@@ -1034,7 +1035,10 @@ struct cg_graph {
   uint16_t stack_written_levels = 0;   // levels whose block symbols the cut stack's psects define
   vec* same_name = nullptr;        // other symbols of its assembler name (on the representative)
   vec* moved_autos = nullptr;      // the objects its autos became, level copies too (on the representative)
-  uint32_t share_base = 0;         // while those are laid out: where its own may start
+  uint32_t share_base = 0;         // while those are laid out: where its own may start,
+  uint32_t share_below = 0;        // below which the gaps its callers left are not free for it,
+  cg_graph* share_from = nullptr;  // the caller whose gaps it may take,
+  void* share_gaps = nullptr;      // and the gaps it leaves (large_autos.cpp)
 };
 
 struct level_group {

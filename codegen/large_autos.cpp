@@ -27,6 +27,7 @@
 // not reach on the level that uses them, and all of them when the graph
 // has a cycle, are placed alone as before.
 #include <cstdlib>
+#include <deque>
 
 #include "coriant.h"
 #include "xalloc.h"
@@ -224,13 +225,6 @@ namespace {
 
 constexpr uint32_t UNSEEN = 0xFFFFFFFFu;
 
-struct share_walk {
-  uint32_t address = 0;       // where the area starts
-  uint32_t top = 0;           // the end of the objects laid out so far (an offset)
-  int level = 0;              // the walk level
-  bool is_preparing = false;  // marking the objects the walks reach
-  bool has_cycle = false;
-};
 
 // The first offset at or after offset where an object of size bytes may
 // go: one that fits a bank starts the next bank rather than cross into it.
@@ -243,11 +237,21 @@ uint32_t fit_offset(uint32_t address, uint32_t offset, uint32_t size) {
 // A function's objects are live together, in any order: each goes into the
 // first gap an object moved to the next bank left where it fits without
 // crossing a bank itself, else at the end (moved to the next bank when it
-// would cross one). Each gap lies before a bank boundary, so there are at
-// most as many as banks.
+// would cross one). Each gap lies before a bank boundary; those past the
+// first sixteen are left unused.
 struct gaps {
   static constexpr uint32_t MAX = 16;
-  uint32_t lo[MAX], hi[MAX], count = 0;
+  uint32_t lo[MAX] = {}, hi[MAX] = {}, count = 0;
+
+  // The gaps a caller left that lie at or above below.
+  void inherit(const gaps& from, uint32_t below) {
+    for (uint32_t k = 0; k < from.count; k++) {
+      uint32_t l = from.lo[k] > below ? from.lo[k] : below;
+      if (l >= from.hi[k]) continue;
+      lo[count] = l;
+      hi[count++] = from.hi[k];
+    }
+  }
 
   uint32_t place(uint32_t address, uint32_t* end, uint32_t size) {
     for (uint32_t k = 0; k < count; k++)
@@ -265,31 +269,61 @@ struct gaps {
   }
 };
 
+struct share_walk {
+  uint32_t address = 0;       // where the area starts
+  uint32_t top = 0;           // the end of the objects laid out so far (an offset)
+  int level = 0;              // the walk level
+  bool is_preparing = false;  // marking the objects the walks reach
+  bool has_cycle = false;
+  bool may_inherit = true;    // gaps are passed on (a level entered at one function)
+  std::deque<gaps> pool;      // the gaps each visit leaves (stable addresses)
+};
+
 // Callers come before callees (the walk's order): a function's objects go
 // where its callers on every path leave room, and its callees' after them.
+// The objects of a function and of every function calling it lie below the
+// end it passes on, so a gap that the caller with the highest end left free
+// (of its own objects and of those of its callers) is free for the callee
+// too where it lies above the ends of the other callers; what the callee
+// does not fill it passes on in turn.
 void share_visit(cg_symbol* f, uint32_t, void* context) {
   share_walk* w = static_cast<share_walk*>(context);
   cg_graph* g = static_cast<cg_graph*>(f->graph);
   if (!g || !g->node) return;
   if (g->node->flags & DAG_CYCLE) w->has_cycle = true;
   uint32_t end = g->share_base;
-  gaps room;
+  w->pool.emplace_back();
+  gaps* room = &w->pool.back();
+  if (w->may_inherit && g->share_from && g->share_from->share_gaps) room->inherit(*static_cast<gaps*>(g->share_from->share_gaps), g->share_below);
   for (uint32_t i = 0; g->moved_autos && i < vec_size(g->moved_autos); i++) {
     cg_symbol* s = static_cast<cg_symbol*>(vec_get(g->moved_autos, i));
-    if (s->shared_on != w->level + 1) continue;
-    s->share_offset = w->is_preparing ? 0 : room.place(w->address, &end, type_size(s->type));
+    if (s->shared_on != w->level + 1 || !(w->is_preparing || s->is_in_area)) continue;
+    s->share_offset = w->is_preparing ? 0 : room->place(w->address, &end, type_size(s->type));
   }
+  g->share_gaps = room;
   if (end > w->top) w->top = end;
   for (uint32_t i = 0; i < vec_size(g->node->arcs); i++) {
     dag_arc* a = static_cast<dag_arc*>(vec_get(g->node->arcs, i));
     if (!(a->mask & ARC_CALL)) continue;
     cg_graph* callee = static_cast<cg_graph*>(a->target->value);
-    if (callee && callee->share_base < end) callee->share_base = end;
+    if (!callee || callee == g) continue;
+    if (end > callee->share_base || !callee->share_from) {
+      if (callee->share_from && callee->share_base > callee->share_below) callee->share_below = callee->share_base;
+      callee->share_base = end > callee->share_base ? end : callee->share_base;
+      callee->share_from = g;
+    } else if (end > callee->share_below) {
+      callee->share_below = end;
+    }
   }
 }
 
 void clear_share_base(cg_symbol* f, uint32_t, void*) {
-  if (f->graph) static_cast<cg_graph*>(f->graph)->share_base = 0;
+  cg_graph* g = static_cast<cg_graph*>(f->graph);
+  if (!g) return;
+  g->share_base = 0;
+  g->share_below = 0;
+  g->share_from = nullptr;
+  g->share_gaps = nullptr;
 }
 
 // The main line from offset 0, then each interrupt level above all before
@@ -303,9 +337,13 @@ void walk_shared(share_walk* w) {
   }
   for (uint32_t i = 0; pg.groups && i < vec_size(pg.groups); i++) {
     level_group* lg = static_cast<level_group*>(vec_get(pg.groups, i));
+    walk_call_graph(clear_share_base, 1, true, nullptr);   // nothing of the levels before is passed on
     pg.walk_mask = 1u << lg->level;
     w->level = lg->level;
     uint32_t start = w->top;
+    // The walks from several entry functions visit the functions they share
+    // again: those lay their objects out without the gaps of others.
+    w->may_inherit = vec_size(lg->members) == 1;
     for (uint32_t k = 0; k < vec_size(lg->members); k++) {
       cg_graph* g = walk_record(static_cast<cg_symbol*>(vec_get(lg->members, k)));
       if (g && g->share_base < start) g->share_base = start;
@@ -332,6 +370,7 @@ bool prepare_shared_autos() {
   bool any = false;
   for_each_moved([&](cg_symbol* s) {
     if (s->shared_on) s->share_offset = UNSEEN;
+    s->is_in_area = false;
     any = any || s->shared_on;
   });
   if (!any) return false;
@@ -347,8 +386,9 @@ bool prepare_shared_autos() {
   return any;
 }
 
-// The offsets of the sharing objects in an area that starts at address
-// (bank boundaries depend on it); the area's size.
+// The offsets of the sharing objects that placement puts in the area (an
+// object nothing uses any more is not written) for an area that starts at
+// address (bank boundaries depend on it); the area's size.
 uint32_t lay_out_shared_autos(uint32_t address) {
   share_walk w;
   w.address = address;

@@ -602,7 +602,10 @@ bool place_pass(vec* moved, bool may_retry) {
       else if ((type_quals(s->type) & Q_NEAR) && c != DC_INIT) {
         place_near(s, moved);
         vec_push(near, s);
-      } else vec_push(c == DC_INIT ? data : is_sharing && s->shared_on ? shared : unplaced, s);
+      } else {
+        s->is_in_area = c != DC_INIT && is_sharing && s->shared_on;
+        vec_push(c == DC_INIT ? data : s->is_in_area ? shared : unplaced, s);
+      }
     }
   bool is_placed = false;
   if (plc.stack_count > 1) {

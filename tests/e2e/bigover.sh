@@ -11,13 +11,18 @@
 #   D/bigseq.c   from the symbol file: the objects of one call chain (c1,
 #                c2, c3, and leaf and viaptr below c3) lie apart, objects of
 #                functions never live together share bytes, and the object
-#                that fits a bank (pair@x) lies within one.
+#                that fits a bank (pair@x) lies within one;
+#   H/biggaps.c  objects of up to 230 bytes, each within a bank: the moved
+#                objects (class BIGRAM in the symbol file) of functions live
+#                together lie apart, and one of leaf7's lies below chain2's
+#                (in a gap its callers left before a bank boundary).
 source "$QUIL18_SOURCE/tests/testlib.sh"
 source "$QUIL18_SOURCE/tests/e2e/toolchain.sh"
 e2e_need gpsim srec_cat gcc
 export E2E_CHIP=18F452
-for name in bigfive bigseq; do
-  k=$e2e_src/D/$name.c
+for k in D/bigfive D/bigseq H/biggaps; do
+  name=$(basename $k)
+  k=$e2e_src/$k.c
   e2e_quil18 $name "$k" "$e2e_src/target_support.c" || { echo "FAIL $name: quil18"; fail=1; continue; }
   got=$(e2e_run $name 200) || { echo "FAIL $name: run"; echo "$got"; fail=1; continue; }
   want=$(e2e_host "$k" 200) || { echo "FAIL $name: host build"; fail=1; continue; }
@@ -54,5 +59,30 @@ if [ -s "$dir/bigseq.sym" ]; then
       if (int(at["pair@x"] / 256) != int((at["pair@x"] + 229) / 256)) { printf "FAIL bigseq: pair@x at %X crosses a bank\n", at["pair@x"]; bad = 1 }
       exit bad
     }' "$dir/bigseq.sym" || fail=1
+fi
+# H/biggaps.c: the functions live together (callers and callees), and each
+# moved object's size by its function (leaf7's arrays are all 40 bytes).
+if [ -s "$dir/biggaps.sym" ]; then
+  awk "$awk_hex"'
+    BEGIN {
+      size["chain1"] = 200; size["chain2"] = 120; size["side"] = 230; size["leaf7"] = 40
+      n = split("chain1,chain2 chain1,leaf7 chain1,side chain2,leaf7", p, " ")
+      for (i = 1; i <= n; i++) { split(p[i], q, ","); live[q[1], q[2]] = 1; live[q[2], q[1]] = 1 }
+    }
+    $4 == "BIGRAM" && $1 ~ /^(chain1|chain2|side|leaf7)@[a-g]$/ {
+      split($1, q, "@"); m++; obj[m] = $1; fn[m] = q[1]; lo[m] = hex($2); hi[m] = lo[m] + size[q[1]]; count[q[1]]++
+      if (int(lo[m] / 256) != int((hi[m] - 1) / 256)) { printf "FAIL biggaps: %s at %X crosses a bank\n", $1, lo[m]; bad = 1 }
+    }
+    END {
+      for (f in size) if (!count[f]) { printf "FAIL biggaps: no moved object of %s in the symbol file\n", f; bad = 1 }
+      for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++)
+        if ((fn[i] == fn[j] || (fn[i], fn[j]) in live) && lo[i] < hi[j] && lo[j] < hi[i]) {
+          printf "FAIL biggaps: %s at %X and %s at %X are live together but meet\n", obj[i], lo[i], obj[j], lo[j]; bad = 1 }
+      below = 0
+      for (i = 1; i <= m; i++) if (fn[i] == "chain2") b2 = lo[i]
+      for (i = 1; i <= m; i++) if (fn[i] == "leaf7" && lo[i] < b2) below = 1
+      if (!below) { print "FAIL biggaps: no object of leaf7 lies in a gap below chain2@b"; bad = 1 }
+      exit bad
+    }' "$dir/biggaps.sym" || fail=1
 fi
 exit $fail
