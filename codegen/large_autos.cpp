@@ -23,7 +23,9 @@
 // above the levels before it (an interrupt may come in any function), and
 // a level's copy of a function has its own objects there. Within the area
 // an object that fits a bank never crosses one: the offsets are chosen for
-// the address the area is placed at. Objects whose function the walks do
+// the address the area is placed at, and the gap such an object leaves
+// before a bank boundary is filled by a later object of its function or of
+// a function it calls where it fits. Objects whose function the walks do
 // not reach on the level that uses them, and all of them when the graph
 // has a cycle, are placed alone as before.
 #include <cstdlib>
@@ -224,7 +226,6 @@ bool move_autos_past_bank() {
 namespace {
 
 constexpr uint32_t UNSEEN = 0xFFFFFFFFu;
-
 
 // The first offset at or after offset where an object of size bytes may
 // go: one that fits a bank starts the next bank rather than cross into it.
