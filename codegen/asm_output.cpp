@@ -603,13 +603,17 @@ static void write_persistent() {
 // without a gap, so every object lies where placement put it. The
 // initialised-data block is one run: its gaps (a scalar moved to the next
 // bank) are reserved bytes of its psect, as the start-up code copies them.
+// Objects that share bytes (autos of functions never live together) lie
+// in one run, each from its own org.
 static void write_numbered(vec* objects, const char* stem, bool is_one_block) {
-  uint32_t number = 0, end = 0;
+  uint32_t number = 0, end = 0, here = 0;   // the run's end, and where the last object ended
   for (uint32_t i = 0; i < vec_size(objects); i++) {
     cg_symbol* s = static_cast<cg_symbol*>(vec_get(objects, i));
     uint32_t size = type_size(s->type);
     if (i > 0 && is_one_block && s->address > end) asm_printf("\tds\t%u\n", s->address - end);
-    else if (i == 0 || s->address != end) {
+    else if (i > 0 && s->address <= end) {
+      if (s->address != here) asm_printf("\torg\t0%Xh\n", s->address);
+    } else {
       const char* cls = s->bank == BANK_ACCESS ? "COMRAM" : "BIGRAM";
       if (is_writing())
         out_printf("\tpsect\t%s%u,class=%s,space=1,abs,ovrld\n\torg\t0%Xh\n", stem, number++, cls, s->address);
@@ -618,7 +622,8 @@ static void write_numbered(vec* objects, const char* stem, bool is_one_block) {
     }
     label(s);
     asm_printf("\tds\t%u\n", size);
-    end = s->address + size;
+    here = s->address + size;
+    if (here > end) end = here;
   }
 }
 

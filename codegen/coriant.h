@@ -292,6 +292,12 @@ struct cg_symbol {
   // An auto moved out of the stack from a function reached from several
   // roots: the objects of the interrupt levels' copies (1-3), "i<n>" names.
   cg_symbol* level_objects[4] = {};
+  // Such an object shares its bytes with the objects of functions never
+  // live with its own: 1 + the walk level it is laid out on (0: placed
+  // alone), and its offset in their area.
+  uint8_t shared_on = 0;
+  uint32_t share_offset = 0;
+  bool is_in_area = false;           // placement lays it out in the area this pass
   cg_symbol* next = nullptr;         // next symbol of its hash chain
 };
 
@@ -846,6 +852,8 @@ node* lowering_steps_run(step_place place, node* s, vec* before, const lowering_
 void lowering_steps_list(step_place place, vec* stmts, const lowering_context* c);   // every statement, in place
 void move_large_autos();   // autos that would pass the compiled stack's bank become objects of their own
 bool move_autos_past_bank();   // after sizing: blocks still passing a bank give up more autos
+bool prepare_shared_autos();   // which moved autos share an area (false: none)
+uint32_t lay_out_shared_autos(uint32_t address);   // their offsets for the area at address; its size
 // A store wider than a byte, or a compound assignment, into a far object:
 // byte stores through the object's address; the statements before the one
 // returned are appended to before (far_store.cpp).
@@ -1028,6 +1036,11 @@ struct cg_graph {
   vec* same_name = nullptr;        // other symbols of its assembler name (on the representative)
   vec* kept_calls = nullptr;       // on the representative: the nodes its second lowering's live code calls
   bool is_relowered = false;       // on the representative: kept_calls holds that lowering's calls
+  vec* moved_autos = nullptr;      // the objects its autos became, level copies too (on the representative)
+  uint32_t share_base = 0;         // while those are laid out: where its own may start,
+  uint32_t share_below = 0;        // below which the gaps its callers left are not free for it,
+  cg_graph* share_from = nullptr;  // the caller whose gaps it may take,
+  void* share_gaps = nullptr;      // and the gaps it leaves (large_autos.cpp)
 };
 
 struct level_group {

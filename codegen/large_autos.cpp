@@ -14,7 +14,22 @@
 // line and interrupt levels) is written once per level, and each copy gets
 // an object of its own ("i<n>" in front of the name, as the copy names its
 // autos). Reentrant functions keep their autos.
+//
+// The objects share RAM as the blocks of the compiled stack do: they are
+// laid out as one area by the call graph, each function's objects at or
+// after the end of those of every function that calls it (directly, through
+// others or through a pointer), so two objects share bytes only when their
+// functions are never active together. Each interrupt level is laid out
+// above the levels before it (an interrupt may come in any function), and
+// a level's copy of a function has its own objects there. Within the area
+// an object that fits a bank never crosses one: the offsets are chosen for
+// the address the area is placed at, and the gap such an object leaves
+// before a bank boundary is filled by a later object of its function or of
+// a function it calls where it fits. Objects whose function the walks do
+// not reach on the level that uses them, and all of them when the graph
+// has a cycle, are placed alone as before.
 #include <cstdlib>
+#include <deque>
 
 #include "coriant.h"
 #include "xalloc.h"
@@ -59,21 +74,45 @@ cg_symbol* largest_movable(const cg_symbol* f) {
   return best;
 }
 
-void add_object(cg_symbol* a) {
+// The record the walks visit for a function: the one of its node.
+cg_graph* walk_record(const cg_symbol* f) {
+  cg_graph* g = static_cast<cg_graph*>(f->graph);
+  return g && g->node && g->node->value ? static_cast<cg_graph*>(g->node->value) : g;
+}
+
+// The object joins the function's list, to share on the level given (-1:
+// placed alone).
+void add_object(cg_symbol* f, cg_symbol* a, int level) {
   vec_push(rd.classes[DC_BSS], a);
   rd.class_sizes[DC_BSS] += type_size(a->type);
+  cg_graph* g = walk_record(f);
+  a->shared_on = 0;
+  if (!g || level < 0 || type_arith(a->type) == AK_BIT) return;
+  if (!g->moved_autos) g->moved_autos = vec_new();
+  vec_push(g->moved_autos, a);
+  a->shared_on = (uint8_t)(level + 1);
+}
+
+int lowest_level(uint32_t levels) {
+  for (int level = 0; level <= 3; level++)
+    if (levels & (1u << level)) return level;
+  return -1;
 }
 
 // The auto becomes an object; a function that interrupt levels reach as
 // copies gets one more object per such level, named as the copy names its
 // autos ("i<n>" in front), which that copy's code reaches instead.
-void move_out(cg_symbol* f, cg_symbol* a, uint32_t copy_levels) {
+void move_out(cg_symbol* f, cg_symbol* a, uint32_t levels, uint32_t copy_levels) {
   vec_remove_at(f->autos, (uint32_t)vec_find(f->autos, a));
   a->storage = SC_STATIC;
   // A const auto stays in RAM: its initialiser is a store made on each entry.
   a->type = type_unqualify(a->type, Q_CONST);
   a->frame_offset = 0;
-  add_object(a);
+  // The object itself serves the lowest level reaching the function, the
+  // copies the others; an object that several levels reach alike (an
+  // interrupt function the main line calls too) shares nothing.
+  bool is_one_user = copy_levels || !(levels & (levels - 1));
+  add_object(f, a, is_one_user ? lowest_level(levels) : -1);
   for (int level = 1; level <= 3; level++) {
     if (!(copy_levels & (1u << level))) continue;
     char* name = xsprintf("i%d%s", level, a->asm_name);
@@ -87,7 +126,7 @@ void move_out(cg_symbol* f, cg_symbol* a, uint32_t copy_levels) {
     c->use_count = a->use_count;
     c->flags = SF_MADE | SF_OWN_NAME | SF_HIDDEN | SF_KEPT | SF_USED | (a->flags & SF_VOLATILE);
     a->level_objects[level] = c;
-    add_object(c);
+    add_object(f, c, level);
   }
 }
 
@@ -144,7 +183,7 @@ void move_large_autos() {
     for (int guard = 0; block_bound(f) > BANK_BYTES && guard < 10000; guard++) {
       cg_symbol* a = largest_movable(f);
       if (!a) break;
-      move_out(f, a, copies);
+      move_out(f, a, levels, copies);
     }
   }
   for (uint32_t i = 0; i < n; i++) vec_free(reached[i]);
@@ -175,9 +214,185 @@ bool move_autos_past_bank() {
       }
       if (!best) break;
       size -= type_size(best->type) < size ? type_size(best->type) : size;
-      move_out(f, best, copies);
+      move_out(f, best, f->reached_levels, copies);
       any = true;
     }
   }
   return any;
+}
+
+// ---- the shared area ----------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t UNSEEN = 0xFFFFFFFFu;
+
+// The first offset at or after offset where an object of size bytes may
+// go: one that fits a bank starts the next bank rather than cross into it.
+uint32_t fit_offset(uint32_t address, uint32_t offset, uint32_t size) {
+  uint32_t at = address + offset;
+  if (size <= BANK_BYTES && (at / BANK_BYTES) != ((at + size - 1) / BANK_BYTES)) at = (at + size - 1) / BANK_BYTES * BANK_BYTES;
+  return at - address;
+}
+
+// A function's objects are live together, in any order: each goes into the
+// first gap an object moved to the next bank left where it fits without
+// crossing a bank itself, else at the end (moved to the next bank when it
+// would cross one). Each gap lies before a bank boundary; those past the
+// first sixteen are left unused.
+struct gaps {
+  static constexpr uint32_t MAX = 16;
+  uint32_t lo[MAX] = {}, hi[MAX] = {}, count = 0;
+
+  // The gaps a caller left that lie at or above below.
+  void inherit(const gaps& from, uint32_t below) {
+    for (uint32_t k = 0; k < from.count; k++) {
+      uint32_t l = from.lo[k] > below ? from.lo[k] : below;
+      if (l >= from.hi[k]) continue;
+      lo[count] = l;
+      hi[count++] = from.hi[k];
+    }
+  }
+
+  uint32_t place(uint32_t address, uint32_t* end, uint32_t size) {
+    for (uint32_t k = 0; k < count; k++)
+      if (hi[k] - lo[k] >= size && fit_offset(address, lo[k], size) == lo[k]) {
+        lo[k] += size;
+        return lo[k] - size;
+      }
+    uint32_t at = fit_offset(address, *end, size);
+    if (at > *end && count < MAX) {
+      lo[count] = *end;
+      hi[count++] = at;
+    }
+    *end = at + size;
+    return at;
+  }
+};
+
+struct share_walk {
+  uint32_t address = 0;       // where the area starts
+  uint32_t top = 0;           // the end of the objects laid out so far (an offset)
+  int level = 0;              // the walk level
+  bool is_preparing = false;  // marking the objects the walks reach
+  bool has_cycle = false;
+  bool may_inherit = true;    // gaps are passed on (a level entered at one function)
+  std::deque<gaps> pool;      // the gaps each visit leaves (stable addresses)
+};
+
+// Callers come before callees (the walk's order): a function's objects go
+// where its callers on every path leave room, and its callees' after them.
+// The objects of a function and of every function calling it lie below the
+// end it passes on, so a gap that the caller with the highest end left free
+// (of its own objects and of those of its callers) is free for the callee
+// too where it lies above the ends of the other callers; what the callee
+// does not fill it passes on in turn.
+void share_visit(cg_symbol* f, uint32_t, void* context) {
+  share_walk* w = static_cast<share_walk*>(context);
+  cg_graph* g = static_cast<cg_graph*>(f->graph);
+  if (!g || !g->node) return;
+  if (g->node->flags & DAG_CYCLE) w->has_cycle = true;
+  uint32_t end = g->share_base;
+  w->pool.emplace_back();
+  gaps* room = &w->pool.back();
+  if (w->may_inherit && g->share_from && g->share_from->share_gaps) room->inherit(*static_cast<gaps*>(g->share_from->share_gaps), g->share_below);
+  for (uint32_t i = 0; g->moved_autos && i < vec_size(g->moved_autos); i++) {
+    cg_symbol* s = static_cast<cg_symbol*>(vec_get(g->moved_autos, i));
+    if (s->shared_on != w->level + 1 || !(w->is_preparing || s->is_in_area)) continue;
+    s->share_offset = w->is_preparing ? 0 : room->place(w->address, &end, type_size(s->type));
+  }
+  g->share_gaps = room;
+  if (end > w->top) w->top = end;
+  for (uint32_t i = 0; i < vec_size(g->node->arcs); i++) {
+    dag_arc* a = static_cast<dag_arc*>(vec_get(g->node->arcs, i));
+    if (!(a->mask & ARC_CALL)) continue;
+    cg_graph* callee = static_cast<cg_graph*>(a->target->value);
+    if (!callee || callee == g) continue;
+    if (end > callee->share_base || !callee->share_from) {
+      if (callee->share_from && callee->share_base > callee->share_below) callee->share_below = callee->share_base;
+      callee->share_base = end > callee->share_base ? end : callee->share_base;
+      callee->share_from = g;
+    } else if (end > callee->share_below) {
+      callee->share_below = end;
+    }
+  }
+}
+
+void clear_share_base(cg_symbol* f, uint32_t, void*) {
+  cg_graph* g = static_cast<cg_graph*>(f->graph);
+  if (!g) return;
+  g->share_base = 0;
+  g->share_below = 0;
+  g->share_from = nullptr;
+  g->share_gaps = nullptr;
+}
+
+// The main line from offset 0, then each interrupt level above all before
+// it, its entry functions starting alike (as the compiled stack's levels).
+void walk_shared(share_walk* w) {
+  walk_call_graph(clear_share_base, 1, true, nullptr);
+  if (pg.root) {
+    pg.walk_mask = 1;
+    w->level = 0;
+    visit_from(pg.root, 1, true, share_visit, w);
+  }
+  for (uint32_t i = 0; pg.groups && i < vec_size(pg.groups); i++) {
+    level_group* lg = static_cast<level_group*>(vec_get(pg.groups, i));
+    walk_call_graph(clear_share_base, 1, true, nullptr);   // nothing of the levels before is passed on
+    pg.walk_mask = 1u << lg->level;
+    w->level = lg->level;
+    uint32_t start = w->top;
+    // The walks from several entry functions visit the functions they share
+    // again: those lay their objects out without the gaps of others.
+    w->may_inherit = vec_size(lg->members) == 1;
+    for (uint32_t k = 0; k < vec_size(lg->members); k++) {
+      cg_graph* g = walk_record(static_cast<cg_symbol*>(vec_get(lg->members, k)));
+      if (g && g->share_base < start) g->share_base = start;
+    }
+    for (uint32_t k = 0; k < vec_size(lg->members); k++)
+      visit_from(static_cast<cg_symbol*>(vec_get(lg->members, k)), 1, true, share_visit, w);
+  }
+  pg.walk_mask = 1;
+}
+
+template <typename F> void for_each_moved(F fn) {
+  for (uint32_t i = 0; pg.records && i < vec_size(pg.records); i++) {
+    const cg_graph* g = static_cast<const cg_graph*>(vec_get(pg.records, i));
+    for (uint32_t k = 0; g->moved_autos && k < vec_size(g->moved_autos); k++) fn(static_cast<cg_symbol*>(vec_get(g->moved_autos, k)));
+  }
+}
+
+}  // namespace
+
+// Objects the walks do not reach on their level are placed alone, and so
+// is every one when the call graph has a cycle (its order is no longer
+// callers first). True when some object shares.
+bool prepare_shared_autos() {
+  bool any = false;
+  for_each_moved([&](cg_symbol* s) {
+    if (s->shared_on) s->share_offset = UNSEEN;
+    s->is_in_area = false;
+    any = any || s->shared_on;
+  });
+  if (!any) return false;
+  share_walk w;
+  w.is_preparing = true;
+  walk_shared(&w);
+  any = false;
+  for_each_moved([&](cg_symbol* s) {
+    if (w.has_cycle || s->share_offset == UNSEEN) s->shared_on = 0;
+    s->share_offset = 0;
+    any = any || s->shared_on;
+  });
+  return any;
+}
+
+// The offsets of the sharing objects that placement puts in the area (an
+// object nothing uses any more is not written) for an area that starts at
+// address (bank boundaries depend on it); the area's size.
+uint32_t lay_out_shared_autos(uint32_t address) {
+  share_walk w;
+  w.address = address;
+  walk_shared(&w);
+  return w.top;
 }

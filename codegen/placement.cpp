@@ -434,6 +434,69 @@ bool place_data_block(vec* objects, vec* moved, bool is_reporting) {
   return true;
 }
 
+// The area the autos moved out of blocks share (large_autos.cpp), found as
+// an ordinary object's place is: access RAM, else one bank, else anywhere
+// in RAM (a lone object goes where it went before). Its offsets, and so
+// its size, depend on where it starts, so the search is repeated for the
+// larger size until the area fits where it was found.
+bool find_shared_space(uint32_t* address) {
+  uint32_t size = lay_out_shared_autos(0);
+  if (find_space(chip.comram, size, false, address) && lay_out_shared_autos(*address) <= size) return true;
+  if (size <= 256 && find_space(chip.ram, size, true, address) && lay_out_shared_autos(*address) <= size) return true;
+  for (int tries = 0; tries < 8; tries++) {
+    if (!find_space(chip.bigram, size, false, address)) return false;
+    uint32_t need = lay_out_shared_autos(*address);
+    if (need <= size) return true;
+    size = need;
+  }
+  return false;
+}
+
+// The sharing objects at their offsets in the area; only their own bytes
+// are taken (a gap left before a bank boundary stays free for others).
+// When the area finds no room they are placed alone, as before.
+void place_shared_autos(vec* shared, vec* moved) {
+  uint32_t address = 0;
+  if (!find_shared_space(&address)) {
+    vec_sort(shared, heavier_first);
+    for (uint32_t i = 0; i < vec_size(shared); i++) place_ordinary(static_cast<cg_symbol*>(vec_get(shared, i)), moved);
+    return;
+  }
+  for (uint32_t i = 0; i < vec_size(shared); i++) {
+    cg_symbol* s = static_cast<cg_symbol*>(vec_get(shared, i));
+    uint32_t at = address + s->share_offset, size = type_size(s->type);
+    mark(at, size);
+    settle(s, at, bank_of_range(at, size), moved);
+  }
+}
+
+// The heaviest of the objects: the area takes its turn among the ordinary
+// objects.
+const cg_symbol* heaviest(vec* objects) {
+  const cg_symbol* best = nullptr;
+  for (uint32_t i = 0; i < vec_size(objects); i++) {
+    const cg_symbol* s = static_cast<const cg_symbol*>(vec_get(objects, i));
+    if (!best || heavier_first(&s, &best) < 0) best = s;
+  }
+  return best;
+}
+
+// The ordinary objects, heavier first, the shared area in the turn of its
+// heaviest object.
+void place_ordinaries(vec* unplaced, vec* shared, vec* moved) {
+  vec_sort(unplaced, heavier_first);
+  const cg_symbol* lead = heaviest(shared);
+  for (uint32_t i = 0; i < vec_size(unplaced); i++) {
+    const cg_symbol* s = static_cast<const cg_symbol*>(vec_get(unplaced, i));
+    if (lead && heavier_first(&lead, &s) < 0) {
+      place_shared_autos(shared, moved);
+      lead = nullptr;
+    }
+    place_ordinary(static_cast<cg_symbol*>(vec_get(unplaced, i)), moved);
+  }
+  if (lead) place_shared_autos(shared, moved);
+}
+
 void check_classes() {
   if (!chip.ram || !chip.ram->defined) msg_report(MSG_NO_RAM);
   if (!chip.comram || !chip.comram->defined) msg_report(MSG_NO_ACCESS_RAM);
@@ -527,6 +590,8 @@ bool place_pass(vec* moved, bool may_retry) {
   vec* unplaced = vec_new();
   vec* data = vec_new();
   vec* near = vec_new();   // placed in access RAM at once, written with the other uninitialised objects
+  vec* shared = vec_new();   // autos moved out of blocks that share an area
+  bool is_sharing = prepare_shared_autos();
   for (data_class c : {DC_BSS, DC_INIT, DC_PERSISTENT})
     for (uint32_t i = 0; i < vec_size(rd.classes[c]); i++) {
       cg_symbol* s = static_cast<cg_symbol*>(vec_get(rd.classes[c], i));
@@ -537,7 +602,10 @@ bool place_pass(vec* moved, bool may_retry) {
       else if ((type_quals(s->type) & Q_NEAR) && c != DC_INIT) {
         place_near(s, moved);
         vec_push(near, s);
-      } else vec_push(c == DC_INIT ? data : unplaced, s);
+      } else {
+        s->is_in_area = c != DC_INIT && is_sharing && s->shared_on;
+        vec_push(c == DC_INIT ? data : s->is_in_area ? shared : unplaced, s);
+      }
     }
   bool is_placed = false;
   if (plc.stack_count > 1) {
@@ -557,18 +625,20 @@ bool place_pass(vec* moved, bool may_retry) {
   // A block holding a near object needs access RAM before ordinary objects take it.
   bool is_data_early = near_member(data) != nullptr || is_data_first;
   if (is_data_early) place_data_block(data, moved, true);
-  vec_sort(unplaced, heavier_first);
-  for (uint32_t i = 0; i < vec_size(unplaced); i++) place_ordinary(static_cast<cg_symbol*>(vec_get(unplaced, i)), moved);
+  place_ordinaries(unplaced, shared, moved);
   if (!is_placed && !place_frames_block(false)) msg_report(MSG_NO_SPACE_FRAMES, (long)plc.param_size, plural(plc.param_size));
   bool is_reporting = !may_retry || msg_failed();
   if (!is_data_early && !place_data_block(data, moved, is_reporting) && !is_reporting) {
     vec_free(unplaced);
     vec_free(data);
     vec_free(near);
+    vec_free(shared);
     return false;
   }
-  for (uint32_t i = 0; i < vec_size(near); i++) vec_push(unplaced, vec_get(near, i));
-  vec_free(near);
+  for (vec* placed : {near, shared}) {
+    for (uint32_t i = 0; i < vec_size(placed); i++) vec_push(unplaced, vec_get(placed, i));
+    vec_free(placed);
+  }
   vec_sort(unplaced, by_address);
   if (plc.absbss) vec_free(plc.absbss);
   if (plc.data) vec_free(plc.data);

@@ -42,9 +42,11 @@
 # AVR copies to RAM, lie in program memory here), plus the frames along the
 # deepest call chain from main (the compiled stack holds every block that
 # may be live at once, overlaying the others), each counted up to 180 bytes,
-# plus what every function reached from main has beyond 180 bytes once (autos
-# a bank cannot hold in the compiled stack become objects of their own,
-# never overlaid). The call chain comes from the object's call relocations.
+# plus what the functions along the call chain with the most beyond 180 bytes
+# have beyond it (autos a bank cannot hold in the compiled stack become
+# objects of their own, which share RAM with those of functions never live
+# together, as blocks do). The call chains come from the object's call
+# relocations.
 # A MISMATCH, CRASH, REFUSAL or TIMEOUT fails the run unless csmith_known.txt
 # lists the seed with that class (and, for a refusal, that message number);
 # a known seed that passes is reported so its line can go.
@@ -89,19 +91,21 @@ if [ "${1:-}" = --one ]; then
     /R_AVR_CALL/ { c = $NF; if (!((fn, c) in seen)) { seen[fn, c] = 1; calls[fn] = calls[fn] " " c } }
     # A static callee is named by its section and offset: the function that starts there.
     function callee(c,   a) { if (c !~ /^\.text\+0x/) return c; a = substr(c, 9); sub(/^0+/, "", a); return (a in at) ? at[a] : c }
-    function chain(f,   best, k, n, c, d, own) {
+    # The chain below f with the largest frames (each up to cap), and in over[f] the one with the most beyond cap.
+    function chain(f,   best, most, k, n, c, d, own) {
       if (f in memo) return memo[f]
       if (busy[f]) return 0
-      busy[f] = 1; best = 0
+      busy[f] = 1; best = 0; most = 0
       n = split(calls[f], c, " ")
-      for (k = 1; k <= n; k++) { d = chain(callee(c[k])); if (d > best) best = d }
+      for (k = 1; k <= n; k++) { d = chain(callee(c[k])); if (d > best) best = d; if (over[callee(c[k])] > most) most = over[callee(c[k])] }
       busy[f] = 0
       own = frame[f] + 0
-      if (own > cap) { beyond += own - cap; own = cap }
+      if (own > cap) { most += own - cap; own = cap }
+      over[f] = most
       memo[f] = best + own
       return memo[f]
     }
-    END { d = chain("main"); print d, beyond + 0 }' "$w/ram.su" "$w/ram.dis")
+    END { d = chain("main"); print d, over["main"] + 0 }' "$w/ram.su" "$w/ram.dis")
   need=$((globals + $1 + $2))
   [ "$need" -le "$ram" ] ||
     { echo "ORACLE-SKIP $seed RAM of about $need bytes (globals $globals, call chain $1, autos past a bank $2)"; exit 0; }
