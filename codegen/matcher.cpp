@@ -56,23 +56,11 @@ bitset* conflicts() {
 
 // Registers 1-58 only: the memory temporaries (59 and above) are no registers.
 // The memory temporaries (59 and up) of a set, added to another.
-void add_memory_temps(bitset* to, const bitset* a) {
-  vec* m = bs_members(a);
-  for (uint32_t i = 0; i < vec_size(m); i++) {
-    uint32_t r = (uint32_t)(uintptr_t)vec_get(m, i);
-    if (r >= (uint32_t)REG_MEMORY) bs_add(to, r);
-  }
-  vec_free(m);
-}
+void add_memory_temps(bitset* to, const bitset* a) { bs_union_range(to, a, (uint32_t)REG_MEMORY, UINT32_MAX); }
 
 bitset* real_registers(const bitset* a) {
   bitset* s = new_set();
-  vec* m = bs_members(a);
-  for (uint32_t i = 0; i < vec_size(m); i++) {
-    uint32_t r = (uint32_t)(uintptr_t)vec_get(m, i);
-    if (r >= 1 && r <= REG_CLASS_LAST) bs_add(s, r);
-  }
-  vec_free(m);
+  bs_union_range(s, a, 1, (uint32_t)REG_CLASS_LAST);
   return s;
 }
 
