@@ -429,3 +429,45 @@ TEST_F(Trees, PackedNumbersAndLinkedArmsComeBack) {
   tree_free(a);
   vec_free(one);
 }
+
+// A function's lowered statements pack although the lowering left links
+// behind from former arms of a ":" (one arm standing alone, one linked to a
+// node of another statement): those links are cut, the arms of a ":" still
+// whole keep theirs, and the statements come back as they were otherwise.
+TEST_F(Trees, StatementsWithStaleArmLinksArePacked) {
+  uint32_t start = node_pool_live();
+  cg_func f{};
+  f.stmts = vec_new();
+  node* whole = node_new(OP_COLON);
+  whole->left = leaf(1);
+  whole->right = leaf(2);
+  whole->left->pair = whole->right;
+  whole->right->pair = whole->left;
+  node* alone = binary(OP_ADD, leaf(5), variable_leaf());   // an arm whose ":" is gone
+  alone->pair = whole->left;
+  node* inner = leaf(7);
+  inner->pair = alone;                                       // a link into another statement
+  node* stmts[] = {binary(OP_QUEST, leaf(0), whole), alone, binary(OP_ASSIGN, variable_leaf(), inner)};
+  vec* copies = vec_new();
+  for (node* s : stmts) {
+    vec_push(f.stmts, s);
+    vec_push(copies, tree_copy(s));
+  }
+  ASSERT_TRUE(func_pack_stmts(&f));
+  EXPECT_EQ(vec_size(f.stmts), 0u);
+  func_open_stmts(&f);
+  ASSERT_EQ(vec_size(f.stmts), 3u);
+  for (uint32_t i = 0; i < 3; i++)
+    expect_same_tree(static_cast<node*>(vec_get(copies, i)), static_cast<node*>(vec_get(f.stmts, i)));
+  const node* arms = static_cast<node*>(vec_get(f.stmts, 0))->right;
+  EXPECT_EQ(arms->left->pair, arms->right);
+  EXPECT_EQ(arms->right->pair, arms->left);
+  EXPECT_EQ(static_cast<node*>(vec_get(f.stmts, 1))->pair, nullptr);
+  EXPECT_EQ(static_cast<node*>(vec_get(f.stmts, 2))->right->pair, nullptr);
+  func_unpack_stmts(&f);
+  for (vec* v : {f.stmts, copies}) {
+    for (uint32_t i = 0; i < vec_size(v); i++) tree_free(static_cast<node*>(vec_get(v, i)));
+    vec_free(v);
+  }
+  EXPECT_EQ(node_pool_live(), start);
+}
