@@ -267,7 +267,6 @@ struct cg_symbol {
   vec* flows_from = nullptr;         // pointer: pointers whose targets flow into it
   void* points_to = nullptr;         // node of the data points-to analysis
   vec* callers = nullptr;            // functions registered as calling or referencing it
-  vec* users = nullptr;              // every registered user
   vec* arg_partners = nullptr;       // functions whose arguments conflict with its own
   uint16_t call_count = 0;           // calls counted by the call graph
   uint16_t level_mask = 0;           // walk level mask when its function record was made

@@ -190,7 +190,7 @@ void sym_free(cg_symbol* s) {
   if (s->init_items) vec_free(s->init_items);
   for (uint32_t i = 0; i < vec_size(s->init_layout); i++) free(vec_get(s->init_layout, i));
   if (s->init_layout) vec_free(s->init_layout);   // a symbol initialised without a declaration of its own
-  for (vec* v : {s->targets, s->flows_from, s->callers, s->users, s->arg_partners})
+  for (vec* v : {s->targets, s->flows_from, s->callers, s->arg_partners})
     if (v) vec_free(v);
   free(s);
 }
