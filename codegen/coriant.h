@@ -337,6 +337,7 @@ void sym_reset();                                   // forget every symbol (test
 // ---- type operations -----------------------------------------------------------
 
 cg_type* type_alloc();                              // a cleared record, released by sym_reset
+uint32_t type_records();                            // records handed out since the last sym_reset (tests)
 cg_type* type_parse(const char* text);              // type token without its back-quote
 cg_type* type_derive(int kind, cg_type* t);         // TK_POINTER, TK_FUNCTION, TK_ARRAY, TK_QUALIFIED
 cg_type* type_array(cg_type* element, uint32_t count);
