@@ -326,6 +326,16 @@ void func_forget_as_read(cg_func* f) {
 
 // ---- a function's lowered statements ----------------------------------------------------------------
 
+// The nodes of the statements go, and the vector's array with them: every
+// function keeps its vector while its statements are packed.
+static void drop_stmt_nodes(cg_func* f) {
+  for (uint32_t i = 0; i < vec_size(f->stmts); i++) tree_free(static_cast<node*>(vec_get(f->stmts, i)));
+  vec_clear(f->stmts);
+  free(f->stmts->items);
+  f->stmts->items = nullptr;
+  f->stmts->capacity = 0;
+}
+
 // A link from an arm of a ":" to anything but the other arm of the same ":"
 // is dropped (the walk compares the links, it never follows them).
 static void cut_stale_links(node* n, const node* sibling, int depth) {
@@ -359,8 +369,7 @@ bool func_pack_stmts(cg_func* f) {
   if (!p) return false;
   trees_pack_free(f->stmts_packed);
   f->stmts_packed = p;
-  for (uint32_t i = 0; i < vec_size(f->stmts); i++) tree_free(static_cast<node*>(vec_get(f->stmts, i)));
-  vec_clear(f->stmts);
+  drop_stmt_nodes(f);
   return true;
 }
 
@@ -372,9 +381,7 @@ void func_open_stmts(cg_func* f) {
 }
 
 void func_close_stmts(cg_func* f) {
-  if (!f->stmts_packed) return;
-  for (uint32_t i = 0; i < vec_size(f->stmts); i++) tree_free(static_cast<node*>(vec_get(f->stmts, i)));
-  vec_clear(f->stmts);
+  if (f->stmts_packed) drop_stmt_nodes(f);
 }
 
 void func_unpack_stmts(cg_func* f) {

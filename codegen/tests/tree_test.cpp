@@ -455,6 +455,7 @@ TEST_F(Trees, StatementsWithStaleArmLinksArePacked) {
   }
   ASSERT_TRUE(func_pack_stmts(&f));
   EXPECT_EQ(vec_size(f.stmts), 0u);
+  EXPECT_EQ(f.stmts->capacity, 0u);   // the vector's array goes while they are packed
   func_open_stmts(&f);
   ASSERT_EQ(vec_size(f.stmts), 3u);
   for (uint32_t i = 0; i < 3; i++)
