@@ -456,6 +456,8 @@ extern int32_t tree_line;
 
 node* node_new(int op);
 bitset* node_set(node* n, int which);   // the node's set, made when it has none yet
+node_chain* node_chain_of(node* n);     // the node's pattern chain, made empty when it has none yet
+void node_drop_chain(node* n);          // its pattern chain (if any) back to the pool
 void tree_release_labels(node* n);      // the tree's sets back to the pool and its pattern chains freed
 void node_free(node* n);
 void tree_free(node* n);
@@ -480,6 +482,7 @@ bool tree_is_zero(const node* n);
 bool tree_operands_overlap(const node* n);
 uint16_t tree_height(const node* n);
 uint32_t node_pool_live();     // nodes handed out and not freed (tests)
+uint32_t node_chain_pool_free();   // pattern chains kept for reuse (tests)
 
 struct packed_trees;
 

@@ -108,10 +108,7 @@ bool own_register_fits(const bitset* free_regs, int r, const node* n) {
   return true;
 }
 
-node_chain* chain_of(node* n) {
-  if (!n->chain) n->chain = xnew<node_chain>();
-  return n->chain;
-}
+node_chain* chain_of(node* n) { return node_chain_of(n); }
 
 int chain_count(const node* n) { return n->chain ? n->chain->count : 0; }
 

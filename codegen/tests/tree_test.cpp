@@ -472,3 +472,48 @@ TEST_F(Trees, StatementsWithStaleArmLinksArePacked) {
   }
   EXPECT_EQ(node_pool_live(), start);
 }
+
+// Pattern chains come from a pool: a node has one chain however often it is
+// asked for, a dropped chain comes back empty to the next node that needs
+// one, freeing a node or releasing a tree's labels (operands included) gives
+// its chains back, and the pool keeps no more than its cap.
+TEST_F(Trees, PatternChainsAreReusedAndThePoolIsCapped) {
+  node* a = leaf(1);
+  node_chain* c = node_chain_of(a);
+  EXPECT_EQ(node_chain_of(a), c);
+  EXPECT_EQ(c->count, 0);
+  c->count = 3;
+  c->elements[2].pattern = 77;
+  c->elements[7].scratch = 5;
+  node_drop_chain(a);
+  EXPECT_EQ(a->chain, nullptr);
+  node_drop_chain(a);   // none: nothing happens
+  node* b = leaf(2);
+  node_chain* again = node_chain_of(b);
+  EXPECT_EQ(again, c);   // the same record, emptied
+  EXPECT_EQ(again->count, 0);
+  EXPECT_EQ(again->elements[2].pattern, 0);
+  EXPECT_EQ(again->elements[7].scratch, 0);
+  uint32_t kept = node_chain_pool_free();
+  node* args = node_new(OP_CALLARGS);
+  args->operands = vec_new();
+  vec_push(args->operands, leaf(3));
+  node* sum = binary(OP_ADD, args, b);
+  node_chain_of(args);
+  node_chain_of(static_cast<node*>(vec_get(args->operands, 0)));
+  EXPECT_EQ(node_chain_pool_free(), kept > 2 ? kept - 2 : 0u);
+  tree_release_labels(sum);
+  EXPECT_EQ(node_chain_pool_free(), (kept > 2 ? kept - 2 : 0u) + 3);
+  EXPECT_EQ(b->chain, nullptr);
+  node_chain_of(sum);
+  tree_free(sum);   // the node's chain goes back with it
+  EXPECT_EQ(node_chain_pool_free(), (kept > 2 ? kept - 2 : 0u) + 3);
+  std::vector<node*> many;
+  for (int i = 0; i < 5000; i++) {
+    many.push_back(leaf(i));
+    node_chain_of(many.back())->count = 1;
+  }
+  for (node* n : many) tree_free(n);
+  EXPECT_EQ(node_chain_pool_free(), 4096u);
+  tree_free(a);
+}
