@@ -271,10 +271,17 @@ packed_trees* trees_pack(const vec* trees) {
   return p;
 }
 
-vec* trees_unpack(const packed_trees* p) {
-  vec* v = vec_new();
+// The trees made again, pushed onto v (an empty vector's array is taken at
+// the size they need).
+static void unpack_onto(const packed_trees* p, vec* v) {
+  if (v->capacity == 0 && p->count) v->initial = p->count;
   reader_at r{p->bytes, pack_state{}};
   for (uint32_t i = 0; i < p->count; i++) vec_push(v, get_tree(&r));
+}
+
+vec* trees_unpack(const packed_trees* p) {
+  vec* v = vec_new();
+  unpack_onto(p, v);
   return v;
 }
 
@@ -375,9 +382,7 @@ bool func_pack_stmts(cg_func* f) {
 
 void func_open_stmts(cg_func* f) {
   if (!f->stmts_packed || vec_size(f->stmts)) return;
-  vec* v = trees_unpack(f->stmts_packed);
-  for (uint32_t i = 0; i < vec_size(v); i++) vec_push(f->stmts, vec_get(v, i));
-  vec_free(v);
+  unpack_onto(f->stmts_packed, f->stmts);
 }
 
 void func_close_stmts(cg_func* f) {
