@@ -34,12 +34,23 @@ const bitset* locked = nullptr;    // and the registers held for it (null: none)
 bool is_reuse_failed = false;      // a pattern reusing the left operand's register failed in it
 uint32_t mode_word = 0;
 int depth = 0;
-vec* taken = nullptr;              // working sets of this statement, freed at its end
+// The working sets of a statement (a few dozen, made and dropped for every
+// statement) stay for the next statement, emptied when handed out again,
+// up to TAKEN_KEEP of them.
+constexpr uint32_t TAKEN_KEEP = 4096;
+vec* taken = nullptr;              // working sets, the first taken_used of them handed out in this statement
+uint32_t taken_used = 0;
 
 bitset* new_set() {
+  if (taken_used < vec_size(taken)) {
+    bitset* s = static_cast<bitset*>(vec_get(taken, taken_used++));
+    bs_clear(s);
+    return s;
+  }
   bitset* s = bs_new();
   if (!taken) taken = vec_new();
   vec_push(taken, s);
+  taken_used++;
   return s;
 }
 
@@ -750,9 +761,8 @@ int label(node* n, int goal, const bitset* allowed, const bitset* in_use, const 
 }
 
 void free_taken() {
-  if (!taken) return;
-  for (uint32_t i = 0; i < vec_size(taken); i++) bs_free(static_cast<bitset*>(vec_get(taken, i)));
-  vec_clear(taken);
+  while (vec_size(taken) > TAKEN_KEEP) bs_free(static_cast<bitset*>(vec_pop(taken)));
+  taken_used = 0;
 }
 
 }  // namespace
