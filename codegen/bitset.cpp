@@ -118,6 +118,27 @@ void bs_union(bitset* a, const bitset* b) {
   vec_free(keys);
 }
 
+// The members of b from lo to hi, added to a: the inline words masked, no
+// vector made unless b has large members in the range.
+void bs_union_range(bitset* a, const bitset* b, uint32_t lo, uint32_t hi) {
+  if (!b || lo > hi) return;
+  for (uint32_t i = 0; i < INLINE_WORDS; i++) {
+    uint32_t first = 64 * i, last = first + 63;
+    if (hi < first || lo > last) continue;
+    uint64_t mask = ~uint64_t{0};
+    if (lo > first) mask &= ~uint64_t{0} << (lo - first);
+    if (hi < last) mask &= ~uint64_t{0} >> (last - hi);
+    a->word[i] |= b->word[i] & mask;
+  }
+  if (hi < INLINE_BITS || !b->large || b->large->count == 0) return;
+  vec* large = large_sorted(b);   // ascending, as bs_members gives them
+  for (uint32_t i = 0; i < large->count; i++) {
+    uint32_t n = member_of(large->items[i]);
+    if (n >= lo && n <= hi) bs_add(a, n);
+  }
+  vec_free(large);
+}
+
 bitset* bs_union_new(const bitset* a, const bitset* b) {
   bitset* c = bs_copy(a);
   bs_union(c, b);

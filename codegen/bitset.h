@@ -40,6 +40,7 @@ bool bs_remove(bitset* a, uint32_t n);
 void bs_reset_iteration(bitset* a);
 void bs_free(bitset* a);
 void bs_union(bitset* a, const bitset* b);
+void bs_union_range(bitset* a, const bitset* b, uint32_t lo, uint32_t hi);   // b's members lo..hi, added to a
 bitset* bs_union_new(const bitset* a, const bitset* b);
 void bs_intersect(bitset* a, const bitset* b);
 bitset* bs_intersect_new(const bitset* a, const bitset* b);

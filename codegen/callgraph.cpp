@@ -167,11 +167,9 @@ bool add_call_arc(cg_symbol* caller, cg_symbol* callee, bool through_pointer) {
 
 void register_caller(cg_symbol* callee, cg_symbol* caller) {
   if (!callee || !caller) return;
-  if (!callee->callers) callee->callers = vec_new();
+  if (!callee->callers) callee->callers = vec_new_sized(2);   // most symbols have one or two
   if (vec_find(callee->callers, caller) >= 0) return;
   vec_push(callee->callers, caller);
-  if (!callee->users) callee->users = vec_new();
-  vec_push_unique(callee->users, caller);
 }
 
 namespace {

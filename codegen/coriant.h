@@ -267,7 +267,6 @@ struct cg_symbol {
   vec* flows_from = nullptr;         // pointer: pointers whose targets flow into it
   void* points_to = nullptr;         // node of the data points-to analysis
   vec* callers = nullptr;            // functions registered as calling or referencing it
-  vec* users = nullptr;              // every registered user
   vec* arg_partners = nullptr;       // functions whose arguments conflict with its own
   uint16_t call_count = 0;           // calls counted by the call graph
   uint16_t level_mask = 0;           // walk level mask when its function record was made
@@ -344,6 +343,7 @@ void sym_reset();                                   // forget every symbol (test
 // ---- type operations -----------------------------------------------------------
 
 cg_type* type_alloc();                              // a cleared record, released by sym_reset
+uint32_t type_records();                            // records handed out since the last sym_reset (tests)
 cg_type* type_parse(const char* text);              // type token without its back-quote
 cg_type* type_derive(int kind, cg_type* t);         // TK_POINTER, TK_FUNCTION, TK_ARRAY, TK_QUALIFIED
 cg_type* type_array(cg_type* element, uint32_t count);
@@ -462,6 +462,8 @@ extern int32_t tree_line;
 
 node* node_new(int op);
 bitset* node_set(node* n, int which);   // the node's set, made when it has none yet
+node_chain* node_chain_of(node* n);     // the node's pattern chain, made empty when it has none yet
+void node_drop_chain(node* n);          // its pattern chain (if any) back to the pool
 void tree_release_labels(node* n);      // the tree's sets back to the pool and its pattern chains freed
 void node_free(node* n);
 void tree_free(node* n);
@@ -486,6 +488,7 @@ bool tree_is_zero(const node* n);
 bool tree_operands_overlap(const node* n);
 uint16_t tree_height(const node* n);
 uint32_t node_pool_live();     // nodes handed out and not freed (tests)
+uint32_t node_chain_pool_free();   // pattern chains kept for reuse (tests)
 
 struct packed_trees;
 

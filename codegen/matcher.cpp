@@ -34,12 +34,23 @@ const bitset* locked = nullptr;    // and the registers held for it (null: none)
 bool is_reuse_failed = false;      // a pattern reusing the left operand's register failed in it
 uint32_t mode_word = 0;
 int depth = 0;
-vec* taken = nullptr;              // working sets of this statement, freed at its end
+// The working sets of a statement (a few dozen, made and dropped for every
+// statement) stay for the next statement, emptied when handed out again,
+// up to TAKEN_KEEP of them.
+constexpr uint32_t TAKEN_KEEP = 4096;
+vec* taken = nullptr;              // working sets, the first taken_used of them handed out in this statement
+uint32_t taken_used = 0;
 
 bitset* new_set() {
+  if (taken_used < vec_size(taken)) {
+    bitset* s = static_cast<bitset*>(vec_get(taken, taken_used++));
+    bs_clear(s);
+    return s;
+  }
   bitset* s = bs_new();
   if (!taken) taken = vec_new();
   vec_push(taken, s);
+  taken_used++;
   return s;
 }
 
@@ -56,23 +67,11 @@ bitset* conflicts() {
 
 // Registers 1-58 only: the memory temporaries (59 and above) are no registers.
 // The memory temporaries (59 and up) of a set, added to another.
-void add_memory_temps(bitset* to, const bitset* a) {
-  vec* m = bs_members(a);
-  for (uint32_t i = 0; i < vec_size(m); i++) {
-    uint32_t r = (uint32_t)(uintptr_t)vec_get(m, i);
-    if (r >= (uint32_t)REG_MEMORY) bs_add(to, r);
-  }
-  vec_free(m);
-}
+void add_memory_temps(bitset* to, const bitset* a) { bs_union_range(to, a, (uint32_t)REG_MEMORY, UINT32_MAX); }
 
 bitset* real_registers(const bitset* a) {
   bitset* s = new_set();
-  vec* m = bs_members(a);
-  for (uint32_t i = 0; i < vec_size(m); i++) {
-    uint32_t r = (uint32_t)(uintptr_t)vec_get(m, i);
-    if (r >= 1 && r <= REG_CLASS_LAST) bs_add(s, r);
-  }
-  vec_free(m);
+  bs_union_range(s, a, 1, (uint32_t)REG_CLASS_LAST);
   return s;
 }
 
@@ -120,10 +119,7 @@ bool own_register_fits(const bitset* free_regs, int r, const node* n) {
   return true;
 }
 
-node_chain* chain_of(node* n) {
-  if (!n->chain) n->chain = xnew<node_chain>();
-  return n->chain;
-}
+node_chain* chain_of(node* n) { return node_chain_of(n); }
 
 int chain_count(const node* n) { return n->chain ? n->chain->count : 0; }
 
@@ -765,9 +761,8 @@ int label(node* n, int goal, const bitset* allowed, const bitset* in_use, const 
 }
 
 void free_taken() {
-  if (!taken) return;
-  for (uint32_t i = 0; i < vec_size(taken); i++) bs_free(static_cast<bitset*>(vec_get(taken, i)));
-  vec_clear(taken);
+  while (vec_size(taken) > TAKEN_KEEP) bs_free(static_cast<bitset*>(vec_pop(taken)));
+  taken_used = 0;
 }
 
 }  // namespace

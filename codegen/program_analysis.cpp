@@ -158,6 +158,7 @@ void taken_addresses() {
     func_unpack_as_read(f);
     for (uint32_t k = 0; f->as_read && k < vec_size(f->as_read); k++)
       mark_taken_addresses(static_cast<node*>(vec_get(f->as_read, k)));
+    func_drop_unpacked(f);   // made again by the lowering: not every function's nodes at once
   }
 }
 

@@ -381,7 +381,7 @@ static node* bit_call_operand(node* c) {
 // One node, its children already done. Rules are tried in order; the first
 // that applies gives the node's replacement.
 static node* tree_simplify(void*, node* n, bool, bool, bool) {
-  n->chain = (free(n->chain), nullptr);
+  node_drop_chain(n);
   if (op_is_leaf(n->op) || !n->left) return n;
   if (op_is_binary(n->op) && !n->right) return n;
   if (n->op != OP_SEQ && n->op != OP_COMMA) {

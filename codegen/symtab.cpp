@@ -41,7 +41,12 @@ hash_table* string_labels = nullptr;     // label -> "STR_%ld" symbol (128 bucke
 
 uint32_t label_hash(const void* key) { return (uint32_t)(uintptr_t)key; }
 
-vec* all_types = nullptr;                // every type record, released by sym_reset
+// Type records come from slabs (no allocator header beside each) and go
+// together, by sym_reset: the lowering derives a pointer type for every
+// address it takes, and none is freed before the end of the run.
+constexpr uint32_t TYPE_SLAB = 256;      // records a slab holds
+vec* type_slabs = nullptr;               // every slab made
+uint32_t type_slab_used = TYPE_SLAB;     // records of the last slab handed out
 
 cg_type* new_type(type_kind kind) {
   cg_type* t = type_alloc();
@@ -49,32 +54,46 @@ cg_type* new_type(type_kind kind) {
   return t;
 }
 
-void release_types() {
-  for (uint32_t i = 0; all_types && i < vec_size(all_types); i++) {
-    cg_type* t = static_cast<cg_type*>(vec_get(all_types, i));
-    if (t->params) vec_free(t->params);
-    if (t->st) {
-      vec_free(t->st->members);
-      free(t->st);
-    }
-    if (t->en) {
-      vec_free(t->en->values);
-      for (uint32_t k = 0; k < vec_size(t->en->names); k++) free(vec_get(t->en->names, k));
-      vec_free(t->en->names);
-      free(t->en);
-    }
-    free(t);
+void release_type(cg_type* t) {
+  if (t->params) vec_free(t->params);
+  if (t->st) {
+    vec_free(t->st->members);
+    free(t->st);
   }
-  if (all_types) vec_clear(all_types);
+  if (t->en) {
+    vec_free(t->en->values);
+    for (uint32_t k = 0; k < vec_size(t->en->names); k++) free(vec_get(t->en->names, k));
+    vec_free(t->en->names);
+    free(t->en);
+  }
+}
+
+void release_types() {
+  for (uint32_t k = 0; k < vec_size(type_slabs); k++) {
+    cg_type* slab = static_cast<cg_type*>(vec_get(type_slabs, k));
+    uint32_t made = k + 1 == vec_size(type_slabs) ? type_slab_used : TYPE_SLAB;
+    for (uint32_t i = 0; i < made; i++) release_type(&slab[i]);
+    free(slab);
+  }
+  if (type_slabs) vec_clear(type_slabs);
+  type_slab_used = TYPE_SLAB;
 }
 }  // namespace
 
 cg_type* type_alloc() {
-  cg_type* t = xnew<cg_type>();
+  if (type_slab_used == TYPE_SLAB) {
+    if (!type_slabs) type_slabs = vec_new();
+    vec_push(type_slabs, xalloc(TYPE_SLAB * sizeof(cg_type)));
+    type_slab_used = 0;
+  }
+  cg_type* t = &static_cast<cg_type*>(vec_get(type_slabs, vec_size(type_slabs) - 1))[type_slab_used++];
   *t = cg_type{};
-  if (!all_types) all_types = vec_new();
-  vec_push(all_types, t);
   return t;
+}
+
+uint32_t type_records() {
+  uint32_t slabs = vec_size(type_slabs);
+  return slabs ? (slabs - 1) * TYPE_SLAB + type_slab_used : 0;
 }
 
 base_types base = {};
@@ -190,7 +209,7 @@ void sym_free(cg_symbol* s) {
   if (s->init_items) vec_free(s->init_items);
   for (uint32_t i = 0; i < vec_size(s->init_layout); i++) free(vec_get(s->init_layout, i));
   if (s->init_layout) vec_free(s->init_layout);   // a symbol initialised without a declaration of its own
-  for (vec* v : {s->targets, s->flows_from, s->callers, s->users, s->arg_partners})
+  for (vec* v : {s->targets, s->flows_from, s->callers, s->arg_partners})
     if (v) vec_free(v);
   free(s);
 }

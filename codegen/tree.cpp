@@ -26,6 +26,17 @@ vec* slabs = nullptr;            // every slab made, for node_pool_release
 uint32_t slab_used = SLAB_NODES; // records of the last slab handed out
 bitset** free_set_arrays = nullptr;   // released arrays of six set pointers, linked through their first
 
+// Pattern chains the matcher gives a node and each writing of a function's
+// code drops again: kept for the next node rather than freed, up to a cap
+// (a large function's chains all go back at once).
+constexpr uint32_t CHAIN_POOL_MAX = 4096;
+union pooled_chain {
+  node_chain chain;
+  pooled_chain* next_free;
+};
+pooled_chain* free_chains = nullptr;
+uint32_t free_chain_count = 0;
+
 node* fresh_node() {
   if (slab_used == SLAB_NODES) {
     if (!slabs) slabs = vec_new();
@@ -70,8 +81,7 @@ void node_free(node* n) {
     vec_free(n->operands);
     n->operands = nullptr;
   }
-  free(n->chain);
-  n->chain = nullptr;
+  node_drop_chain(n);
   free(n->member);
   n->member = nullptr;
   release_sets(n);
@@ -80,6 +90,33 @@ void node_free(node* n) {
   free_nodes = n;
   live_nodes--;
   tree_changed = true;
+}
+
+node_chain* node_chain_of(node* n) {
+  if (n->chain) return n->chain;
+  pooled_chain* c = free_chains;
+  if (c) {
+    free_chains = c->next_free;
+    free_chain_count--;
+  } else {
+    c = xnew<pooled_chain>();
+  }
+  c->chain = node_chain{};
+  n->chain = &c->chain;
+  return n->chain;
+}
+
+void node_drop_chain(node* n) {
+  if (!n->chain) return;
+  pooled_chain* c = reinterpret_cast<pooled_chain*>(n->chain);
+  n->chain = nullptr;
+  if (free_chain_count >= CHAIN_POOL_MAX) {
+    free(c);
+    return;
+  }
+  c->next_free = free_chains;
+  free_chains = c;
+  free_chain_count++;
 }
 
 bitset* node_set(node* n, int which) {
@@ -98,8 +135,7 @@ bitset* node_set(node* n, int which) {
 void tree_release_labels(node* n) {
   while (n && (n->marks & NM_LIVE)) {
     release_sets(n);
-    free(n->chain);
-    n->chain = nullptr;
+    node_drop_chain(n);
     for (uint32_t i = 0; i < vec_size(n->operands); i++) tree_release_labels(static_cast<node*>(vec_get(n->operands, i)));
     if (op_is_binary(n->op)) tree_release_labels(n->right);
     n = op_is_leaf(n->op) ? nullptr : n->left;
@@ -199,7 +235,7 @@ void node_pool_release() {
       if (!(n->marks & NM_LIVE)) continue;
       free(n->text);
       free(n->source_text);
-      free(n->chain);
+      node_drop_chain(n);
       free(n->member);
     }
     free(slab);
@@ -211,11 +247,18 @@ void node_pool_release() {
     free(free_set_arrays);
     free_set_arrays = next;
   }
+  while (free_chains) {
+    pooled_chain* next = free_chains->next_free;
+    free(free_chains);
+    free_chains = next;
+  }
+  free_chain_count = 0;
   free_nodes = nullptr;
   live_nodes = 0;
 }
 
 uint32_t node_pool_live() { return live_nodes; }
+uint32_t node_chain_pool_free() { return free_chain_count; }
 
 uint16_t tree_height(const node* n) {
   if (!n) return 0;

@@ -271,10 +271,17 @@ packed_trees* trees_pack(const vec* trees) {
   return p;
 }
 
-vec* trees_unpack(const packed_trees* p) {
-  vec* v = vec_new();
+// The trees made again, pushed onto v (an empty vector's array is taken at
+// the size they need).
+static void unpack_onto(const packed_trees* p, vec* v) {
+  if (v->capacity == 0 && p->count) v->initial = p->count;
   reader_at r{p->bytes, pack_state{}};
   for (uint32_t i = 0; i < p->count; i++) vec_push(v, get_tree(&r));
+}
+
+vec* trees_unpack(const packed_trees* p) {
+  vec* v = vec_new();
+  unpack_onto(p, v);
   return v;
 }
 
@@ -326,6 +333,28 @@ void func_forget_as_read(cg_func* f) {
 
 // ---- a function's lowered statements ----------------------------------------------------------------
 
+// The nodes of the statements go, and the vector's array with them: every
+// function keeps its vector while its statements are packed.
+static void drop_stmt_nodes(cg_func* f) {
+  for (uint32_t i = 0; i < vec_size(f->stmts); i++) tree_free(static_cast<node*>(vec_get(f->stmts, i)));
+  vec_clear(f->stmts);
+  free(f->stmts->items);
+  f->stmts->items = nullptr;
+  f->stmts->capacity = 0;
+}
+
+// A link from an arm of a ":" to anything but the other arm of the same ":"
+// is dropped (the walk compares the links, it never follows them).
+static void cut_stale_links(node* n, const node* sibling, int depth) {
+  if (!n || depth > 10000 || !(n->marks & NM_LIVE)) return;
+  if (n->pair && n->pair != sibling) n->pair = nullptr;
+  for (uint32_t i = 0; i < vec_size(n->operands); i++)
+    cut_stale_links(static_cast<node*>(vec_get(n->operands, i)), nullptr, depth + 1);
+  bool linked = has_linked_arms(n);
+  if (!op_is_leaf(n->op)) cut_stale_links(n->left, linked ? n->right : nullptr, depth + 1);
+  if (op_is_binary(n->op)) cut_stale_links(n->right, linked ? n->left : nullptr, depth + 1);
+}
+
 // Packed between the passes that read them (the whole-program analysis after
 // each lowering, the code of each sizing round and of the listing): every
 // function's statements as nodes at once were the run's largest part. A run
@@ -334,28 +363,30 @@ void func_forget_as_read(cg_func* f) {
 // statements are packed, f->stmts is empty; func_open_stmts makes the nodes
 // again and func_close_stmts drops them (the packed form stays), and
 // func_unpack_stmts makes them the function's own again (the packed form goes).
+//
+// The lowering takes the arms of a ":" apart (into statements of their own,
+// or one arm in place of the whole) and leaves their links to each other
+// behind, to a node elsewhere or one already freed. Nothing reads those
+// links, but they kept the statements unpackable (the float routines of the
+// run-time library stayed nodes for the whole run): they are cut first.
 bool func_pack_stmts(cg_func* f) {
   if (opt.is_dump || opt.is_feature_run || !f->stmts) return false;
+  for (uint32_t i = 0; i < vec_size(f->stmts); i++) cut_stale_links(static_cast<node*>(vec_get(f->stmts, i)), nullptr, 0);
   packed_trees* p = trees_pack(f->stmts);
   if (!p) return false;
   trees_pack_free(f->stmts_packed);
   f->stmts_packed = p;
-  for (uint32_t i = 0; i < vec_size(f->stmts); i++) tree_free(static_cast<node*>(vec_get(f->stmts, i)));
-  vec_clear(f->stmts);
+  drop_stmt_nodes(f);
   return true;
 }
 
 void func_open_stmts(cg_func* f) {
   if (!f->stmts_packed || vec_size(f->stmts)) return;
-  vec* v = trees_unpack(f->stmts_packed);
-  for (uint32_t i = 0; i < vec_size(v); i++) vec_push(f->stmts, vec_get(v, i));
-  vec_free(v);
+  unpack_onto(f->stmts_packed, f->stmts);
 }
 
 void func_close_stmts(cg_func* f) {
-  if (!f->stmts_packed) return;
-  for (uint32_t i = 0; i < vec_size(f->stmts); i++) tree_free(static_cast<node*>(vec_get(f->stmts, i)));
-  vec_clear(f->stmts);
+  if (f->stmts_packed) drop_stmt_nodes(f);
 }
 
 void func_unpack_stmts(cg_func* f) {

@@ -134,3 +134,38 @@ TEST(Bitset, AlgebraAgreesWithStdSetAcrossTheWordEdges) {
     for (bitset* s : {a, b, u, i, d, x}) bs_free(s);
   }
 }
+
+// The members of a range added to another set, beside std::set: ranges that
+// start and end on either side of the word edges, the register range and the
+// memory temporaries' open range, an empty range; the target keeps its own.
+TEST(Bitset, UnionOfARangeAgreesWithStdSet) {
+  struct range_row {
+    uint32_t lo, hi;
+  };
+  const range_row ranges[] = {{0, 0},     {1, 58},    {59, UINT32_MAX}, {63, 64},   {64, 127}, {0, 63},
+                              {127, 128}, {128, 200}, {129, 129},       {200, 150}, {5, 5},    {0, UINT32_MAX}};
+  uint32_t seed = 777;
+  auto next = [&seed]() { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+  for (int round = 0; round < 500; round++) {
+    for (const range_row& r : ranges) {
+      std::set<uint32_t> from, to;
+      bitset* a = bs_new();
+      bitset* b = bs_new();
+      for (uint32_t k = next() % 12; k; k--) from.insert(next() % 260);
+      for (uint32_t k = next() % 4; k; k--) to.insert(next() % 260);
+      for (uint32_t m : from) bs_add(b, m);
+      for (uint32_t m : to) bs_add(a, m);
+      for (uint32_t m : from)
+        if (m >= r.lo && m <= r.hi) to.insert(m);
+      bs_union_range(a, b, r.lo, r.hi);
+      vec* members = bs_members(a);
+      std::vector<uint32_t> got;
+      for (uint32_t i = 0; i < vec_size(members); i++) got.push_back((uint32_t)(uintptr_t)vec_get(members, i));
+      vec_free(members);
+      EXPECT_EQ(got, std::vector<uint32_t>(to.begin(), to.end())) << round << " " << r.lo << ".." << r.hi;
+      EXPECT_EQ(bs_count(b), from.size());   // the source is left alone
+      bs_free(a);
+      bs_free(b);
+    }
+  }
+}

@@ -358,3 +358,33 @@ TEST_F(Matcher, LayoutCheckRefusesBrokenTables) {
   patterns[2][MDW_PRED1] = MD_PRED_COUNT + 1;   // no such predicate
   EXPECT_FALSE(md_layout_ok(&t));
 }
+
+// The working sets of a statement are kept for the next one: a statement
+// labelled after one that failed (its sets full of registers and conflicts)
+// gets what it gets from a fresh matcher, and labelling many statements
+// keeps the number of sets in use where one statement left it.
+TEST_F(Matcher, WorkingSetsOfOneStatementLeaveNothingToTheNext) {
+  auto statement = [] {
+    node* sum1 = tree_make(OP_ADD, var("_a", "ui"), var("_b", "ui"));
+    node* sum2 = tree_make(OP_ADD, var("_c", "ui"), var("_d", "ui"));
+    return tree_make(OP_ASSIGN, var("_y", "ui"), tree_make(OP_XOR, sum1, sum2));
+  };
+  node* failed = statement();
+  bitset* narrow = allowed_without({REG_TBLPTR});
+  EXPECT_NE(match_statement(T, failed, MD_GOAL_STMT, narrow), 0);
+  bs_free(narrow);
+  uint32_t in_use = 0;
+  for (int round = 0; round < 50; round++) {
+    node* t = statement();
+    bitset* all = allowed_without();
+    ASSERT_EQ(match_statement(T, t, MD_GOAL_STMT, all), 0) << round;
+    EXPECT_EQ(chain(t->right), "wordv_xor");
+    EXPECT_EQ(last_result(t->right->right), REG_PROD);
+    EXPECT_EQ(last_result(t->right->left), REG_TBLPTR);
+    bs_free(all);
+    tree_free(t);
+    if (round == 0) in_use = bs_pool_stats().in_use;
+    EXPECT_EQ(bs_pool_stats().in_use, in_use) << round;
+  }
+  tree_free(failed);
+}

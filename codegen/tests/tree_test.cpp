@@ -429,3 +429,91 @@ TEST_F(Trees, PackedNumbersAndLinkedArmsComeBack) {
   tree_free(a);
   vec_free(one);
 }
+
+// A function's lowered statements pack although the lowering left links
+// behind from former arms of a ":" (one arm standing alone, one linked to a
+// node of another statement): those links are cut, the arms of a ":" still
+// whole keep theirs, and the statements come back as they were otherwise.
+TEST_F(Trees, StatementsWithStaleArmLinksArePacked) {
+  uint32_t start = node_pool_live();
+  cg_func f{};
+  f.stmts = vec_new();
+  node* whole = node_new(OP_COLON);
+  whole->left = leaf(1);
+  whole->right = leaf(2);
+  whole->left->pair = whole->right;
+  whole->right->pair = whole->left;
+  node* alone = binary(OP_ADD, leaf(5), variable_leaf());   // an arm whose ":" is gone
+  alone->pair = whole->left;
+  node* inner = leaf(7);
+  inner->pair = alone;                                       // a link into another statement
+  node* stmts[] = {binary(OP_QUEST, leaf(0), whole), alone, binary(OP_ASSIGN, variable_leaf(), inner)};
+  vec* copies = vec_new();
+  for (node* s : stmts) {
+    vec_push(f.stmts, s);
+    vec_push(copies, tree_copy(s));
+  }
+  ASSERT_TRUE(func_pack_stmts(&f));
+  EXPECT_EQ(vec_size(f.stmts), 0u);
+  EXPECT_EQ(f.stmts->capacity, 0u);   // the vector's array goes while they are packed
+  func_open_stmts(&f);
+  ASSERT_EQ(vec_size(f.stmts), 3u);
+  for (uint32_t i = 0; i < 3; i++)
+    expect_same_tree(static_cast<node*>(vec_get(copies, i)), static_cast<node*>(vec_get(f.stmts, i)));
+  const node* arms = static_cast<node*>(vec_get(f.stmts, 0))->right;
+  EXPECT_EQ(arms->left->pair, arms->right);
+  EXPECT_EQ(arms->right->pair, arms->left);
+  EXPECT_EQ(static_cast<node*>(vec_get(f.stmts, 1))->pair, nullptr);
+  EXPECT_EQ(static_cast<node*>(vec_get(f.stmts, 2))->right->pair, nullptr);
+  func_unpack_stmts(&f);
+  for (vec* v : {f.stmts, copies}) {
+    for (uint32_t i = 0; i < vec_size(v); i++) tree_free(static_cast<node*>(vec_get(v, i)));
+    vec_free(v);
+  }
+  EXPECT_EQ(node_pool_live(), start);
+}
+
+// Pattern chains come from a pool: a node has one chain however often it is
+// asked for, a dropped chain comes back empty to the next node that needs
+// one, freeing a node or releasing a tree's labels (operands included) gives
+// its chains back, and the pool keeps no more than its cap.
+TEST_F(Trees, PatternChainsAreReusedAndThePoolIsCapped) {
+  node* a = leaf(1);
+  node_chain* c = node_chain_of(a);
+  EXPECT_EQ(node_chain_of(a), c);
+  EXPECT_EQ(c->count, 0);
+  c->count = 3;
+  c->elements[2].pattern = 77;
+  c->elements[7].scratch = 5;
+  node_drop_chain(a);
+  EXPECT_EQ(a->chain, nullptr);
+  node_drop_chain(a);   // none: nothing happens
+  node* b = leaf(2);
+  node_chain* again = node_chain_of(b);
+  EXPECT_EQ(again, c);   // the same record, emptied
+  EXPECT_EQ(again->count, 0);
+  EXPECT_EQ(again->elements[2].pattern, 0);
+  EXPECT_EQ(again->elements[7].scratch, 0);
+  uint32_t kept = node_chain_pool_free();
+  node* args = node_new(OP_CALLARGS);
+  args->operands = vec_new();
+  vec_push(args->operands, leaf(3));
+  node* sum = binary(OP_ADD, args, b);
+  node_chain_of(args);
+  node_chain_of(static_cast<node*>(vec_get(args->operands, 0)));
+  EXPECT_EQ(node_chain_pool_free(), kept > 2 ? kept - 2 : 0u);
+  tree_release_labels(sum);
+  EXPECT_EQ(node_chain_pool_free(), (kept > 2 ? kept - 2 : 0u) + 3);
+  EXPECT_EQ(b->chain, nullptr);
+  node_chain_of(sum);
+  tree_free(sum);   // the node's chain goes back with it
+  EXPECT_EQ(node_chain_pool_free(), (kept > 2 ? kept - 2 : 0u) + 3);
+  std::vector<node*> many;
+  for (int i = 0; i < 5000; i++) {
+    many.push_back(leaf(i));
+    node_chain_of(many.back())->count = 1;
+  }
+  for (node* n : many) tree_free(n);
+  EXPECT_EQ(node_chain_pool_free(), 4096u);
+  tree_free(a);
+}

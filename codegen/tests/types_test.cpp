@@ -1,6 +1,8 @@
 // Types of the code generator: type strings, sizes, structure layout.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "coriant.h"
 
 namespace {
@@ -88,4 +90,57 @@ TEST_F(Types, ArraysCarryTheElementQualifiersOutside) {
   EXPECT_EQ(type_size(a), 4u);
   EXPECT_TRUE(type_equal(type_array(base.i, 0), type_array(base.i, 5)));
   EXPECT_FALSE(type_equal(type_array(base.i, 4), type_array(base.i, 5)));
+}
+
+// Type records come from slabs: each is cleared when handed out, none
+// overlaps another (every field of every record written, then read back
+// across several slabs), and a reset releases them with their parameter
+// lists, structure and enumeration records and hands out cleared ones again.
+TEST_F(Types, RecordsFromSlabsAreClearedSeparateAndReleased) {
+  for (int round = 0; round < 2; round++) {
+    uint32_t before = type_records();
+    EXPECT_GT(before, 0u);   // the base types
+    std::vector<cg_type*> made;
+    for (uint32_t i = 0; i < 700; i++) {
+      cg_type* t = type_alloc();
+      EXPECT_EQ(t->kind, TK_NONE);
+      EXPECT_EQ(t->sub, nullptr);
+      EXPECT_EQ(t->params, nullptr);
+      EXPECT_EQ(t->align, 1);
+      t->kind = TK_FUNCTION;
+      t->align = (uint16_t)i;
+      t->flags = i;
+      t->sub = base.i;
+      t->ptr_class = (uint8_t)i;
+      t->ptr_size = (uint8_t)(i >> 8);
+      t->ptr_word = ~i;
+      t->count = i * 3;
+      t->quals = i * 5;
+      t->size = i * 7;
+      t->tag = reinterpret_cast<cg_symbol*>(uintptr_t{8} * (i + 1));
+      if (i % 3 == 0) {
+        t->params = vec_new();
+        vec_push(t->params, base.uc);
+      }
+      made.push_back(t);
+    }
+    EXPECT_EQ(type_records(), before + 700);
+    for (uint32_t i = 0; i < 700; i++) {
+      const cg_type* t = made[i];
+      EXPECT_EQ(t->align, (uint16_t)i);
+      EXPECT_EQ(t->flags, i);
+      EXPECT_EQ(t->ptr_class, (uint8_t)i);
+      EXPECT_EQ(t->ptr_size, (uint8_t)(i >> 8));
+      EXPECT_EQ(t->ptr_word, ~i);
+      EXPECT_EQ(t->count, i * 3);
+      EXPECT_EQ(t->quals, i * 5);
+      EXPECT_EQ(t->size, i * 7);
+      EXPECT_EQ(t->tag, reinterpret_cast<cg_symbol*>(uintptr_t{8} * (i + 1)));
+      EXPECT_EQ(vec_size(t->params), i % 3 == 0 ? 1u : 0u);
+    }
+    EXPECT_EQ(type_parse("S9")->kind, TK_STRUCT);   // a structure record beside them
+    sym_reset();
+    EXPECT_EQ(type_records(), 0u);
+    sym_install_base_types(false);
+  }
 }
