@@ -1523,6 +1523,6 @@ void tidy_records(asm_list* list, const tidy_setup& setup) {
   free(t.lines);
   free_keys(&t);
   if (!t.is_irregular && !setup.is_flags_exit)   // not interrupt functions
-    merge_blocks(list, setup.is_return_exit, !mode_is_set(MODE_SPEEDOPT));
+    merge_blocks(list, setup.is_return_exit, mode_is_set(MODE_SPACEOPT));
   relax_branches(list->recs, list->n, setup.is_return_exit);
 }
