@@ -1488,12 +1488,59 @@ bool backward_rules(tidy* t) {
   return changed;
 }
 
+// Whether an instruction may change wreg: it writes wreg, or its destination is wreg, or an operand
+// names wreg or reaches memory through a file-select pair (which may point at wreg).
+bool may_change_w(const asm_record* r) {
+  if (r->isa->writes & ISA_W) return true;
+  if (r->isa->writes & ISA_DEST) {   // wreg is left alone only where the destination is written f
+    bool is_to_file = false;
+    for (int i = 1; i < r->n_ops; i++) {
+      if (strcmp(r->ops[i], "f") == 0) is_to_file = true;
+      else if (strcmp(r->ops[i], "c") != 0 && strcmp(r->ops[i], "b") != 0) return true;
+    }
+    if (!is_to_file) return true;
+  }
+  static const char* const reaching[] = {"wreg", "indf", "postinc", "postdec", "preinc", "plusw"};
+  for (int i = 0; i < r->n_ops; i++)
+    for (const char* name : reaching)
+      if (strstr(r->ops[i], name)) return true;
+  return false;
+}
+
+// In a function left as written (a volatile auto or parameter), a movlw of the constant wreg already
+// holds still goes: it reads and writes no memory, and the flags stay as they were. What wreg holds is
+// forgotten at a label, and after anything but a straight instruction that leaves wreg alone; a movlw
+// a skip guards stays (the skip would skip the next line instead).
+void drop_known_loads(asm_list* list) {
+  const char* held = nullptr;   // the operand of the movlw wreg holds, or null
+  bool after_skip = false;
+  for (int i = 0; i < list->n; i++) {
+    asm_record* r = &list->recs[i];
+    if (r->is_deleted || r->kind == RK_PASSIVE || r->kind == RK_EQUATE) continue;
+    if (r->kind != RK_INSN || !r->isa) {   // a label, a directive, data, a line not understood
+      held = nullptr;
+      after_skip = false;
+      continue;
+    }
+    bool is_movlw = strcmp(r->mnemonic, "movlw") == 0 && r->n_ops == 1;
+    if (is_movlw && !after_skip && held && strcmp(held, r->ops[0]) == 0) {
+      r->is_deleted = true;
+      continue;
+    }
+    if (is_movlw && !after_skip) held = r->ops[0];
+    else if (r->isa->flow != FLOW_NEXT && r->isa->flow != FLOW_SKIP && r->isa->flow != FLOW_BRANCH) held = nullptr;
+    else if (is_movlw || may_change_w(r)) held = nullptr;
+    after_skip = r->isa->is_skip;
+  }
+}
+
 }  // namespace
 
 // The function's records, tidied when every line is understood (deleted records are not printed);
 // left as they were otherwise. Then its jumps are made short.
 void tidy_records(asm_list* list, const tidy_setup& setup) {
   if (setup.has_volatile_own) {   // every access to a volatile auto stays as written, and in its order
+    drop_known_loads(list);
     relax_branches(list->recs, list->n, setup.is_return_exit);
     return;
   }

@@ -349,6 +349,40 @@ TEST(CodeTidy, VolatileOwnObjectsKeepEveryAccess) {
   EXPECT_EQ(plain.find("\tmovf\t(f@a),c,w\n\tmovwf\t(f@t),c\n\tmovf"), std::string::npos) << plain;
 }
 
+// In such a function a movlw of the constant wreg already holds still goes (it reaches no memory); what
+// wreg holds is forgotten wherever it may change or another path joins.
+TEST(CodeTidy, VolatileOwnObjectsDropKnownLoads) {
+  struct load_case {
+    const char* what;
+    const char* between;   // the lines between movlw 0 / movwf (f@b),c and a second movlw 0
+    bool goes;
+  };
+  const load_case cases[] = {
+      {"a store of wreg and a volatile byte cleared", "\tclrf\t(f@a),c\n", true},
+      {"an operation into the file", "\taddwf\t(f@a),c,f\n", true},
+      {"a skip that guards something else", "\tbtfsc\t(f@a),0,c\n\tincf\t(f@a),c,f\n", true},
+      {"a branch's fall-through", "\tbz\tl2\n", true},
+      {"a label", "l2:\n", false},
+      {"a call", "\tcall\t_g\n", false},
+      {"a load into wreg", "\tmovf\t(f@a),c,w\n", false},
+      {"an operation into wreg", "\taddwf\t(f@a),c,w\n", false},
+      {"a destination not written out", "\tincf\t(f@a)\n", false},
+      {"another constant", "\tmovlw\t1\n", false},
+      {"a store into wreg by name", "\tmovff\t(f@a),wreg\n", false},
+      {"a store through a file-select pair", "\tclrf\tpostinc0,c\n", false},
+      {"a skipped movlw", "\tbtfsc\t(f@a),0,c\n\tmovlw\t1\n", false},
+  };
+  for (const load_case& c : cases) {
+    std::string body = std::string("\tmovlw\t0\n\tmovwf\t(f@b),c\n") + c.between + "\tmovlw\t0\n\tmovwf\t(f@b+1),c\nl1:\n";
+    std::string expected = std::string("\tmovlw\t0\n\tmovwf\t(f@b),c\n") + c.between +
+                           (c.goes ? "" : "\tmovlw\t0\n") + "\tmovwf\t(f@b+1),c\nl1:\n";
+    EXPECT_EQ(tidied(body, true, true), expected) << c.what;
+  }
+  // A movlw a skip guards stays though wreg holds its constant.
+  std::string guarded = "\tmovlw\t0\n\tbtfsc\t(f@a),0,c\n\tmovlw\t0\n\tmovwf\t(f@b),c\n";
+  EXPECT_EQ(tidied(guarded, true, true), guarded);
+}
+
 // Names of any length are compared whole: a reload of the same long name goes like a short one's, and
 // two long names that differ only past the hundredth character stay two bytes.
 TEST(CodeTidy, LongNamesAreComparedWhole) {
