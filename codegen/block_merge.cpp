@@ -226,12 +226,19 @@ void find_refs(body* b, const named* labels, int n_labels) {
 }
 
 // Every end of a path in the body: jumps to a label of the body, falls into labels, returns.
-void find_ends(body* b) {
+// The body's labels, sorted by name; *n their count.
+named* sorted_labels(body* b, int* n) {
   named* labels = static_cast<named*>(xalloc(sizeof(named) * (size_t)(b->n_items + 1)));
-  int n_labels = 0;
+  *n = 0;
   for (int i = 0; i < b->n_items; i++)
-    if (b->items[i].is_label) labels[n_labels++] = named{rec_of(b, i)->label, b->items[i].place};
-  qsort(labels, (size_t)n_labels, sizeof(named), compare_named);
+    if (b->items[i].is_label) labels[(*n)++] = named{rec_of(b, i)->label, b->items[i].place};
+  qsort(labels, (size_t)*n, sizeof(named), compare_named);
+  return labels;
+}
+
+void find_ends(body* b) {
+  int n_labels;
+  named* labels = sorted_labels(b, &n_labels);
   b->ends = static_cast<path_end*>(xalloc(sizeof(path_end) * (size_t)(b->n_items + 1)));
   b->n_ends = 0;
   int return_kinds[MAX_GROUP], n_kinds = 0;
@@ -677,6 +684,45 @@ bool drop_jumps_to_next(asm_list* list) {
   return changed;
 }
 
+// A label the code generator made for this body (l<digits>, lm_<digits>): nothing outside it names one.
+bool is_local_label(const char* name) {
+  const char* p = strncmp(name, "lm_", 3) == 0 ? name + 3 : name[0] == 'l' ? name + 1 : nullptr;
+  if (!p || !*p) return false;
+  for (; *p; p++)
+    if (!isdigit((unsigned char)*p)) return false;
+  return true;
+}
+
+// Code no path reaches goes: a run of labels after an unconditional jump or return no skip guards,
+// none of which anything names (local labels only), begins no path, so its instructions up to the next
+// label go. Not in a body holding an equate, which might name a label.
+bool drop_dead_blocks_once(asm_list* list) {
+  for (int r = 0; r < list->n; r++)
+    if (!list->recs[r].is_deleted && list->recs[r].kind == RK_EQUATE) return false;
+  body b;
+  b.list = list;
+  bool changed = false;
+  if (read_items(&b)) {
+    int n_labels;
+    named* labels = sorted_labels(&b, &n_labels);
+    find_refs(&b, labels, n_labels);
+    for (int i = 0; i < b.n_items && !b.is_ref_unread; i++) {
+      if (!b.items[i].is_label || (i > 0 && b.items[i - 1].is_label) || is_fallen_into(&b, i)) continue;
+      int j = i;
+      bool is_named = false;
+      for (; j < b.n_items && b.items[j].is_label; j++) {
+        int first;
+        is_named |= refs_of(&b, j, &first) > 0 || !is_local_label(rec_of(&b, j)->label);
+      }
+      for (; !is_named && j < b.n_items && !b.items[j].is_label; j++) rec_of(&b, j)->is_deleted = changed = true;
+    }
+    free(labels);
+    free(b.refs);
+  }
+  free(b.items);
+  return changed;
+}
+
 }  // namespace
 
 void merge_blocks(asm_list* list, bool is_return_exit, bool may_add_jumps) {
@@ -684,4 +730,8 @@ void merge_blocks(asm_list* list, bool is_return_exit, bool may_add_jumps) {
     if (!merge_round(list, is_return_exit, may_add_jumps)) break;
     while (drop_jumps_to_next(list)) {}
   }
+}
+
+void drop_unreached_blocks(asm_list* list) {
+  for (int pass = 0; pass < MAX_ROUNDS && drop_dead_blocks_once(list); pass++) {}
 }

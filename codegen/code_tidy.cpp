@@ -1569,7 +1569,9 @@ void tidy_records(asm_list* list, const tidy_setup& setup) {
     for (int i = 0; i < t.n; i++) list->recs[i].is_deleted = t.lines[i].is_deleted;
   free(t.lines);
   free_keys(&t);
-  if (!t.is_irregular && !setup.is_flags_exit)   // not interrupt functions
+  if (!t.is_irregular && !setup.is_flags_exit) {   // not interrupt functions
     merge_blocks(list, setup.is_return_exit, mode_is_set(MODE_SPACEOPT));
+    drop_unreached_blocks(list);
+  }
   relax_branches(list->recs, list->n, setup.is_return_exit);
 }

@@ -246,3 +246,32 @@ TEST(BlockMerge, NotInInterruptFunctions) {
                 "l1:\n\tcall\t_h\nlm_#:\n\tmovwf\t(_b),c\n\tincf\t(_c),c,f\nl2:\n\tclrf\t(_d),c\n");
   }
 }
+
+// Blocks no path reaches go: a run of the body's own labels that nothing names, after an unconditional
+// jump or return no skip guards, and its instructions up to the next label.
+TEST(BlockMerge, UnreachedBlocks) {
+  struct dead_case {
+    const char* what;
+    const char* body;
+    const char* expected;   // null: the body as it was
+  };
+  const dead_case cases[] = {
+      {"after a return", "\tbz\tl6\n\tincf\t(f@a),c,f\n\treturn\nl5:\n\tbra\tl6\nl6:\n\tclrf\t(f@d),c\n",
+       "\tbz\tl6\n\tincf\t(f@a),c,f\n\treturn\nl5:\nl6:\n\tclrf\t(f@d),c\n"},
+      {"after a jump, and what the dropped jump alone reached next",
+       "\tbra\tl7\nl5:\n\tincf\t(f@a),c,f\n\tbra\tl6\nl7:\n\treturn\nl6:\n\tclrf\t(f@d),c\n\treturn\n",
+       "\tbra\tl7\nl5:\nl7:\n\treturn\nl6:\n"},
+      {"a label a jump names stays", "\treturn\nl5:\n\tincf\t(f@a),c,f\n\tbnz\tl5\n\treturn\n", nullptr},
+      {"so does one named as an address", "\tmovlw\tlow(l5)\n\treturn\nl5:\n\tincf\t(f@a),c,f\n\treturn\n", nullptr},
+      {"and a name not made for the body", "\treturn\n_g:\n\tincf\t(f@a),c,f\n\treturn\n", nullptr},
+      {"a jump a skip guards falls into the next line too",
+       "\tbtfsc\t(f@a),0,c\n\tbra\tl6\nl5:\n\tincf\t(f@a),c,f\nl6:\n\treturn\n", nullptr},
+      {"so does a conditional branch", "\tbz\tl6\nl5:\n\tincf\t(f@a),c,f\nl6:\n\treturn\n", nullptr},
+      {"the body's first line is its entry", "l5:\n\tincf\t(f@a),c,f\n\treturn\n", nullptr},
+      {"a body with an equate is left alone", "x\tequ\t5\n\treturn\nl5:\n\tincf\t(f@a),c,f\n\treturn\n", nullptr},
+  };
+  for (const dead_case& c : cases)
+    EXPECT_EQ(list_pass_text(c.body, [](asm_list* list) { drop_unreached_blocks(list); }),
+              c.expected ? c.expected : c.body)
+        << c.what;
+}
