@@ -48,6 +48,7 @@ namespace {
 
 constexpr int BRA_REACH = 1000;   // words a bra may cross, with room to spare (it reaches 1023 forward)
 constexpr int BRANCH_REACH = 100; // words a conditional branch may cross, with room to spare (it reaches 127)
+constexpr int MAX_INSERTED = 16;  // words the shared copies of one round may add (within the room above)
 constexpr int MAX_GROUP = 16;     // ends compared at one place (the first in the body; the rest stay as they are)
 constexpr int MAX_ROUNDS = 4;
 uint32_t merge_labels = 0;        // names of the labels this pass adds: lm_<n>, one counter for the run
@@ -81,6 +82,7 @@ struct label_ref {
   const char* name;
   int item;
   bool is_jump;
+  int target = 0;   // the label's place (a jump's)
 };
 
 struct body {
@@ -98,6 +100,7 @@ struct body {
   label_ref* refs = nullptr;         // every operand naming a label of the body, sorted by name
   int n_refs = 0;
   bool is_ref_unread = false;        // an operand's name too long to compare: no block goes this round
+  int inserted = 0;                  // words the shared copies of this round add
 };
 
 
@@ -169,11 +172,10 @@ int compare_refs(const void* a, const void* b) {
   return by_name ? by_name : x->item < y->item ? -1 : x->item > y->item ? 1 : 0;
 }
 
-// The label's own name (which outlives the round), or null when name is no label of the body.
-const char* label_name(const named* labels, int n, const char* name) {
+// The label of that name (its name outlives the round), or null when name is no label of the body.
+const named* label_named(const named* labels, int n, const char* name) {
   named key{name, 0};
-  const named* found = static_cast<const named*>(bsearch(&key, labels, (size_t)n, sizeof(named), compare_named));
-  return found ? found->name : nullptr;
+  return static_cast<const named*>(bsearch(&key, labels, (size_t)n, sizeof(named), compare_named));
 }
 
 void add_ref(body* b, int* capacity, label_ref ref) {
@@ -197,9 +199,9 @@ void find_refs(body* b, const named* labels, int n_labels) {
     bool is_jump = (flow == FLOW_JUMP || flow == FLOW_BRANCH) && r->n_ops == 1;
     for (int k = 0; k < r->n_ops; k++) {
       const char* op = r->ops[k];
-      const char* whole = is_jump ? label_name(labels, n_labels, op) : nullptr;
+      const named* whole = is_jump ? label_named(labels, n_labels, op) : nullptr;
       if (whole) {
-        add_ref(b, &capacity, label_ref{whole, i, true});
+        add_ref(b, &capacity, label_ref{whole->name, i, true, whole->place});
         continue;
       }
       for (const char* p = op; *p;) {
@@ -217,8 +219,8 @@ void find_refs(body* b, const named* labels, int n_labels) {
         }
         memcpy(word, start, length);
         word[length] = 0;
-        const char* name = label_name(labels, n_labels, word);
-        if (name) add_ref(b, &capacity, label_ref{name, i, false});
+        const named* name = label_named(labels, n_labels, word);
+        if (name) add_ref(b, &capacity, label_ref{name->name, i, false});
       }
     }
   }
@@ -369,6 +371,7 @@ bool may_reach(body* b, int from, int to) {
   const asm_record* r = rec_of(b, from);
   int distance = address_of(b, to) - address_of(b, from);
   if (distance < 0) distance = -distance;
+  distance += b->inserted;
   if (strcmp(r->mnemonic, "goto") == 0) return true;
   if (strcmp(r->mnemonic, "bra") == 0) return distance <= BRA_REACH;
   return b->items[from].isa->flow == FLOW_BRANCH && distance <= BRANCH_REACH;
@@ -459,6 +462,22 @@ bool drop_whole_block(body* b, path_end* d, path_end* k) {
   return true;
 }
 
+// Whether words more before the run of labels at s leave every short jump or branch whose span they
+// lengthen within its reach (a goto is made short later only where it reaches).
+bool may_insert(body* b, int s, int words) {
+  if (b->inserted + words > MAX_INSERTED) return false;
+  int at = address_of(b, s);
+  for (int k = 0; k < b->n_refs; k++) {
+    const label_ref* ref = &b->refs[k];
+    if (!ref->is_jump || strcmp(rec_of(b, ref->item)->mnemonic, "goto") == 0) continue;
+    int from = address_of(b, ref->item), to = address_of(b, ref->target);
+    if (!((from < at && at <= to) || (to < at && at <= from))) continue;
+    int span = (to > from ? to - from : from - to) + b->inserted + words;
+    if (span > (strcmp(rec_of(b, ref->item)->mnemonic, "bra") == 0 ? BRA_REACH : BRANCH_REACH)) return false;
+  }
+  return true;
+}
+
 // Whether the tail of n items before jump end e may be one copy: it begins after no skip, and the
 // place lies within a bra's reach of the jump.
 bool may_share(body* b, const path_end* e, int n, int place) {
@@ -494,7 +513,8 @@ bool place_shared_tail(body* b, path_end** group, int n, const bool* is_gone) {
       int saved = (sharing - 1) * words_of(b, group[i]->pos - len, len);
       if (saved > best) best = saved, model = i, best_length = len;
     }
-  if (model < 0) return false;
+  if (model < 0 || !may_insert(b, s, words_of(b, group[model]->pos - best_length, best_length))) return false;
+  b->inserted += words_of(b, group[model]->pos - best_length, best_length);
   int rec = b->items[s].rec;
   b->copy_first[rec] = group[model]->pos - best_length;
   b->copy_length[rec] = best_length;

@@ -275,3 +275,20 @@ TEST(BlockMerge, UnreachedBlocks) {
               c.expected ? c.expected : c.body)
         << c.what;
 }
+
+// A shared copy goes before a place only where every short branch whose span it lengthens stays well
+// within reach (code the merges only removed could never push a branch out of it).
+TEST(BlockMerge, SharedCopyKeepsBranchesInReach) {
+  auto body = [](int n_nops) {
+    std::string nops;
+    for (int i = 0; i < n_nops; i++) nops += "\tnop\n";
+    return "\tbz\tl9\n\tbra\tl4\nl1:\n\tmovlw\t0Ah\n\taddwf\t(f@r),c,f\n\tbra\tl9\nl2:\n\tmovlw\t014h\n\taddwf\t(f@r),c,f\n"
+           "\tbra\tl9\nl4:\n" + nops + "\tbz\tl1\n\tbra\tl2\nl9:\n\tmovf\t(f@r),c,w\n";
+  };
+  EXPECT_EQ(merged(body(100), false, false), body(100));
+  std::string nops;
+  for (int i = 0; i < 60; i++) nops += "\tnop\n";
+  EXPECT_EQ(merged(body(60), false, false),
+            "\tbz\tl9\n\tbra\tl4\nl1:\n\tmovlw\t0Ah\n\tbra\tlm_#\nl2:\n\tmovlw\t014h\n\tbra\tlm_#\nl4:\n" + nops +
+                "\tbz\tl1\n\tbra\tl2\nlm_#:\n\taddwf\t(f@r),c,f\nl9:\n\tmovf\t(f@r),c,w\n");
+}
