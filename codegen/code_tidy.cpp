@@ -1504,6 +1504,11 @@ bool may_change_w(const asm_record* r) {
   for (int i = 0; i < r->n_ops; i++)
     for (const char* name : reaching)
       if (strstr(r->ops[i], name)) return true;
+  if ((r->isa->writes & (ISA_FILE | ISA_DEST)) && r->n_ops > 0) {   // a register written by its address
+    const char* p = r->ops[r->n_ops == 2 && strcmp(r->mnemonic, "movff") == 0 ? 1 : 0];
+    while (*p && !isalnum((unsigned char)*p) && *p != '_' && *p != '?') p++;
+    if (isdigit((unsigned char)*p)) return true;
+  }
   return false;
 }
 

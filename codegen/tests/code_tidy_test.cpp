@@ -370,6 +370,8 @@ TEST(CodeTidy, VolatileOwnObjectsDropKnownLoads) {
       {"another constant", "\tmovlw\t1\n", false},
       {"a store into wreg by name", "\tmovff\t(f@a),wreg\n", false},
       {"a store through a file-select pair", "\tclrf\tpostinc0,c\n", false},
+      {"a register cleared by its address", "\tclrf\t0FE8h,c\n", false},
+      {"a copy into a register by its address", "\tmovff\t(f@a),(0FE8h)\n", false},
       {"a skipped movlw", "\tbtfsc\t(f@a),0,c\n\tmovlw\t1\n", false},
   };
   for (const load_case& c : cases) {
