@@ -298,6 +298,13 @@ void parse_file_operands(tidy* t, line* l) {
   }
 }
 
+// Whether an operand names the location counter: a $ that does not continue a name (as in f$1058).
+bool names_location_counter(const char* op) {
+  for (const char* p = op; (p = strchr(p, '$')); p++)
+    if (p == op || !(isalnum((unsigned char)p[-1]) || strchr("_?@.$", p[-1]))) return true;
+  return false;
+}
+
 // One body line, as its record gives it: a label in column 0, an instruction the analyses follow, or a
 // passive line; anything else leaves the function as it was.
 void parse_line(tidy* t, line* l) {
@@ -316,6 +323,8 @@ void parse_line(tidy* t, line* l) {
   }
   l->kind = LK_INSN;
   if (r->n_ops > 4) t->is_irregular = true;
+  for (int i = 0; i < r->n_ops; i++)   // "bra $+2": a jump to no label (in-line assembly), or an address
+    if (names_location_counter(r->ops[i])) t->is_irregular = true;
   switch (l->row->kind) {
     case IK_FILE_D: case IK_FILE_W: case IK_FILE_SKIP: case IK_BIT: case IK_BIT_SKIP:
       parse_file_operands(t, l);

@@ -326,6 +326,18 @@ TEST(CodeTidy, InstructionsItDoesNotFollowLeaveTheBody) {
         << m;
 }
 
+// An operand naming the location counter (in-line assembly's "bra $+2": a jump to the next line, which
+// the tidying would take for the end of a path) leaves the body as it was; a $ inside a name does not.
+TEST(CodeTidy, LocationCounterLeavesTheBody) {
+  const char* const counters[] = {"$+2", "$", "($-2)"};
+  for (const char* c : counters) {
+    std::string body = std::string("\tmovlw\t01h\n\tbra\t") + c + "\n\tincf\t(f@a),c,f\n\tmovlw\t01h\n\tmovwf\t_x\n";
+    EXPECT_EQ(tidied(body), body) << c;
+  }
+  EXPECT_EQ(tidied("\tmovlw\t01h\n\tmovwf\t(f@t$1058),c\n\tmovlw\t01h\n\tmovwf\t_x\n"),
+            "\tmovlw\t01h\n\tmovwf\t(f@t$1058),c\n\tmovwf\t_x\n");
+}
+
 // Names longer than the tidying's operand keys: two that begin alike are never taken for one byte
 // (the second load stays); the body is left as it was.
 TEST(CodeTidy, LongNamesLeaveTheBody) {
