@@ -743,6 +743,30 @@ bool drop_dead_blocks_once(asm_list* list) {
   return changed;
 }
 
+// A jump to a place whose first instruction is a plain return becomes that return (one word either way,
+// two cycles less; a skip before it skips one word as before).
+bool jumps_to_returns_once(asm_list* list) {
+  body b;
+  b.list = list;
+  bool changed = false;
+  if (read_items(&b)) {
+    int n_labels;
+    named* labels = sorted_labels(&b, &n_labels);
+    for (int i = 0; i < b.n_items; i++) {
+      if (b.items[i].is_label || b.items[i].isa->flow != FLOW_JUMP) continue;
+      asm_record* r = rec_of(&b, i);
+      const named* target = r->n_ops == 1 ? label_named(labels, n_labels, r->ops[0]) : nullptr;
+      if (!target || target->place >= b.n_items || !is_plain_return(rec_of(&b, target->place))) continue;
+      const asm_record* ret = rec_of(&b, target->place);
+      rec_set_insn(r, ret->mnemonic, ret->ops, ret->n_ops);
+      changed = true;
+    }
+    free(labels);
+  }
+  free(b.items);
+  return changed;
+}
+
 }  // namespace
 
 void merge_blocks(asm_list* list, bool is_return_exit, bool may_add_jumps) {
@@ -755,3 +779,5 @@ void merge_blocks(asm_list* list, bool is_return_exit, bool may_add_jumps) {
 void drop_unreached_blocks(asm_list* list) {
   for (int pass = 0; pass < MAX_ROUNDS && drop_dead_blocks_once(list); pass++) {}
 }
+
+void jumps_to_returns(asm_list* list) { jumps_to_returns_once(list); }

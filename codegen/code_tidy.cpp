@@ -1585,6 +1585,7 @@ void tidy_records(asm_list* list, const tidy_setup& setup) {
   free_keys(&t);
   if (!t.is_irregular && !setup.is_flags_exit) {   // not interrupt functions
     merge_blocks(list, setup.is_return_exit, mode_is_set(MODE_SPACEOPT));
+    jumps_to_returns(list);
     drop_unreached_blocks(list);
   }
   relax_branches(list->recs, list->n, setup.is_return_exit);

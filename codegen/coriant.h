@@ -1632,5 +1632,7 @@ void merge_blocks(asm_list* list, bool is_return_exit, bool may_add_jumps);
 // Blocks no path reaches go: after an unconditional jump or return, a run of this body's own labels
 // (l<n>, lm_<n>) that nothing names, and the instructions after it up to the next label (block_merge.cpp).
 void drop_unreached_blocks(asm_list* list);
+// A jump to a plain return (return, retlw k) becomes that return (block_merge.cpp).
+void jumps_to_returns(asm_list* list);
 // Jumps made short where their targets lie within reach (code_relax.cpp).
 void relax_branches(asm_record* recs, int n, bool is_return_exit);

@@ -292,3 +292,20 @@ TEST(BlockMerge, SharedCopyKeepsBranchesInReach) {
             "\tbz\tl9\n\tbra\tl4\nl1:\n\tmovlw\t0Ah\n\tbra\tlm_#\nl2:\n\tmovlw\t014h\n\tbra\tlm_#\nl4:\n" + nops +
                 "\tbz\tl1\n\tbra\tl2\nlm_#:\n\taddwf\t(f@r),c,f\nl9:\n\tmovf\t(f@r),c,w\n");
 }
+
+// A jump to a plain return becomes that return, guarded by a skip or not; the block it reached goes
+// when nothing else reaches it. A jump to anything else stays.
+TEST(BlockMerge, JumpsToReturns) {
+  auto pass = [](const std::string& body) {
+    return list_pass_text(body, [](asm_list* list) {
+      jumps_to_returns(list);
+      drop_unreached_blocks(list);
+    });
+  };
+  EXPECT_EQ(pass("\tbtfsc\t(f@a),0,c\n\tbra\tl5\n\tincf\t(f@a),c,f\n\tgoto\tl6\n\tclrf\t(f@a),c\nl5:\n\tretlw\t0Ah\n"
+                 "l6:\n\treturn\n"),
+            "\tbtfsc\t(f@a),0,c\n\tretlw\t0Ah\n\tincf\t(f@a),c,f\n\treturn\n\tclrf\t(f@a),c\nl5:\n\tretlw\t0Ah\n"
+            "l6:\n");
+  const char* other = "\tbz\tl5\n\tbra\tl5\nl5:\n\tincf\t(f@a),c,f\n\treturn\n";
+  EXPECT_EQ(pass(other), other);
+}

@@ -301,6 +301,9 @@ TEST(CodeRelax, Cases) {
        "\tbnz\tl2\n\tretlw\t03h\nl2:\n\tbtfsc\tstatus,0,c\n\treturn\n"
        "\tbtfsc\tstatus,2,c\n\tmovlw\t04h\n\treturn\n\tmovlw\t05h\nl9:\n",
        true},
+      {"a bra to the end takes it too (one the tidying or the tail merges wrote)",
+       "\tbnz\tl2\n\tmovlw\t03h\n\tbra\tl9\nl2:\n\tbtfsc\tstatus,0,c\n\tbra\tl9\n\tincf\t(f@a),c,f\nl9:\n",
+       "\tbnz\tl2\n\tretlw\t03h\nl2:\n\tbtfsc\tstatus,0,c\n\treturn\n\tincf\t(f@a),c,f\nl9:\n", true},
       {"without a plain return at the exit the jump to the end stays a jump",
        "\tmovlw\t03h\n\tgoto\tl9\nl9:\n", "\tmovlw\t03h\n\tbra\tl9\nl9:\n", false},
       {"a line of unknown size leaves the body as it was",
