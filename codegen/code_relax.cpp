@@ -7,7 +7,7 @@
 //   btfsc status,2   -> bz l         (and btfss / bnz, and the carry: bc, bnc)
 //   goto l
 // and where the body ends in the plain return of the function's exit code:
-//   goto l_end       -> return
+//   goto l_end       -> return       (bra l_end too)
 //   movlw k          -> retlw k
 //   goto l_end
 // Every change shortens the code, so a distance measured before any of them
@@ -120,8 +120,8 @@ void relax_branches(asm_record* recs, int n, bool is_return_exit) {
     if (!recs[i].is_deleted && b[i].words) code_after = true;
   }
   if (is_return_exit)
-    for (int i = 0; i < n; i++) {
-      if (recs[i].is_deleted || strcmp(b[i].mnemonic, "goto") != 0) continue;
+    for (int i = 0; i < n; i++) {   // a bra the tidying or the tail merges wrote returns there too
+      if (recs[i].is_deleted || (strcmp(b[i].mnemonic, "goto") != 0 && strcmp(b[i].mnemonic, "bra") != 0)) continue;
       int target = find(b[i].operand);
       if (target < 0 || !at_end[target]) continue;
       int p = previous(i);

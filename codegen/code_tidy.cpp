@@ -298,6 +298,13 @@ void parse_file_operands(tidy* t, line* l) {
   }
 }
 
+// Whether an operand names the location counter: a $ that does not continue a name (as in f$1058).
+bool names_location_counter(const char* op) {
+  for (const char* p = op; (p = strchr(p, '$')); p++)
+    if (p == op || !(isalnum((unsigned char)p[-1]) || strchr("_?@.$", p[-1]))) return true;
+  return false;
+}
+
 // One body line, as its record gives it: a label in column 0, an instruction the analyses follow, or a
 // passive line; anything else leaves the function as it was.
 void parse_line(tidy* t, line* l) {
@@ -316,6 +323,8 @@ void parse_line(tidy* t, line* l) {
   }
   l->kind = LK_INSN;
   if (r->n_ops > 4) t->is_irregular = true;
+  for (int i = 0; i < r->n_ops; i++)   // "bra $+2": a jump to no label (in-line assembly), or an address
+    if (names_location_counter(r->ops[i])) t->is_irregular = true;
   switch (l->row->kind) {
     case IK_FILE_D: case IK_FILE_W: case IK_FILE_SKIP: case IK_BIT: case IK_BIT_SKIP:
       parse_file_operands(t, l);
@@ -1488,12 +1497,64 @@ bool backward_rules(tidy* t) {
   return changed;
 }
 
+// Whether an instruction may change wreg: it writes wreg, or its destination is wreg, or an operand
+// names wreg or reaches memory through a file-select pair (which may point at wreg).
+bool may_change_w(const asm_record* r) {
+  if (r->isa->writes & ISA_W) return true;
+  if (r->isa->writes & ISA_DEST) {   // wreg is left alone only where the destination is written f
+    bool is_to_file = false;
+    for (int i = 1; i < r->n_ops; i++) {
+      if (strcmp(r->ops[i], "f") == 0) is_to_file = true;
+      else if (strcmp(r->ops[i], "c") != 0 && strcmp(r->ops[i], "b") != 0) return true;
+    }
+    if (!is_to_file) return true;
+  }
+  static const char* const reaching[] = {"wreg", "indf", "postinc", "postdec", "preinc", "plusw"};
+  for (int i = 0; i < r->n_ops; i++)
+    for (const char* name : reaching)
+      if (strstr(r->ops[i], name)) return true;
+  if ((r->isa->writes & (ISA_FILE | ISA_DEST)) && r->n_ops > 0) {   // a register written by its address
+    const char* p = r->ops[r->n_ops == 2 && strcmp(r->mnemonic, "movff") == 0 ? 1 : 0];
+    while (*p && !isalnum((unsigned char)*p) && *p != '_' && *p != '?') p++;
+    if (isdigit((unsigned char)*p)) return true;
+  }
+  return false;
+}
+
+// In a function left as written (a volatile auto or parameter), a movlw of the constant wreg already
+// holds still goes: it reads and writes no memory, and the flags stay as they were. What wreg holds is
+// forgotten at a label, and after anything but a straight instruction that leaves wreg alone; a movlw
+// a skip guards stays (the skip would skip the next line instead).
+void drop_known_loads(asm_list* list) {
+  const char* held = nullptr;   // the operand of the movlw wreg holds, or null
+  bool after_skip = false;
+  for (int i = 0; i < list->n; i++) {
+    asm_record* r = &list->recs[i];
+    if (r->is_deleted || r->kind == RK_PASSIVE || r->kind == RK_EQUATE) continue;
+    if (r->kind != RK_INSN || !r->isa) {   // a label, a directive, data, a line not understood
+      held = nullptr;
+      after_skip = false;
+      continue;
+    }
+    bool is_movlw = strcmp(r->mnemonic, "movlw") == 0 && r->n_ops == 1;
+    if (is_movlw && !after_skip && held && strcmp(held, r->ops[0]) == 0) {
+      r->is_deleted = true;
+      continue;
+    }
+    if (is_movlw && !after_skip) held = r->ops[0];
+    else if (r->isa->flow != FLOW_NEXT && r->isa->flow != FLOW_SKIP && r->isa->flow != FLOW_BRANCH) held = nullptr;
+    else if (is_movlw || may_change_w(r)) held = nullptr;
+    after_skip = r->isa->is_skip;
+  }
+}
+
 }  // namespace
 
 // The function's records, tidied when every line is understood (deleted records are not printed);
 // left as they were otherwise. Then its jumps are made short.
 void tidy_records(asm_list* list, const tidy_setup& setup) {
   if (setup.has_volatile_own) {   // every access to a volatile auto stays as written, and in its order
+    drop_known_loads(list);
     relax_branches(list->recs, list->n, setup.is_return_exit);
     return;
   }
@@ -1522,7 +1583,10 @@ void tidy_records(asm_list* list, const tidy_setup& setup) {
     for (int i = 0; i < t.n; i++) list->recs[i].is_deleted = t.lines[i].is_deleted;
   free(t.lines);
   free_keys(&t);
-  if (!t.is_irregular && !setup.is_flags_exit)   // not interrupt functions
-    merge_blocks(list, setup.is_return_exit, !mode_is_set(MODE_SPEEDOPT));
+  if (!t.is_irregular && !setup.is_flags_exit) {   // not interrupt functions
+    merge_blocks(list, setup.is_return_exit, mode_is_set(MODE_SPACEOPT));
+    jumps_to_returns(list);
+    drop_unreached_blocks(list);
+  }
   relax_branches(list->recs, list->n, setup.is_return_exit);
 }

@@ -1647,7 +1647,12 @@ int tb_bit_number(const char* op);        // "3" or "(3)&7": 3; anything else -1
 int tb_bit(const tb_state* s, const tb_operand& byte, int bit);   // 0, 1, or -1 when not known
 void tb_step(tb_state* s, const tb_insn& x);
 // Identical tails of paths that reach one place kept once (block_merge.cpp); on a body the tidying
-// understood, before its jumps are made short. may_add_jumps false: only where no path takes one more jump.
+// understood, before its jumps are made short. may_add_jumps false: only where no path takes a cycle more.
 void merge_blocks(asm_list* list, bool is_return_exit, bool may_add_jumps);
+// Blocks no path reaches go: after an unconditional jump or return, a run of this body's own labels
+// (l<n>, lm_<n>) that nothing names, and the instructions after it up to the next label (block_merge.cpp).
+void drop_unreached_blocks(asm_list* list);
+// A jump to a plain return (return, retlw k) becomes that return (block_merge.cpp).
+void jumps_to_returns(asm_list* list);
 // Jumps made short where their targets lie within reach (code_relax.cpp).
 void relax_branches(asm_record* recs, int n, bool is_return_exit);

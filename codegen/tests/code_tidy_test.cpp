@@ -301,6 +301,9 @@ TEST(CodeRelax, Cases) {
        "\tbnz\tl2\n\tretlw\t03h\nl2:\n\tbtfsc\tstatus,0,c\n\treturn\n"
        "\tbtfsc\tstatus,2,c\n\tmovlw\t04h\n\treturn\n\tmovlw\t05h\nl9:\n",
        true},
+      {"a bra to the end takes it too (one the tidying or the tail merges wrote)",
+       "\tbnz\tl2\n\tmovlw\t03h\n\tbra\tl9\nl2:\n\tbtfsc\tstatus,0,c\n\tbra\tl9\n\tincf\t(f@a),c,f\nl9:\n",
+       "\tbnz\tl2\n\tretlw\t03h\nl2:\n\tbtfsc\tstatus,0,c\n\treturn\n\tincf\t(f@a),c,f\nl9:\n", true},
       {"without a plain return at the exit the jump to the end stays a jump",
        "\tmovlw\t03h\n\tgoto\tl9\nl9:\n", "\tmovlw\t03h\n\tbra\tl9\nl9:\n", false},
       {"a line of unknown size leaves the body as it was",
@@ -326,6 +329,18 @@ TEST(CodeTidy, InstructionsItDoesNotFollowLeaveTheBody) {
         << m;
 }
 
+// An operand naming the location counter (in-line assembly's "bra $+2": a jump to the next line, which
+// the tidying would take for the end of a path) leaves the body as it was; a $ inside a name does not.
+TEST(CodeTidy, LocationCounterLeavesTheBody) {
+  const char* const counters[] = {"$+2", "$", "($-2)"};
+  for (const char* c : counters) {
+    std::string body = std::string("\tmovlw\t01h\n\tbra\t") + c + "\n\tincf\t(f@a),c,f\n\tmovlw\t01h\n\tmovwf\t_x\n";
+    EXPECT_EQ(tidied(body), body) << c;
+  }
+  EXPECT_EQ(tidied("\tmovlw\t01h\n\tmovwf\t(f@t$1058),c\n\tmovlw\t01h\n\tmovwf\t_x\n"),
+            "\tmovlw\t01h\n\tmovwf\t(f@t$1058),c\n\tmovwf\t_x\n");
+}
+
 // Names longer than the tidying's operand keys: two that begin alike are never taken for one byte
 // (the second load stays); the body is left as it was.
 TEST(CodeTidy, LongNamesLeaveTheBody) {
@@ -347,6 +362,42 @@ TEST(CodeTidy, VolatileOwnObjectsKeepEveryAccess) {
   // Without the volatile object the second read goes.
   std::string plain = tidied(body, true);
   EXPECT_EQ(plain.find("\tmovf\t(f@a),c,w\n\tmovwf\t(f@t),c\n\tmovf"), std::string::npos) << plain;
+}
+
+// In such a function a movlw of the constant wreg already holds still goes (it reaches no memory); what
+// wreg holds is forgotten wherever it may change or another path joins.
+TEST(CodeTidy, VolatileOwnObjectsDropKnownLoads) {
+  struct load_case {
+    const char* what;
+    const char* between;   // the lines between movlw 0 / movwf (f@b),c and a second movlw 0
+    bool goes;
+  };
+  const load_case cases[] = {
+      {"a store of wreg and a volatile byte cleared", "\tclrf\t(f@a),c\n", true},
+      {"an operation into the file", "\taddwf\t(f@a),c,f\n", true},
+      {"a skip that guards something else", "\tbtfsc\t(f@a),0,c\n\tincf\t(f@a),c,f\n", true},
+      {"a branch's fall-through", "\tbz\tl2\n", true},
+      {"a label", "l2:\n", false},
+      {"a call", "\tcall\t_g\n", false},
+      {"a load into wreg", "\tmovf\t(f@a),c,w\n", false},
+      {"an operation into wreg", "\taddwf\t(f@a),c,w\n", false},
+      {"a destination not written out", "\tincf\t(f@a)\n", false},
+      {"another constant", "\tmovlw\t1\n", false},
+      {"a store into wreg by name", "\tmovff\t(f@a),wreg\n", false},
+      {"a store through a file-select pair", "\tclrf\tpostinc0,c\n", false},
+      {"a register cleared by its address", "\tclrf\t0FE8h,c\n", false},
+      {"a copy into a register by its address", "\tmovff\t(f@a),(0FE8h)\n", false},
+      {"a skipped movlw", "\tbtfsc\t(f@a),0,c\n\tmovlw\t1\n", false},
+  };
+  for (const load_case& c : cases) {
+    std::string body = std::string("\tmovlw\t0\n\tmovwf\t(f@b),c\n") + c.between + "\tmovlw\t0\n\tmovwf\t(f@b+1),c\nl1:\n";
+    std::string expected = std::string("\tmovlw\t0\n\tmovwf\t(f@b),c\n") + c.between +
+                           (c.goes ? "" : "\tmovlw\t0\n") + "\tmovwf\t(f@b+1),c\nl1:\n";
+    EXPECT_EQ(tidied(body, true, true), expected) << c.what;
+  }
+  // A movlw a skip guards stays though wreg holds its constant.
+  std::string guarded = "\tmovlw\t0\n\tbtfsc\t(f@a),0,c\n\tmovlw\t0\n\tmovwf\t(f@b),c\n";
+  EXPECT_EQ(tidied(guarded, true, true), guarded);
 }
 
 // Names of any length are compared whole: a reload of the same long name goes like a short one's, and
