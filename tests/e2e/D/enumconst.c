@@ -2,9 +2,9 @@
  * enumeration whose values fit a byte is a byte: ~A, -A, A << 8, A * 2 and
  * A + A are worked out in an int, an enumeration constant widens to a long
  * with its sign, goes to a function without a prototype as an int and
- * stands beside an int in a conditional. They were worked out in the
- * enumeration's byte: x & ~FLAG cleared the high byte of x (0x1234 gave
- * 0x34), -A became 253 in a long, BIG + BIG wrapped to 144. */
+ * stands beside an int in a conditional and in initialisers. They were
+ * worked out in the enumeration's byte: x & ~FLAG cleared the high byte of
+ * x (0x1234 gave 0x34), -A became 253 in a long, BIG + BIG wrapped to 144. */
 #include "e2e.h"
 
 enum flags { FLAG = 1, MID = 0x40, BIG = 200 };
@@ -17,6 +17,8 @@ struct entry {
 };
 
 static volatile u8 one = 1;
+static struct entry init_e = {BIG + BIG, -BIG};   /* initialisers: 400 and -200 */
+static i32 init_l = -(MID << 4);
 static volatile i16 vi = 0x1234;
 static volatile i32 vl = 0x12345678L;
 
@@ -37,6 +39,9 @@ static void unary(void) {
   CHECK32(-W_HI);
   CHECK32((i32)-BIG);
   CHECK32(widened());
+  CHECK16(init_e.size);
+  CHECK16(init_e.delta);
+  CHECK32(init_l);
 }
 
 static void binary(void) {
