@@ -306,6 +306,21 @@ static cg_type* parameter_type(cg_symbol* callee, cg_type* ft, uint32_t i, cg_sy
   return t == base.v ? nullptr : t;
 }
 
+// A data pointer passed past the named parameters takes the class va_arg
+// reads pointers from the block with (agree_variadic_reads), once the
+// classes are known: a pointer of another size would be read short or long.
+static cg_type* variadic_pointer(cg_symbol* block, cg_type* t) {
+  cg_type* p = type_strip(t);
+  if (!block || !block->va_read_word || !pt_is_done() || !p || p->kind != TK_POINTER || type_is_function_pointer(p))
+    return t;
+  if ((p->flags & TF_CLASSED) && p->ptr_word == block->va_read_word) return t;
+  cg_type* w = pointer_to(p->sub);
+  w->flags |= TF_CLASSED;
+  w->ptr_word = block->va_read_word;
+  w->ptr_size = (uint8_t)pt_class_size(w->ptr_word);
+  return w;
+}
+
 static node* argument_store(cg_symbol* callee, cg_type* ft, cg_symbol* block, uint32_t index, uint32_t* offset,
                             node* value, uint32_t call_word, cg_symbol* pointer) {
   cg_symbol* p = nullptr;
@@ -313,6 +328,7 @@ static node* argument_store(cg_symbol* callee, cg_type* ft, cg_symbol* block, ui
   // Without a declared type the argument's own type, less its qualifiers: a value read from a const
   // object is stored into a plain parameter slot in RAM.
   cg_type* t = declared ? declared : type_unqualify(value->type, Q_CONST | Q_VOLATILE);
+  if (!declared) t = variadic_pointer(block, t);
   if (p && type_is_function_pointer(p->type)) {
     cg_symbol* from = pointer_base(value);
     if (from) pointer_flow(p, from);

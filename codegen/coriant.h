@@ -254,6 +254,7 @@ struct cg_symbol {
   char* call_name = nullptr;         // callname pragma
   bitset* regs_used = nullptr;       // regsused pragma
   uint32_t param_size = 0;           // function: size of its argument block
+  uint32_t va_read_word = 0;         // parameter block: class word of the pointers va_arg reads from it
   uint32_t member_offset = 0;        // member: byte offset
   uint8_t bit_width = 0;             // bit-field member: width
   uint8_t bit_offset = 0;            // bit-field member: bit offset

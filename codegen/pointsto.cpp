@@ -478,6 +478,8 @@ vec* casts = nullptr;   // triples: the cast's type, the pt_node* of the value i
 
 vec* byte_viewed = nullptr;   // pointer variables whose address is cast to another pointer type
 
+vec* va_reads = nullptr;      // pairs: va_arg's step over an argument (its type points to it), the step's pt_node
+
 // The variable an address names, or null.
 cg_symbol* addressed_variable(node* a) {
   if (!a || a->op != OP_ADDR) return nullptr;
@@ -485,7 +487,54 @@ cg_symbol* addressed_variable(node* a) {
   return x && x->op == OP_ID && x->sym && x->sym->kind == 'F' ? x->sym : nullptr;
 }
 
+// The pointer an argument read by va_arg holds, or null when it holds none.
+cg_type* va_read_pointer(cg_type* step) {
+  cg_type* t = type_strip(step);
+  t = t && t->kind == TK_POINTER ? type_strip(t->sub) : nullptr;
+  if (!t || t->kind != TK_POINTER || type_is_function_pointer(t) || !(t->flags & TF_CLASSED)) return nullptr;
+  return t;
+}
+
+// A pointer passed past a variadic function's named parameters is read by
+// va_arg with the class of the pointer type it names, whatever class the
+// caller's value had: a 1-byte pointer to a string literal (a member of a
+// record the program fills only with literals) went into sprintf's block as
+// one byte, and _doprnt read two. Each parameter block keeps the class word
+// of every pointer read from it (the caller converts its argument to that
+// class, lower_call), and the reads of the blocks one va_list may step
+// through take the words of them all, so every read of a block and every
+// argument stored into it agree.
+void agree_variadic_reads() {
+  for (int round = 0; round < 8; round++) {
+    bool grew_any = false;
+    for (uint32_t i = 0; va_reads && i + 1 < vec_size(va_reads); i += 2) {
+      cg_type* t = va_read_pointer(static_cast<cg_type*>(vec_get(va_reads, i)));
+      pt_node* v = static_cast<pt_node*>(vec_get(va_reads, i + 1));
+      if (!t || !v) continue;
+      uint32_t w = t->ptr_word;
+      vec* members = bs_members(v->objects);
+      for (uint32_t k = 0; k < vec_size(members); k++) {
+        cg_symbol* o = symbol_of((uint32_t)(uintptr_t)vec_get(members, k));
+        if (!o) continue;
+        o->va_read_word |= t->ptr_word;
+        w |= o->va_read_word;
+      }
+      vec_free(members);
+      if (w == t->ptr_word) continue;
+      t->ptr_word = w;
+      t->ptr_size = (uint8_t)pt_class_size(w);
+      grew_any = true;
+    }
+    if (!grew_any) break;
+  }
+}
+
 node* cast_visitor(void*, node* n, bool, bool, bool) {
+  if (n->marks & NM_VA_STEP) {   // va_arg stepping over an argument in a parameter block
+    if (!va_reads) va_reads = vec_new();
+    vec_push(va_reads, n->type);
+    vec_push(va_reads, value_of(n, 0));
+  }
   if (n->op != OP_CONV || !n->left || !type_is_pointer(n->type) || type_is_function_pointer(n->type)) return n;
   // A pointer variable's address cast to a pointer to something that is no pointer (char *,
   // void *): its bytes are reached as bytes, copied or cleared by sizes taken from declared types
@@ -604,6 +653,7 @@ void pt_finish() {
     }
     if (!grew_any) break;
   }
+  agree_variadic_reads();
   // Sizes changed: structures and parameter blocks are laid out again.
   for (uint32_t i = 0; i < vec_size(all); i++) {
     cg_symbol* s = static_cast<cg_symbol*>(vec_get(all, i));
@@ -642,6 +692,7 @@ void pt_reset() {
   if (marked_types) vec_clear(marked_types);
   if (casts) vec_clear(casts);
   if (byte_viewed) vec_clear(byte_viewed);
+  if (va_reads) vec_clear(va_reads);
   if (element_types) vec_clear(element_types), vec_clear(element_sizes);
   for (uint32_t i = 0; i < vec_size(view_objects); i++) bs_free(static_cast<bitset*>(vec_get(view_objects, i)));
   if (view_types) vec_clear(view_types), vec_clear(view_objects);

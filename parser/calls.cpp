@@ -97,17 +97,24 @@ void check_argument(format_state* f, const node* a) {
   }
 }
 
-// The features an argument may need when its format is unknown.
+// The flags, the width, the precision and '*' (' ', '+', '0', '-', '#'):
+// an unknown format may give any conversion any of them.
+constexpr uint32_t FORMAT_FIELD_FEATURES = 0x1 | 0x2 | 0x4 | 0x8 | 0x20 | 0x8000 | 0x10000 | 0x20000;
+
+// The features an argument may need when its format is unknown: the
+// conversions of its type, with every flag and field (the bare type masks
+// left out '+' for integers, ' ' and '0' for floats: sprintf(buf, fmt, 5)
+// with fmt "%+d" printed "+d").
 uint32_t features_of(const node* a) {
   type_desc r = type_resolve(&a->type);
   if (type_is_pointer(&r)) {
     type_desc e = type_element(&r);
     e = type_resolve(&e);
-    return e.deriv == D_NONE && e.ptr_mask == 0 && (e.kind & ~1) == B_CHAR ? 0x5c008 : 0x1c008;
+    return (e.deriv == D_NONE && e.ptr_mask == 0 && (e.kind & ~1) == B_CHAR ? 0x5c008 : 0x1c008) | FORMAT_FIELD_FEATURES;
   }
-  if (plain_kind(&r, B_FLOAT) || plain_kind(&r, B_DOUBLE)) return 0x1b86a;
-  if (type_is_integral(&r) && type_size_of_kind(r.kind) <= type_size_of_kind(B_INT)) return 0x6b85ad;
-  return 0x6185bd;
+  if (plain_kind(&r, B_FLOAT) || plain_kind(&r, B_DOUBLE)) return 0x1b86a | FORMAT_FIELD_FEATURES;
+  if (type_is_integral(&r) && type_size_of_kind(r.kind) <= type_size_of_kind(B_INT)) return 0x6b85ad | FORMAT_FIELD_FEATURES;
+  return 0x6185bd | FORMAT_FIELD_FEATURES;
 }
 
 void start_format(format_state* f, const node* format) {

@@ -281,7 +281,12 @@ static void put_leaf(FILE* f, node* e) {
   switch (e->op) {
     case T_IDENT:
       if (e->sym && e->sym->kind == S_ENUMCONST && e->sym->owner) {
-        fprintf(f, ". `E%u %d", e->sym->owner->label, e->sym->value);
+        // An enumeration constant is an int, while the code generator gives
+        // the enumeration's own type the size its values need (a byte for
+        // 0..255): the constant goes out converted, so that ~A, -A, A << 8
+        // and A + A are worked out in an int.
+        fprintf(f, "-> . `E%u %d ", e->sym->owner->label, e->sym->value);
+        put_type(f, &e->type);
       } else {
         fputs(e->sym ? sym_asm_name(e->sym) : "_?", f);
       }

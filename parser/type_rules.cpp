@@ -387,13 +387,21 @@ type_desc expr_arith_type(const type_desc* ptr) {
   return type_simple(B_INDEX);
 }
 
+// Whether a pointer to t steps by single bytes: a char, or void, whose
+// pointers step by bytes as a char's do (the code generator would take the
+// size of void as 0, and p + 1 would be p).
+static bool steps_by_byte(const type_desc* t) {
+  type_desc r = type_resolve(t);
+  if (plain(&r) && (r.kind & ~1) == B_CHAR && type_size_of_kind(B_CHAR) == 1) return true;
+  return type_is_void(&r);
+}
+
 // i scaled by the size of what ptr points to, in the pointer-arithmetic type.
 node* expr_scale(node* i, const type_desc* ptr) {
   type_desc at = expr_arith_type(ptr);
   i = expr_convert_mode(i, &at, CV_EXPLICIT);
   type_desc e = type_element(ptr);
-  type_desc re = type_resolve(&e);
-  if (plain(&re) && (re.kind & ~1) == B_CHAR && type_size_of_kind(B_CHAR) == 1) return i;
+  if (steps_by_byte(&e)) return i;
   if (i->op == T_ICONST && i->value == 1) {   // one element: its size alone
     tree_free(i);
     return expr_sizeof_type(&e, &at);
@@ -508,8 +516,7 @@ static node* pointer_arith(int op, node* l, node* r) {
   type_desc x = type_simple(B_INDEX), pt = l->type;
   node* d = typed(node_binary(T_MINUS, expr_convert_mode(l, &x, CV_EXPLICIT), expr_convert_mode(r, &x, CV_EXPLICIT)), &x);
   type_desc e = type_element(&pt);
-  type_desc re = type_resolve(&e);
-  if (plain(&re) && (re.kind & ~1) == B_CHAR) return d;
+  if (steps_by_byte(&e)) return d;
   return typed(node_binary(T_DIV, d, expr_sizeof_type(&e, &x)), &x);
 }
 

@@ -1,5 +1,7 @@
-/* limits.h - sizes of the integer types: char 8 (signed unless the parser
-   is told otherwise), short and int 16, short long 24, long 32 bits. */
+/* limits.h - sizes of the integer types: char 8, short and int 16, short
+   long 24, long 32 bits. Plain char is unsigned as the driver builds a
+   program (it gives the parser -u and defines __QUIL18__), and signed for a
+   parser run without -u, which defines neither name. */
 #ifndef _LIMITS_H_
 #define _LIMITS_H_
 
@@ -7,7 +9,7 @@
 #define SCHAR_MIN (-128)
 #define SCHAR_MAX 127
 #define UCHAR_MAX 255
-#ifdef __CHAR_UNSIGNED__
+#if defined(__CHAR_UNSIGNED__) || defined(__QUIL18__)
 #define CHAR_MIN 0
 #define CHAR_MAX 255
 #else
