@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 
 #include "asm_records.h"
@@ -761,17 +762,43 @@ void label_reset();
 
 // ---- the function being lowered ----------------------------------------------------------
 
-struct lower_context {
+// What steers the lowering of one function and the state of its statement lowering. Its maker (the
+// program analysis, for each function it lowers; the code writer, for the steps it runs) keeps it on
+// its stack and hands it to lower_function, rewrite_function and the lowering steps; while those run it
+// is the current lowering (lowering_scope), where the layers without a lowering at hand find it: the
+// tree builder (tree_make, id_node), lower_temp, tree_rewrite's walk and the constant folding.
+struct lowering_context {
   cg_func* func = nullptr;               // the function whose statements are lowered
+  bool is_classed = false;               // pointer classes are known (the lowering after the points-to analysis)
+  int lowering = 0;                      // 1 or 2 in the analysis' lowerings, 0 while code is written
+  bool uses_known = false;               // use counts of the whole program are settled (the second lowering)
+  bool is_relowering = false;            // lowered before: its messages were given then (the second lowering)
   char* pending_text = nullptr;          // source text for the next statement appended
   uint32_t callee_temps = 0;             // pointers called through fetched into temporaries so far
-  bool uses_known = false;               // use counts of the whole program are settled
-  bool is_relowering = false;            // lowered before: its messages were given then
   uint32_t dropped = 0;                  // parts without effect dropped from the statement being lowered
-  uint32_t unwarned_drops = 0;              // depth of parts whose dropping is not counted (a cast to void)
+  uint32_t unwarned_drops = 0;           // depth of parts whose dropping is not counted (a cast to void)
   uint32_t idle_depth = 0;               // depth of conditional statements known to be without effect
+  lowering_context() = default;
+  lowering_context(cg_func* f, int number)
+      : func(f), lowering(number), uses_known(number == 2), is_relowering(number == 2) {}
+  lowering_context(const lowering_context&) = delete;
+  lowering_context& operator=(const lowering_context&) = delete;
+  ~lowering_context() { free(pending_text); }
 };
-extern lower_context lc;
+// The lowering that runs: the innermost lowering_scope's, or an idle one (no function, lowering 0).
+lowering_context& current_lowering();
+// Makes a lowering the current one for as long as it lives; the one before comes back after.
+void lowering_reset();   // the idle lowering current and emptied (after a run left through prog_exit)
+class lowering_scope {
+ public:
+  explicit lowering_scope(lowering_context* c);
+  ~lowering_scope();
+  lowering_scope(const lowering_scope&) = delete;
+  lowering_scope& operator=(const lowering_scope&) = delete;
+
+ private:
+  lowering_context* saved;
+};
 
 cg_symbol* lower_temp(cg_type* t);         // a new auto of the current function
 
@@ -797,7 +824,7 @@ bool delay_report_range(const node* n);
 cg_symbol* find_member(cg_type* st, node* which, uint32_t* offset = nullptr);
 inline cg_type* pointer_to(cg_type* t) { return type_derive(TK_POINTER, t); }
 node* tree_lower(const node* raw);         // a tree as read, rebuilt through tree_make
-void lower_function(cg_func* f);           // the statements as read, lowered into f->stmts
+void lower_function(lowering_context* c);   // the statements as read, lowered into c->func->stmts
 // Sizeofs scaling steps over pointers to pointers take the element size the analysis chose.
 void retarget_element_steps(node* raw);
 // The call-argument rules on a lowered statement: the first argument holding a
@@ -831,12 +858,6 @@ enum step_place : uint8_t {
   STEP_AFTER_ROUTINES,    // each statement that rewrite gives
   STEP_CODE_ENTRY,        // the statements, each time the function's code is written
   STEP_CODE_BLOCKS,       // the statements before the blocks are cut (again after known values changed them)
-};
-// What steers the steps of one function.
-struct lowering_context {
-  cg_func* func = nullptr;
-  bool is_classed = false;   // pointer classes are known (the lowering after the points-to analysis)
-  int lowering = 0;          // 1 or 2 in the analysis' lowerings, 0 while code is written
 };
 bool lowering_step_select(const char* name);   // --dump-after: false for a name no step has
 void lowering_steps_begin(step_place place, const lowering_context* c);   // a function's statements follow
@@ -1553,7 +1574,7 @@ void mark_call_path(node* t);                 // marks the path from t's root to
 // null: none, as before the function's code is written).
 struct md_table_set;
 extern const md_table_set* cg_md;
-void func_rewrite(cg_func* f);
+void func_rewrite(lowering_context* c);
 void func_generate(cg_symbol* f, bool is_sizing);   // is_sizing: a sizing run, silent
 bool fit_statement(cg_func* f, node* stmt);
 bool fits_anywhere(cg_func* f, node* stmt);   // labelled, and by patterns that write code (not the catch-all)

@@ -230,6 +230,6 @@ bool emit_statement(node* stmt, int32_t line);
 // Rewrites a statement until no rewrite pattern applies (at most 20 rounds more than it has nodes).
 node* rewrite_statement(node* tree);
 // Every statement of a function rewritten in place (before its blocks are built).
-void rewrite_function(cg_func* f);
+void rewrite_function(lowering_context* c);
 // A rewrite text expanded for node n into intermediate code (a new string).
 char* rewrite_expand(node* n, const char* text);

@@ -366,11 +366,11 @@ static const generation_steps selection_steps = {label_locked, check_before_spli
 
 // Rewrites a lowered function's statements before the call graph is built,
 // so that the routines they now call are callees like any other.
-void func_rewrite(cg_func* f) {
-  if (!cg_md || !f || !chip.has_pic_line) return;
+void func_rewrite(lowering_context* c) {
+  if (!cg_md || !c->func || !chip.has_pic_line) return;
   begin_run();
-  rewrite_function(f);
-  release_statement_labels(f);
+  rewrite_function(c);
+  release_statement_labels(c->func);
 }
 
 // A statement fits when code selection can label it within the registers

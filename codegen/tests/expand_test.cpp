@@ -1102,7 +1102,8 @@ TEST_F(Rewrite, EveryStatementOfAFunction) {
   f.stmts = vec_new();
   vec_push(f.stmts, binary(OP_ASSIGN, variable("r", "ui"), binary(OP_MUL, variable("a", "ui"), variable("b", "ui"), "ui"), "ui"));
   vec_push(f.stmts, binary(OP_ASSIGN, variable("s", "ui"), variable("a", "ui"), "ui"));
-  rewrite_function(&f);
+  lowering_context lowering(&f, 1);
+  rewrite_function(&lowering);
   EXPECT_EQ(shape(static_cast<node*>(vec_get(f.stmts, 0))),
             "(= r (( ___wmul (CALLARGS (= (*U (+ (&U ?___wmul) 2)) b) (= ?___wmul a))))");
   EXPECT_EQ(shape(static_cast<node*>(vec_get(f.stmts, 1))), "(= s a)");

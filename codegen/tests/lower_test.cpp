@@ -494,7 +494,8 @@ TEST_F(Lowering, SplitStatementsKeepTheirSourcePosition) {
   vec_push(fn->func->as_read, tree_make(OP_RETURN, conv(tree_copy(c), "uc"), nullptr));
   tree_file = "lib.c";   // the reader's position once the library was read
   tree_line = 400;
-  lower_function(fn->func);
+  lowering_context lowering(fn->func, 1);
+  lower_function(&lowering);
   ASSERT_GT(vec_size(fn->func->stmts), 2u);
   for (uint32_t i = 0; i < vec_size(fn->func->stmts); i++) {
     const node* s = static_cast<const node*>(vec_get(fn->func->stmts, i));
