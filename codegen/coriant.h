@@ -1417,8 +1417,9 @@ struct block_stmt {
 struct function_context;
 struct generation_steps {
   // labels stmt with the locked registers kept out: the registers its code
-  // uses, or null when it cannot be labelled so (null step: no allocation)
-  bitset* (*label)(function_context* c, node* stmt, const bitset* locked) = nullptr;
+  // uses, or null when it cannot be labelled so (null step: no allocation);
+  // then conflicts (when not null) is set to the registers whose lack made it fail
+  bitset* (*label)(function_context* c, node* stmt, const bitset* locked, bitset* conflicts) = nullptr;
   void (*fit_check)(function_context* c, node* stmt) = nullptr;              // before the blocks are built (below)
   void (*statement)(function_context* c, node* stmt) = nullptr;              // a statement (labels included)
   void (*load)(function_context* c, cg_symbol* v, uint32_t reg) = nullptr;   // v from memory into reg

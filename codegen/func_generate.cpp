@@ -300,7 +300,7 @@ void write_statement(function_context* c, node* stmt) {
 
 // The statement's used registers when it is labelled with the locked ones
 // kept out; null when it cannot be.
-bitset* label_locked(function_context*, node* stmt, const bitset* locked) {
+bitset* label_locked(function_context*, node* stmt, const bitset* locked, bitset* conflicts) {
   if (!stmt || stmt->op == OP_ASM) return bs_new();
   bitset* a = bs_copy(allowed);
   if (locked) bs_subtract(a, locked);
@@ -312,6 +312,9 @@ bitset* label_locked(function_context*, node* stmt, const bitset* locked) {
   if (failed == 0) {
     used = bs_copy(stmt->sets[NS_USED]);
     bs_intersect(used, reg_set(REG_ALLREG));
+  } else if (conflicts) {
+    bs_clear(conflicts);
+    if (reg_conflicts) bs_union(conflicts, reg_conflicts);   // the matcher's, from the failed labelling
   }
   bs_free(a);
   return used;
