@@ -536,31 +536,36 @@ struct kb_function {
   vec* blocks = nullptr;            // kb_block*, at least one once generated
 };
 
+// What is known while a function's code is written: the expander holds it (expand_state::known)
+// and hands it to the escapes, which ask and tell it.
 struct kb_tracker {
   kb_state now;                 // the current state
+  uint32_t changed = 0;         // bits made unknown since the block began
+};
+// What the tracking keeps over the whole program.
+struct kb_program {
   uint32_t touched = 0;         // every bit asked about or changed
-  uint32_t changed = 0;         // bits made unknown since the function began
   bool is_used = false;         // set by every operation
   bool is_program_changed = false;   // an iteration changed some block's out-state
   bool is_recording = false;    // silent passes of the block emission: incoming states are recorded
   int phase = 0;                // whole-program phase (incoming states recorded above 4)
 };
-extern kb_tracker kb;
+extern kb_program kb_whole;
 
-void kb_reset();
-void kb_forget(uint32_t mask);
-void kb_set(uint32_t mask, uint32_t values);          // an instruction set these bits
+void kb_reset();                // the program's part (tests)
+void kb_forget(kb_tracker* k, uint32_t mask);
+void kb_set(kb_tracker* k, uint32_t mask, uint32_t values);   // an instruction set these bits
 void kb_set_entry(kb_function* f, kb_state s);
 void kb_set_exit(kb_function* f, kb_state s);
-bool kb_all_known(uint32_t mask);
-uint32_t kb_known_value(uint32_t mask);
+bool kb_all_known(kb_tracker* k, uint32_t mask);
+uint32_t kb_known_value(kb_tracker* k, uint32_t mask);
 kb_state kb_merge(kb_state a, kb_state b);
 kb_state kb_apply(kb_state a, kb_state g);
 // Before a call: the current state becomes an incoming state of each callee.
-void kb_note_call(kb_function* const* callees, uint32_t count);
+void kb_note_call(const kb_tracker* k, kb_function* const* callees, uint32_t count);
 // After a call: only what every callee leaves unchanged stays known, and
 // what their exit states agree on becomes known.
-void kb_after_call(kb_function* const* callees, uint32_t count);
+void kb_after_call(kb_tracker* k, kb_function* const* callees, uint32_t count);
 void kb_record_incoming(kb_function* f, kb_state incoming);
 // The block data flow of one function; regenerate (may be null) runs the
 // function's block code again after a change.
