@@ -454,6 +454,34 @@ typedef node* (*walk_fn)(void* context, node* n, bool is_conditional, bool is_co
 extern bool tree_changed;       // set by node_new and node_free (the simplifier's changed flag)
 extern const char* tree_file;   // reader's current position, stamped on new nodes
 extern int32_t tree_line;
+// node_new, node_free and their hundreds of callers share the two above; a step that stamps what it
+// makes with another position, or makes nodes that change no tree the simplifier looks at, sets
+// them for its own time with one of these, and the values before come back when it ends.
+class tree_position_scope {
+ public:
+  tree_position_scope() : file(tree_file), line(tree_line) {}
+  tree_position_scope(const char* f, int32_t l) : tree_position_scope() { set(f, l); }
+  ~tree_position_scope() { restore(); }
+  tree_position_scope(const tree_position_scope&) = delete;
+  tree_position_scope& operator=(const tree_position_scope&) = delete;
+  void set(const char* f, int32_t l) { tree_file = f, tree_line = l; }   // new nodes from here on
+  void restore() { tree_file = file, tree_line = line; }                  // the position before, again
+
+ private:
+  const char* file;
+  int32_t line;
+};
+class tree_change_scope {
+ public:
+  tree_change_scope() : was(tree_changed) {}
+  ~tree_change_scope() { tree_changed = was; }
+  tree_change_scope(const tree_change_scope&) = delete;
+  tree_change_scope& operator=(const tree_change_scope&) = delete;
+  void note_changed() { was = true; }   // the work changed the tree after all: the flag ends set
+
+ private:
+  bool was;
+};
 
 node* node_new(int op);
 bitset* node_set(node* n, int which);   // the node's set, made when it has none yet
@@ -892,6 +920,17 @@ void pointer_reset();
 // ---- the simplifier ----------------------------------------------------------
 
 extern bool simplify_silent;               // the current function silences the simplifier's warnings
+// Sets simplify_silent for as long as it lives (the value before comes back).
+class simplify_silence {
+ public:
+  explicit simplify_silence(bool is_silent = true) : was(simplify_silent) { simplify_silent = is_silent; }
+  ~simplify_silence() { simplify_silent = was; }
+  simplify_silence(const simplify_silence&) = delete;
+  simplify_silence& operator=(const simplify_silence&) = delete;
+
+ private:
+  bool was;
+};
 node* simplify_expression(node* tree);
 int mirrored(int op);                      // c op x is x op' c (simplify_compare.cpp)
 node* const_fit(cg_type* t, node* c, bool is_cast = false);   // a cast asks for the narrowing: no 751

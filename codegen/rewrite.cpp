@@ -769,20 +769,19 @@ void lower_function(lowering_context* c) {
   lowering_scope scope(c);
   cg_func* f = c->func;
   c->callee_temps = 0;
-  simplify_silent = (f->sym->flags & SF_NO_WARNING) != 0 || c->is_relowering;
+  simplify_silence silence((f->sym->flags & SF_NO_WARNING) != 0 || c->is_relowering);
   for (uint32_t i = 0; i < vec_size(f->stmts); i++) tree_free(static_cast<node*>(vec_get(f->stmts, i)));
   vec_clear(f->stmts);
   trees_pack_free(f->stmts_packed);   // a lowering before, packed
   f->stmts_packed = nullptr;
   // Statements made while a statement is split carry its own file and line,
   // so that messages about them name the source, not the last file read.
-  const char* saved_file = tree_file;
-  int32_t saved_line = tree_line;
+  tree_position_scope position;
   for (uint32_t i = 0; i < vec_size(f->as_read); i++) {
     node* raw = static_cast<node*>(vec_get(f->as_read, i));
     retarget_element_steps(raw);
     node* lowered = tree_lower(raw);
-    if (raw) tree_file = raw->file, tree_line = raw->line;
+    if (raw) position.set(raw->file, raw->line);
     c->dropped = c->unwarned_drops = c->idle_depth = 0;
     statement_check check = check_before(raw, lowered);
     uint32_t before = vec_size(f->stmts);
@@ -794,10 +793,7 @@ void lower_function(lowering_context* c) {
   for (uint32_t i = 0; i < vec_size(f->stmts); i++) {
     node* s = static_cast<node*>(vec_get(f->stmts, i));
     if (s->op != OP_RETURN) continue;
-    tree_file = s->file, tree_line = s->line;
+    position.set(s->file, s->line);
     vec_set(f->stmts, return_store(f, s), i);
   }
-  tree_file = saved_file;
-  tree_line = saved_line;
-  simplify_silent = false;
 }

@@ -377,21 +377,19 @@ void rewrite_function(lowering_context* c) {
   if (!f) return;
   lowering_scope scope(c);   // temporaries are the function's
   vec* list = vec_new();
-  const char* saved_file = tree_file;
-  int32_t saved_line = tree_line;
   c->is_classed = sym_pointer_analysis_done;
+  tree_position_scope position;
   lowering_steps_begin(STEP_BEFORE_ROUTINES, c);
   for (uint32_t i = 0; i < vec_size(f->stmts); i++) {
     node* s = static_cast<node*>(vec_get(f->stmts, i));
-    if (s) tree_file = s->file, tree_line = s->line;   // statements made here carry the source line
+    if (s) position.set(s->file, s->line);   // statements made here carry the source line
     vec* parts = vec_new();
     s = lowering_steps_run(STEP_BEFORE_ROUTINES, s, parts, c);
     vec_push(parts, s);
     for (uint32_t k = 0; k < vec_size(parts); k++) put_rewritten(static_cast<node*>(vec_get(parts, k)), list, 0);
     vec_free(parts);
   }
-  tree_file = saved_file;
-  tree_line = saved_line;
+  position.restore();
   vec_clear(f->stmts);
   lowering_steps_begin(STEP_AFTER_ROUTINES, c);
   for (uint32_t i = 0; i < vec_size(list); i++)

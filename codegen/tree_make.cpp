@@ -604,10 +604,7 @@ static node* lower_leaf(const node* raw) {
 
 node* tree_lower(const node* raw) {
   if (!raw) return nullptr;
-  const char* saved_file = tree_file;
-  int32_t saved_line = tree_line;
-  tree_file = raw->file;
-  tree_line = raw->line;
+  tree_position_scope position(raw->file, raw->line);
   node* n;
   if (op_is_leaf(raw->op)) {
     n = lower_leaf(raw);
@@ -616,13 +613,10 @@ node* tree_lower(const node* raw) {
     node* l = tree_lower(raw->left);
     if (raw->op == OP_SIZEOF) sizeof_depth--;
     node* r = op_is_binary(raw->op) ? tree_lower(raw->right) : nullptr;
-    tree_file = raw->file;
-    tree_line = raw->line;
+    position.set(raw->file, raw->line);
     n = tree_make(raw->op, l, r);
     if (n && raw->op == OP_SWITCH) n->switch_value = raw->switch_value;
   }
   if (n && raw->source_text && !n->source_text) n->source_text = xstrdup(raw->source_text);
-  tree_file = saved_file;
-  tree_line = saved_line;
   return n;
 }
