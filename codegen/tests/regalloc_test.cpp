@@ -224,8 +224,7 @@ bitset* blocking_label(function_context* c, node* s, const bitset* locked, bitse
   auto it = blockers.find(s);
   if (it != blockers.end() && locked && bs_intersects(locked, it->second)) {
     if (conflicts) bs_clear(conflicts);
-    if (!s->sets[NS_NEED]) s->sets[NS_NEED] = bs_new();
-    if (need_only) bs_assign(s->sets[NS_NEED], it->second);
+    if (need_only) bs_assign(node_set(s, NS_NEED), it->second);   // its own set, not the shared empty one
     else if (conflicts) bs_assign(conflicts, it->second);
     return nullptr;
   }
