@@ -820,8 +820,8 @@ struct lowering_context {
 };
 // The lowering that runs: the innermost lowering_scope's, or an idle one (no function, lowering 0).
 lowering_context& current_lowering();
-// Makes a lowering the current one for as long as it lives; the one before comes back after.
 void lowering_reset();   // the idle lowering current and emptied (after a run left through prog_exit)
+// Makes a lowering the current one for as long as it lives; the one before comes back after.
 class lowering_scope {
  public:
   explicit lowering_scope(lowering_context* c);
