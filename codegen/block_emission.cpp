@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "coriant.h"
+#include "expand.h"
 #include "msg.h"
 #include "regs.h"
 #include "xalloc.h"
@@ -38,11 +39,11 @@ void access_slot(const function_context* c, const char* op, cg_symbol* v, const 
     else asm_insn(op, {slot, "c"});
     return;
   }
-  if (!kb_all_known(KB_BANK) || kb_known_value(KB_BANK) != (uint32_t)bank) {
+  if (!kb_all_known(&xp.known, KB_BANK) || kb_known_value(&xp.known, KB_BANK) != (uint32_t)bank) {
     char number[16];
     snprintf(number, sizeof number, "%d", bank);
     asm_insn("movlb", {number});
-    kb_set(KB_BANK, (uint32_t)bank);
+    kb_set(&xp.known, KB_BANK, (uint32_t)bank);
   }
   snprintf(slot, sizeof slot, "(%s)&0ffh", name);
   if (dest) asm_insn(op, {slot, dest, "b"});
@@ -208,8 +209,8 @@ void emit_block(function_context* c, cg_block* b, uint32_t j, uint32_t n_vars, i
   memcpy(saved, b->slots, n_vars * sizeof(var_slot));
   bitset* available = bs_copy(reg_set(REG_ALLREG));
   kb_block* known = static_cast<kb_block*>(vec_get(c->func->kb.blocks, j));
-  if (j > 0) kb.now = known->in;
-  kb.changed = 0;
+  if (j > 0) xp.known.now = known->in;
+  xp.known.changed = 0;
   uint32_t n = vec_size(b->stmts);
   if (n && is_label(static_cast<block_stmt*>(vec_get(b->stmts, 0))->tree)) write_statement(c, static_cast<block_stmt*>(vec_get(b->stmts, 0))->tree, mode);
   for (uint32_t i = 0; i < n_vars; i++) {   // values that arrive in their register stay there
@@ -240,8 +241,8 @@ void emit_block(function_context* c, cg_block* b, uint32_t j, uint32_t n_vars, i
   }
   for (uint32_t i = 0; i < n_vars; i++)   // the next block holds what it holds
     if (b->slots[i].reg && (b->slots[i].var->reg_flags & RF_ALLOCATED)) release(b->slots[i].var);
-  known->gen = kb_state{kb.now.mask & kb.changed, kb.now.values};   // what the block's own code leaves known
-  known->preserved = ~kb.changed;
+  known->gen = kb_state{xp.known.now.mask & xp.known.changed, xp.known.now.values};   // what the block's own code leaves known
+  known->preserved = ~xp.known.changed;
   known->out = kb_apply(kb_state{known->in.mask & known->preserved, known->in.values}, known->gen);
   memcpy(b->slots, saved, n_vars * sizeof(var_slot));
   free(saved);
@@ -255,18 +256,18 @@ void emit_blocks(function_context* c, int mode) {
   if (!fb || block_count(fb) == 0) return;
   asm_scratch scratch;   // a silent run's code goes to a list that is thrown away
   if (mode != 0) asm_scratch_begin(&scratch);
-  bool kb_was = kb.is_recording;
-  kb.is_recording = mode != 0;   // silent runs record the states callers leave their callees
+  bool kb_was = kb_whole.is_recording;
+  kb_whole.is_recording = mode != 0;   // silent runs record the states callers leave their callees
   uint32_t nv = vec_size(fb->variables);
-  kb.now = f->kb.has_entry ? f->kb.entry : kb_state{};   // what every caller leaves known
-  if (vec_size(f->kb.blocks)) static_cast<kb_block*>(vec_get(f->kb.blocks, 0))->in = kb.now;
+  xp.known.now = f->kb.has_entry ? f->kb.entry : kb_state{};   // what every caller leaves known
+  if (vec_size(f->kb.blocks)) static_cast<kb_block*>(vec_get(f->kb.blocks, 0))->in = xp.known.now;
   arrival_moves(c, block_at(fb, 0), nv);
   for (uint32_t j = 0; j < block_count(fb); j++) {
     cg_block* b = block_at(fb, j);
     if (!b->is_removed) emit_block(c, b, j, nv, mode);
   }
   if (mode != 0) asm_scratch_end(&scratch);
-  kb.is_recording = kb_was;
+  kb_whole.is_recording = kb_was;
 }
 
 // ---- known values between blocks and functions -----------------------------------------------------
@@ -285,10 +286,10 @@ static void iterate_visit(cg_symbol* s, uint32_t, void*) {
 // Up to five rounds over every function while some block's out-state
 // changed; nothing to do when no code asked the tracker anything.
 void known_value_iterations() {
-  if (!kb.is_used) return;
+  if (!kb_whole.is_used) return;
   for (int round = 0; round < 5; round++) {
-    kb.is_program_changed = false;
+    kb_whole.is_program_changed = false;
     walk_call_graph(iterate_visit, 2, false, nullptr);
-    if (!kb.is_program_changed) break;
+    if (!kb_whole.is_program_changed) break;
   }
 }

@@ -507,7 +507,7 @@ static bool holds_statements(fn_blocks* fb) {
 // when the set differs and one of the two sets holds all of allreg.
 static void split_by_registers(function_context* c, fn_blocks* fb, node* s) {
   if (!c->is_split_by_registers || !c->steps || !c->steps->label || s->op == OP_GOTO) return;
-  bitset* x = c->steps->label(c, s, nullptr);
+  bitset* x = c->steps->label(c, s, nullptr, nullptr);
   if (!x) return;
   const bitset* all = reg_set(REG_ALLREG);
   if (c->v_value & 0x08) {

@@ -28,7 +28,8 @@ static cg_type* function_type_of(cg_type* t) {
 }
 
 cg_symbol* lower_temp(cg_type* t) {
-  cg_symbol* f = lc.func ? lc.func->sym : nullptr;
+  const cg_func* fn = current_lowering().func;
+  cg_symbol* f = fn ? fn->sym : nullptr;
   char* name = xsprintf("%s$%u", f ? f->name : "", sym_count() + 1);
   cg_symbol* s = sym_new_unlinked(name);
   free(name);
@@ -52,8 +53,8 @@ cg_symbol* lower_temp(cg_type* t) {
 // The k-th pointer a function calls through that is fetched into a temporary: one symbol per k, kept
 // over the lowerings of the function (lower_function counts k from 0 each time).
 static cg_symbol* callee_temp(cg_type* t) {
-  cg_func* fn = lc.func;
-  uint32_t k = lc.callee_temps++;
+  cg_func* fn = current_lowering().func;
+  uint32_t k = current_lowering().callee_temps++;
   if (!fn->fetched_pointers) fn->fetched_pointers = vec_new();
   if (k < vec_size(fn->fetched_pointers)) return static_cast<cg_symbol*>(vec_get(fn->fetched_pointers, k));
   cg_symbol* f = fn->sym;
@@ -187,7 +188,7 @@ static node* hoist_post_increments(node* n, vec* pre, bool is_conditional) {
     return sequence_in_front(n, pre, later);
   }
   if ((n->op == OP_INC || n->op == OP_DEC) && !is_conditional && n->left && !tree_has_side_effects(n->left) &&
-      lc.func) {
+      current_lowering().func) {
     cg_symbol* t = lower_temp(n->left->type);
     vec_push(pre, tree_make(OP_ASSIGN, id_node(t), tree_copy(n->left)));
     n->op = n->op == OP_INC ? OP_ASADD : OP_ASSUB;
@@ -230,8 +231,8 @@ static node* absolute_function(node* callee) {
 // va_start: the address just past the named parameters; va_arg (ap): ap
 // steps over the argument it yields.
 static node* builtin_call(cg_symbol* f, vec* args) {
-  if (strcmp(f->name, "___va_start") == 0 && lc.func) {
-    cg_symbol* fn = lc.func->sym;
+  if (strcmp(f->name, "___va_start") == 0 && current_lowering().func) {
+    cg_symbol* fn = current_lowering().func->sym;
     node* a = tree_make(OP_ADDR, id_node(parameter_block(fn, false)), nullptr);
     node* c = const_node((int32_t)fn->param_size);
     c->type = base.ux;
@@ -376,7 +377,7 @@ node* lower_call(node* n) {
   // The temporary is the same symbol each time the function is lowered (its targets were found from
   // the first lowering).
   if (!f && callee->op == OP_DEREF && callee->left && callee->left->op != OP_ID && callee->left->type &&
-      lc.func) {
+      current_lowering().func) {
     cg_symbol* t = callee_temp(callee->left->type);
     vec_push(pre, tree_make(OP_ASSIGN, id_node(t), callee->left));
     callee->left = id_node(t);
@@ -408,11 +409,11 @@ node* lower_call(node* n) {
   // The arguments past a variadic function's named parameters lie in its
   // parameter block too: the block (and so the callee's autos above it) is
   // as large as the largest call passes, once pointer sizes are known.
-  if (f && lc.is_relowering && vec_size(args) > (f->params ? vec_size(f->params) : 0) && offset > f->call_sizes[1])
+  if (f && current_lowering().is_relowering && vec_size(args) > (f->params ? vec_size(f->params) : 0) && offset > f->call_sizes[1])
     f->call_sizes[1] = offset;
   // So is that of every function a pointer called through may hold ("sp_p" lies on its block): a
   // double passed to sprintf through a pointer ran into its autos.
-  if (!f && named && lc.is_relowering && pt_is_done()) grow_target_blocks(named, vec_size(args), offset);
+  if (!f && named && current_lowering().is_relowering && pt_is_done()) grow_target_blocks(named, vec_size(args), offset);
   vec_free(args);
   n->right = callargs;
   n->height = tree_height(n);

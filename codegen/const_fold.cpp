@@ -311,7 +311,7 @@ node* fold_node(node* n) {
   if (!(unary ? is_num(n->left) : op_is_binary(n->op) && is_num(n->left) && is_num(n->right))) return n;
   if (!unary && n->left->op != n->right->op && !(op_flags(n->op) & OPF_SHIFT)) return n;
   if (is_comparison(n->op) && !(n->marks & NM_COMPILER_CONST)) pend(MSG_CONST_RELATIONAL);
-  if (divides_by_zero(n) && !lc.is_relowering) msg_report(MSG_DIVIDE_BY_ZERO_ERROR);
+  if (divides_by_zero(n) && !current_lowering().is_relowering) msg_report(MSG_DIVIDE_BY_ZERO_ERROR);
   if (n->left->op == OP_FCONST) {
     bool is_int = false;
     int32_t iv = 0;

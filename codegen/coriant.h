@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 
 #include "asm_records.h"
@@ -460,6 +461,34 @@ typedef node* (*walk_fn)(void* context, node* n, bool is_conditional, bool is_co
 extern bool tree_changed;       // set by node_new and node_free (the simplifier's changed flag)
 extern const char* tree_file;   // reader's current position, stamped on new nodes
 extern int32_t tree_line;
+// node_new, node_free and their hundreds of callers share the two above; a step that stamps what it
+// makes with another position, or makes nodes that change no tree the simplifier looks at, sets
+// them for its own time with one of these, and the values before come back when it ends.
+class tree_position_scope {
+ public:
+  tree_position_scope() : file(tree_file), line(tree_line) {}
+  tree_position_scope(const char* f, int32_t l) : tree_position_scope() { set(f, l); }
+  ~tree_position_scope() { restore(); }
+  tree_position_scope(const tree_position_scope&) = delete;
+  tree_position_scope& operator=(const tree_position_scope&) = delete;
+  void set(const char* f, int32_t l) { tree_file = f, tree_line = l; }   // new nodes from here on
+  void restore() { tree_file = file, tree_line = line; }                  // the position before, again
+
+ private:
+  const char* file;
+  int32_t line;
+};
+class tree_change_scope {
+ public:
+  tree_change_scope() : was(tree_changed) {}
+  ~tree_change_scope() { tree_changed = was; }
+  tree_change_scope(const tree_change_scope&) = delete;
+  tree_change_scope& operator=(const tree_change_scope&) = delete;
+  void note_changed() { was = true; }   // the work changed the tree after all: the flag ends set
+
+ private:
+  bool was;
+};
 
 node* node_new(int op);
 bitset* node_set(node* n, int which);   // the node's set, made when it has none yet
@@ -545,31 +574,36 @@ struct kb_function {
   vec* blocks = nullptr;            // kb_block*, at least one once generated
 };
 
+// What is known while a function's code is written: the expander holds it (expand_state::known)
+// and hands it to the escapes, which ask and tell it.
 struct kb_tracker {
   kb_state now;                 // the current state
+  uint32_t changed = 0;         // bits made unknown since the block began
+};
+// What the tracking keeps over the whole program.
+struct kb_program {
   uint32_t touched = 0;         // every bit asked about or changed
-  uint32_t changed = 0;         // bits made unknown since the function began
   bool is_used = false;         // set by every operation
   bool is_program_changed = false;   // an iteration changed some block's out-state
   bool is_recording = false;    // silent passes of the block emission: incoming states are recorded
   int phase = 0;                // whole-program phase (incoming states recorded above 4)
 };
-extern kb_tracker kb;
+extern kb_program kb_whole;
 
-void kb_reset();
-void kb_forget(uint32_t mask);
-void kb_set(uint32_t mask, uint32_t values);          // an instruction set these bits
+void kb_reset();                // the program's part (tests)
+void kb_forget(kb_tracker* k, uint32_t mask);
+void kb_set(kb_tracker* k, uint32_t mask, uint32_t values);   // an instruction set these bits
 void kb_set_entry(kb_function* f, kb_state s);
 void kb_set_exit(kb_function* f, kb_state s);
-bool kb_all_known(uint32_t mask);
-uint32_t kb_known_value(uint32_t mask);
+bool kb_all_known(kb_tracker* k, uint32_t mask);
+uint32_t kb_known_value(kb_tracker* k, uint32_t mask);
 kb_state kb_merge(kb_state a, kb_state b);
 kb_state kb_apply(kb_state a, kb_state g);
 // Before a call: the current state becomes an incoming state of each callee.
-void kb_note_call(kb_function* const* callees, uint32_t count);
+void kb_note_call(const kb_tracker* k, kb_function* const* callees, uint32_t count);
 // After a call: only what every callee leaves unchanged stays known, and
 // what their exit states agree on becomes known.
-void kb_after_call(kb_function* const* callees, uint32_t count);
+void kb_after_call(kb_tracker* k, kb_function* const* callees, uint32_t count);
 void kb_record_incoming(kb_function* f, kb_state incoming);
 // The block data flow of one function; regenerate (may be null) runs the
 // function's block code again after a change.
@@ -771,17 +805,43 @@ void label_reset();
 
 // ---- the function being lowered ----------------------------------------------------------
 
-struct lower_context {
+// What steers the lowering of one function and the state of its statement lowering. Its maker (the
+// program analysis, for each function it lowers; the code writer, for the steps it runs) keeps it on
+// its stack and hands it to lower_function, rewrite_function and the lowering steps; while those run it
+// is the current lowering (lowering_scope), where the layers without a lowering at hand find it: the
+// tree builder (tree_make, id_node), lower_temp, tree_rewrite's walk and the constant folding.
+struct lowering_context {
   cg_func* func = nullptr;               // the function whose statements are lowered
+  bool is_classed = false;               // pointer classes are known (the lowering after the points-to analysis)
+  int lowering = 0;                      // 1 or 2 in the analysis' lowerings, 0 while code is written
+  bool uses_known = false;               // use counts of the whole program are settled (the second lowering)
+  bool is_relowering = false;            // lowered before: its messages were given then (the second lowering)
   char* pending_text = nullptr;          // source text for the next statement appended
   uint32_t callee_temps = 0;             // pointers called through fetched into temporaries so far
-  bool uses_known = false;               // use counts of the whole program are settled
-  bool is_relowering = false;            // lowered before: its messages were given then
   uint32_t dropped = 0;                  // parts without effect dropped from the statement being lowered
-  uint32_t unwarned_drops = 0;              // depth of parts whose dropping is not counted (a cast to void)
+  uint32_t unwarned_drops = 0;           // depth of parts whose dropping is not counted (a cast to void)
   uint32_t idle_depth = 0;               // depth of conditional statements known to be without effect
+  lowering_context() = default;
+  lowering_context(cg_func* f, int number)
+      : func(f), lowering(number), uses_known(number == 2), is_relowering(number == 2) {}
+  lowering_context(const lowering_context&) = delete;
+  lowering_context& operator=(const lowering_context&) = delete;
+  ~lowering_context() { free(pending_text); }
 };
-extern lower_context lc;
+// The lowering that runs: the innermost lowering_scope's, or an idle one (no function, lowering 0).
+lowering_context& current_lowering();
+void lowering_reset();   // the idle lowering current and emptied (after a run left through prog_exit)
+// Makes a lowering the current one for as long as it lives; the one before comes back after.
+class lowering_scope {
+ public:
+  explicit lowering_scope(lowering_context* c);
+  ~lowering_scope();
+  lowering_scope(const lowering_scope&) = delete;
+  lowering_scope& operator=(const lowering_scope&) = delete;
+
+ private:
+  lowering_context* saved;
+};
 
 cg_symbol* lower_temp(cg_type* t);         // a new auto of the current function
 
@@ -807,7 +867,7 @@ bool delay_report_range(const node* n);
 cg_symbol* find_member(cg_type* st, node* which, uint32_t* offset = nullptr);
 inline cg_type* pointer_to(cg_type* t) { return type_derive(TK_POINTER, t); }
 node* tree_lower(const node* raw);         // a tree as read, rebuilt through tree_make
-void lower_function(cg_func* f);           // the statements as read, lowered into f->stmts
+void lower_function(lowering_context* c);   // the statements as read, lowered into c->func->stmts
 // Sizeofs scaling steps over pointers to pointers take the element size the analysis chose.
 void retarget_element_steps(node* raw);
 // The call-argument rules on a lowered statement: the first argument holding a
@@ -842,12 +902,6 @@ enum step_place : uint8_t {
   STEP_CODE_ENTRY,        // the statements, each time the function's code is written
   STEP_CODE_BLOCKS,       // the statements before the blocks are cut (again after known values changed them)
 };
-// What steers the steps of one function.
-struct lowering_context {
-  cg_func* func = nullptr;
-  bool is_classed = false;   // pointer classes are known (the lowering after the points-to analysis)
-  int lowering = 0;          // 1 or 2 in the analysis' lowerings, 0 while code is written
-};
 bool lowering_step_select(const char* name);   // --dump-after: false for a name no step has
 void lowering_steps_begin(step_place place, const lowering_context* c);   // a function's statements follow
 // The steps of a place on one statement: null when nothing of it stays;
@@ -878,6 +932,17 @@ void pointer_reset();
 // ---- the simplifier ----------------------------------------------------------
 
 extern bool simplify_silent;               // the current function silences the simplifier's warnings
+// Sets simplify_silent for as long as it lives (the value before comes back).
+class simplify_silence {
+ public:
+  explicit simplify_silence(bool is_silent = true) : was(simplify_silent) { simplify_silent = is_silent; }
+  ~simplify_silence() { simplify_silent = was; }
+  simplify_silence(const simplify_silence&) = delete;
+  simplify_silence& operator=(const simplify_silence&) = delete;
+
+ private:
+  bool was;
+};
 node* simplify_expression(node* tree);
 int mirrored(int op);                      // c op x is x op' c (simplify_compare.cpp)
 node* const_fit(cg_type* t, node* c, bool may_wrap = false);   // a cast asks for the narrowing, unsigned arithmetic wraps: no 751
@@ -1417,8 +1482,9 @@ struct block_stmt {
 struct function_context;
 struct generation_steps {
   // labels stmt with the locked registers kept out: the registers its code
-  // uses, or null when it cannot be labelled so (null step: no allocation)
-  bitset* (*label)(function_context* c, node* stmt, const bitset* locked) = nullptr;
+  // uses, or null when it cannot be labelled so (null step: no allocation);
+  // then conflicts (when not null) is set to the registers whose lack made it fail
+  bitset* (*label)(function_context* c, node* stmt, const bitset* locked, bitset* conflicts) = nullptr;
   void (*fit_check)(function_context* c, node* stmt) = nullptr;              // before the blocks are built (below)
   void (*statement)(function_context* c, node* stmt) = nullptr;              // a statement (labels included)
   void (*load)(function_context* c, cg_symbol* v, uint32_t reg) = nullptr;   // v from memory into reg
@@ -1574,7 +1640,7 @@ void mark_call_path(node* t);                 // marks the path from t's root to
 // null: none, as before the function's code is written).
 struct md_table_set;
 extern const md_table_set* cg_md;
-void func_rewrite(cg_func* f);
+void func_rewrite(lowering_context* c);
 void func_generate(cg_symbol* f, bool is_sizing);   // is_sizing: a sizing run, silent
 bool fit_statement(cg_func* f, node* stmt);
 bool fits_anywhere(cg_func* f, node* stmt);   // labelled, and by patterns that write code (not the catch-all)

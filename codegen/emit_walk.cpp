@@ -40,7 +40,7 @@ static void emit_element(node* n, int index) {
   xp_finish_template();
   // Code that clobbers the bank-select register (a call) leaves the bank unknown.
   uint32_t clobber = md_pattern(xp.setup.md, (uint32_t)e->pattern)[MDW_CLOBBER];
-  if (clobber & reg_cells(REG_BSR)) kb_forget(KB_BANK);
+  if (clobber & reg_cells(REG_BSR)) kb_forget(&xp.known, KB_BANK);
   // What the code changes is used, so that an interrupt level saves it; a call's own clobbers stand
   // for its callee, whose uses count on their own.
   if (clobber != reg_cells(REG_ALLREG)) bs_union(xp.used, reg_cell_set(clobber));
@@ -49,12 +49,12 @@ static void emit_element(node* n, int index) {
 // Two paths meet: what both leave known stays known. The right operand of "&&" and "||" runs after
 // the left or not at all; the two arms of ":" are alternatives, each starting from the state before.
 static void emit_branches(node* first, node* second, bool is_alternative) {
-  kb_state before = kb.now;
+  kb_state before = xp.known.now;
   emit_tree(first);
-  kb_state after_first = kb.now;
-  if (is_alternative) kb.now = before;
+  kb_state after_first = xp.known.now;
+  if (is_alternative) xp.known.now = before;
   emit_tree(second);
-  kb.now = kb_merge(after_first, kb.now);
+  xp.known.now = kb_merge(after_first, xp.known.now);
 }
 
 static void emit_operands(node* n) {

@@ -23,8 +23,8 @@ static void erratum_word() { xp_insn("dw", {"0FFFFh"}); }
 // bank predicates read (pred_address_bank, pred_env), so selection and the code it chose agree.
 
 // The bank of the block of the function being written (its temporaries, its parameter block).
-static int own_frame_bank() {
-  return pred_env.frame_bank && xp.setup.func ? pred_env.frame_bank(xp.setup.func) : pred_env.param_bank;
+static int own_frame_bank(const expand_state* x) {
+  return pred_env.frame_bank && x->setup.func ? pred_env.frame_bank(x->setup.func) : pred_env.param_bank;
 }
 
 // A call's result held in the block of the function called (`?f`): that
@@ -70,23 +70,23 @@ static int symbol_bank(const cg_symbol* s) {
 // A chain element after the first without a place of its own whose operand string is the element
 // before it ("L": c8 <- src over a call's result held in a temporary) stands for that element, for
 // its bank as for its operand.
-static bool stands_for_previous(xp_element e) {
+static bool stands_for_previous(const expand_state* x, xp_element e) {
   const chain_element* r = xp_element_record(e);
-  if (e.index <= 0 || r->location != 0 || r->pattern <= 0 || !xp.setup.md) return false;
-  const uint32_t* w = md_pattern(xp.setup.md, (uint32_t)r->pattern);
-  return w[MDW_N_STRINGS] == 1 && strcmp(md_operand_string(xp.setup.md, (uint32_t)r->pattern, 0), "L") == 0;
+  if (e.index <= 0 || r->location != 0 || r->pattern <= 0 || !x->setup.md) return false;
+  const uint32_t* w = md_pattern(x->setup.md, (uint32_t)r->pattern);
+  return w[MDW_N_STRINGS] == 1 && strcmp(md_operand_string(x->setup.md, (uint32_t)r->pattern, 0), "L") == 0;
 }
 
-int esc_bank(xp_element e) {
+int esc_bank(const expand_state* x, xp_element e) {
   for (int depth = 0; e.n && depth < 1000; depth++) {
-    if (stands_for_previous(e)) {
+    if (stands_for_previous(x, e)) {
       e = xp_previous_element(e);
       continue;
     }
     int loc = xp_element_record(e)->location;
     if (loc >= 1 && loc < REG_MEMORY && loc != REG_CSTACK) return -1;
     if (loc == REG_CSTACK) return called_block_bank(e.n);
-    if (loc >= REG_MEMORY) return own_frame_bank();
+    if (loc >= REG_MEMORY) return own_frame_bank(x);
     if (e.n->op == OP_DEREF && e.n->left && e.n->left->op == OP_CONST) {   // *U of a constant address
       uint32_t lo = (uint32_t)e.n->left->value, size = xp_node_size(e.n);
       return pred_address_bank(lo, lo + (size ? size - 1 : 0));
@@ -122,26 +122,26 @@ static const cg_symbol* element_symbol(xp_element e) {
 }
 
 // The function's name as written under the current interrupt level ("i1_f" for a level copy).
-static const char* function_name() { return xp.setup.func ? print_name(xp.setup.func) : ""; }
+static const char* function_name(const expand_state* x) { return x->setup.func ? print_name(x->setup.func) : ""; }
 
-void esc_select_bank(int bank, const char* name) {
-  if (xp.is_bank_suspended || bank == -1 || bank == -2) return;
+void esc_select_bank(expand_state* x, int bank, const char* name) {
+  if (x->is_bank_suspended || bank == -1 || bank == -2) return;
   if (bank < 0) {
     char* op = xsprintf("%s>>8", name);
-    char* tail = xsprintf("\t; (%s) unknown bank", function_name());
+    char* tail = xsprintf("\t; (%s) unknown bank", function_name(x));
     xp_insn("movlb", {op}, tail);
     free(op);
     free(tail);
-    kb_forget(KB_BANK);
+    kb_forget(&x->known, KB_BANK);
     return;
   }
-  if (kb_all_known(KB_BANK) && kb_known_value(KB_BANK) == (uint32_t)bank) return;
+  if (kb_all_known(&x->known, KB_BANK) && kb_known_value(&x->known, KB_BANK) == (uint32_t)bank) return;
   char op[16];
   snprintf(op, sizeof op, "%d", bank);
-  char* tail = xsprintf("\t; (%s) banked", function_name());
+  char* tail = xsprintf("\t; (%s) banked", function_name(x));
   xp_insn("movlb", {op}, tail);
   free(tail);
-  kb_set(KB_BANK, (uint32_t)bank);
+  kb_set(&x->known, KB_BANK, (uint32_t)bank);
 }
 
 // ---- escapes that write instruction lines ----------------------------------------------------
@@ -312,7 +312,7 @@ static bool is_delay3(const node* n) {
 
 // Escape 19: exactly n cycles. Inner loop: movlw k, then decfsz/bra (3 cycles a turn,
 // 3k in all); outer loop: 771 cycles a turn on prodl.
-static void delay_cycles(xp_element e) {
+static void delay_cycles(expand_state* x, xp_element e) {
   const node* c = constant_under(e.n);
   uint32_t n = c ? (uint32_t)c->value : 0;
   if (is_delay3(e.n)) n *= 3;   // __delay3(n): n turns of three cycles
@@ -334,7 +334,7 @@ static void delay_cycles(xp_element e) {
     xp_insn("bra", {label_b});
     xp_insn("decfsz", {"prodl", "f", "c"});
     xp_insn("bra", {label_a});
-    bs_union(xp.used, reg_cell_set(reg_cells(REG_PRODL)));
+    bs_union(x->used, reg_cell_set(reg_cells(REG_PRODL)));
     n -= 771 * outer + 1;
   }
   if (n >= 6) {
@@ -352,7 +352,7 @@ static void delay_cycles(xp_element e) {
   }
   for (; n >= 2; n -= 2) xp_insn("nop2", {});
   if (n) xp_insn("nop", {});
-  bs_union(xp.used, reg_cell_set(reg_cells(REG_WREG)));
+  bs_union(x->used, reg_cell_set(reg_cells(REG_WREG)));
 }
 
 // ---- small escapes ----------------------------------------------------------------------
@@ -380,42 +380,42 @@ static bool is_volatile(const node* n) {
 
 // A bank select for the object of the element (E1). A pointer's argument block is the level's own on
 // an interrupt level ("i<n>sp_p").
-static void select_object_bank(xp_element e, uint32_t) {
+static void select_object_bank(expand_state* x, xp_element e, uint32_t) {
   const cg_symbol* s = element_symbol(e);
   const char* name = s && s->asm_name ? s->asm_name : "";
   if (is_pointer_block(s) || (s && level_object(s) != s)) name = level_symbol_name(s);
-  int bank = esc_bank(e);
+  int bank = esc_bank(x, e);
   if (bank < -2 && (!s || is_function(s))) {
     // The bank of an operand no object names (a function's address is in program memory):
     // a bank select for it would be wrong code, or one the linker refuses.
     msg_report(MSG_CANT_GENERATE);
     return;
   }
-  esc_select_bank(bank, name);
+  esc_select_bank(x, bank, name);
 }
 
-static void select_frame_bank(xp_element, uint32_t) {
+static void select_frame_bank(expand_state* x, xp_element, uint32_t) {
   char name[256];
-  snprintf(name, sizeof name, "?%s", function_name());
-  esc_select_bank(own_frame_bank(), name);
+  snprintf(name, sizeof name, "?%s", function_name(x));
+  esc_select_bank(x, own_frame_bank(x), name);
 }
 
-static void stack_settles(xp_element, uint32_t) {
-  if (xp.stack_offset < xp.stack_lowest) xp.stack_lowest = xp.stack_offset;
-  xp.is_wreg_busy = false;
+static void stack_settles(expand_state* x, xp_element, uint32_t) {
+  if (x->stack_offset < x->stack_lowest) x->stack_lowest = x->stack_offset;
+  x->is_wreg_busy = false;
 }
 
-static void volatile_comment(xp_element e, uint32_t) {
-  if (is_volatile(e.n) || is_volatile(xp_previous_element(e).n)) xp.pending_comment = "volatile";
+static void volatile_comment(expand_state* x, xp_element e, uint32_t) {
+  if (is_volatile(e.n) || is_volatile(xp_previous_element(e).n)) x->pending_comment = "volatile";
 }
 
-static void constants_symbol(xp_element, uint32_t) {
-  bool is_small = xp.setup.const_data_size == 0 || xp.setup.const_data_size - 1 < 253;
+static void constants_symbol(expand_state* x, xp_element, uint32_t) {
+  bool is_small = x->setup.const_data_size == 0 || x->setup.const_data_size - 1 < 253;
   xp_write(is_small ? "__smallconst" : "__mediumconst");
 }
 
 // The jump into a pointer's target: on an interrupt level through the level's map.
-static void pointer_jump(xp_element, uint32_t) {
+static void pointer_jump(expand_state*, xp_element, uint32_t) {
   int level = walk_level_number();
   xp_begin_mnemonic();
   if (level < 1 || level > 3) {
@@ -428,20 +428,20 @@ static void pointer_jump(xp_element, uint32_t) {
   xp_printf("i%dfp_map", level);
 }
 
-static void bank_comment(xp_element, uint32_t) {
+static void bank_comment(expand_state* x, xp_element, uint32_t) {
   xp_begin_tail();
   xp_write("\t\t; BSR set to: ");
-  if (kb_all_known(KB_BANK))
-    xp_printf("%u\n", kb_known_value(KB_BANK));
+  if (kb_all_known(&x->known, KB_BANK))
+    xp_printf("%u\n", kb_known_value(&x->known, KB_BANK));
   else
     xp_write("?\n");
 }
 
-static void table_read_write(xp_element, uint32_t) {
+static void table_read_write(expand_state* x, xp_element, uint32_t) {
   xp_begin_mnemonic();
   xp_write("tblrd+*");
   xp_put('\n');
-  if (xp.setup.has_tblrd_erratum) erratum_word();
+  if (x->setup.has_tblrd_erratum) erratum_word();
   xp_put('\t');
   xp_begin_mnemonic();
   xp_write("tblwt*-");
@@ -459,34 +459,34 @@ static void access_suffix() {
 
 struct escape_row {
   int number;
-  void (*run)(xp_element e, uint32_t p);   // e the selected element, p the selected byte
+  void (*run)(expand_state* x, xp_element e, uint32_t p);   // x the expander, e the selected element, p the selected byte
 };
 
 constexpr escape_row escape_rows[] = {
     {1, select_object_bank},
-    {2, [](xp_element e, uint32_t) { esc_bank(e) == -1 ? access_suffix() : xp_write("&0ffh"); }},
+    {2, [](expand_state* x, xp_element e, uint32_t) { esc_bank(x, e) == -1 ? access_suffix() : xp_write("&0ffh"); }},
     {3, select_frame_bank},
-    {4, [](xp_element e, uint32_t) {
+    {4, [](expand_state* x, xp_element e, uint32_t) {
        xp_write("&0ffh");
-       if (esc_bank(e) == -1) access_suffix();
+       if (esc_bank(x, e) == -1) access_suffix();
      }},
-    {5, [](xp_element, uint32_t) { xp.is_bank_suspended = true; }},
-    {6, [](xp_element, uint32_t) { xp.is_bank_suspended = false; }},
+    {5, [](expand_state* x, xp_element, uint32_t) { x->is_bank_suspended = true; }},
+    {6, [](expand_state* x, xp_element, uint32_t) { x->is_bank_suspended = false; }},
     {8, stack_settles},
-    {9, [](xp_element e, uint32_t) { switch_emit(e); }},
-    {10, [](xp_element, uint32_t) { xp.uses_table_pointer = true; }},
+    {9, [](expand_state*, xp_element e, uint32_t) { switch_emit(e); }},
+    {10, [](expand_state* x, xp_element, uint32_t) { x->uses_table_pointer = true; }},
     {12, volatile_comment},
-    {14, [](xp_element, uint32_t p) { xp_printf("?%s+%u", function_name(), p); }},
-    {15, [](xp_element e, uint32_t p) { xp_printf("%u", bits_in_byte(e.n, p)); }},
-    {16, [](xp_element e, uint32_t) { shift_in_place(e); }},
-    {18, [](xp_element, uint32_t) { if (xp.setup.level > 0) xp_printf("i%d", xp.setup.level); }},
-    {19, [](xp_element e, uint32_t) { delay_cycles(e); }},
-    {21, [](xp_element e, uint32_t) { equal_constant(e); }},
+    {14, [](expand_state* x, xp_element, uint32_t p) { xp_printf("?%s+%u", function_name(x), p); }},
+    {15, [](expand_state*, xp_element e, uint32_t p) { xp_printf("%u", bits_in_byte(e.n, p)); }},
+    {16, [](expand_state*, xp_element e, uint32_t) { shift_in_place(e); }},
+    {18, [](expand_state* x, xp_element, uint32_t) { if (x->setup.level > 0) xp_printf("i%d", x->setup.level); }},
+    {19, [](expand_state* x, xp_element e, uint32_t) { delay_cycles(x, e); }},
+    {21, [](expand_state*, xp_element e, uint32_t) { equal_constant(e); }},
     {22, constants_symbol},
-    {23, [](xp_element e, uint32_t) { xp_printf("%xh", type_descriptor(e.n)); }},
+    {23, [](expand_state*, xp_element e, uint32_t) { xp_printf("%xh", type_descriptor(e.n)); }},
     {24, pointer_jump},
-    {25, [](xp_element e, uint32_t) { if (esc_bank(e) == -1) access_suffix(); }},   // after a bit number
-    {30, [](xp_element e, uint32_t) {
+    {25, [](expand_state* x, xp_element e, uint32_t) { if (esc_bank(x, e) == -1) access_suffix(); }},   // after a bit number
+    {30, [](expand_state*, xp_element e, uint32_t) {
        if (!e.n || !e.n->sym) return;
        xp_put('\t');
        xp_begin_mnemonic();
@@ -495,23 +495,23 @@ constexpr escape_row escape_rows[] = {
        xp_printf("%u", e.n->sym->abs_addr);
      }},
     {31, bank_comment},
-    {32, [](xp_element, uint32_t) {
-       if (!xp.setup.is_fast_ints) return;
+    {32, [](expand_state* x, xp_element, uint32_t) {
+       if (!x->setup.is_fast_ints) return;
        xp_put('\n');
        xp_insn("pop", {}, "\t; remove dummy address from shadow register refresh");
      }},
-    {33, [](xp_element, uint32_t) { if (kb_all_known(KB_BANK)) xp_printf("%u", kb_known_value(KB_BANK)); }},
-    {50, [](xp_element, uint32_t) { xp.is_wreg_busy = true; }},
-    {51, [](xp_element, uint32_t) {
-       if (xp.is_wreg_busy) return;
+    {33, [](expand_state* x, xp_element, uint32_t) { if (kb_all_known(&x->known, KB_BANK)) xp_printf("%u", kb_known_value(&x->known, KB_BANK)); }},
+    {50, [](expand_state* x, xp_element, uint32_t) { x->is_wreg_busy = true; }},
+    {51, [](expand_state* x, xp_element, uint32_t) {
+       if (x->is_wreg_busy) return;
        xp_begin_tail();
        xp_write("\t;wreg free");
      }},
-    {52, [](xp_element e, uint32_t) { if (e.n) xp_printf("%lu", (unsigned long)(uint32_t)e.n->value); }},
-    {61, [](xp_element, uint32_t) {}},
-    {62, [](xp_element, uint32_t) {}},
+    {52, [](expand_state*, xp_element e, uint32_t) { if (e.n) xp_printf("%lu", (unsigned long)(uint32_t)e.n->value); }},
+    {61, [](expand_state*, xp_element, uint32_t) {}},
+    {62, [](expand_state*, xp_element, uint32_t) {}},
     {98, table_read_write},
-    {99, [](xp_element, uint32_t) { if (xp.setup.has_tblrd_erratum) erratum_word(); }},
+    {99, [](expand_state* x, xp_element, uint32_t) { if (x->setup.has_tblrd_erratum) erratum_word(); }},
 };
 
 constexpr bool rows_match_the_lexer() {
@@ -523,9 +523,9 @@ constexpr bool rows_match_the_lexer() {
 }
 static_assert(rows_match_the_lexer(), "escapes.cpp and template_lex.h list the same escape numbers in one order");
 
-void esc_run(int number, xp_element e, uint32_t p, uint32_t w) {
+void esc_run(expand_state* x, int number, xp_element e, uint32_t p, uint32_t w) {
   (void)w;
   for (const escape_row& row : escape_rows)
-    if (row.number == number) return row.run(e, p);
+    if (row.number == number) return row.run(x, e, p);
   msg_report(MSG_UNKNOWN_ESCAPE, number);
 }

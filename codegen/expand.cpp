@@ -853,7 +853,7 @@ using P = const xp_part&;
 
 constexpr letter_row letter_rows[] = {
     {'~', true, [](F, X, P part, bool) { expand_operand_string(part); }},
-    {'E', true, [](F, X esc, P part, bool) { esc_run(esc.number, part.e, part.p, part.w); }},
+    {'E', true, [](F, X esc, P part, bool) { esc_run(&xp, esc.number, part.e, part.p, part.w); }},
     {'G', true, [](F, X esc, P part, bool is_silent) { write_register(part, esc, is_silent); }},
     {'X', true, [](F, X esc, P part, bool is_silent) { write_register(part, esc, is_silent); }},
     {'Y', true, [](F, X esc, P part, bool is_silent) { write_register(part, esc, is_silent); }},

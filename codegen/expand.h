@@ -65,6 +65,7 @@ struct expand_state {
   int32_t stack_lowest = 0;         // lowest offset recorded by escape 8
   bool is_bank_suspended = false;   // escapes 5 and 6
   bool is_wreg_busy = false;        // escapes 8, 50, 51
+  kb_tracker known;                 // the known bits (the bank) where the code written so far ends
   bool uses_table_pointer = false;  // escape 10 and table switches
   bitset* used = nullptr;           // registers the statement's code names
   const char* deferred = nullptr;   // Z+ text (up to its line end), with its element
@@ -192,10 +193,11 @@ uint32_t xp_node_label(node* n);
 
 // ---- escapes ----------------------------------------------------------------------
 
-// Runs escape number `number` for element e at byte p of width w.
-void esc_run(int number, xp_element e, uint32_t p, uint32_t w);
-int esc_bank(xp_element e);                    // bank of an operand: >= 0, or -1, -2, -3
-void esc_select_bank(int bank, const char* name);
+// Runs escape number `number` for element e at byte p of width w; the escapes read and change the
+// expander's state x (its known bits included).
+void esc_run(expand_state* x, int number, xp_element e, uint32_t p, uint32_t w);
+int esc_bank(const expand_state* x, xp_element e);   // bank of an operand: >= 0, or -1, -2, -3
+void esc_select_bank(expand_state* x, int bank, const char* name);
 
 // ---- switch code ----------------------------------------------------------------------
 
@@ -230,6 +232,6 @@ bool emit_statement(node* stmt, int32_t line);
 // Rewrites a statement until no rewrite pattern applies (at most 20 rounds more than it has nodes).
 node* rewrite_statement(node* tree);
 // Every statement of a function rewritten in place (before its blocks are built).
-void rewrite_function(cg_func* f);
+void rewrite_function(lowering_context* c);
 // A rewrite text expanded for node n into intermediate code (a new string).
 char* rewrite_expand(node* n, const char* text);

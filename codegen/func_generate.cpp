@@ -300,7 +300,7 @@ void write_statement(function_context* c, node* stmt) {
 
 // The statement's used registers when it is labelled with the locked ones
 // kept out; null when it cannot be.
-bitset* label_locked(function_context*, node* stmt, const bitset* locked) {
+bitset* label_locked(function_context*, node* stmt, const bitset* locked, bitset* conflicts) {
   if (!stmt || stmt->op == OP_ASM) return bs_new();
   bitset* a = bs_copy(allowed);
   if (locked) bs_subtract(a, locked);
@@ -312,6 +312,9 @@ bitset* label_locked(function_context*, node* stmt, const bitset* locked) {
   if (failed == 0) {
     used = bs_copy(stmt->sets[NS_USED]);
     bs_intersect(used, reg_set(REG_ALLREG));
+  } else if (conflicts) {
+    bs_clear(conflicts);
+    if (reg_conflicts) bs_union(conflicts, reg_conflicts);   // the matcher's, from the failed labelling
   }
   bs_free(a);
   return used;
@@ -366,11 +369,11 @@ static const generation_steps selection_steps = {label_locked, check_before_spli
 
 // Rewrites a lowered function's statements before the call graph is built,
 // so that the routines they now call are callees like any other.
-void func_rewrite(cg_func* f) {
-  if (!cg_md || !f || !chip.has_pic_line) return;
+void func_rewrite(lowering_context* c) {
+  if (!cg_md || !c->func || !chip.has_pic_line) return;
   begin_run();
-  rewrite_function(f);
-  release_statement_labels(f);
+  rewrite_function(c);
+  release_statement_labels(c->func);
 }
 
 // A statement fits when code selection can label it within the registers

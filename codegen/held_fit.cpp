@@ -29,8 +29,8 @@ bitset* locked_of(const held_var* held, int n, const bool* evicted) {
 // The held variable to evict after a failed labelling: the first whose
 // register lies in the conflicts within allreg, else the first whose
 // register the statement needs; -1 when none.
-int pick_eviction(const node* stmt, const held_var* held, int n, const bool* evicted) {
-  bitset* named = reg_conflicts ? bs_copy(reg_conflicts) : bs_new();
+int pick_eviction(const node* stmt, const bitset* conflicts, const held_var* held, int n, const bool* evicted) {
+  bitset* named = bs_copy(conflicts);
   bs_intersect(named, reg_set(REG_ALLREG));
   int pick = -1;
   for (int i = 0; i < n && pick < 0; i++)
@@ -48,11 +48,14 @@ bitset* fit_evicting(function_context* c, node* stmt, const held_var* held, int 
   for (int i = 0; i < n; i++) evicted[i] = false;
   for (int round = 0; round <= n; round++) {
     bitset* locked = locked_of(held, n, evicted);
-    bitset* used = c->steps->label(c, stmt, bs_is_empty(locked) ? nullptr : locked);
+    bitset* conflicts = bs_new();
+    bitset* used = c->steps->label(c, stmt, bs_is_empty(locked) ? nullptr : locked, conflicts);
     bool none_locked = bs_is_empty(locked);
     bs_free(locked);
-    if (used || none_locked || is_branch(stmt)) return used;
-    int i = pick_eviction(stmt, held, n, evicted);
+    bool is_final = used || none_locked || is_branch(stmt);
+    int i = is_final ? -1 : pick_eviction(stmt, conflicts, held, n, evicted);
+    bs_free(conflicts);
+    if (is_final) return used;
     if (i < 0) return nullptr;
     evicted[i] = true;
     if (held[i].var) held[i].var->flags &= ~SF_REG_RESIDENT;   // read and written in memory now

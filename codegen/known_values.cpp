@@ -162,10 +162,11 @@ node* resimplify(node* s) {
   const char* file = s->file;
   int32_t line = s->line;
   s->marks |= NM_COMPILER_CONST;
-  bool was_silent = simplify_silent;
-  simplify_silent = true;
-  node* r = simplify_expression(s);
-  simplify_silent = was_silent;
+  node* r;
+  {
+    simplify_silence quiet;
+    r = simplify_expression(s);
+  }
   if (!r || r->op == OP_CONST || r->op == OP_EMPTY) {
     tree_free(r);
     free(text);

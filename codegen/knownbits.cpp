@@ -7,47 +7,47 @@
 
 #include "xalloc.h"
 
-kb_tracker kb;
+kb_program kb_whole;
 
-void kb_reset() { kb = kb_tracker{}; }
+void kb_reset() { kb_whole = kb_program{}; }
 
-void kb_forget(uint32_t mask) {
-  kb.is_used = true;
-  kb.touched |= mask;
-  kb.changed |= mask;
-  kb.now.mask &= ~mask;
+void kb_forget(kb_tracker* k, uint32_t mask) {
+  kb_whole.is_used = true;
+  kb_whole.touched |= mask;
+  k->changed |= mask;
+  k->now.mask &= ~mask;
 }
 
-void kb_set(uint32_t mask, uint32_t values) {
-  kb.is_used = true;
-  kb.touched |= mask;
-  kb.changed |= mask;
-  kb.now.mask |= mask;
-  kb.now.values = (kb.now.values & ~mask) | (values & mask);
+void kb_set(kb_tracker* k, uint32_t mask, uint32_t values) {
+  kb_whole.is_used = true;
+  kb_whole.touched |= mask;
+  k->changed |= mask;
+  k->now.mask |= mask;
+  k->now.values = (k->now.values & ~mask) | (values & mask);
 }
 
 void kb_set_entry(kb_function* f, kb_state s) {
-  kb.is_used = true;
+  kb_whole.is_used = true;
   f->entry = s;
   f->has_entry = true;
-  kb.touched |= s.mask;
+  kb_whole.touched |= s.mask;
 }
 
 void kb_set_exit(kb_function* f, kb_state s) {
-  kb.is_used = true;
+  kb_whole.is_used = true;
   f->exit = s;
-  kb.touched |= s.mask;
+  kb_whole.touched |= s.mask;
 }
 
-bool kb_all_known(uint32_t mask) {
-  kb.is_used = true;
-  kb.touched |= mask;
-  return (kb.now.mask & mask) == mask;
+bool kb_all_known(kb_tracker* k, uint32_t mask) {
+  kb_whole.is_used = true;
+  kb_whole.touched |= mask;
+  return (k->now.mask & mask) == mask;
 }
 
-uint32_t kb_known_value(uint32_t mask) {
-  kb.is_used = true;
-  return kb.now.values & kb.now.mask & mask;
+uint32_t kb_known_value(kb_tracker* k, uint32_t mask) {
+  kb_whole.is_used = true;
+  return k->now.values & k->now.mask & mask;
 }
 
 kb_state kb_merge(kb_state a, kb_state b) {
@@ -66,7 +66,7 @@ kb_state kb_apply(kb_state a, kb_state g) {
 }
 
 void kb_record_incoming(kb_function* f, kb_state incoming) {
-  if (kb.phase <= 4) return;
+  if (kb_whole.phase <= 4) return;
   if (f->has_entry) {
     f->entry = kb_merge(f->entry, incoming);
   } else {
@@ -75,22 +75,22 @@ void kb_record_incoming(kb_function* f, kb_state incoming) {
   }
 }
 
-void kb_note_call(kb_function* const* callees, uint32_t count) {
-  if (!kb.is_recording || !kb.is_used) return;
+void kb_note_call(const kb_tracker* k, kb_function* const* callees, uint32_t count) {
+  if (!kb_whole.is_recording || !kb_whole.is_used) return;
   for (uint32_t i = 0; i < count; i++)
-    if (callees[i]) kb_record_incoming(callees[i], kb.now);
+    if (callees[i]) kb_record_incoming(callees[i], k->now);
 }
 
-void kb_after_call(kb_function* const* callees, uint32_t count) {
-  if (!kb.is_used || count == 0) return;
+void kb_after_call(kb_tracker* k, kb_function* const* callees, uint32_t count) {
+  if (!kb_whole.is_used || count == 0) return;
   kb_state exit = callees[0] ? callees[0]->exit : kb_state{};
   for (uint32_t i = 0; i < count; i++) {
     uint32_t unchanged = callees[i] ? callees[i]->unchanged : 0;
-    kb.now.mask &= unchanged;
-    kb.changed |= ~unchanged;
+    k->now.mask &= unchanged;
+    k->changed |= ~unchanged;
     if (i > 0) exit = kb_merge(exit, callees[i] ? callees[i]->exit : kb_state{});
   }
-  kb.now = kb_apply(kb.now, exit);
+  k->now = kb_apply(k->now, exit);
 }
 
 kb_block* kb_add_block(kb_function* f) {
@@ -144,7 +144,7 @@ static kb_state reaching(kb_function* f, uint32_t j, bool* is_loop) {
 }
 
 void kb_propagate(kb_function* f, void (*regenerate)(kb_function* f, void* context), void* context) {
-  if (!kb.is_used || !f->blocks || vec_size(f->blocks) == 0) return;
+  if (!kb_whole.is_used || !f->blocks || vec_size(f->blocks) == 0) return;
   for (int pass = 0; pass < 5; pass++) {
     bool any = false;
     for (uint32_t j = 0; j < vec_size(f->blocks); j++) {
@@ -160,7 +160,7 @@ void kb_propagate(kb_function* f, void (*regenerate)(kb_function* f, void* conte
       }
       if (out.mask != b->out.mask || ((out.values ^ b->out.values) & out.mask)) {
         b->out = out;
-        kb.is_program_changed = true;
+        kb_whole.is_program_changed = true;
         any = true;
       }
     }

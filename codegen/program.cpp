@@ -343,13 +343,13 @@ static void write_summary() {
 
 int program_generate() {
   walk_call_graph(mark_pending, 1, false, nullptr);
-  pg.phase = kb.phase = 3;
+  pg.phase = kb_whole.phase = 3;
   as.const_psect = choose_const_psect();
   allocate();                                       // sizing, frames and placement to a fixed point
   if (msg_failed()) return 1;
-  pg.phase = kb.phase = 5;
+  pg.phase = kb_whole.phase = 5;
   known_value_iterations();                         // known bits between blocks and functions
-  pg.phase = kb.phase = 6;
+  pg.phase = kb_whole.phase = 6;
   if (rd.functions && vec_size(rd.functions)) write_placement_symbols();
   if (as.out) write_alignment_groups(as.out);   // FNALIGN chains of pointer-target groups
   sdb_write_program();                              // debug records, with the autos' offsets settled

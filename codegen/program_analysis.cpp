@@ -344,8 +344,9 @@ bool program_analyse() {
   taken_addresses();                                // before any known value takes a read's place
   for (uint32_t i = 0; i < vec_size(functions()); i++) {   // lower every function
     func_unpack_as_read(function_at(i));
-    lower_function(function_at(i));
-    func_rewrite(function_at(i));                   // run-time routine calls before the arcs
+    lowering_context lowering(function_at(i), 1);
+    lower_function(&lowering);
+    func_rewrite(&lowering);                        // run-time routine calls before the arcs
     collect_values(function_at(i));                 // function addresses stored into pointers
     func_pack_as_read(function_at(i));              // kept packed until the second lowering
     func_pack_stmts(function_at(i));                // packed between the passes that read them
@@ -368,23 +369,20 @@ bool program_analyse() {
   for (int c = 0; c < DC_COUNT; c++) mark_never_read(rd.classes[c]);
   for (uint32_t i = 0; i < vec_size(functions()); i++) mark_never_read(function_at(i)->sym->autos);
   count_initialisers();
-  lc.uses_known = true;
-  lc.is_relowering = true;
   for (uint32_t i = 0; i < vec_size(functions()); i++) {   // reachable functions lowered again
     cg_func* f = function_at(i);
     if (!f->sym->call_count) continue;
     for (uint32_t k = 0; k < vec_size(f->sym->autos); k++) static_cast<cg_symbol*>(vec_get(f->sym->autos, k))->use_count = 0;
     for (uint32_t k = 0; k < vec_size(f->sym->params); k++) static_cast<cg_symbol*>(vec_get(f->sym->params, k))->use_count = 0;
     func_unpack_as_read(f);
-    lower_function(f);
-    func_rewrite(f);
+    lowering_context lowering(f, 2);                // uses known, messages given in the first
+    lower_function(&lowering);
+    func_rewrite(&lowering);
     note_kept_calls(f);
     count_uses(f);
     func_drop_unpacked(f);
     func_pack_stmts(f);                             // packed until its code is written
   }
-  lc.uses_known = false;
-  lc.is_relowering = false;
   if (drop_unkept_calls()) {                        // the functions written: those the kept code reaches
     for (uint32_t i = 0; i < vec_size(functions()); i++) function_at(i)->sym->call_count = 0;
     walk_call_graph(count_visit, 1, false, nullptr);

@@ -552,7 +552,7 @@ bool ra_no_register(const cg_symbol* f) {
 // variable is counted (it costs a store before the statement and a load
 // after it).
 static bitset* label_held(function_context* c, node* stmt, const held_var* held, int n_held, bool* evicted) {
-  if (n_held == 0) return c->steps->label(c, stmt, nullptr);
+  if (n_held == 0) return c->steps->label(c, stmt, nullptr, nullptr);
   bitset* used = fit_evicting(c, stmt, held, n_held, evicted);
   for (int i = 0; i < n_held && used; i++)
     if (evicted[i] && held[i].var == c->evict_watch) c->n_evictions++;

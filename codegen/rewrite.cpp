@@ -80,7 +80,7 @@ bool is_va_arg_read(const node* n) {
 
 // A part of the statement being lowered was dropped as having no effect.
 void note_dropped() {
-  if (!lc.unwarned_drops) lc.dropped++;
+  if (!current_lowering().unwarned_drops) current_lowering().dropped++;
 }
 
 // The statements for "x op= v" with v a logical value (&& or ||), or for a
@@ -437,9 +437,9 @@ void drop_keeping_effects(node* s, vec* list) {
 }
 
 void attach_pending(node* s) {
-  if (lc.pending_text && !s->source_text) {
-    s->source_text = lc.pending_text;
-    lc.pending_text = nullptr;
+  if (current_lowering().pending_text && !s->source_text) {
+    s->source_text = current_lowering().pending_text;
+    current_lowering().pending_text = nullptr;
   }
 }
 
@@ -467,13 +467,13 @@ void rewrite_simple(node* s, vec* list) {
   } while (is_changed && rounds < 100);
   if (!keeps_statement(s)) {
     if (is_counted) note_dropped();
-    else lc.unwarned_drops++;
+    else current_lowering().unwarned_drops++;
     if (s && (tree_has_side_effects(s))) {
       drop_keeping_effects(s, list);
     } else {
       tree_free(s);
     }
-    if (!is_counted) lc.unwarned_drops--;
+    if (!is_counted) current_lowering().unwarned_drops--;
     return;
   }
   if (s->op == OP_SEQ || s->op == OP_COMMA || s->op == OP_LAND || s->op == OP_LOR || s->op == OP_QUEST ||
@@ -579,9 +579,9 @@ void rewrite_logical_statement(node* s, vec* list) {
 }
 
 void rewrite_arm(node* arm, bool is_unwarned, vec* list) {
-  if (is_unwarned) lc.unwarned_drops++;
+  if (is_unwarned) current_lowering().unwarned_drops++;
   tree_rewrite(arm, list);
-  if (is_unwarned) lc.unwarned_drops--;
+  if (is_unwarned) current_lowering().unwarned_drops--;
 }
 
 void rewrite_conditional_statement(node* s, vec* list) {
@@ -594,7 +594,7 @@ void rewrite_conditional_statement(node* s, vec* list) {
   // (`ok ? f() : 0`, `assert`): its dropping is not counted.
   // An arm of a statement known to be without effect is without effect too:
   // it is not searched again.
-  bool is_unwarned = !lc.idle_depth && tree_has_side_effects(s);
+  bool is_unwarned = !current_lowering().idle_depth && tree_has_side_effects(s);
   node* c = s->left;
   node* a = s->right->left;
   node* b = s->right->right;
@@ -605,13 +605,13 @@ void rewrite_conditional_statement(node* s, vec* list) {
   if (a->op == OP_CONV) a = keep_operand(a);
   if (b->op == OP_CONV) b = keep_operand(b);
   tree_rewrite(branch(logical_not(c), LB_COND_STMT, p), list);
-  if (!is_unwarned) lc.idle_depth++;
+  if (!is_unwarned) current_lowering().idle_depth++;
   rewrite_arm(a, is_a_unwarned, list);
   tree_rewrite(jump(LB_COND_STMT, q), list);
   tree_rewrite(define_label(LB_COND_STMT, p), list);
   rewrite_arm(b, is_b_unwarned, list);
   tree_rewrite(define_label(LB_COND_STMT, q), list);
-  if (!is_unwarned) lc.idle_depth--;
+  if (!is_unwarned) current_lowering().idle_depth--;
 }
 }  // namespace
 
@@ -629,7 +629,7 @@ node* order_call_arguments(node* s, vec* list) {
 }
 
 static cg_type* lc_return_type() {
-  cg_type* ft = lc.func ? type_strip(lc.func->sym->type) : nullptr;
+  cg_type* ft = current_lowering().func ? type_strip(current_lowering().func->sym->type) : nullptr;
   return ft && ft->kind == TK_FUNCTION && ft->sub ? ft->sub : base.v;
 }
 
@@ -646,8 +646,8 @@ static node* keep_operand(node* n) {
 
 bool tree_rewrite(node* s, vec* list) {
   if (!s) return true;
-  if (s->source_text && !lc.pending_text) {
-    lc.pending_text = s->source_text;
+  if (s->source_text && !current_lowering().pending_text) {
+    current_lowering().pending_text = s->source_text;
     s->source_text = nullptr;
   }
   uint32_t before = vec_size(list);
@@ -674,10 +674,10 @@ bool tree_rewrite(node* s, vec* list) {
     default: {
       if (!keeps_statement(s)) {
         bool is_discard = is_void_cast(s) || is_va_arg_read(s);
-        if (is_discard) lc.unwarned_drops++;
+        if (is_discard) current_lowering().unwarned_drops++;
         else note_dropped();
         drop_keeping_effects(s, list);
-        if (is_discard) lc.unwarned_drops--;
+        if (is_discard) current_lowering().unwarned_drops--;
         break;
       }
       // Constants fold and sequences come to the top before values are
@@ -687,9 +687,9 @@ bool tree_rewrite(node* s, vec* list) {
       s = simplify_expression(s);
       if (s->op != op) {
         // What an assignment or a volatile read simplifies to was written with an effect (x = x).
-        if (has_effect) lc.unwarned_drops++;
+        if (has_effect) current_lowering().unwarned_drops++;
         tree_rewrite(s, list);
-        if (has_effect) lc.unwarned_drops--;
+        if (has_effect) current_lowering().unwarned_drops--;
         break;
       }
       if (lower_root_value(s, list)) break;
@@ -744,7 +744,7 @@ statement_check check_before(const node* raw, node* lowered) {
   c.has_effect = scan_effects(lowered, &has_idle);
   // A conditional statement with an effect drops its idle parts without a word (`ok ? f() : 0`).
   bool is_unwarned_conditional = lowered->op == OP_QUEST && c.has_effect;
-  if (!is_unwarned_conditional && has_idle) lc.dropped++;
+  if (!is_unwarned_conditional && has_idle) current_lowering().dropped++;
   return c;
 }
 
@@ -753,7 +753,7 @@ statement_check check_before(const node* raw, node* lowered) {
 void report_no_effect(const node* raw, const statement_check& c, bool is_empty) {
   int number = 0;
   if (c.is_expression && is_empty && !c.has_effect) number = MSG_NO_CODE;
-  else if (lc.dropped) number = MSG_NO_EFFECT;
+  else if (current_lowering().dropped) number = MSG_NO_EFFECT;
   if (!number) return;
   int32_t line = raw->line;
   msg_set_position(raw->file ? raw->file : "", &line, nullptr, nullptr);
@@ -765,39 +765,35 @@ void report_no_effect(const node* raw, const statement_check& c, bool is_empty) 
 // The function's statements as read, lowered into its statement list; a
 // return becomes the store of the function's result. The first lowering of
 // the program's own code reports the statements without effect.
-void lower_function(cg_func* f) {
-  lc.func = f;
-  lc.callee_temps = 0;
-  simplify_silent = (f->sym->flags & SF_NO_WARNING) != 0 || lc.is_relowering;
+void lower_function(lowering_context* c) {
+  lowering_scope scope(c);
+  cg_func* f = c->func;
+  c->callee_temps = 0;
+  simplify_silence silence((f->sym->flags & SF_NO_WARNING) != 0 || c->is_relowering);
   for (uint32_t i = 0; i < vec_size(f->stmts); i++) tree_free(static_cast<node*>(vec_get(f->stmts, i)));
   vec_clear(f->stmts);
   trees_pack_free(f->stmts_packed);   // a lowering before, packed
   f->stmts_packed = nullptr;
   // Statements made while a statement is split carry its own file and line,
   // so that messages about them name the source, not the last file read.
-  const char* saved_file = tree_file;
-  int32_t saved_line = tree_line;
+  tree_position_scope position;
   for (uint32_t i = 0; i < vec_size(f->as_read); i++) {
     node* raw = static_cast<node*>(vec_get(f->as_read, i));
     retarget_element_steps(raw);
     node* lowered = tree_lower(raw);
-    if (raw) tree_file = raw->file, tree_line = raw->line;
-    lc.dropped = lc.unwarned_drops = lc.idle_depth = 0;
+    if (raw) position.set(raw->file, raw->line);
+    c->dropped = c->unwarned_drops = c->idle_depth = 0;
     statement_check check = check_before(raw, lowered);
     uint32_t before = vec_size(f->stmts);
     tree_rewrite(lowered, f->stmts);
     if (check.is_checked) report_no_effect(raw, check, vec_size(f->stmts) == before);
   }
-  free(lc.pending_text);
-  lc.pending_text = nullptr;
+  free(c->pending_text);
+  c->pending_text = nullptr;
   for (uint32_t i = 0; i < vec_size(f->stmts); i++) {
     node* s = static_cast<node*>(vec_get(f->stmts, i));
     if (s->op != OP_RETURN) continue;
-    tree_file = s->file, tree_line = s->line;
+    position.set(s->file, s->line);
     vec_set(f->stmts, return_store(f, s), i);
   }
-  tree_file = saved_file;
-  tree_line = saved_line;
-  lc.func = nullptr;
-  simplify_silent = false;
 }

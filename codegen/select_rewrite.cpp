@@ -337,7 +337,7 @@ static void put_rewritten(node* s, vec* list, int depth);
 // bound it.
 static node* refit(node* s, vec* list, int depth, bool simplify_last) {
   bool simplified = !simplify_last;
-  for (int step = 0; lc.is_relowering && depth < 8 && step < 16 && s && !fits_anywhere(nullptr, s); step++) {
+  for (int step = 0; current_lowering().is_relowering && depth < 8 && step < 16 && s && !fits_anywhere(nullptr, s); step++) {
     vec* before = vec_new();
     uint32_t size = count_nodes(s);
     node* next = refit_step(s, before);
@@ -372,33 +372,27 @@ static void put_rewritten(node* s, vec* list, int depth) {
 
 // Every statement of a function, rewritten in place, with the statements
 // that compute nested calls' results in front of it.
-void rewrite_function(cg_func* f) {
+void rewrite_function(lowering_context* c) {
+  cg_func* f = c->func;
   if (!f) return;
-  cg_func* saved = lc.func;
-  lc.func = f;   // temporaries are the function's
+  lowering_scope scope(c);   // temporaries are the function's
   vec* list = vec_new();
-  const char* saved_file = tree_file;
-  int32_t saved_line = tree_line;
-  lowering_context context;
-  context.func = f;
-  context.is_classed = sym_pointer_analysis_done;
-  context.lowering = lc.is_relowering ? 2 : 1;
-  lowering_steps_begin(STEP_BEFORE_ROUTINES, &context);
+  c->is_classed = sym_pointer_analysis_done;
+  tree_position_scope position;
+  lowering_steps_begin(STEP_BEFORE_ROUTINES, c);
   for (uint32_t i = 0; i < vec_size(f->stmts); i++) {
     node* s = static_cast<node*>(vec_get(f->stmts, i));
-    if (s) tree_file = s->file, tree_line = s->line;   // statements made here carry the source line
+    if (s) position.set(s->file, s->line);   // statements made here carry the source line
     vec* parts = vec_new();
-    s = lowering_steps_run(STEP_BEFORE_ROUTINES, s, parts, &context);
+    s = lowering_steps_run(STEP_BEFORE_ROUTINES, s, parts, c);
     vec_push(parts, s);
     for (uint32_t k = 0; k < vec_size(parts); k++) put_rewritten(static_cast<node*>(vec_get(parts, k)), list, 0);
     vec_free(parts);
   }
-  tree_file = saved_file;
-  tree_line = saved_line;
+  position.restore();
   vec_clear(f->stmts);
-  lowering_steps_begin(STEP_AFTER_ROUTINES, &context);
+  lowering_steps_begin(STEP_AFTER_ROUTINES, c);
   for (uint32_t i = 0; i < vec_size(list); i++)
-    vec_push(f->stmts, lowering_steps_run(STEP_AFTER_ROUTINES, static_cast<node*>(vec_get(list, i)), nullptr, &context));
+    vec_push(f->stmts, lowering_steps_run(STEP_AFTER_ROUTINES, static_cast<node*>(vec_get(list, i)), nullptr, c));
   vec_free(list);
-  lc.func = saved;
 }

@@ -231,10 +231,10 @@ static node* reorder(node* n) {
     // the type's range where the source's never did ('A' + d - 10 of
     // unsigned ints adds 65 and 65526); it wraps as the arithmetic does,
     // with no overflow warning.
-    bool was_silent = simplify_silent;
-    simplify_silent = true;
-    n->right = fold_node(in);
-    simplify_silent = was_silent;
+    {
+      simplify_silence quiet;
+      n->right = fold_node(in);
+    }
     changed();
   }
   return nullptr;
@@ -458,9 +458,6 @@ node* fold_tree(node* raw) {
   if (!raw) return nullptr;
   node* built = tree_lower(raw);
   tree_free(raw);
-  bool was = simplify_silent;
-  simplify_silent = true;
-  built = simplify_expression(built);
-  simplify_silent = was;
-  return built;
+  simplify_silence quiet;
+  return simplify_expression(built);
 }

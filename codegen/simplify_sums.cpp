@@ -118,7 +118,7 @@ static node* collect_sum(node* n) {
   if ((n->op != OP_ADD && n->op != OP_SUB) || !is_integer(n)) return nullptr;
   vec* terms = vec_new();
   flatten(n, 1, n, terms, 0);
-  bool saved = tree_changed;
+  tree_change_scope keep;
   node* result = nullptr;
   if (vec_size(terms) > 2 && merge_terms(terms, n->type) > 0) {
     cg_type* type = n->type;
@@ -144,11 +144,10 @@ static node* collect_sum(node* n) {
       n->source_text = nullptr;
     }
     tree_free(n);
-    saved = true;
+    keep.note_changed();
   }
   for (uint32_t i = 0; i < vec_size(terms); i++) free(vec_get(terms, i));
   vec_free(terms);
-  tree_changed = saved;
   return result;
 }
 

@@ -159,10 +159,9 @@ node* const_node(int32_t v) {
 }
 
 node* type_node(cg_type* t) {
-  bool was = tree_changed;
+  tree_change_scope keep;
   node* n = node_new(OP_TYPE);
   n->type = t;
-  tree_changed = was;
   return n;
 }
 

@@ -15,7 +15,22 @@
 #include "regs.h"
 #include "xalloc.h"
 
-lower_context lc;
+// The lowering that runs (lowering_scope), or the idle one outside every lowering.
+static lowering_context idle_lowering;
+static lowering_context* lowering_now = &idle_lowering;
+
+lowering_context& current_lowering() { return *lowering_now; }
+
+lowering_scope::lowering_scope(lowering_context* c) : saved(lowering_now) { lowering_now = c; }
+
+lowering_scope::~lowering_scope() { lowering_now = saved; }
+
+void lowering_reset() {
+  lowering_now = &idle_lowering;
+  free(idle_lowering.pending_text);
+  idle_lowering.pending_text = nullptr;
+  idle_lowering.callee_temps = idle_lowering.dropped = idle_lowering.unwarned_drops = idle_lowering.idle_depth = 0;
+}
 
 // ---- leaves ----------------------------------------------------------------
 
@@ -30,7 +45,10 @@ static void report_here(int number, const char* name) {
 // The operand of a sizeof is never evaluated: no warning about what it reads.
 static int sizeof_depth = 0;
 
-static bool function_is_unwarned() { return sizeof_depth > 0 || (lc.func && (lc.func->sym->flags & SF_NO_WARNING)); }
+static bool function_is_unwarned() {
+  const cg_func* f = current_lowering().func;
+  return sizeof_depth > 0 || (f && (f->sym->flags & SF_NO_WARNING));
+}
 
 static bool is_parameter_of_owner(const cg_symbol* s) {
   return s->owner && s->owner->params && vec_find(s->owner->params, const_cast<cg_symbol*>(s)) >= 0;
@@ -39,7 +57,7 @@ static bool is_parameter_of_owner(const cg_symbol* s) {
 // An automatic that nothing in the program gives a value: reported once,
 // when the functions are lowered with the whole program's uses known.
 static void check_given_value(cg_symbol* s) {
-  if (!lc.is_relowering || s->storage != SC_AUTO || s->kind != 'F' || function_is_unwarned()) return;
+  if (!current_lowering().is_relowering || s->storage != SC_AUTO || s->kind != 'F' || function_is_unwarned()) return;
   if (s->flags & (SF_ASSIGNED | SF_ADDRESS_TAKEN | SF_FROM_ASM | SF_MADE | SF_REG_RESIDENT | SF_WARNED)) return;
   if (is_parameter_of_owner(s) || (s->owner && (s->owner->flags & SF_NO_WARNING))) return;
   cg_type* t = type_strip(s->type);
@@ -87,7 +105,7 @@ static node* const_subst(node* n) {
                     static_cast<node*>(vec_get(items, 0))->op == OP_CONST;
   if ((type_quals(s->type) & Q_CONST) && has_scalar) {
     value = tree_copy(static_cast<node*>(vec_get(items, 0)));
-  } else if (mode_is_set(MODE_GLOBOPT) && lc.uses_known && !(s->flags & SF_ASSIGNED)) {
+  } else if (mode_is_set(MODE_GLOBOPT) && current_lowering().uses_known && !(s->flags & SF_ASSIGNED)) {
     value = has_scalar ? tree_copy(static_cast<node*>(vec_get(items, 0))) : const_node(0);
   }
   if (!value) return n;
@@ -157,7 +175,7 @@ static node* make_address(node* n) {
 
 // A pointer that nothing in the program gives a value is dereferenced.
 static void check_pointer_value(node* p) {
-  if (!lc.is_relowering || !pt_is_done() || p->op != OP_ID || !p->sym || function_is_unwarned()) return;
+  if (!current_lowering().is_relowering || !pt_is_done() || p->op != OP_ID || !p->sym || function_is_unwarned()) return;
   cg_symbol* s = p->sym;
   cg_type* t = type_strip(p->type);
   if (!t || t->kind != TK_POINTER || type_is_function_pointer(t) || pt_has_targets(s) || (s->flags & SF_WARNED))
@@ -373,7 +391,7 @@ static bool struct_compatible(cg_type* a, cg_type* b, int depth) {
 }
 
 static void check_struct_conversion(node* n) {
-  if (!lc.is_relowering || function_is_unwarned()) return;
+  if (!current_lowering().is_relowering || function_is_unwarned()) return;
   cg_type* to = type_strip(n->type);
   cg_type* from = type_strip(n->left->type);
   if (!to || !from || to->kind != TK_POINTER || from->kind != TK_POINTER) return;
@@ -395,8 +413,8 @@ static node* make_special(node* n) {
     case OP_DEREF: return make_deref(n);
     case OP_CALL: return lower_call(n);
     case OP_RETURN:
-      if (lc.func) {
-        cg_type* ft = type_strip(lc.func->sym->type);
+      if (current_lowering().func) {
+        cg_type* ft = type_strip(current_lowering().func->sym->type);
         n->type = ft && ft->kind == TK_FUNCTION ? ft->sub : base.v;
       }
       return n;
@@ -586,10 +604,7 @@ static node* lower_leaf(const node* raw) {
 
 node* tree_lower(const node* raw) {
   if (!raw) return nullptr;
-  const char* saved_file = tree_file;
-  int32_t saved_line = tree_line;
-  tree_file = raw->file;
-  tree_line = raw->line;
+  tree_position_scope position(raw->file, raw->line);
   node* n;
   if (op_is_leaf(raw->op)) {
     n = lower_leaf(raw);
@@ -598,13 +613,10 @@ node* tree_lower(const node* raw) {
     node* l = tree_lower(raw->left);
     if (raw->op == OP_SIZEOF) sizeof_depth--;
     node* r = op_is_binary(raw->op) ? tree_lower(raw->right) : nullptr;
-    tree_file = raw->file;
-    tree_line = raw->line;
+    position.set(raw->file, raw->line);
     n = tree_make(raw->op, l, r);
     if (n && raw->op == OP_SWITCH) n->switch_value = raw->switch_value;
   }
   if (n && raw->source_text && !n->source_text) n->source_text = xstrdup(raw->source_text);
-  tree_file = saved_file;
-  tree_line = saved_line;
   return n;
 }

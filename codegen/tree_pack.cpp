@@ -211,9 +211,11 @@ node* get_tree(reader_at* r) {
   if (!op_plus) return nullptr;
   int32_t op = (int32_t)(uint32_t)(op_plus - 1);
   uint32_t w = (uint32_t)get_number(r);
-  bool was = tree_changed;
-  node* n = node_new(op);
-  tree_changed = was;
+  node* n;
+  {
+    tree_change_scope keep;
+    n = node_new(op);
+  }
   n->marks = 0;
   n->file = nullptr;
   n->line = 0;

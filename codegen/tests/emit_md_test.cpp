@@ -164,7 +164,8 @@ TEST_F(EmitMd, SecondNestedRoutineCallGoesIntoATemporaryBefore) {
   node* ab = tree_make(OP_MUL, var("a", "ui"), var("b", "ui"));
   node* cd = tree_make(OP_MUL, var("c", "ui"), var("d", "ui"));
   vec_push(f->stmts, tree_make(OP_ASSIGN, var("r", "ui"), tree_make(OP_MUL, ab, cd)));
-  rewrite_function(f);
+  lowering_context lowering(f, 1);
+  rewrite_function(&lowering);
   ASSERT_EQ(vec_size(f->stmts), 2u);
   node* first = static_cast<node*>(vec_get(f->stmts, 0));
   ASSERT_EQ(first->op, OP_ASSIGN);

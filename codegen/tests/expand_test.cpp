@@ -265,7 +265,7 @@ TEST_F(Expand, TemplateLinesBecomeRecords) {
 TEST_F(Expand, EscapeLinesBecomeRecords) {
   recorder got;
   record_run(this, &got);
-  esc_select_bank(3, "_x");
+  esc_select_bank(&xp, 3, "_x");
   xp_insn("xorlw", {"156 ^ 0"});
   xp_insn("dw", {"l5"}, ";");
   xp_label_line("S7");
@@ -594,11 +594,11 @@ TEST_F(Expand, BankSelection) {
   EXPECT_EQ(run(b, "E1Nclrf\t(~N)E2N"), "\tmovlb\t2\t; (_main) banked\n\tclrf\t(_bx)&0ffh\n");
   EXPECT_EQ(run(b, "E1Nclrf\t(~N)E2N"), "\tclrf\t(_bx)&0ffh\n");
   EXPECT_EQ(run(a, "E1Nclrf\t(~N)E4N"), "\tclrf\t(_ax)&0ffh,c\n");
-  kb_forget(KB_BANK);
+  kb_forget(&xp.known, KB_BANK);
   EXPECT_EQ(run(b, "E5NE1Nclrf\t~N\nE6NE1Nnop"), "\tclrf\t_bx\n\tmovlb\t2\t; (_main) banked\n\tnop\n");
   EXPECT_EQ(run(b, "nopE31N"), "\tnop\t\t; BSR set to: 2\n");
   EXPECT_EQ(run(b, "movlw\tE33N"), "\tmovlw\t2\n");
-  kb_forget(KB_BANK);
+  kb_forget(&xp.known, KB_BANK);
   EXPECT_EQ(run(b, "nopE31N"), "\tnop\t\t; BSR set to: ?\n");
   // absolute objects: their address decides
   node* abs = label(variable("abs1", "i"), mem);
@@ -615,7 +615,7 @@ TEST_F(Expand, BankSelection) {
   d->left->left = b;
   d->type = type("uc");
   label(d, pattern(nullptr, {"(L)"}));
-  kb_forget(KB_BANK);
+  kb_forget(&xp.known, KB_BANK);
   EXPECT_EQ(run(d, "E1Nclrf\t~NE2N"), "\tmovlb\t2\t; (_main) banked\n\tclrf\t(_bx)&0ffh\n");
   // the parameter block, and a value in a register or on the compiled stack
   pred_env.param_bank = 4;
@@ -623,7 +623,7 @@ TEST_F(Expand, BankSelection) {
   node* w = label(variable("w", "uc"), pattern(nullptr, {"XN"}, MDK_OWN), REG_WREG, REG_WREG);
   EXPECT_EQ(run(w, "E1NE2N"), "\t,c\n");
   node* st = label(variable("st", "i"), pattern(nullptr, {"SN"}, MDK_OWN), REG_CSTACK, REG_CSTACK);
-  kb_forget(KB_BANK);
+  kb_forget(&xp.known, KB_BANK);
   EXPECT_EQ(run(st, "E1NE2N"), "\tmovlb\t4\t; (_main) banked\n\t&0ffh\n");
 }
 
@@ -635,13 +635,13 @@ TEST_F(Expand, AnElementStandingForTheOneBeforeTakesItsBank) {
   label(call, pattern(nullptr, {"XN"}, MDK_OWN), REG_WREG, REG_WREG);
   label(call, pattern(nullptr, {"SN"}, MDK_OWN), REG_MEMORY, REG_MEMORY);
   label(call, pattern(nullptr, {"L"}));
-  kb_forget(KB_BANK);
+  kb_forget(&xp.known, KB_BANK);
   EXPECT_EQ(run(call, "E1Nnop"), "\tmovlb\t4\t; (_main) banked\n\tnop\n");
   EXPECT_EQ(msg_error_count(), 0u);
   // An element of no place whose bank nothing gives, naming a function: 712, no bank select.
   node* bare = binary(OP_CALL, variable("g", "(uc"), constant(0, "uc"), "uc");
   label(bare, pattern(nullptr, {"(L)"}));
-  kb_forget(KB_BANK);
+  kb_forget(&xp.known, KB_BANK);
   EXPECT_EQ(run(bare, "E1Nnop"), "\tnop\n");
   EXPECT_EQ(msg_error_count(), 1u);   // 712
 }
@@ -1102,7 +1102,8 @@ TEST_F(Rewrite, EveryStatementOfAFunction) {
   f.stmts = vec_new();
   vec_push(f.stmts, binary(OP_ASSIGN, variable("r", "ui"), binary(OP_MUL, variable("a", "ui"), variable("b", "ui"), "ui"), "ui"));
   vec_push(f.stmts, binary(OP_ASSIGN, variable("s", "ui"), variable("a", "ui"), "ui"));
-  rewrite_function(&f);
+  lowering_context lowering(&f, 1);
+  rewrite_function(&lowering);
   EXPECT_EQ(shape(static_cast<node*>(vec_get(f.stmts, 0))),
             "(= r (( ___wmul (CALLARGS (= (*U (+ (&U ?___wmul) 2)) b) (= ?___wmul a))))");
   EXPECT_EQ(shape(static_cast<node*>(vec_get(f.stmts, 1))), "(= s a)");
@@ -1141,10 +1142,10 @@ TEST_F(Walk, TheArmsOfAConditionalEachStartFromTheBankBefore) {
   node* b = label(variable("bx", "uc"), clr);      // selects bank 2
   node* a = label(variable("ax", "uc"), mem);      // access RAM: selects nothing
   node* arms = label(binary(OP_COLON, a, b, "uc"), none);
-  kb_forget(KB_BANK);
+  kb_forget(&xp.known, KB_BANK);
   EXPECT_EQ(emit(arms), "\tmovlb\t2\t; (_main) banked\n\tclrf\t_bx\n");
-  EXPECT_FALSE(kb_all_known(KB_BANK));              // one arm leaves bank 2, the other leaves it unknown
-  kb_set(KB_BANK, 2);
+  EXPECT_FALSE(kb_all_known(&xp.known, KB_BANK));              // one arm leaves bank 2, the other leaves it unknown
+  kb_set(&xp.known, KB_BANK, 2);
   EXPECT_EQ(emit(arms), "\tclrf\t_bx\n");
-  EXPECT_TRUE(kb_all_known(KB_BANK) && kb_known_value(KB_BANK) == 2);
+  EXPECT_TRUE(kb_all_known(&xp.known, KB_BANK) && kb_known_value(&xp.known, KB_BANK) == 2);
 }

@@ -22,7 +22,7 @@ static void reset() {
   msg_set_emax(1000);
   program_reset();
   label_reset();
-  lc = lower_context{};
+  lowering_reset();
   reader_reset();
   sym_reset();
   decls_reset();

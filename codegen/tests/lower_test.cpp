@@ -274,21 +274,22 @@ TEST(KnownBits, MergeAndApply) {
 
 TEST(KnownBits, CallThroughAPointerWithDisagreeingTargets) {
   kb_reset();
-  kb_set(KB_BANK, 2);
+  kb_tracker k;
+  kb_set(&k, KB_BANK, 2);
   kb_function t1, t2;
   t1.exit = kb_state{KB_BANK, 1};   // the targets leave banks 1 and 3: bit 1 differs
   t2.exit = kb_state{KB_BANK, 3};
   t1.unchanged = t2.unchanged = ~KB_BANK;
   kb_function* targets[] = {&t1, &t2};
-  kb_after_call(targets, 2);
-  EXPECT_FALSE(kb_all_known(0x2));
-  EXPECT_TRUE(kb_all_known(0xD));
-  EXPECT_EQ(kb_known_value(KB_BANK), 0x1u);
+  kb_after_call(&k, targets, 2);
+  EXPECT_FALSE(kb_all_known(&k, 0x2));
+  EXPECT_TRUE(kb_all_known(&k, 0xD));
+  EXPECT_EQ(kb_known_value(&k, KB_BANK), 0x1u);
 }
 
 TEST(KnownBits, LoopBlockKeepsWhatHoldsAroundTheLoop) {
   kb_reset();
-  kb.is_used = true;
+  kb_whole.is_used = true;
   kb_function f;
   f.entry = kb_state{KB_BANK, 1};
   kb_block* b0 = kb_add_block(&f);
@@ -306,7 +307,7 @@ TEST(KnownBits, LoopBlockKeepsWhatHoldsAroundTheLoop) {
 
 TEST(KnownBits, DifferentIncomingBanksLeaveTheEntryUnknown) {
   kb_reset();
-  kb.phase = 5;
+  kb_whole.phase = 5;
   kb_function f;
   kb_record_incoming(&f, kb_state{KB_BANK, 1});
   kb_record_incoming(&f, kb_state{KB_BANK, 2});
@@ -494,7 +495,8 @@ TEST_F(Lowering, SplitStatementsKeepTheirSourcePosition) {
   vec_push(fn->func->as_read, tree_make(OP_RETURN, conv(tree_copy(c), "uc"), nullptr));
   tree_file = "lib.c";   // the reader's position once the library was read
   tree_line = 400;
-  lower_function(fn->func);
+  lowering_context lowering(fn->func, 1);
+  lower_function(&lowering);
   ASSERT_GT(vec_size(fn->func->stmts), 2u);
   for (uint32_t i = 0; i < vec_size(fn->func->stmts); i++) {
     const node* s = static_cast<const node*>(vec_get(fn->func->stmts, i));

@@ -18,7 +18,7 @@ namespace {
 std::map<const node*, const bitset*> uses;      // statement -> the registers it uses
 std::map<const node*, bool> fragile;            // statement -> no register may be locked around it
 
-bitset* fake_label(function_context*, node* s, const bitset* locked) {
+bitset* fake_label(function_context*, node* s, const bitset* locked, bitset*) {
   if (fragile.count(s) && locked && !bs_is_empty(locked)) return nullptr;
   bitset* r = bs_new();
   auto it = uses.find(s);
@@ -220,16 +220,15 @@ namespace {
 std::map<const node*, const bitset*> blockers;
 bool need_only = false;
 
-bitset* blocking_label(function_context* c, node* s, const bitset* locked) {
+bitset* blocking_label(function_context* c, node* s, const bitset* locked, bitset* conflicts) {
   auto it = blockers.find(s);
   if (it != blockers.end() && locked && bs_intersects(locked, it->second)) {
-    if (!reg_conflicts) reg_conflicts = bs_new();
-    bs_clear(reg_conflicts);
-    if (!s->sets[NS_NEED]) s->sets[NS_NEED] = bs_new();
-    bs_assign(need_only ? s->sets[NS_NEED] : reg_conflicts, it->second);
+    if (conflicts) bs_clear(conflicts);
+    if (need_only) bs_assign(node_set(s, NS_NEED), it->second);   // its own set, not the shared empty one
+    else if (conflicts) bs_assign(conflicts, it->second);
     return nullptr;
   }
-  return fake_label(c, s, locked);
+  return fake_label(c, s, locked, conflicts);
 }
 const generation_steps blocking_steps = {.label = blocking_label};
 

@@ -516,4 +516,56 @@ TEST_F(Trees, PatternChainsAreReusedAndThePoolIsCapped) {
   for (node* n : many) tree_free(n);
   EXPECT_EQ(node_chain_pool_free(), 4096u);
   tree_free(a);
+
+// A step's own position, changed flag, silence and lowering end with it, inner ones first, and what
+// was before comes back: nodes made after a nested step are stamped with the outer step's position.
+TEST_F(Trees, ScopedStateComesBackWhenTheStepEnds) {
+  tree_file = "outer.c";
+  tree_line = 5;
+  tree_changed = false;
+  simplify_silent = false;
+  lowering_context first(nullptr, 1), second(nullptr, 2);
+  {
+    tree_position_scope outer("a.c", 10);
+    lowering_scope lowering(&first);
+    {
+      tree_position_scope inner("b.c", 20);
+      inner.set("b.c", 21);
+      simplify_silence quiet;
+      lowering_scope relowering(&second);
+      node* n = leaf(1);
+      EXPECT_STREQ(n->file, "b.c");
+      EXPECT_EQ(n->line, 21);
+      EXPECT_TRUE(simplify_silent);
+      EXPECT_TRUE(current_lowering().is_relowering && current_lowering().uses_known);
+      tree_free(n);
+    }
+    node* n = leaf(2);
+    EXPECT_STREQ(n->file, "a.c");
+    EXPECT_EQ(n->line, 10);
+    EXPECT_FALSE(simplify_silent);
+    EXPECT_EQ(&current_lowering(), &first);
+    EXPECT_FALSE(current_lowering().is_relowering);
+    tree_free(n);
+  }
+  EXPECT_STREQ(tree_file, "outer.c");
+  EXPECT_EQ(tree_line, 5);
+  EXPECT_EQ(current_lowering().lowering, 0);   // the idle lowering
+  EXPECT_EQ(current_lowering().func, nullptr);
+  tree_changed = false;
+  {
+    tree_change_scope keep;
+    tree_free(leaf(3));
+    EXPECT_TRUE(tree_changed);
+  }
+  EXPECT_FALSE(tree_changed);   // nodes made and freed for nothing the simplifier looks at
+  {
+    tree_change_scope keep;
+    tree_free(leaf(4));
+    keep.note_changed();
+  }
+  EXPECT_TRUE(tree_changed);    // the step changed the tree after all
+  tree_file = nullptr;
+  tree_line = 0;
+  tree_changed = false;
 }
