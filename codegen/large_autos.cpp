@@ -69,6 +69,8 @@ void add_object(cg_symbol* a) {
 // autos ("i<n>" in front), which that copy's code reaches instead.
 void move_out(cg_symbol* f, cg_symbol* a, uint32_t copy_levels) {
   vec_remove_at(f->autos, (uint32_t)vec_find(f->autos, a));
+  if (!f->moved_autos) f->moved_autos = vec_new();
+  vec_push(f->moved_autos, a);
   a->storage = SC_STATIC;
   // A const auto stays in RAM: its initialiser is a store made on each entry.
   a->type = type_unqualify(a->type, Q_CONST);
