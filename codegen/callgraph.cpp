@@ -489,7 +489,7 @@ void program_reset() {
     cg_graph* g = static_cast<cg_graph*>(vec_get(pg.records, i));
     if (g->same_name) vec_free(g->same_name);
     if (g->kept_calls) vec_free(g->kept_calls);
-    if (g->moved_autos) vec_free(g->moved_autos);
+    if (g->shared_autos) vec_free(g->shared_autos);
     g->sym->graph = nullptr;
     free(g);
   }

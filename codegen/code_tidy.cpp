@@ -767,10 +767,23 @@ bool fold_step_by_one(tidy* t, int i) {
   return true;
 }
 
+// Whether ",c" reaches the byte named key of the compiled stack or the temporaries: the stack lies in
+// the access bank, and key is not a byte of an auto moved out of the stack (an object of its own
+// anywhere in RAM, whose name has the autos' form).
+bool is_access_stack_byte(const tidy* t, const char* key) {
+  if (!t->setup->is_stack_access) return false;
+  const char* plus = strchr(key, '+');
+  size_t n = plus ? (size_t)(plus - key) : strlen(key);
+  for (int i = 0; i < t->setup->n_moved; i++)
+    if (strlen(t->setup->moved_names[i]) == n && strncmp(t->setup->moved_names[i], key, n) == 0) return false;
+  return true;
+}
+
 // movff a,x while wreg holds a copy of a: movwf x, when x lies in the access bank.
 bool store_held_copy(tidy* t, line* l, const w_state* w) {
   if (!t->setup->is_stack_access || l->kind != LK_INSN || l->row->kind != IK_MOVFF) return false;
   if (l->cls2 != FC_STACK && l->cls2 != FC_TEMP) return false;
+  if (!is_access_stack_byte(t, l->key2)) return false;
   if (!holds_copy(w, l->key)) return false;
   set_insn(l, "movwf", {key_operand(t, l->key2), "c"});
   l->key = l->key2;
@@ -808,8 +821,8 @@ bool work_in_place(tidy* t, int i, const w_state* w) {
   line* l = &t->lines[i];
   if (!t->setup->is_stack_access || strcmp(l->r->mnemonic, "movwf") != 0 || l->cls != FC_TEMP || l->temp < 0) return false;
   const char* x = nullptr;
-  for (int c = 0; c < w->n_copies && !x; c++)   // only an auto's or parameter's name
-    if (w->copies[c][0] != '?') x = w->copies[c];
+  for (int c = 0; c < w->n_copies && !x; c++)   // only an auto's or parameter's name in the access bank
+    if (w->copies[c][0] != '?' && is_access_stack_byte(t, w->copies[c])) x = w->copies[c];
   if (!x) return false;
   int k = next_live(t, i);
   for (; k < t->n; k = next_live(t, k)) {
@@ -887,7 +900,7 @@ bool store_known_constant(line* l, const w_state* w) {
 // dead or already set); the store into t then goes when nothing else reads it.
 bool copy_known_constant(tidy* t, line* l, const w_state* w) {
   if (l->row->kind != IK_MOVFF || l->r->n_ops != 2 || (l->cls2 != FC_STACK && l->cls2 != FC_TEMP) ||
-      !t->setup->is_stack_access)
+      !is_access_stack_byte(t, l->key2))
     return false;
   int v = const_of(w, l->key);
   if (v != 0 && v != 255) return false;

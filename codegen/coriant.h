@@ -240,6 +240,7 @@ struct cg_symbol {
   bitset* regs = nullptr;            // registers it may use
   vec* params = nullptr;             // function: parameter symbols
   vec* autos = nullptr;              // function: automatic symbols
+  vec* moved_autos = nullptr;        // function: autos moved out of the compiled stack, objects of their own
   vec* reg_vars = nullptr;           // function: register-resident variables
   cg_func* func = nullptr;           // function record, once its body is read
   void* graph = nullptr;             // call-graph record
@@ -1105,7 +1106,7 @@ struct cg_graph {
   vec* same_name = nullptr;        // other symbols of its assembler name (on the representative)
   vec* kept_calls = nullptr;       // on the representative: the nodes its second lowering's live code calls
   bool is_relowered = false;       // on the representative: kept_calls holds that lowering's calls
-  vec* moved_autos = nullptr;      // the objects its autos became, level copies too (on the representative)
+  vec* shared_autos = nullptr;     // the objects its autos became, level copies too (on the representative)
   uint32_t share_base = 0;         // while those are laid out: where its own may start,
   uint32_t share_below = 0;        // below which the gaps its callers left are not free for it,
   cg_graph* share_from = nullptr;  // the caller whose gaps it may take,
@@ -1664,6 +1665,10 @@ struct tidy_setup {
   const uint32_t* param_sizes = nullptr;
   int n_params = 0;
   bool has_volatile_own = false;  // an auto or parameter is volatile: the body is left as written (jumps made short)
+  // The autos moved out of the compiled stack, by the names the body uses: objects of their own,
+  // anywhere in RAM (",c" does not reach them), though their names have the autos' form.
+  const char* const* moved_names = nullptr;
+  int n_moved = 0;
 };
 void tidy_records(asm_list* list, const tidy_setup& setup);
 // ---- bits of known value in a body's instructions (tidy_bits.cpp) ----

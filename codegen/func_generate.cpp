@@ -212,6 +212,13 @@ void end_capture(code_capture* c, cg_symbol* f) {
   setup.own_names = names;
   setup.own_sizes = sizes;
   setup.n_own = n_names;
+  // Autos moved out of the stack, by the names this level's code gives them: all of them, however many.
+  int n_moved = (int)vec_size(f->moved_autos);
+  const char** moved = static_cast<const char**>(xalloc(sizeof(const char*) * (size_t)(n_moved + 1)));
+  for (int i = 0; i < n_moved; i++)
+    moved[i] = xstrdup(level_symbol_name(static_cast<cg_symbol*>(vec_get(f->moved_autos, (uint32_t)i))));
+  setup.moved_names = moved;
+  setup.n_moved = n_moved;
   setup.param_block = block;
   setup.param_names = params;
   setup.param_offsets = offsets;
@@ -221,6 +228,8 @@ void end_capture(code_capture* c, cg_symbol* f) {
   rec_print_list(&c->list, as.out);
   rec_free_list(&c->list);
   for (int i = 0; i < n_names; i++) free(const_cast<char*>(names[i]));
+  for (int i = 0; i < n_moved; i++) free(const_cast<char*>(moved[i]));
+  free(moved);
   for (int i = 0; i < n_params; i++) free(const_cast<char*>(params[i]));
 }
 

@@ -88,8 +88,8 @@ void add_object(cg_symbol* f, cg_symbol* a, int level) {
   cg_graph* g = walk_record(f);
   a->shared_on = 0;
   if (!g || level < 0 || type_arith(a->type) == AK_BIT) return;
-  if (!g->moved_autos) g->moved_autos = vec_new();
-  vec_push(g->moved_autos, a);
+  if (!g->shared_autos) g->shared_autos = vec_new();
+  vec_push(g->shared_autos, a);
   a->shared_on = (uint8_t)(level + 1);
 }
 
@@ -104,6 +104,8 @@ int lowest_level(uint32_t levels) {
 // autos ("i<n>" in front), which that copy's code reaches instead.
 void move_out(cg_symbol* f, cg_symbol* a, uint32_t levels, uint32_t copy_levels) {
   vec_remove_at(f->autos, (uint32_t)vec_find(f->autos, a));
+  if (!f->moved_autos) f->moved_autos = vec_new();
+  vec_push(f->moved_autos, a);
   a->storage = SC_STATIC;
   // A const auto stays in RAM: its initialiser is a store made on each entry.
   a->type = type_unqualify(a->type, Q_CONST);
@@ -296,8 +298,8 @@ void share_visit(cg_symbol* f, uint32_t, void* context) {
   w->pool.emplace_back();
   gaps* room = &w->pool.back();
   if (w->may_inherit && g->share_from && g->share_from->share_gaps) room->inherit(*static_cast<gaps*>(g->share_from->share_gaps), g->share_below);
-  for (uint32_t i = 0; g->moved_autos && i < vec_size(g->moved_autos); i++) {
-    cg_symbol* s = static_cast<cg_symbol*>(vec_get(g->moved_autos, i));
+  for (uint32_t i = 0; g->shared_autos && i < vec_size(g->shared_autos); i++) {
+    cg_symbol* s = static_cast<cg_symbol*>(vec_get(g->shared_autos, i));
     if (s->shared_on != w->level + 1 || !(w->is_preparing || s->is_in_area)) continue;
     s->share_offset = w->is_preparing ? 0 : room->place(w->address, &end, type_size(s->type));
   }
@@ -358,7 +360,7 @@ void walk_shared(share_walk* w) {
 template <typename F> void for_each_moved(F fn) {
   for (uint32_t i = 0; pg.records && i < vec_size(pg.records); i++) {
     const cg_graph* g = static_cast<const cg_graph*>(vec_get(pg.records, i));
-    for (uint32_t k = 0; g->moved_autos && k < vec_size(g->moved_autos); k++) fn(static_cast<cg_symbol*>(vec_get(g->moved_autos, k)));
+    for (uint32_t k = 0; g->shared_autos && k < vec_size(g->shared_autos); k++) fn(static_cast<cg_symbol*>(vec_get(g->shared_autos, k)));
   }
 }
 

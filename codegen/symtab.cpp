@@ -205,6 +205,7 @@ void sym_free(cg_symbol* s) {
   bs_free(s->regs_used);
   if (s->params) vec_free(s->params);
   if (s->autos) vec_free(s->autos);
+  if (s->moved_autos) vec_free(s->moved_autos);
   if (s->reg_vars) vec_free(s->reg_vars);
   if (s->init_items) vec_free(s->init_items);
   for (uint32_t i = 0; i < vec_size(s->init_layout); i++) free(vec_get(s->init_layout, i));

@@ -276,12 +276,15 @@ bool expr_is_truth(const node* n) {
 }
 
 // A truth value made by an operator (a comparison, &&, ||, !), also as the
-// value of a comma or of a conditional arm: an int 0 or 1 in C, which the
-// bit type only carries, unlike the value of a bit variable.
+// value of a comma or of a conditional arm, or &, | or ^ of such a value
+// with another truth value: an int 0 or 1 in C, which the bit type only
+// carries, unlike the value of a bit variable (or of bit variables alone).
 bool expr_is_truth_operator(const node* n) {
   if (!n || !expr_is_truth(n)) return false;
   if (op_flags(n->op) & (OF_LOGICAL | OF_COMPARE)) return true;
   if (n->op == T_COMMA) return expr_is_truth_operator(n->right);
+  if ((n->op == T_AMP || n->op == T_OR || n->op == T_XOR) && n->left && n->right)
+    return expr_is_truth_operator(n->left) || expr_is_truth_operator(n->right);
   if (n->op == T_QUEST && n->right && n->right->op == T_COLON)
     return expr_is_truth_operator(n->right->left) || expr_is_truth_operator(n->right->right);
   return false;

@@ -416,3 +416,35 @@ TEST(CodeTidy, LongNamesAreComparedWhole) {
         << length;
   }
 }
+
+// An auto moved out of the compiled stack (its function's autos pass a bank) is an object of its own
+// anywhere in RAM, though its name has the autos' form: the rewrites that reach a stack byte by ",c"
+// leave it alone (csmith seed 30055: a copy out of a temporary became "movwf (f@l),c" of a long at
+// 9Ch). Each body is tidied with f@m an auto of the stack, where the rewrite acts, and moved out.
+TEST(CodeTidy, MovedAutosKeepTheirBank) {
+  struct moved_case {
+    const char* what;
+    const char* body;
+    const char* in_stack;   // what remains with f@m in the access bank
+    const char* moved;      // what remains with f@m moved out
+  } cases[] = {
+      {"a copy of what wreg holds, and of a cleared temporary",
+       "\tmovf\t(f@a),c,w\n\tmovwf\t(??_f+2),c\n\tclrf\t(??_f+3),c\n\tmovff\t??_f+2,f@m\n\tmovff\t??_f+3,f@m+1\n",
+       "\tmovf\t(f@a),c,w\n\tmovwf\t(f@m),c\n\tclrf\tf@m+1,c\n",
+       "\tmovf\t(f@a),c,w\n\tmovwf\t(??_f+2),c\n\tclrf\t(??_f+3),c\n\tmovff\t??_f+2,f@m\n\tmovff\t??_f+3,f@m+1\n"},
+      {"work on a temporary that wreg copied from the auto and stores back into it",
+       "\tmovlb\t0\n\tmovf\t(f@m)&0ffh,w\n\tmovwf\t(??_f+2),c\n\trlcf\t(??_f+2),c,f\n\tmovf\t(??_f+2),c,w\n"
+       "\tmovwf\t(f@m)&0ffh\n",
+       "\tmovlb\t0\n\trlcf\t(f@m),c,f\n\tmovf\t(f@m),c,w\n",
+       "\tmovlb\t0\n\tmovf\t(f@m)&0ffh,w\n\tmovwf\t(??_f+2),c\n\trlcf\t(??_f+2),c,f\n\tmovf\t(??_f+2),c,w\n"
+       "\tmovwf\t(f@m)&0ffh\n"},
+  };
+  const char* const moved[] = {"f@m"};
+  for (const moved_case& c : cases) {
+    tidy_setup setup = test_tidy_setup();
+    EXPECT_EQ(tidy_text(c.body, setup), c.in_stack) << c.what;
+    setup.moved_names = moved;
+    setup.n_moved = 1;
+    EXPECT_EQ(tidy_text(c.body, setup), c.moved) << c.what;
+  }
+}

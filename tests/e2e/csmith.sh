@@ -28,7 +28,8 @@
 #                numbers and the first message's text are recorded)
 #   TIMEOUT      gpsim did not reach _csmith_done within CSMITH_CYCLES (or
 #                stopped early because the program counter left program
-#                memory: "ran wild")
+#                memory: "ran wild", or at a store into an unimplemented
+#                register: "a store into an unimplemented register")
 #   ORACLE-SKIP  no oracle, not counted: avr-gcc -O0 and -Os disagree
 #                (undefined or unspecified behaviour csmith did not rule out),
 #                the AVR program did not finish within CSMITH_AVR_TICKS
@@ -137,7 +138,10 @@ if [ "${1:-}" = --one ]; then
   if ! e2e_gpsim_stopped_at "$w/gpsim.log" "$done_at"; then
     # gpsim stops early when the program counter leaves program memory (a wild return or jump).
     wild=$(grep -m1 'new_address PC=' "$w/gpsim.log")
+    # gpsim also stops at a store into an unimplemented register (a wrong bank or access-bank form).
+    bad=$(grep -m1 -A1 'attempt write to invalid file register' "$w/gpsim.log" | tail -1 | tr -s ' \t' ' ')
     if [ -n "$wild" ]; then echo "TIMEOUT $seed no stop at _csmith_done: the program ran wild ($wild)"
+    elif [ -n "$bad" ]; then echo "TIMEOUT $seed no stop at _csmith_done: a store into an unimplemented register ($bad)"
     else echo "TIMEOUT $seed no stop at _csmith_done within $cycles cycles"; fi
     exit 0
   fi

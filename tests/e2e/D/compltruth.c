@@ -10,7 +10,10 @@
  * compound assignment; a bit variable's `~` stays its negation, also as a
  * comma's value and a conditional's (the host's twin is `!` of a byte). The
  * host's int is wider, so every value is narrowed or compared, and sizes
- * are compared with an int's. */
+ * are compared with an int's. A truth value under &, | or ^ with another
+ * (csmith seed 30111: `~((0 == &g[0][1]) ^ (&p == &g[1][2])) >= 1` gave 1)
+ * is an int 0 or 1 too, also beside a bit variable; bit variables alone
+ * under those operators keep the negation. */
 #include "e2e.h"
 
 volatile i16 va = 5;
@@ -34,6 +37,39 @@ static i16 bump(void) { return (i16)++calls; }
 static void seed_1872(i16 p_14, u16 p_15)
 {
   wide = (u16)(p_15 ^ modu((u16)~(p_14, (0 == 0)), 0));
+}
+
+/* The statement of seed 30111, reduced. */
+static i16 g26[2][5];
+static i8 g54 = -1;
+static u16 addu(u16 a, u16 b) { return (u16)(a + b); }
+static void seed_30111(i16 p_12)
+{
+  g54 ^= (i8)addu((u16)(0x850522FEul - (u32)g26[0][1]),
+                  (~(((void *)0 == &g26[0][1]) ^ (&p_12 == &g26[1][2]))) >= 1);
+}
+
+/* Truth values under &, | and ^: ints, whose ~ is -1 or -2. */
+static void bitwise(i16 a, u16 b, u16 c)
+{
+  CHECK16(~((a == 5) ^ (b == 0)));
+  CHECK16(~((a == 5) & (c > 6)));
+  CHECK16(~((a < 0) | (b != 0)));
+  CHECK16(~(((a == 5) ^ (b == 0)) | (c == 7)));
+  CHECK16(~((a, b == 0) ^ (c < 3)));
+  CHECK16(~(!a ^ (b && c)));
+  CHECK8((~((a == 5) ^ (b == 0))) >= 1);
+  CHECK8(~((a == 5) ^ (b == 0)) == -1);
+  CHECK32((i32)~((a == 5) & (c != 0)));
+  acc ^= (u16)~((a > (i16)b) ^ (c > b));
+  CHECK16(acc);
+  CHECK16(~(fa ^ (a == 5)));
+  CHECK16(~((c == 7) & fb));
+  CHECK16(~(fa | (b < c)));
+  CHECK8(BIT_NOT(fa ^ fb) ? 0x41 : 0x42);
+  CHECK8(BIT_NOT(fa & fb) ? 0x43 : 0x44);
+  CHECK8(sizeof((a == (i16)b) ^ (c < 3)) == sizeof(int));
+  CHECK8(sizeof((a == (i16)b) & fa) == sizeof(int));
 }
 
 static void values(i16 a, u16 b, u16 c)
@@ -95,6 +131,12 @@ void main(void)
   sizes(va, vb);
   bits(va, vc);
   bits(0, 3);
+  bitwise(va, vb, vc);
+  bitwise(0, vc, 2);
+  bits(va, vc);
+  bitwise(-1, 0, 0);
+  seed_30111(va);
+  CHECK8(g54);
   CHECK8(calls);
   done();
 }
