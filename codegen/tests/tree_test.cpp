@@ -516,6 +516,7 @@ TEST_F(Trees, PatternChainsAreReusedAndThePoolIsCapped) {
   for (node* n : many) tree_free(n);
   EXPECT_EQ(node_chain_pool_free(), 4096u);
   tree_free(a);
+}
 
 // A step's own position, changed flag, silence and lowering end with it, inner ones first, and what
 // was before comes back: nodes made after a nested step are stamped with the outer step's position.
