@@ -473,7 +473,7 @@ constexpr escape_row escape_rows[] = {
     {5, [](expand_state* x, xp_element, uint32_t) { x->is_bank_suspended = true; }},
     {6, [](expand_state* x, xp_element, uint32_t) { x->is_bank_suspended = false; }},
     {8, stack_settles},
-    {9, [](expand_state*, xp_element e, uint32_t) { switch_emit(e); }},
+    {9, [](expand_state* x, xp_element e, uint32_t) { switch_emit(x, e); }},
     {10, [](expand_state* x, xp_element, uint32_t) { x->uses_table_pointer = true; }},
     {12, volatile_comment},
     {14, [](expand_state* x, xp_element, uint32_t p) { xp_printf(x, "?%s+%u", function_name(x), p); }},

@@ -211,9 +211,9 @@ struct switch_case {
 enum : int { SS_AUTO = 0, SS_SIMPLE = 1, SS_SEARCH = 2, SS_DIRECT = 3 };
 
 // The switch statement of node sw ("@"-like switch node: left the selector, right the case chain).
-void switch_emit(xp_element e);
+void switch_emit(expand_state* x, xp_element e);
 // The code for a one-byte selector in wreg (cases sorted, unique).
-void switch_byte(const switch_case* cases, uint32_t count, uint32_t default_label, int strategy);
+void switch_byte(expand_state* x, const switch_case* cases, uint32_t count, uint32_t default_label, int strategy);
 
 // ---- the emission walk and statements ------------------------------------------------------------
 
