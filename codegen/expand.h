@@ -219,13 +219,13 @@ void switch_byte(expand_state* x, const switch_case* cases, uint32_t count, uint
 
 // Writes the code of a labelled tree: children in the order the matcher chose, then every
 // chain element's template, then the children's trailing templates.
-void emit_tree(node* n);
+void emit_tree(expand_state* x, node* n);
 // Labels a tree for a goal: through the setup's label function, else the matcher with the setup's tables
 // (locked: registers register-held variables hold, or null).
-int xp_label(node* tree, int goal, const bitset* allowed, const bitset* locked);
+int xp_label(const expand_state* x, node* tree, int goal, const bitset* allowed, const bitset* locked);
 // Labels a statement for the statement goal and writes its code; error 712 when it cannot be
 // labelled. Returns false then.
-bool emit_statement(node* stmt, int32_t line);
+bool emit_statement(expand_state* x, node* stmt, int32_t line);
 
 // ---- the rewrite pass ----------------------------------------------------------------------------
 
@@ -262,3 +262,8 @@ inline void xp_clear_line() { xp_clear_line(&xp); }
 inline const char* level_symbol_name(const cg_symbol* s) { return level_symbol_name(&xp, s); }
 inline void xp_expand(node* n, int index, const char* text) { xp_expand(&xp, n, index, text); }
 inline uint32_t xp_node_label(node* n) { return xp_node_label(&xp, n); }
+inline int xp_label(node* tree, int goal, const bitset* allowed, const bitset* locked) {
+  return xp_label(&xp, tree, goal, allowed, locked);
+}
+inline bool emit_statement(node* stmt, int32_t line) { return emit_statement(&xp, stmt, line); }
+inline void emit_tree(node* n) { emit_tree(&xp, n); }
