@@ -230,11 +230,11 @@ bool emit_statement(expand_state* x, node* stmt, int32_t line);
 // ---- the rewrite pass ----------------------------------------------------------------------------
 
 // Rewrites a statement until no rewrite pattern applies (at most 20 rounds more than it has nodes).
-node* rewrite_statement(node* tree);
+node* rewrite_statement(expand_state* x, node* tree);
 // Every statement of a function rewritten in place (before its blocks are built).
-void rewrite_function(lowering_context* c);
+void rewrite_function(expand_state* x, lowering_context* c);
 // A rewrite text expanded for node n into intermediate code (a new string).
-char* rewrite_expand(node* n, const char* text);
+char* rewrite_expand(expand_state* x, node* n, const char* text);
 
 // ---- the one instance's writers (while callers move to handing the state on) ---------------------
 inline void xp_begin_run(const expand_setup& setup, uint32_t highest_label) { xp_begin_run(&xp, setup, highest_label); }
@@ -267,3 +267,6 @@ inline int xp_label(node* tree, int goal, const bitset* allowed, const bitset* l
 }
 inline bool emit_statement(node* stmt, int32_t line) { return emit_statement(&xp, stmt, line); }
 inline void emit_tree(node* n) { emit_tree(&xp, n); }
+inline node* rewrite_statement(node* tree) { return rewrite_statement(&xp, tree); }
+inline void rewrite_function(lowering_context* c) { rewrite_function(&xp, c); }
+inline char* rewrite_expand(node* n, const char* text) { return rewrite_expand(&xp, n, text); }
