@@ -1510,6 +1510,9 @@ struct function_context {
   const var_slot* slots = nullptr;
   uint32_t n_slots = 0;
   uint8_t held_pairs = 0;                   // and bit n for each pair n a register-held variable holds
+  // The known bits where the code written so far ends: the expander's, which its escapes read and
+  // change (func_generate); null: the block emission keeps its own for the run.
+  kb_tracker* known = nullptr;
   bool is_after_skip = false;               // the last line the statement writer recorded was a skip
   // Parameters that arrived in wreg and were stored on entry: no register-held
   // variables while the statements are written, held again once they are

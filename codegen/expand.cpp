@@ -19,8 +19,6 @@
 #include "template_lex.h"
 #include "xalloc.h"
 
-expand_state xp;
-
 // ---- the run ------------------------------------------------------------------------
 
 // The description's templates and operand strings read into their parts once: the marks of every
@@ -295,15 +293,6 @@ void xp_printf(expand_state* x, const char* format, ...) {
   vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
   xp_write(x, buffer);
-}
-
-void xp_printf(const char* format, ...) {
-  char buffer[4096];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  xp_write(&xp, buffer);
 }
 
 void xp_end_line(expand_state* x) {

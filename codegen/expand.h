@@ -115,8 +115,6 @@ enum xp_mark : uint8_t {
   XM_LABEL_END,       // the colon after a column-0 label
 };
 
-extern expand_state xp;
-
 // Starts a run: the label counter starts above the highest label read (and above highest_label).
 void xp_begin_run(expand_state* x, const expand_setup& setup, uint32_t highest_label);
 // Starts a function's code: its symbol and interrupt level; the per-function counters and the
@@ -236,37 +234,3 @@ void rewrite_function(expand_state* x, lowering_context* c);
 // A rewrite text expanded for node n into intermediate code (a new string).
 char* rewrite_expand(expand_state* x, node* n, const char* text);
 
-// ---- the one instance's writers (while callers move to handing the state on) ---------------------
-inline void xp_begin_run(const expand_setup& setup, uint32_t highest_label) { xp_begin_run(&xp, setup, highest_label); }
-inline void xp_begin_function(cg_symbol* func, int level) { xp_begin_function(&xp, func, level); }
-inline void xp_end_run() { xp_end_run(&xp); }
-inline uint32_t xp_new_label() { return xp_new_label(&xp); }
-inline void xp_put(char c) { xp_put(&xp, c); }
-inline void xp_write(const char* text) { xp_write(&xp, text); }
-void xp_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-inline void xp_end_line() { xp_end_line(&xp); }
-inline void xp_finish_template() { xp_finish_template(&xp); }
-inline const char* xp_label_prefix() { return xp_label_prefix(&xp); }
-inline void xp_begin_mnemonic() { xp_begin_mnemonic(&xp); }
-inline void xp_begin_operands(char blank) { xp_begin_operands(&xp, blank); }
-inline void xp_next_operand() { xp_next_operand(&xp); }
-inline void xp_begin_tail() { xp_begin_tail(&xp); }
-inline void xp_insn(const char* mnemonic, std::initializer_list<const char*> ops, const char* tail = nullptr) {
-  xp_insn(&xp, mnemonic, ops, tail);
-}
-inline void xp_label_line(const char* name) { xp_label_line(&xp, name); }
-inline void xp_passive_line(const char* text) { xp_passive_line(&xp, text); }
-inline void xp_foreign_text(const char* text) { xp_foreign_text(&xp, text); }
-inline bool xp_line_is_blank() { return xp_line_is_blank(&xp); }
-inline void xp_clear_line() { xp_clear_line(&xp); }
-inline const char* level_symbol_name(const cg_symbol* s) { return level_symbol_name(&xp, s); }
-inline void xp_expand(node* n, int index, const char* text) { xp_expand(&xp, n, index, text); }
-inline uint32_t xp_node_label(node* n) { return xp_node_label(&xp, n); }
-inline int xp_label(node* tree, int goal, const bitset* allowed, const bitset* locked) {
-  return xp_label(&xp, tree, goal, allowed, locked);
-}
-inline bool emit_statement(node* stmt, int32_t line) { return emit_statement(&xp, stmt, line); }
-inline void emit_tree(node* n) { emit_tree(&xp, n); }
-inline node* rewrite_statement(node* tree) { return rewrite_statement(&xp, tree); }
-inline void rewrite_function(lowering_context* c) { rewrite_function(&xp, c); }
-inline char* rewrite_expand(node* n, const char* text) { return rewrite_expand(&xp, n, text); }
