@@ -53,6 +53,8 @@ struct expand_setup {
   bool is_line_info = false;        // "file" and "line" lines before statements
 };
 
+// The expander of a run (the code writer keeps one for the program's run): every writer below takes
+// it as its first argument.
 struct expand_state {
   expand_setup setup;
   char* line = nullptr;             // the output line buffer
