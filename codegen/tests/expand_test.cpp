@@ -328,6 +328,35 @@ TEST_F(Expand, FormattedWritesAreCut) {
   EXPECT_EQ(out.size(), 4096u);   // 4095 characters and the line end
 }
 
+// Each writer writes through the state it is handed: two expanders side by side keep their own
+// lines, sinks and label counts, a line of one open while the other writes whole lines.
+TEST_F(Expand, TwoExpandersWriteSideBySide) {
+  std::string other_out;
+  expand_state other;
+  expand_setup s;
+  s.md = &set;
+  s.func = func;
+  s.level = 2;
+  s.sink.context = &other_out;
+  s.sink.put_line = [](void* context, const char* text, uint32_t length) {
+    static_cast<std::string*>(context)->append(text, length);
+  };
+  xp_begin_run(&other, s, 500);
+  out.clear();
+  xp_put(&xs, '\t');
+  xp_write(&xs, "nop");
+  xp_insn(&other, "movlw", {"1"});
+  xp_label_line(&other, xp_label_prefix(&other));
+  EXPECT_EQ(out, "");
+  xp_put(&xs, '\n');
+  EXPECT_EQ(out, "\tnop\n");
+  EXPECT_EQ(other_out, "\tmovlw\t1\ni2:\n");
+  EXPECT_STREQ(xp_label_prefix(&xs), "");
+  EXPECT_EQ(xp_new_label(&xs), 30001u);
+  EXPECT_EQ(xp_new_label(&other), 501u);
+  xp_end_run(&other);
+}
+
 // ---- selectors and operand strings --------------------------------------------------------
 
 TEST_F(Expand, AddToMemoryInBankTwoAndInAccessRam) {
