@@ -235,4 +235,3 @@ node* rewrite_statement(expand_state* x, node* tree);
 void rewrite_function(expand_state* x, lowering_context* c);
 // A rewrite text expanded for node n into intermediate code (a new string).
 char* rewrite_expand(expand_state* x, node* n, const char* text);
-
