@@ -39,11 +39,11 @@ void access_slot(const function_context* c, const char* op, cg_symbol* v, const 
     else asm_insn(op, {slot, "c"});
     return;
   }
-  if (!kb_all_known(&xp.known, KB_BANK) || kb_known_value(&xp.known, KB_BANK) != (uint32_t)bank) {
+  if (!kb_all_known(c->known, KB_BANK) || kb_known_value(c->known, KB_BANK) != (uint32_t)bank) {
     char number[16];
     snprintf(number, sizeof number, "%d", bank);
     asm_insn("movlb", {number});
-    kb_set(&xp.known, KB_BANK, (uint32_t)bank);
+    kb_set(c->known, KB_BANK, (uint32_t)bank);
   }
   snprintf(slot, sizeof slot, "(%s)&0ffh", name);
   if (dest) asm_insn(op, {slot, dest, "b"});
@@ -209,8 +209,8 @@ void emit_block(function_context* c, cg_block* b, uint32_t j, uint32_t n_vars, i
   memcpy(saved, b->slots, n_vars * sizeof(var_slot));
   bitset* available = bs_copy(reg_set(REG_ALLREG));
   kb_block* known = static_cast<kb_block*>(vec_get(c->func->kb.blocks, j));
-  if (j > 0) xp.known.now = known->in;
-  xp.known.changed = 0;
+  if (j > 0) c->known->now = known->in;
+  c->known->changed = 0;
   uint32_t n = vec_size(b->stmts);
   if (n && is_label(static_cast<block_stmt*>(vec_get(b->stmts, 0))->tree)) write_statement(c, static_cast<block_stmt*>(vec_get(b->stmts, 0))->tree, mode);
   for (uint32_t i = 0; i < n_vars; i++) {   // values that arrive in their register stay there
@@ -241,8 +241,8 @@ void emit_block(function_context* c, cg_block* b, uint32_t j, uint32_t n_vars, i
   }
   for (uint32_t i = 0; i < n_vars; i++)   // the next block holds what it holds
     if (b->slots[i].reg && (b->slots[i].var->reg_flags & RF_ALLOCATED)) release(b->slots[i].var);
-  known->gen = kb_state{xp.known.now.mask & xp.known.changed, xp.known.now.values};   // what the block's own code leaves known
-  known->preserved = ~xp.known.changed;
+  known->gen = kb_state{c->known->now.mask & c->known->changed, c->known->now.values};   // what the block's own code leaves known
+  known->preserved = ~c->known->changed;
   known->out = kb_apply(kb_state{known->in.mask & known->preserved, known->in.values}, known->gen);
   memcpy(b->slots, saved, n_vars * sizeof(var_slot));
   free(saved);
@@ -258,9 +258,12 @@ void emit_blocks(function_context* c, int mode) {
   if (mode != 0) asm_scratch_begin(&scratch);
   bool kb_was = kb_whole.is_recording;
   kb_whole.is_recording = mode != 0;   // silent runs record the states callers leave their callees
+  kb_tracker own;   // a run without code selection's expander keeps the known bits here
+  bool is_own = !c->known;
+  if (is_own) c->known = &own;
   uint32_t nv = vec_size(fb->variables);
-  xp.known.now = f->kb.has_entry ? f->kb.entry : kb_state{};   // what every caller leaves known
-  if (vec_size(f->kb.blocks)) static_cast<kb_block*>(vec_get(f->kb.blocks, 0))->in = xp.known.now;
+  c->known->now = f->kb.has_entry ? f->kb.entry : kb_state{};   // what every caller leaves known
+  if (vec_size(f->kb.blocks)) static_cast<kb_block*>(vec_get(f->kb.blocks, 0))->in = c->known->now;
   arrival_moves(c, block_at(fb, 0), nv);
   for (uint32_t j = 0; j < block_count(fb); j++) {
     cg_block* b = block_at(fb, j);
@@ -268,6 +271,7 @@ void emit_blocks(function_context* c, int mode) {
   }
   if (mode != 0) asm_scratch_end(&scratch);
   kb_whole.is_recording = kb_was;
+  if (is_own) c->known = nullptr;
 }
 
 // ---- known values between blocks and functions -----------------------------------------------------

@@ -464,7 +464,11 @@ extern const char* tree_file;   // reader's current position, stamped on new nod
 extern int32_t tree_line;
 // node_new, node_free and their hundreds of callers share the two above; a step that stamps what it
 // makes with another position, or makes nodes that change no tree the simplifier looks at, sets
-// them for its own time with one of these, and the values before come back when it ends.
+// them for its own time with one of these, and the values before come back when it ends. The
+// reader's position is one such scope that lasts the whole run (nodes made outside every step
+// carry the position the reader reached); the simplifier's rounds are a change scope of their own.
+// Nothing else sets them: a change is noted through tree_note_change.
+void tree_note_change();        // a tree changed (node_new, node_free, a rule that changes a node in place)
 class tree_position_scope {
  public:
   tree_position_scope() : file(tree_file), line(tree_line) {}
@@ -486,6 +490,8 @@ class tree_change_scope {
   tree_change_scope(const tree_change_scope&) = delete;
   tree_change_scope& operator=(const tree_change_scope&) = delete;
   void note_changed() { was = true; }   // the work changed the tree after all: the flag ends set
+  void clear() { tree_changed = false; }               // the work's own changes are noted from here on
+  bool is_changed() const { return tree_changed; }     // ... and whether there were any since
 
  private:
   bool was;
@@ -1510,6 +1516,9 @@ struct function_context {
   const var_slot* slots = nullptr;
   uint32_t n_slots = 0;
   uint8_t held_pairs = 0;                   // and bit n for each pair n a register-held variable holds
+  // The known bits where the code written so far ends: the expander's, which its escapes read and
+  // change (func_generate); null: the block emission keeps its own for the run.
+  kb_tracker* known = nullptr;
   bool is_after_skip = false;               // the last line the statement writer recorded was a skip
   // Parameters that arrived in wreg and were stored on entry: no register-held
   // variables while the statements are written, held again once they are

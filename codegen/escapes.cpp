@@ -15,7 +15,7 @@
 #include "xalloc.h"
 
 // The erratum word after a table read: "\tdw\t0FFFFh".
-static void erratum_word() { xp_insn("dw", {"0FFFFh"}); }
+static void erratum_word(expand_state* x) { xp_insn(x, "dw", {"0FFFFh"}); }
 
 // ---- banks ----------------------------------------------------------------------------
 
@@ -129,7 +129,7 @@ void esc_select_bank(expand_state* x, int bank, const char* name) {
   if (bank < 0) {
     char* op = xsprintf("%s>>8", name);
     char* tail = xsprintf("\t; (%s) unknown bank", function_name(x));
-    xp_insn("movlb", {op}, tail);
+    xp_insn(x, "movlb", {op}, tail);
     free(op);
     free(tail);
     kb_forget(&x->known, KB_BANK);
@@ -139,7 +139,7 @@ void esc_select_bank(expand_state* x, int bank, const char* name) {
   char op[16];
   snprintf(op, sizeof op, "%d", bank);
   char* tail = xsprintf("\t; (%s) banked", function_name(x));
-  xp_insn("movlb", {op}, tail);
+  xp_insn(x, "movlb", {op}, tail);
   free(tail);
   kb_set(&x->known, KB_BANK, (uint32_t)bank);
 }
@@ -147,24 +147,24 @@ void esc_select_bank(expand_state* x, int bank, const char* name) {
 // ---- escapes that write instruction lines ----------------------------------------------------
 
 // One instruction line expanded for element e (the template's selectors are e's).
-static void template_line(xp_element e, const char* format, ...) __attribute__((format(printf, 2, 3)));
-static void template_line(xp_element e, const char* format, ...) {
+static void template_line(expand_state* x, xp_element e, const char* format, ...) __attribute__((format(printf, 3, 4)));
+static void template_line(expand_state* x, xp_element e, const char* format, ...) {
   char text[256];
   va_list args;
   va_start(args, format);
   vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  xp_put('\t');
-  xp_expand(e.n, e.index, text);
-  xp_end_line();
+  xp_put(x, '\t');
+  xp_expand(x, e.n, e.index, text);
+  xp_end_line(x);
 }
 
 // Ends a line the template began, so the escape's lines stand on their own.
-static void begin_block() {
-  if (xp_line_is_blank())
-    xp_clear_line();
+static void begin_block(expand_state* x) {
+  if (xp_line_is_blank(x))
+    xp_clear_line(x);
   else
-    xp_put('\n');
+    xp_put(x, '\n');
 }
 
 // The cycle count of a delay: the first constant down the right operand's left spine, through the
@@ -184,7 +184,7 @@ static const node* constant_under(const node* n) {
 // bytes move first when that is shorter (each cycle of the byte permutation through wreg: movf, movff along
 // the cycle, movwf, 2 words a byte, whatever the distance), then the bits one at a time in whichever
 // direction is shorter (a byte rotates with rlncf/rrncf, by four with swapf). Wreg and the flags change.
-static void rotate_in_place(xp_element e, uint32_t size, int32_t count, bool is_left) {
+static void rotate_in_place(expand_state* x, xp_element e, uint32_t size, int32_t count, bool is_left) {
   uint32_t bits = 8 * size;
   uint32_t c = (uint32_t)count % bits;
   if (!is_left) c = (bits - c) % bits;   // as a left rotate
@@ -192,9 +192,9 @@ static void rotate_in_place(xp_element e, uint32_t size, int32_t count, bool is_
   if (size == 1) {
     bool swap = c >= 3 && c <= 5;   // swapf and at most one bit
     int32_t rest = swap ? (int32_t)c - 4 : c <= 4 ? (int32_t)c : (int32_t)c - 8;
-    if (swap) template_line(e, "E1Lswapf\t(~0L)E2L,f");
+    if (swap) template_line(x, e, "E1Lswapf\t(~0L)E2L,f");
     for (int32_t k = 0; k < (rest < 0 ? -rest : rest); k++)
-      template_line(e, rest > 0 ? "E1Lrlncf\t(~0L)E2L,f" : "E1Lrrncf\t(~0L)E2L,f");
+      template_line(x, e, rest > 0 ? "E1Lrlncf\t(~0L)E2L,f" : "E1Lrrncf\t(~0L)E2L,f");
     return;
   }
   // Candidates: floor(c/8) bytes then the rest to the left, or ceil(c/8) bytes then back to the right.
@@ -208,28 +208,28 @@ static void rotate_in_place(xp_element e, uint32_t size, int32_t count, bool is_
     uint32_t cycles = 0;
     for (uint32_t g = size, h = k; h;) { uint32_t t = g % h; g = h; h = t; cycles = g; }
     for (uint32_t start = 0; start < cycles; start++) {
-      template_line(e, "E1Lmovf\t(~%uL)E2L,w", start);
+      template_line(x, e, "E1Lmovf\t(~%uL)E2L,w", start);
       for (uint32_t to = start;;) {
         uint32_t from = (to + size - k) % size;
         if (from == start) {
-          template_line(e, "E1Lmovwf\t(~%uL)E2L", to);
+          template_line(x, e, "E1Lmovwf\t(~%uL)E2L", to);
           break;
         }
-        template_line(e, "movff\t~%uL,~%uL", from, to);
+        template_line(x, e, "movff\t~%uL,~%uL", from, to);
         to = from;
       }
     }
   }
   for (int32_t n = 0; n < (rest < 0 ? -rest : rest); n++) {
     bool left = rest > 0;
-    template_line(e, left ? "E1Lrlcf\t(~%uL)E2L,w" : "E1Lrrcf\t(~0L)E2L,w", size - 1);
+    template_line(x, e, left ? "E1Lrlcf\t(~%uL)E2L,w" : "E1Lrrcf\t(~0L)E2L,w", size - 1);
     for (uint32_t b = 0; b < size; b++)
-      template_line(e, left ? "E1Lrlcf\t(~%uL)E2L,f" : "E1Lrrcf\t(~%uL)E2L,f", left ? b : size - 1 - b);
+      template_line(x, e, left ? "E1Lrlcf\t(~%uL)E2L,f" : "E1Lrrcf\t(~%uL)E2L,f", left ? b : size - 1 - b);
   }
 }
 
 // Escape 16: shift or rotate the left element in place by the constant count of the right child.
-static void shift_in_place(xp_element e) {
+static void shift_in_place(expand_state* x, xp_element e) {
   node* n = e.n;
   if (!n || !n->right || n->right->op != OP_CONST) return;
   xp_element left = xp_previous_element(e);
@@ -239,9 +239,9 @@ static void shift_in_place(xp_element e) {
   bool is_left = n->op == OP_SHL || n->op == OP_ASSHL || n->op == OP_SHL_GE;
   bool is_rotate = n->op == OP_SHL_GE || n->op == OP_SHR_LE;
   bool is_signed = left.n->type && type_arith(left.n->type) == AK_SIGNED;
-  begin_block();
+  begin_block(x);
   if (is_rotate) {
-    rotate_in_place(e, size, count, is_left);
+    rotate_in_place(x, e, size, count, is_left);
     return;
   }
   // Whole bytes move first (a shift by 8 or more), with movff, which leaves
@@ -250,55 +250,55 @@ static void shift_in_place(xp_element e) {
   if (bytes >= size) bytes = size;
   if (bytes) {
     if (!is_left && is_signed) {   // the sign fills the top bytes
-      template_line(e, "E1Lmovf\t(~%uL)E2L,w", size - 1);   // N = its sign
-      template_line(e, "movlw\t0");
-      template_line(e, "btfsc\tstatus,4,c");
-      template_line(e, "movlw\t255");
+      template_line(x, e, "E1Lmovf\t(~%uL)E2L,w", size - 1);   // N = its sign
+      template_line(x, e, "movlw\t0");
+      template_line(x, e, "btfsc\tstatus,4,c");
+      template_line(x, e, "movlw\t255");
     }
     for (uint32_t b = 0; b + bytes < size; b++) {
       uint32_t to = is_left ? size - 1 - b : b, from = is_left ? to - bytes : to + bytes;
-      template_line(e, "movff\t~%uL,~%uL", from, to);
+      template_line(x, e, "movff\t~%uL,~%uL", from, to);
     }
     for (uint32_t b = 0; b < bytes; b++) {
       uint32_t to = is_left ? b : size - 1 - b;
       if (!is_left && is_signed)
-        template_line(e, "E1Lmovwf\t(~%uL)E2L", to);
+        template_line(x, e, "E1Lmovwf\t(~%uL)E2L", to);
       else
-        template_line(e, "E1Lclrf\t(~%uL)E2L", to);
+        template_line(x, e, "E1Lclrf\t(~%uL)E2L", to);
     }
     count -= (int32_t)(bytes * 8);
     if (bytes == size) count = 0;
   }
   for (int32_t k = 0; k < count && k < 64; k++) {
     if (is_rotate)
-      template_line(e, is_left ? "E1Lrlcf\t(~%uL)E2L,w" : "E1Lrrcf\t(~0L)E2L,w", size - 1);
+      template_line(x, e, is_left ? "E1Lrlcf\t(~%uL)E2L,w" : "E1Lrrcf\t(~0L)E2L,w", size - 1);
     else if (!is_left && is_signed)
-      template_line(e, "E1Lrlcf\t(~%uL)E2L,w", size - 1);
+      template_line(x, e, "E1Lrlcf\t(~%uL)E2L,w", size - 1);
     else
-      template_line(e, "bcf\tstatus,0");
+      template_line(x, e, "bcf\tstatus,0");
     for (uint32_t b = 0; b < size; b++)
-      template_line(e, is_left ? "E1Lrlcf\t(~%uL)E2L,f" : "E1Lrrcf\t(~%uL)E2L,f", is_left ? b : size - 1 - b);
+      template_line(x, e, is_left ? "E1Lrlcf\t(~%uL)E2L,f" : "E1Lrrcf\t(~%uL)E2L,f", is_left ? b : size - 1 - b);
   }
 }
 
 // Escape 21: Z = 1 when the left element equals the right child's constant, byte by byte.
-static void equal_constant(xp_element e) {
+static void equal_constant(expand_state* x, xp_element e) {
   node* n = e.n;
   xp_element left = xp_previous_element(e);
   uint32_t size = xp_node_size(left.n);
   if (!n || !n->right || n->right->op != OP_CONST || size == 0) return;
   uint32_t value = (uint32_t)n->right->value;
-  begin_block();
+  begin_block(x);
   for (uint32_t b = 0; b < size && b < 4; b++) {
     uint32_t c = (value >> (8 * b)) & 0xFF;
     const char* op = c == 0 ? "movf" : c == 1 ? "decf" : c == 0xFF ? "incf" : "xorwf";
-    if (op[0] == 'x') template_line(e, "movlw\t%u", c);
+    if (op[0] == 'x') template_line(x, e, "movlw\t%u", c);
     if (b == 0) {
-      template_line(e, "E1L%s\t(~%u/%uL)E2L,w", op, b, size);
+      template_line(x, e, "E1L%s\t(~%u/%uL)E2L,w", op, b, size);
       continue;
     }
-    template_line(e, "E1Lbtfsc\tstatus,2");   // the bank is selected before the skip
-    template_line(e, "%s\t(~%u/%uL)E2L,w", op, b, size);
+    template_line(x, e, "E1Lbtfsc\tstatus,2");   // the bank is selected before the skip
+    template_line(x, e, "%s\t(~%u/%uL)E2L,w", op, b, size);
   }
 }
 
@@ -316,42 +316,42 @@ static void delay_cycles(expand_state* x, xp_element e) {
   const node* c = constant_under(e.n);
   uint32_t n = c ? (uint32_t)c->value : 0;
   if (is_delay3(e.n)) n *= 3;   // __delay3(n): n turns of three cycles
-  begin_block();
+  begin_block(x);
   while (n >= 772 + 6) {
     uint32_t outer = (n - 1) / 771;
     if (outer > 256) outer = 256;
-    uint32_t a = xp_new_label(), b = xp_new_label();
+    uint32_t a = xp_new_label(x), b = xp_new_label(x);
     char count[16], label_a[32], label_b[32];
     snprintf(count, sizeof count, "%u", outer & 0xFF);
-    snprintf(label_a, sizeof label_a, "%sl%u", xp_label_prefix(), a);
-    snprintf(label_b, sizeof label_b, "%sl%u", xp_label_prefix(), b);
-    xp_insn("movlw", {count});
-    xp_insn("movwf", {"prodl", "c"});
-    xp_label_line(label_a);
-    xp_insn("movlw", {"0"});
-    xp_label_line(label_b);
-    xp_insn("decfsz", {"wreg", "f", "c"});
-    xp_insn("bra", {label_b});
-    xp_insn("decfsz", {"prodl", "f", "c"});
-    xp_insn("bra", {label_a});
+    snprintf(label_a, sizeof label_a, "%sl%u", xp_label_prefix(x), a);
+    snprintf(label_b, sizeof label_b, "%sl%u", xp_label_prefix(x), b);
+    xp_insn(x, "movlw", {count});
+    xp_insn(x, "movwf", {"prodl", "c"});
+    xp_label_line(x, label_a);
+    xp_insn(x, "movlw", {"0"});
+    xp_label_line(x, label_b);
+    xp_insn(x, "decfsz", {"wreg", "f", "c"});
+    xp_insn(x, "bra", {label_b});
+    xp_insn(x, "decfsz", {"prodl", "f", "c"});
+    xp_insn(x, "bra", {label_a});
     bs_union(x->used, reg_cell_set(reg_cells(REG_PRODL)));
     n -= 771 * outer + 1;
   }
   if (n >= 6) {
     uint32_t k = n / 3;
     if (k > 256) k = 256;
-    uint32_t b = xp_new_label();
+    uint32_t b = xp_new_label(x);
     char count[16], label_b[32];
     snprintf(count, sizeof count, "%u", k & 0xFF);
-    snprintf(label_b, sizeof label_b, "%sl%u", xp_label_prefix(), b);
-    xp_insn("movlw", {count});
-    xp_label_line(label_b);
-    xp_insn("decfsz", {"wreg", "f", "c"});
-    xp_insn("bra", {label_b});
+    snprintf(label_b, sizeof label_b, "%sl%u", xp_label_prefix(x), b);
+    xp_insn(x, "movlw", {count});
+    xp_label_line(x, label_b);
+    xp_insn(x, "decfsz", {"wreg", "f", "c"});
+    xp_insn(x, "bra", {label_b});
     n -= 3 * k;
   }
-  for (; n >= 2; n -= 2) xp_insn("nop2", {});
-  if (n) xp_insn("nop", {});
+  for (; n >= 2; n -= 2) xp_insn(x, "nop2", {});
+  if (n) xp_insn(x, "nop", {});
   bs_union(x->used, reg_cell_set(reg_cells(REG_WREG)));
 }
 
@@ -383,7 +383,7 @@ static bool is_volatile(const node* n) {
 static void select_object_bank(expand_state* x, xp_element e, uint32_t) {
   const cg_symbol* s = element_symbol(e);
   const char* name = s && s->asm_name ? s->asm_name : "";
-  if (is_pointer_block(s) || (s && level_object(s) != s)) name = level_symbol_name(s);
+  if (is_pointer_block(s) || (s && level_object(s) != s)) name = level_symbol_name(x, s);
   int bank = esc_bank(x, e);
   if (bank < -2 && (!s || is_function(s))) {
     // The bank of an operand no object names (a function's address is in program memory):
@@ -411,46 +411,46 @@ static void volatile_comment(expand_state* x, xp_element e, uint32_t) {
 
 static void constants_symbol(expand_state* x, xp_element, uint32_t) {
   bool is_small = x->setup.const_data_size == 0 || x->setup.const_data_size - 1 < 253;
-  xp_write(is_small ? "__smallconst" : "__mediumconst");
+  xp_write(x, is_small ? "__smallconst" : "__mediumconst");
 }
 
 // The jump into a pointer's target: on an interrupt level through the level's map.
-static void pointer_jump(expand_state*, xp_element, uint32_t) {
+static void pointer_jump(expand_state* x, xp_element, uint32_t) {
   int level = walk_level_number();
-  xp_begin_mnemonic();
+  xp_begin_mnemonic(x);
   if (level < 1 || level > 3) {
-    xp_write("return");
+    xp_write(x, "return");
     return;
   }
   note_level_pointer_call(level);
-  xp_write("goto");
-  xp_begin_operands('\t');
-  xp_printf("i%dfp_map", level);
+  xp_write(x, "goto");
+  xp_begin_operands(x, '\t');
+  xp_printf(x, "i%dfp_map", level);
 }
 
 static void bank_comment(expand_state* x, xp_element, uint32_t) {
-  xp_begin_tail();
-  xp_write("\t\t; BSR set to: ");
+  xp_begin_tail(x);
+  xp_write(x, "\t\t; BSR set to: ");
   if (kb_all_known(&x->known, KB_BANK))
-    xp_printf("%u\n", kb_known_value(&x->known, KB_BANK));
+    xp_printf(x, "%u\n", kb_known_value(&x->known, KB_BANK));
   else
-    xp_write("?\n");
+    xp_write(x, "?\n");
 }
 
 static void table_read_write(expand_state* x, xp_element, uint32_t) {
-  xp_begin_mnemonic();
-  xp_write("tblrd+*");
-  xp_put('\n');
-  if (x->setup.has_tblrd_erratum) erratum_word();
-  xp_put('\t');
-  xp_begin_mnemonic();
-  xp_write("tblwt*-");
+  xp_begin_mnemonic(x);
+  xp_write(x, "tblrd+*");
+  xp_put(x, '\n');
+  if (x->setup.has_tblrd_erratum) erratum_word(x);
+  xp_put(x, '\t');
+  xp_begin_mnemonic(x);
+  xp_write(x, "tblwt*-");
 }
 
 // ",c": the access bank as one more operand.
-static void access_suffix() {
-  xp_next_operand();
-  xp_write("c");
+static void access_suffix(expand_state* x) {
+  xp_next_operand(x);
+  xp_write(x, "c");
 }
 
 // ---- the escape table -------------------------------------------------------------------
@@ -464,54 +464,54 @@ struct escape_row {
 
 constexpr escape_row escape_rows[] = {
     {1, select_object_bank},
-    {2, [](expand_state* x, xp_element e, uint32_t) { esc_bank(x, e) == -1 ? access_suffix() : xp_write("&0ffh"); }},
+    {2, [](expand_state* x, xp_element e, uint32_t) { esc_bank(x, e) == -1 ? access_suffix(x) : xp_write(x, "&0ffh"); }},
     {3, select_frame_bank},
     {4, [](expand_state* x, xp_element e, uint32_t) {
-       xp_write("&0ffh");
-       if (esc_bank(x, e) == -1) access_suffix();
+       xp_write(x, "&0ffh");
+       if (esc_bank(x, e) == -1) access_suffix(x);
      }},
     {5, [](expand_state* x, xp_element, uint32_t) { x->is_bank_suspended = true; }},
     {6, [](expand_state* x, xp_element, uint32_t) { x->is_bank_suspended = false; }},
     {8, stack_settles},
-    {9, [](expand_state*, xp_element e, uint32_t) { switch_emit(e); }},
+    {9, [](expand_state* x, xp_element e, uint32_t) { switch_emit(x, e); }},
     {10, [](expand_state* x, xp_element, uint32_t) { x->uses_table_pointer = true; }},
     {12, volatile_comment},
-    {14, [](expand_state* x, xp_element, uint32_t p) { xp_printf("?%s+%u", function_name(x), p); }},
-    {15, [](expand_state*, xp_element e, uint32_t p) { xp_printf("%u", bits_in_byte(e.n, p)); }},
-    {16, [](expand_state*, xp_element e, uint32_t) { shift_in_place(e); }},
-    {18, [](expand_state* x, xp_element, uint32_t) { if (x->setup.level > 0) xp_printf("i%d", x->setup.level); }},
+    {14, [](expand_state* x, xp_element, uint32_t p) { xp_printf(x, "?%s+%u", function_name(x), p); }},
+    {15, [](expand_state* x, xp_element e, uint32_t p) { xp_printf(x, "%u", bits_in_byte(e.n, p)); }},
+    {16, [](expand_state* x, xp_element e, uint32_t) { shift_in_place(x, e); }},
+    {18, [](expand_state* x, xp_element, uint32_t) { if (x->setup.level > 0) xp_printf(x, "i%d", x->setup.level); }},
     {19, [](expand_state* x, xp_element e, uint32_t) { delay_cycles(x, e); }},
-    {21, [](expand_state*, xp_element e, uint32_t) { equal_constant(e); }},
+    {21, [](expand_state* x, xp_element e, uint32_t) { equal_constant(x, e); }},
     {22, constants_symbol},
-    {23, [](expand_state*, xp_element e, uint32_t) { xp_printf("%xh", type_descriptor(e.n)); }},
+    {23, [](expand_state* x, xp_element e, uint32_t) { xp_printf(x, "%xh", type_descriptor(e.n)); }},
     {24, pointer_jump},
-    {25, [](expand_state* x, xp_element e, uint32_t) { if (esc_bank(x, e) == -1) access_suffix(); }},   // after a bit number
-    {30, [](expand_state*, xp_element e, uint32_t) {
+    {25, [](expand_state* x, xp_element e, uint32_t) { if (esc_bank(x, e) == -1) access_suffix(x); }},   // after a bit number
+    {30, [](expand_state* x, xp_element e, uint32_t) {
        if (!e.n || !e.n->sym) return;
-       xp_put('\t');
-       xp_begin_mnemonic();
-       xp_write("ORG");
-       xp_begin_operands(' ');
-       xp_printf("%u", e.n->sym->abs_addr);
+       xp_put(x, '\t');
+       xp_begin_mnemonic(x);
+       xp_write(x, "ORG");
+       xp_begin_operands(x, ' ');
+       xp_printf(x, "%u", e.n->sym->abs_addr);
      }},
     {31, bank_comment},
     {32, [](expand_state* x, xp_element, uint32_t) {
        if (!x->setup.is_fast_ints) return;
-       xp_put('\n');
-       xp_insn("pop", {}, "\t; remove dummy address from shadow register refresh");
+       xp_put(x, '\n');
+       xp_insn(x, "pop", {}, "\t; remove dummy address from shadow register refresh");
      }},
-    {33, [](expand_state* x, xp_element, uint32_t) { if (kb_all_known(&x->known, KB_BANK)) xp_printf("%u", kb_known_value(&x->known, KB_BANK)); }},
+    {33, [](expand_state* x, xp_element, uint32_t) { if (kb_all_known(&x->known, KB_BANK)) xp_printf(x, "%u", kb_known_value(&x->known, KB_BANK)); }},
     {50, [](expand_state* x, xp_element, uint32_t) { x->is_wreg_busy = true; }},
     {51, [](expand_state* x, xp_element, uint32_t) {
        if (x->is_wreg_busy) return;
-       xp_begin_tail();
-       xp_write("\t;wreg free");
+       xp_begin_tail(x);
+       xp_write(x, "\t;wreg free");
      }},
-    {52, [](expand_state*, xp_element e, uint32_t) { if (e.n) xp_printf("%lu", (unsigned long)(uint32_t)e.n->value); }},
+    {52, [](expand_state* x, xp_element e, uint32_t) { if (e.n) xp_printf(x, "%lu", (unsigned long)(uint32_t)e.n->value); }},
     {61, [](expand_state*, xp_element, uint32_t) {}},
     {62, [](expand_state*, xp_element, uint32_t) {}},
     {98, table_read_write},
-    {99, [](expand_state* x, xp_element, uint32_t) { if (x->setup.has_tblrd_erratum) erratum_word(); }},
+    {99, [](expand_state* x, xp_element, uint32_t) { if (x->setup.has_tblrd_erratum) erratum_word(x); }},
 };
 
 constexpr bool rows_match_the_lexer() {

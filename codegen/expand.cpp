@@ -19,13 +19,11 @@
 #include "template_lex.h"
 #include "xalloc.h"
 
-expand_state xp;
-
 // ---- the run ------------------------------------------------------------------------
 
 // The description's templates and operand strings read into their parts once: the marks of every
 // text of the pool, by the pool offset, for templates and for operand strings apart.
-static void mark_pool(const md_table_set* md) {
+static void mark_pool(expand_state* x, const md_table_set* md) {
   if (!md || !md->text || md->n_text == 0) return;
   uint8_t* tpl = static_cast<uint8_t*>(xalloc(md->n_text + 1));
   uint8_t* str = static_cast<uint8_t*>(xalloc(md->n_text + 1));
@@ -40,67 +38,67 @@ static void mark_pool(const md_table_set* md) {
     for (uint32_t i = 0; w[MDW_N_STRINGS] > 1 && i < w[MDW_N_STRINGS]; i++)
       if (w[MDW_STRING] + i < md->n_strlists) mark(md->strlists[w[MDW_STRING] + i], true);
   }
-  xp.marks_tpl = tpl;
-  xp.marks_str = str;
-  xp.marks_pool = md->text;
-  xp.marks_n = md->n_text;
+  x->marks_tpl = tpl;
+  x->marks_str = str;
+  x->marks_pool = md->text;
+  x->marks_n = md->n_text;
 }
 
 // The marks of a text: from the pool when it lies there, else read now into *own (freed by the caller).
-static const uint8_t* marks_of(const char* text, bool is_string, uint8_t** own) {
-  const uint8_t* pool = is_string ? xp.marks_str : xp.marks_tpl;
+static const uint8_t* marks_of(expand_state* x, const char* text, bool is_string, uint8_t** own) {
+  const uint8_t* pool = is_string ? x->marks_str : x->marks_tpl;
   *own = nullptr;
-  const md_table_set* md = xp.setup.md;
-  bool is_marked = pool && md && md->text == xp.marks_pool && md->n_text == xp.marks_n;   // the pool as read
-  if (is_marked && text >= xp.marks_pool && text < xp.marks_pool + xp.marks_n) return pool + (text - xp.marks_pool);
+  const md_table_set* md = x->setup.md;
+  bool is_marked = pool && md && md->text == x->marks_pool && md->n_text == x->marks_n;   // the pool as read
+  if (is_marked && text >= x->marks_pool && text < x->marks_pool + x->marks_n) return pool + (text - x->marks_pool);
   *own = static_cast<uint8_t*>(xalloc(strlen(text) + 1));
   xp_mark_text(text, is_string, *own);
   return *own;
 }
 
-void xp_begin_run(const expand_setup& setup, uint32_t highest_label) {
-  xp_end_run();
-  xp.setup = setup;
+void xp_begin_run(expand_state* x, const expand_setup& setup, uint32_t highest_label) {
+  xp_end_run(x);
+  x->setup = setup;
   // Escape labels start above every label read (relocated module labels included) and count
   // in 32 bits, so they never meet a label of the input.
   uint32_t read = rd.max_label > 0 ? (uint32_t)rd.max_label : 0;
-  xp.label_counter = highest_label > read ? highest_label : read;
-  xp.used = bs_new();
-  mark_pool(setup.md);
+  x->label_counter = highest_label > read ? highest_label : read;
+  x->used = bs_new();
+  mark_pool(x, setup.md);
 }
 
-void xp_begin_function(cg_symbol* func, int level) {
-  xp.setup.func = func;
-  xp.setup.level = level;
-  xp.stack_offset = xp.stack_max = xp.stack_lowest = 0;
-  xp.is_bank_suspended = false;
-  xp.is_wreg_busy = false;
-  xp.uses_table_pointer = false;
-  xp.deferred = nullptr;
-  bs_clear(xp.used);
+void xp_begin_function(expand_state* x, cg_symbol* func, int level) {
+  x->setup.func = func;
+  x->setup.level = level;
+  x->stack_offset = x->stack_max = x->stack_lowest = 0;
+  x->is_bank_suspended = false;
+  x->is_wreg_busy = false;
+  x->uses_table_pointer = false;
+  x->deferred = nullptr;
+  bs_clear(x->used);
 }
 
-void xp_end_run() {
-  free(xp.line);
-  free(const_cast<uint8_t*>(xp.marks_tpl));
-  free(const_cast<uint8_t*>(xp.marks_str));
-  free(xp.parts);
-  free(xp.op_starts);
-  if (xp.used) bs_free(xp.used);
-  xp = expand_state();
+void xp_end_run(expand_state* x) {
+  free(x->line);
+  free(const_cast<uint8_t*>(x->marks_tpl));
+  free(const_cast<uint8_t*>(x->marks_str));
+  free(x->parts);
+  free(x->op_starts);
+  if (x->used) bs_free(x->used);
+  *x = expand_state();
 }
 
-uint32_t xp_new_label() { return ++xp.label_counter; }
+uint32_t xp_new_label(expand_state* x) { return ++x->label_counter; }
 
-uint32_t xp_node_label(node* n) {
-  if (n->extra == 0) n->extra = (intptr_t)xp_new_label();
+uint32_t xp_node_label(expand_state* x, node* n) {
+  if (n->extra == 0) n->extra = (intptr_t)xp_new_label(x);
   return (uint32_t)n->extra;
 }
 
-const char* xp_label_prefix() {
+const char* xp_label_prefix(const expand_state* x) {
   static char prefix[16];
-  if (xp.setup.level <= 0) return "";
-  snprintf(prefix, sizeof prefix, "i%d", xp.setup.level);
+  if (x->setup.level <= 0) return "";
+  snprintf(prefix, sizeof prefix, "i%d", x->setup.level);
   return prefix;
 }
 
@@ -109,232 +107,232 @@ const char* xp_label_prefix() {
 // record: the mnemonic, the current operand (blanks left out), the label, or nowhere (indentation,
 // comments). A line ends at '\n' and leaves as its text and its record.
 
-static void parts_store(char c) {
-  if (xp.parts_length + 2 >= xp.parts_capacity) {
-    xp.parts_capacity = xp.parts_capacity ? 2 * xp.parts_capacity : 256;
-    xp.parts = static_cast<char*>(xrealloc(xp.parts, xp.parts_capacity));
+static void parts_store(expand_state* x, char c) {
+  if (x->parts_length + 2 >= x->parts_capacity) {
+    x->parts_capacity = x->parts_capacity ? 2 * x->parts_capacity : 256;
+    x->parts = static_cast<char*>(xrealloc(x->parts, x->parts_capacity));
   }
-  xp.parts[xp.parts_length++] = c;
-  xp.parts[xp.parts_length] = 0;
+  x->parts[x->parts_length++] = c;
+  x->parts[x->parts_length] = 0;
 }
 
-static void open_operand() {
-  if (xp.n_ops == xp.ops_capacity) {
-    xp.ops_capacity = xp.ops_capacity ? 2 * xp.ops_capacity : 8;
-    xp.op_starts = static_cast<uint32_t*>(xrealloc(xp.op_starts, sizeof(uint32_t) * (size_t)xp.ops_capacity));
+static void open_operand(expand_state* x) {
+  if (x->n_ops == x->ops_capacity) {
+    x->ops_capacity = x->ops_capacity ? 2 * x->ops_capacity : 8;
+    x->op_starts = static_cast<uint32_t*>(xrealloc(x->op_starts, sizeof(uint32_t) * (size_t)x->ops_capacity));
   }
-  parts_store(0);   // ends the mnemonic or the operand before
-  xp.op_starts[xp.n_ops++] = xp.parts_length;
+  parts_store(x, 0);   // ends the mnemonic or the operand before
+  x->op_starts[x->n_ops++] = x->parts_length;
 }
 
-static void reset_parts() {
-  xp.field = XF_NONE;
-  xp.parts_length = 0;
-  xp.n_ops = 0;
-  xp.is_label = xp.is_label_broken = xp.is_unknown = false;
+static void reset_parts(expand_state* x) {
+  x->field = XF_NONE;
+  x->parts_length = 0;
+  x->n_ops = 0;
+  x->is_label = x->is_label_broken = x->is_unknown = false;
 }
 
-static void field_store(char c) {
+static void field_store(expand_state* x, char c) {
   bool is_blank = c == ' ' || c == '\t';
-  switch (xp.field) {
-    case XF_NONE: if (is_blank) xp.field = XF_INDENT; else if (!xp.foreign_depth) xp.is_unknown = true; return;
-    case XF_INDENT: if (!is_blank && !xp.foreign_depth) xp.is_unknown = true; return;
-    case XF_MNEMONIC: if (is_blank) xp.is_unknown = true; else parts_store(c); return;
-    case XF_OPERAND: if (!is_blank) parts_store(c); return;
+  switch (x->field) {
+    case XF_NONE: if (is_blank) x->field = XF_INDENT; else if (!x->foreign_depth) x->is_unknown = true; return;
+    case XF_INDENT: if (!is_blank && !x->foreign_depth) x->is_unknown = true; return;
+    case XF_MNEMONIC: if (is_blank) x->is_unknown = true; else parts_store(x, c); return;
+    case XF_OPERAND: if (!is_blank) parts_store(x, c); return;
     case XF_COLUMN0:
-      if (is_blank || xp.is_label) xp.is_label_broken = true;
-      parts_store(c);
+      if (is_blank || x->is_label) x->is_label_broken = true;
+      parts_store(x, c);
       return;
     default: return;
   }
 }
 
-static void line_store(char c) {
-  if (xp.length + 1 >= xp.capacity) {
-    xp.capacity += 256;
-    xp.line = static_cast<char*>(xrealloc(xp.line, xp.capacity));
+static void line_store(expand_state* x, char c) {
+  if (x->length + 1 >= x->capacity) {
+    x->capacity += 256;
+    x->line = static_cast<char*>(xrealloc(x->line, x->capacity));
   }
-  xp.line[xp.length++] = c;
-  xp.line[xp.length] = 0;
+  x->line[x->length++] = c;
+  x->line[x->length] = 0;
 }
 
 // The record of the ended line, as its writers built it.
-static void send_line() {
-  if (!xp.setup.sink.put_record) {
-    if (xp.setup.sink.put_line) xp.setup.sink.put_line(xp.setup.sink.context, xp.line, xp.length);
+static void send_line(expand_state* x) {
+  if (!x->setup.sink.put_record) {
+    if (x->setup.sink.put_line) x->setup.sink.put_line(x->setup.sink.context, x->line, x->length);
     return;
   }
-  if (xp.foreign_depth) {
-    xp.setup.sink.put_record(xp.setup.sink.context, nullptr, xp.line, xp.length - 1);
+  if (x->foreign_depth) {
+    x->setup.sink.put_record(x->setup.sink.context, nullptr, x->line, x->length - 1);
     return;
   }
   const char* ops[64];
   rec_parts parts;
-  parts.text = xp.line;
-  parts.length = xp.length - 1;
-  if (xp.is_unknown || xp.n_ops > 64) {
+  parts.text = x->line;
+  parts.length = x->length - 1;
+  if (x->is_unknown || x->n_ops > 64) {
     parts.kind = RK_OTHER;
-  } else if (xp.field == XF_MNEMONIC || xp.field == XF_OPERAND || (xp.field == XF_TAIL && xp.parts_length)) {
+  } else if (x->field == XF_MNEMONIC || x->field == XF_OPERAND || (x->field == XF_TAIL && x->parts_length)) {
     parts.kind = RK_INSN;
-    parts.mnemonic = xp.parts;
-    for (int i = 0; i < xp.n_ops; i++) ops[i] = xp.parts + xp.op_starts[i];
+    parts.mnemonic = x->parts;
+    for (int i = 0; i < x->n_ops; i++) ops[i] = x->parts + x->op_starts[i];
     parts.ops = ops;
-    parts.n_ops = xp.n_ops == 1 && !ops[0][0] ? 0 : xp.n_ops;   // "\tretfie\t" has no operand
-  } else if (xp.field == XF_COLUMN0) {
-    bool is_label = xp.is_label && !xp.is_label_broken && xp.parts_length;
+    parts.n_ops = x->n_ops == 1 && !ops[0][0] ? 0 : x->n_ops;   // "\tretfie\t" has no operand
+  } else if (x->field == XF_COLUMN0) {
+    bool is_label = x->is_label && !x->is_label_broken && x->parts_length;
     parts.kind = is_label ? RK_LABEL : RK_OTHER;
-    parts.label = xp.parts;
+    parts.label = x->parts;
   } else {
     parts.kind = RK_PASSIVE;
   }
-  xp.setup.sink.put_record(xp.setup.sink.context, &parts, xp.line, xp.length - 1);
+  x->setup.sink.put_record(x->setup.sink.context, &parts, x->line, x->length - 1);
 }
 
-void xp_put(char c) {
+void xp_put(expand_state* x, char c) {
   if (c == '\r') c = '\n';
-  line_store(c);
+  line_store(x, c);
   if (c != '\n') {
-    field_store(c);
+    field_store(x, c);
     return;
   }
-  if (!xp.setup.is_suppressed) send_line();
-  xp.length = 0;
-  xp.line[0] = 0;
-  reset_parts();
+  if (!x->setup.is_suppressed) send_line(x);
+  x->length = 0;
+  x->line[0] = 0;
+  reset_parts(x);
 }
 
-static void put_raw(char c) { line_store(c); }
+static void put_raw(expand_state* x, char c) { line_store(x, c); }
 
-void xp_begin_mnemonic() {
-  if (xp.field == XF_NONE || xp.field == XF_INDENT) xp.field = XF_MNEMONIC;
+void xp_begin_mnemonic(expand_state* x) {
+  if (x->field == XF_NONE || x->field == XF_INDENT) x->field = XF_MNEMONIC;
 }
 
-void xp_begin_operands(char blank) {
-  if (blank) put_raw(blank);
-  if (xp.field != XF_MNEMONIC) return;
-  xp.field = XF_OPERAND;
-  open_operand();
+void xp_begin_operands(expand_state* x, char blank) {
+  if (blank) put_raw(x, blank);
+  if (x->field != XF_MNEMONIC) return;
+  x->field = XF_OPERAND;
+  open_operand(x);
 }
 
-void xp_next_operand() {
-  if (xp.field == XF_OPERAND) open_operand();
-  else field_store(',');
-  put_raw(',');
+void xp_next_operand(expand_state* x) {
+  if (x->field == XF_OPERAND) open_operand(x);
+  else field_store(x, ',');
+  put_raw(x, ',');
 }
 
-void xp_begin_tail() {
-  if (xp.field == XF_COLUMN0) {   // "name: ;..." is no label of its own
-    xp.is_label_broken = true;
+void xp_begin_tail(expand_state* x) {
+  if (x->field == XF_COLUMN0) {   // "name: ;..." is no label of its own
+    x->is_label_broken = true;
     return;
   }
-  if (xp.field == XF_NONE || xp.field == XF_INDENT) xp.parts_length = 0;
-  xp.field = XF_TAIL;
+  if (x->field == XF_NONE || x->field == XF_INDENT) x->parts_length = 0;
+  x->field = XF_TAIL;
 }
 
-void xp_begin_column0() {
-  if (xp.field == XF_NONE) xp.field = XF_COLUMN0;
+void xp_begin_column0(expand_state* x) {
+  if (x->field == XF_NONE) x->field = XF_COLUMN0;
 }
 
-void xp_end_label() {
-  if (xp.field == XF_COLUMN0 && !xp.is_label) xp.is_label = true;
-  else field_store(':');
-  put_raw(':');
+void xp_end_label(expand_state* x) {
+  if (x->field == XF_COLUMN0 && !x->is_label) x->is_label = true;
+  else field_store(x, ':');
+  put_raw(x, ':');
 }
 
-void xp_begin_passive() {
-  if (xp.field == XF_NONE || xp.field == XF_INDENT) xp.field = XF_PASSIVE;
+void xp_begin_passive(expand_state* x) {
+  if (x->field == XF_NONE || x->field == XF_INDENT) x->field = XF_PASSIVE;
 }
 
-void xp_insn(const char* mnemonic, std::initializer_list<const char*> ops, const char* tail) {
-  xp_put('\t');
-  xp_begin_mnemonic();
-  xp_write(mnemonic);
+void xp_insn(expand_state* x, const char* mnemonic, std::initializer_list<const char*> ops, const char* tail) {
+  xp_put(x, '\t');
+  xp_begin_mnemonic(x);
+  xp_write(x, mnemonic);
   bool is_first = true;
   for (const char* op : ops) {
-    if (is_first) xp_begin_operands('\t');
-    else xp_next_operand();
+    if (is_first) xp_begin_operands(x, '\t');
+    else xp_next_operand(x);
     is_first = false;
-    xp_write(op);
+    xp_write(x, op);
   }
   if (tail) {
-    xp_begin_tail();
-    xp_write(tail);
+    xp_begin_tail(x);
+    xp_write(x, tail);
   }
-  xp_put('\n');
+  xp_put(x, '\n');
 }
 
-void xp_label_line(const char* name) {
-  xp_begin_column0();
-  xp_write(name);
-  xp_end_label();
-  xp_put('\n');
+void xp_label_line(expand_state* x, const char* name) {
+  xp_begin_column0(x);
+  xp_write(x, name);
+  xp_end_label(x);
+  xp_put(x, '\n');
 }
 
-void xp_passive_line(const char* text) {
-  xp_begin_passive();
-  xp_write(text);
-  xp_put('\n');
+void xp_passive_line(expand_state* x, const char* text) {
+  xp_begin_passive(x);
+  xp_write(x, text);
+  xp_put(x, '\n');
 }
 
-void xp_foreign_text(const char* text) {
-  xp.foreign_depth++;
-  xp_write(text);
+void xp_foreign_text(expand_state* x, const char* text) {
+  x->foreign_depth++;
+  xp_write(x, text);
   size_t length = strlen(text);
-  if (length == 0 || text[length - 1] != '\n') xp_put('\n');
-  xp.foreign_depth--;
+  if (length == 0 || text[length - 1] != '\n') xp_put(x, '\n');
+  x->foreign_depth--;
 }
 
-void xp_write(const char* text) {
-  while (*text) xp_put(*text++);
+void xp_write(expand_state* x, const char* text) {
+  while (*text) xp_put(x, *text++);
 }
 
-void xp_printf(const char* format, ...) {
+void xp_printf(expand_state* x, const char* format, ...) {
   char buffer[4096];   // a longer write is cut to 4095 characters
   va_list args;
   va_start(args, format);
   vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
-  xp_write(buffer);
+  xp_write(x, buffer);
 }
 
-void xp_end_line() {
-  if (xp.pending_comment) {
-    xp_begin_tail();
-    xp_printf("\t;%s", xp.pending_comment);
-    xp.pending_comment = nullptr;
+void xp_end_line(expand_state* x) {
+  if (x->pending_comment) {
+    xp_begin_tail(x);
+    xp_printf(x, "\t;%s", x->pending_comment);
+    x->pending_comment = nullptr;
   }
-  xp_put('\n');
+  xp_put(x, '\n');
 }
 
-bool xp_line_is_blank() {
-  for (uint32_t i = 0; i < xp.length; i++)
-    if (xp.line[i] != '\t' && xp.line[i] != ' ') return false;
+bool xp_line_is_blank(const expand_state* x) {
+  for (uint32_t i = 0; i < x->length; i++)
+    if (x->line[i] != '\t' && x->line[i] != ' ') return false;
   return true;
 }
 
-void xp_clear_line() {
-  xp.length = 0;
-  if (xp.line) xp.line[0] = 0;
-  reset_parts();
+void xp_clear_line(expand_state* x) {
+  x->length = 0;
+  if (x->line) x->line[0] = 0;
+  reset_parts(x);
 }
 
-void xp_finish_template() {
-  if (xp_line_is_blank()) {
-    xp_clear_line();
-    xp.pending_comment = nullptr;
+void xp_finish_template(expand_state* x) {
+  if (xp_line_is_blank(x)) {
+    xp_clear_line(x);
+    x->pending_comment = nullptr;
     return;
   }
-  xp_end_line();
+  xp_end_line(x);
 }
 
 // Ends an output line at a template line end; a line holding only indentation is dropped.
-static void end_output_line(bool with_comment) {
-  if (xp_line_is_blank()) {
-    xp_clear_line();
+static void end_output_line(expand_state* x, bool with_comment) {
+  if (xp_line_is_blank(x)) {
+    xp_clear_line(x);
   } else if (with_comment) {
-    xp_end_line();
+    xp_end_line(x);
   } else {
-    xp_put('\n');
+    xp_put(x, '\n');
   }
 }
 
@@ -368,6 +366,7 @@ const chain_element* xp_element_record(xp_element e) {
 // ---- one expansion ----------------------------------------------------------------------
 
 struct xp_frame {
+  expand_state* x = nullptr;       // the expander the text is written into
   xp_element e;                    // the element the template belongs to
   const char* text = nullptr;
   const uint8_t* marks = nullptr;  // the text's marks (xp_mark_text), one per character
@@ -437,28 +436,29 @@ static xp_part compute_part(xp_frame* f, const tpl_escape& esc) {
 
 // The operand string of an element, with the part as its base. Strings name other elements' strings;
 // a description whose strings name each other in a circle is fatal 1137 at a fixed depth.
-static void expand_operand_string(const xp_part& part) {
+static void expand_operand_string(expand_state* x, const xp_part& part) {
   static int depth = 0;
   int pattern = element_pattern(part.e);
-  if (!xp.setup.md) return;
+  if (!x->setup.md) return;
   if (depth >= 64) {
     depth = 0;
     msg_report(MSG_MATCH_ERROR, "operand strings name each other in a circle");
     return;
   }
-  const uint32_t* rec = md_pattern(xp.setup.md, (uint32_t)pattern);
+  const uint32_t* rec = md_pattern(x->setup.md, (uint32_t)pattern);
   xp_frame sub;
+  sub.x = x;
   sub.e = part.e;
   if (rec[MDW_N_STRINGS] >= 2) {
-    sub.text = md_operand_string(xp.setup.md, (uint32_t)pattern, part.w ? part.p / part.w : 0);
+    sub.text = md_operand_string(x->setup.md, (uint32_t)pattern, part.w ? part.p / part.w : 0);
   } else {
-    sub.text = md_operand_string(xp.setup.md, (uint32_t)pattern, 0);
+    sub.text = md_operand_string(x->setup.md, (uint32_t)pattern, 0);
     sub.base_p = sub.start_p = part.p;
     sub.base_w = sub.start_w = part.w;
     sub.is_base_set = part.is_explicit;
   }
   uint8_t* own = nullptr;
-  sub.marks = marks_of(sub.text, true, &own);
+  sub.marks = marks_of(x, sub.text, true, &own);
   depth++;
   expand_range(&sub, 0, (uint32_t)strlen(sub.text));
   depth--;
@@ -517,45 +517,45 @@ static uint32_t packed_float(double d, uint32_t size) {
   return (d < 0 ? 0x800000u : 0) | (uint32_t)biased << 15 | ((uint32_t)r & 0x7FFF);
 }
 
-static void write_value(const xp_part& part) {
+static void write_value(expand_state* x, const xp_part& part) {
   const node* n = part.e.n;
   if (!n) return;
   if (n->op == OP_FCONST) {
     uint32_t bits = packed_float(n->fvalue, xp_node_size(n));
     uint64_t v = part.p >= 4 ? 0 : (uint64_t)(bits >> (8 * part.p));
     if (part.w < 4) v &= (1ull << (8 * part.w)) - 1;
-    xp_printf("0x%" PRIx64, v);
+    xp_printf(x, "0x%" PRIx64, v);
     return;
   }
   int64_t value = (int64_t)n->value;
   int64_t v = part.p >= 8 ? (value < 0 ? -1 : 0) : value >> (8 * part.p);
   if (part.w < 8) v &= (int64_t)((1ull << (8 * part.w)) - 1);
   if (v < 1 || opt.is_decimal)
-    xp_printf("%" PRId64, v);
+    xp_printf(x, "%" PRId64, v);
   else
-    xp_printf("0%" PRIX64 "h", (uint64_t)v);
+    xp_printf(x, "0%" PRIX64 "h", (uint64_t)v);
 }
 
-static void write_symbol_value(const xp_part& part) {
+static void write_symbol_value(expand_state* x, const xp_part& part) {
   const node* n = part.e.n;
   if (!n) return;
   switch (n->op) {
-    case OP_CONST: xp_printf("%ld", (long)n->value); return;
+    case OP_CONST: xp_printf(x, "%ld", (long)n->value); return;
     case OP_FCONST: {
       double v = n->fvalue;   // the largest doubles (and infinities) are written as the largest the assembler reads
       if (v >= DBL_MAX)
-        xp_write("1.797693134862316e+308");
+        xp_write(x, "1.797693134862316e+308");
       else if (v <= -DBL_MAX)
-        xp_write("-1.797693134862316e+308");
+        xp_write(x, "-1.797693134862316e+308");
       else
-        xp_printf("%#.17g", v);
+        xp_printf(x, "%#.17g", v);
       return;
     }
-    case OP_REG: xp_write(reg_name(n->value)); return;
-    case OP_LITERAL: xp_write(n->text ? n->text : ""); return;
+    case OP_REG: xp_write(x, reg_name(n->value)); return;
+    case OP_LITERAL: xp_write(x, n->text ? n->text : ""); return;
     case OP_CALL: {
       const node* callee = n->left;
-      if (callee && callee->op == OP_ID && callee->sym) xp_write(level_symbol_name(callee->sym));
+      if (callee && callee->op == OP_ID && callee->sym) xp_write(x, level_symbol_name(x, callee->sym));
       return;
     }
     case OP_ID: break;
@@ -567,15 +567,15 @@ static void write_symbol_value(const xp_part& part) {
     if (!s->reg) msg_report(MSG_BAD_SX);
     int r = s->reg;
     while (r > REG_LAST_CELL && r <= REG_LAST && reg_table[r].parts[0]) r = reg_table[r].parts[0];
-    xp_write(reg_name(r));
+    xp_write(x, reg_name(r));
     return;
   }
   // An absolute far object is its address; any other is its name (the linker places farbss).
   if ((type_quals(s->type) & Q_FAR) && (s->flags & SF_ABSOLUTE)) {
-    xp_printf("%lu", (unsigned long)s->abs_addr);
+    xp_printf(x, "%lu", (unsigned long)s->abs_addr);
     return;
   }
-  xp_write(level_symbol_name(s));
+  xp_write(x, level_symbol_name(x, s));
 }
 
 // The object that stands for s on the level being written: the level's own
@@ -596,7 +596,7 @@ bool is_pointer_block(const cg_symbol* s) {
 // A symbol's name as the code on the current interrupt level names it: the
 // autos and parameters of a level copy, the functions it calls and their
 // parameter blocks (?f, ??f) carry the copy's "i<n>" name.
-const char* level_symbol_name(const cg_symbol* s) {
+const char* level_symbol_name(const expand_state* x, const cg_symbol* s) {
   s = level_object(s);   // an auto moved out of the stack: the level's own object
   const char* name = s->asm_name ? s->asm_name : s->name;
   if (!name) return "";
@@ -622,7 +622,7 @@ const char* level_symbol_name(const cg_symbol* s) {
     snprintf(out, sizeof sp_buffer[0], "i%d%s", level, name);
     return out;
   }
-  if ((s->storage == SC_AUTO || s->storage == SC_PARAM) && xp.setup.func) return level_name(xp.setup.func, name);
+  if ((s->storage == SC_AUTO || s->storage == SC_PARAM) && x->setup.func) return level_name(x->setup.func, name);
   if (s->type && type_strip(s->type) && type_strip(s->type)->kind == TK_FUNCTION) return level_name(s, name);
   return name;
 }
@@ -646,13 +646,13 @@ static int register_byte(int r, uint32_t p) {
   return r;
 }
 
-static void mark_used(int r) {
-  if (!xp.used || r <= 0) return;
+static void mark_used(expand_state* x, int r) {
+  if (!x->used || r <= 0) return;
   if (r >= REG_MEMORY) {
-    bs_add(xp.used, (uint32_t)r);
+    bs_add(x->used, (uint32_t)r);
     return;
   }
-  bs_union(xp.used, reg_cell_set(reg_cells(r)));
+  bs_union(x->used, reg_cell_set(reg_cells(r)));
 }
 
 static int element_register(const xp_part& part, char letter) {
@@ -665,17 +665,17 @@ static int element_register(const xp_part& part, char letter) {
   return r;
 }
 
-static void write_register(const xp_part& part, const tpl_escape& esc, bool is_silent) {
+static void write_register(expand_state* x, const xp_part& part, const tpl_escape& esc, bool is_silent) {
   int r = element_register(part, esc.letter);
   if (r <= 0) {
     if (esc.letter == 'G') msg_report(MSG_MATCH_BAD_GN);
     return;
   }
   if (r >= REG_MEMORY) {   // a memory temporary in the function's frame
-    mark_used(r);
-    const cg_symbol* f = xp.setup.func;
+    mark_used(x, r);
+    const cg_symbol* f = x->setup.func;
     if (!is_silent && f)
-      xp_printf("??%s+%u", print_name(f), f->auto_size + (uint32_t)(r - REG_MEMORY) + part.p);
+      xp_printf(x, "??%s+%u", print_name(f), f->auto_size + (uint32_t)(r - REG_MEMORY) + part.p);
     return;
   }
   for (int i = 0; i < esc.n_comp && r > REG_LAST_CELL && r <= REG_LAST; i++) {
@@ -684,27 +684,27 @@ static void write_register(const xp_part& part, const tpl_escape& esc, bool is_s
     r = next;
   }
   if (esc.n_comp == 0 && part.is_explicit) r = register_byte(r, part.p);
-  mark_used(r);
+  mark_used(x, r);
   if (is_silent) return;
   if (esc.is_fsr_form && r >= REG_FSR0 && r <= REG_FSR2)
-    xp_printf("%d", r - REG_FSR0);
+    xp_printf(x, "%d", r - REG_FSR0);
   else if (esc.is_fsr_form && r >= REG_FSR0L && r <= REG_FSR2H)   // a byte of a pair names the pair too
-    xp_printf("%d", (r - REG_FSR0L) / 2);
+    xp_printf(x, "%d", (r - REG_FSR0L) / 2);
   else
-    xp_write(reg_name(r));
+    xp_write(x, reg_name(r));
 }
 
-static void write_part_prefix(const xp_part& part) {
+static void write_part_prefix(expand_state* x, const xp_part& part) {
   uint32_t size = xp_node_size(part.e.n);
   if (part.w >= size) {
-    xp_write("(");
+    xp_write(x, "(");
   } else if (part.w == 1) {
     static const char* const bytes[4] = {"low(", "high(", "low highword(", "high highword("};
-    xp_write(part.p < 4 ? bytes[part.p] : "(");
+    xp_write(x, part.p < 4 ? bytes[part.p] : "(");
   } else if (part.w == 2) {
-    xp_write(part.p == 2 ? "highword(" : "(");
+    xp_write(x, part.p == 2 ? "highword(" : "(");
   } else {
-    xp_write("(");
+    xp_write(x, "(");
   }
 }
 
@@ -801,40 +801,40 @@ static uint32_t line_end(const xp_frame* f, uint32_t pos, uint32_t to) {
 // (added to the next escape's part).
 static void write_offset(xp_frame* f, const node* n) {
   if (n->op == OP_BITFIELD && n->member) {
-    xp_printf("%d", n->member->offset);
+    xp_printf(f->x, "%d", n->member->offset);
   } else if (n->op == OP_ID && n->sym && (n->sym->storage == SC_PARAM || n->sym->storage == SC_AUTO) &&
              !is_register_held(n)) {
-    xp_printf("%ld", (long)n->sym->frame_offset);
+    xp_printf(f->x, "%ld", (long)n->sym->frame_offset);
   } else if (single_bit(n) >= 0) {
     f->pending_add = (uint32_t)single_bit(n) / 8;
   }
 }
 
 // D: the part's byte offset; D+ writes "+p" for p > 0 only; DD only keeps the base.
-static void write_part_offset(const tpl_escape& esc, const xp_part& part) {
+static void write_part_offset(expand_state* x, const tpl_escape& esc, const xp_part& part) {
   if (esc.selector == 'D') return;
   if (esc.alternate > 0) {
-    if (part.p > 0) xp_printf("+%u", part.p);
+    if (part.p > 0) xp_printf(x, "+%u", part.p);
   } else {
-    xp_printf("%u", part.p);
+    xp_printf(x, "%u", part.p);
   }
 }
 
 // S: the symbol or value; S1 of a float constant its number among the constants written.
-static void write_symbol(const tpl_escape& esc, const xp_part& part) {
+static void write_symbol(expand_state* x, const tpl_escape& esc, const xp_part& part) {
   const node* n = part.e.n;
   if (esc.has_index && esc.index == 1 && n->op == OP_FCONST)
-    xp_printf("e%u", float_constant(n->fvalue, xp_node_size(n)));
+    xp_printf(x, "e%u", float_constant(n->fvalue, xp_node_size(n)));
   else
-    write_symbol_value(part);
+    write_symbol_value(x, part);
 }
 
 // T: a bit-field's width, or the bit of a one-bit constant within its byte.
-static void write_width(const node* n) {
+static void write_width(expand_state* x, const node* n) {
   if (n->op == OP_BITFIELD && n->member)
-    xp_printf("%d", n->member->width);
+    xp_printf(x, "%d", n->member->width);
   else if (single_bit(n) >= 0)
-    xp_printf("%d", single_bit(n) % 8);
+    xp_printf(x, "%d", single_bit(n) % 8);
 }
 
 // ---- the letter table ----------------------------------------------------------------------
@@ -852,26 +852,26 @@ using X = const tpl_escape&;
 using P = const xp_part&;
 
 constexpr letter_row letter_rows[] = {
-    {'~', true, [](F, X, P part, bool) { expand_operand_string(part); }},
-    {'E', true, [](F, X esc, P part, bool) { esc_run(&xp, esc.number, part.e, part.p, part.w); }},
-    {'G', true, [](F, X esc, P part, bool is_silent) { write_register(part, esc, is_silent); }},
-    {'X', true, [](F, X esc, P part, bool is_silent) { write_register(part, esc, is_silent); }},
-    {'Y', true, [](F, X esc, P part, bool is_silent) { write_register(part, esc, is_silent); }},
-    {'N', true, [](F, X, P part, bool is_silent) {
-       uint32_t label = part.e.n ? xp_node_label(part.e.n) : 0;
-       if (!is_silent) xp_printf("%u", label);
+    {'~', true, [](F f, X, P part, bool) { expand_operand_string(f->x, part); }},
+    {'E', true, [](F f, X esc, P part, bool) { esc_run(f->x, esc.number, part.e, part.p, part.w); }},
+    {'G', true, [](F f, X esc, P part, bool is_silent) { write_register(f->x, part, esc, is_silent); }},
+    {'X', true, [](F f, X esc, P part, bool is_silent) { write_register(f->x, part, esc, is_silent); }},
+    {'Y', true, [](F f, X esc, P part, bool is_silent) { write_register(f->x, part, esc, is_silent); }},
+    {'N', true, [](F f, X, P part, bool is_silent) {
+       uint32_t label = part.e.n ? xp_node_label(f->x, part.e.n) : 0;
+       if (!is_silent) xp_printf(f->x, "%u", label);
      }},
-    {'A', false, [](F, X, P part, bool) { xp_write(xp_type_stem(part.e.n)); }},
+    {'A', false, [](F f, X, P part, bool) { xp_write(f->x, xp_type_stem(part.e.n)); }},
     {'C', false, [](F f, X, P part, bool) { write_offset(f, part.e.n); }},
-    {'D', false, [](F, X esc, P part, bool) { write_part_offset(esc, part); }},
-    {'H', false, [](F, X, P part, bool) { write_part_prefix(part); }},
-    {'O', false, [](F, X, P part, bool) { xp_write(op_text(part.e.n, false, part.p)); }},
-    {'Q', false, [](F, X, P part, bool) { xp_write(op_text(part.e.n, true, part.p)); }},
-    {'S', false, [](F, X esc, P part, bool) { write_symbol(esc, part); }},
-    {'T', false, [](F, X, P part, bool) { write_width(part.e.n); }},
-    {'V', false, [](F, X, P part, bool) { write_value(part); }},
-    {'W', false, [](F, X, P part, bool) { xp_write(xp_size_letter(part.e.n)); }},
-    {'Z', false, [](F, X, P part, bool) { xp_printf("%lu", (unsigned long)xp_node_size(part.e.n)); }},
+    {'D', false, [](F f, X esc, P part, bool) { write_part_offset(f->x, esc, part); }},
+    {'H', false, [](F f, X, P part, bool) { write_part_prefix(f->x, part); }},
+    {'O', false, [](F f, X, P part, bool) { xp_write(f->x, op_text(part.e.n, false, part.p)); }},
+    {'Q', false, [](F f, X, P part, bool) { xp_write(f->x, op_text(part.e.n, true, part.p)); }},
+    {'S', false, [](F f, X esc, P part, bool) { write_symbol(f->x, esc, part); }},
+    {'T', false, [](F f, X, P part, bool) { write_width(f->x, part.e.n); }},
+    {'V', false, [](F f, X, P part, bool) { write_value(f->x, part); }},
+    {'W', false, [](F f, X, P part, bool) { xp_write(f->x, xp_size_letter(part.e.n)); }},
+    {'Z', false, [](F f, X, P part, bool) { xp_printf(f->x, "%lu", (unsigned long)xp_node_size(part.e.n)); }},
 };
 
 static void run_letter(xp_frame* f, const tpl_escape& esc) {
@@ -942,8 +942,8 @@ static void repeat_line(xp_frame* f, const tpl_escape& esc, uint32_t from, uint3
   for (uint32_t k = first; k < last; k++) {
     uint32_t part = is_up ? k : last - 1 - (k - first);
     if (!is_first) {
-      end_output_line(true);
-      xp_put('\t');
+      end_output_line(f->x, true);
+      xp_put(f->x, '\t');
     }
     is_first = false;
     f->base_p = part * w;
@@ -977,31 +977,31 @@ static void run_escape(xp_frame* f, const tpl_escape& esc, uint32_t* pos, uint32
       case '!': if (part.p == (uint32_t)esc.number) *pos = skip_rest_of_line(f, *pos, to); return;
       case '+': {
         uint32_t end = skip_rest_of_line(f, *pos, to);
-        xp.deferred = f->text + *pos;
-        xp.deferred_length = end - *pos;
-        xp.deferred_node = f->e.n;
-        xp.deferred_index = f->e.index;
+        f->x->deferred = f->text + *pos;
+        f->x->deferred_length = end - *pos;
+        f->x->deferred_node = f->e.n;
+        f->x->deferred_index = f->e.index;
         *pos = end;
         return;
       }
       default: {
-        if (!xp.deferred) return;
-        char* text = xstrndup(xp.deferred, xp.deferred_length);
-        xp.deferred = nullptr;
-        xp_expand(xp.deferred_node, xp.deferred_index, text);
+        if (!f->x->deferred) return;
+        char* text = xstrndup(f->x->deferred, f->x->deferred_length);
+        f->x->deferred = nullptr;
+        xp_expand(f->x, f->x->deferred_node, f->x->deferred_index, text);
         free(text);
         return;
       }
     }
   }
-  if (is_line_escape(esc) && xp_line_is_blank()) {
+  if (is_line_escape(esc) && xp_line_is_blank(f->x)) {
     char indent[64];
-    uint32_t n = xp.length < sizeof indent - 1 ? xp.length : sizeof indent - 1;
-    memcpy(indent, xp.line, n);
+    uint32_t n = f->x->length < sizeof indent - 1 ? f->x->length : sizeof indent - 1;
+    memcpy(indent, f->x->line, n);
     indent[n] = 0;
-    xp_clear_line();
+    xp_clear_line(f->x);
     run_letter(f, esc);
-    if (xp.length == 0) xp_write(indent);   // the line the escape wrote is out; indent again
+    if (f->x->length == 0) xp_write(f->x, indent);   // the line the escape wrote is out; indent again
     return;
   }
   run_letter(f, esc);
@@ -1009,14 +1009,14 @@ static void run_escape(xp_frame* f, const tpl_escape& esc, uint32_t* pos, uint32
 
 // What a template's mark says of the token it stands on; true when the mark wrote the token's
 // character itself (the comma between operands, the label's colon).
-static bool apply_mark(uint8_t mark) {
+static bool apply_mark(expand_state* x, uint8_t mark) {
   switch (mark) {
-    case XM_MNEMONIC: xp_begin_mnemonic(); return false;
-    case XM_OPERANDS: xp_begin_operands(0); return false;   // the blank token writes its blank
-    case XM_NEXT_OPERAND: xp_next_operand(); return true;
-    case XM_TAIL: xp_begin_tail(); return false;
-    case XM_COLUMN0: xp_begin_column0(); return false;
-    case XM_LABEL_END: xp_end_label(); return true;
+    case XM_MNEMONIC: xp_begin_mnemonic(x); return false;
+    case XM_OPERANDS: xp_begin_operands(x, 0); return false;   // the blank token writes its blank
+    case XM_NEXT_OPERAND: xp_next_operand(x); return true;
+    case XM_TAIL: xp_begin_tail(x); return false;
+    case XM_COLUMN0: xp_begin_column0(x); return false;
+    case XM_LABEL_END: xp_end_label(x); return true;
     default: return false;
   }
 }
@@ -1027,27 +1027,27 @@ static void expand_range(xp_frame* f, uint32_t from, uint32_t to) {
   bool is_line_start = from == 0 || f->text[from - 1] == '\n';
   for (uint32_t pos = from; pos < to && !f->is_stopped;) {
     pos = tpl_lex(f->text, pos, &t);
-    if (f->marks && apply_mark(f->marks[t.pos])) {   // the mark wrote the token's character
+    if (f->marks && apply_mark(f->x, f->marks[t.pos])) {   // the mark wrote the token's character
       is_line_start = false;
       continue;
     }
     switch (t.kind) {
       case TPL_END: return;
-      case TPL_CHAR: xp_put(t.ch); break;
-      case TPL_BAD: for (uint32_t i = 0; i < t.len; i++) xp_put(f->text[t.pos + i]); break;
+      case TPL_CHAR: xp_put(f->x, t.ch); break;
+      case TPL_BAD: for (uint32_t i = 0; i < t.len; i++) xp_put(f->x, f->text[t.pos + i]); break;
       case TPL_BLANK:
-        xp_put(is_blank_seen ? ' ' : '\t');
+        xp_put(f->x, is_blank_seen ? ' ' : '\t');
         is_blank_seen = true;
         break;
       case TPL_BACKSPACE: break;
       case TPL_STOP: f->is_stopped = true; return;
       case TPL_SEMI_STOP:
-        xp_put(';');
+        xp_put(f->x, ';');
         f->is_stopped = true;
         return;
       case TPL_CR:
       case TPL_NEWLINE: {
-        end_output_line(t.kind == TPL_NEWLINE);
+        end_output_line(f->x, t.kind == TPL_NEWLINE);
         is_blank_seen = false;
         if (t.kind == TPL_NEWLINE) {
           f->base_p = f->start_p;
@@ -1058,7 +1058,7 @@ static void expand_range(xp_frame* f, uint32_t from, uint32_t to) {
         if (f->text[pos] == '\b')
           pos++;
         else
-          xp_put('\t');
+          xp_put(f->x, '\t');
         is_line_start = true;
         continue;
       }
@@ -1068,13 +1068,14 @@ static void expand_range(xp_frame* f, uint32_t from, uint32_t to) {
   }
 }
 
-void xp_expand(node* n, int index, const char* text) {
+void xp_expand(expand_state* x, node* n, int index, const char* text) {
   if (!text) return;
   xp_frame f;
+  f.x = x;
   f.e = xp_element{n, index};
   f.text = text;
   uint8_t* own = nullptr;
-  f.marks = marks_of(text, false, &own);
+  f.marks = marks_of(x, text, false, &own);
   expand_range(&f, 0, (uint32_t)strlen(text));
   free(own);
 }

@@ -53,6 +53,8 @@ struct expand_setup {
   bool is_line_info = false;        // "file" and "line" lines before statements
 };
 
+// The expander of a run (the code writer keeps one for the program's run): every writer below takes
+// it as its first argument.
 struct expand_state {
   expand_setup setup;
   char* line = nullptr;             // the output line buffer
@@ -115,42 +117,40 @@ enum xp_mark : uint8_t {
   XM_LABEL_END,       // the colon after a column-0 label
 };
 
-extern expand_state xp;
-
 // Starts a run: the label counter starts above the highest label read (and above highest_label).
-void xp_begin_run(const expand_setup& setup, uint32_t highest_label);
+void xp_begin_run(expand_state* x, const expand_setup& setup, uint32_t highest_label);
 // Starts a function's code: its symbol and interrupt level; the per-function counters and the
-// set of registers used (xp.used) start empty.
-void xp_begin_function(cg_symbol* func, int level);
-void xp_end_run();
-uint32_t xp_new_label();                       // the next label number
+// set of registers used (x->used) start empty.
+void xp_begin_function(expand_state* x, cg_symbol* func, int level);
+void xp_end_run(expand_state* x);
+uint32_t xp_new_label(expand_state* x);                // the next label number
 
 // The line buffer.
-void xp_put(char c);
-void xp_write(const char* text);
-void xp_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void xp_end_line();                            // pending comment, then '\n'
-void xp_finish_template();                     // ends the template's last line; a line of indentation only is dropped
-const char* xp_label_prefix();                 // "" or "i<level>"
+void xp_put(expand_state* x, char c);
+void xp_write(expand_state* x, const char* text);
+void xp_printf(expand_state* x, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void xp_end_line(expand_state* x);                     // pending comment, then '\n'
+void xp_finish_template(expand_state* x);              // ends the template's last line; a line of indentation only is dropped
+const char* xp_label_prefix(const expand_state* x);    // "" or "i<level>"
 // Where the line's text goes (the builders of records; the marks of templates call them).
-void xp_begin_mnemonic();                      // the instruction follows (from the line start only)
-void xp_begin_operands(char blank);            // writes the blank after the instruction; operand 1 follows
-void xp_next_operand();                        // writes ','; the next operand follows
-void xp_begin_tail();                          // a comment follows: the line's text only
-void xp_begin_column0();                       // a label in column 0 follows
-void xp_end_label();                           // writes the label's ':'
-void xp_begin_passive();                       // a "file" or "line" line or a comment follows
+void xp_begin_mnemonic(expand_state* x);               // the instruction follows (from the line start only)
+void xp_begin_operands(expand_state* x, char blank);   // writes the blank after the instruction; operand 1 follows
+void xp_next_operand(expand_state* x);                 // writes ','; the next operand follows
+void xp_begin_tail(expand_state* x);                   // a comment follows: the line's text only
+void xp_begin_column0(expand_state* x);                // a label in column 0 follows
+void xp_end_label(expand_state* x);                    // writes the label's ':'
+void xp_begin_passive(expand_state* x);                // a "file" or "line" line or a comment follows
 // Whole lines: an instruction (its operands given apart; tail, a comment written after them as it is,
 // may be null), a label, a passive line ("\tline\t5", a comment); text coriant did not write.
-void xp_insn(const char* mnemonic, std::initializer_list<const char*> ops, const char* tail = nullptr);
-void xp_label_line(const char* name);
-void xp_passive_line(const char* text);
-void xp_foreign_text(const char* text);        // its lines go to the sink to be read (in-line assembly)
+void xp_insn(expand_state* x, const char* mnemonic, std::initializer_list<const char*> ops, const char* tail = nullptr);
+void xp_label_line(expand_state* x, const char* name);
+void xp_passive_line(expand_state* x, const char* text);
+void xp_foreign_text(expand_state* x, const char* text);   // its lines go to the sink to be read (in-line assembly)
 // The marks of a template (is_operand_string false) or an operand string: one byte per character of
 // text, the mark of the token that starts there (the reading of a template into its parts).
 void xp_mark_text(const char* text, bool is_operand_string, uint8_t* marks);
-bool xp_line_is_blank();                       // the line buffer holds only blanks and tabs (the indentation)
-void xp_clear_line();                          // empties the line buffer
+bool xp_line_is_blank(const expand_state* x);          // the line buffer holds only blanks and tabs (the indentation)
+void xp_clear_line(expand_state* x);                   // empties the line buffer
 
 // The chain element `index` of node n, or the previous element / left child's
 // last element (index -1 means "before the first").
@@ -160,7 +160,7 @@ struct xp_element {
 };
 uint32_t xp_node_size(const node* n);
 bool is_pointer_block(const cg_symbol* s);            // "sp_p", the argument block of a pointer called through
-const char* level_symbol_name(const cg_symbol* s);   // a symbol as the current interrupt level names it
+const char* level_symbol_name(const expand_state* x, const cg_symbol* s);   // a symbol as the current interrupt level names it
 xp_element xp_last_element(node* n);
 // The element before e: the previous one of its node's chain, else the left child's last.
 xp_element xp_previous_element(xp_element e);
@@ -187,16 +187,16 @@ struct xp_op_texts {
 const xp_op_texts* xp_op_texts_of(int op);
 
 // Expands a template for chain element (n, index). Stops at the end or at a terminator.
-void xp_expand(node* n, int index, const char* text);
+void xp_expand(expand_state* x, node* n, int index, const char* text);
 // The label number of a node, assigned on first use.
-uint32_t xp_node_label(node* n);
+uint32_t xp_node_label(expand_state* x, node* n);
 
 // ---- escapes ----------------------------------------------------------------------
 
 // Runs escape number `number` for element e at byte p of width w; the escapes read and change the
 // expander's state x (its known bits included).
 void esc_run(expand_state* x, int number, xp_element e, uint32_t p, uint32_t w);
-int esc_bank(const expand_state* x, xp_element e);   // bank of an operand: >= 0, or -1, -2, -3
+int esc_bank(const expand_state* x, xp_element e);     // bank of an operand: >= 0, or -1, -2, -3
 void esc_select_bank(expand_state* x, int bank, const char* name);
 
 // ---- switch code ----------------------------------------------------------------------
@@ -211,27 +211,27 @@ struct switch_case {
 enum : int { SS_AUTO = 0, SS_SIMPLE = 1, SS_SEARCH = 2, SS_DIRECT = 3 };
 
 // The switch statement of node sw ("@"-like switch node: left the selector, right the case chain).
-void switch_emit(xp_element e);
+void switch_emit(expand_state* x, xp_element e);
 // The code for a one-byte selector in wreg (cases sorted, unique).
-void switch_byte(const switch_case* cases, uint32_t count, uint32_t default_label, int strategy);
+void switch_byte(expand_state* x, const switch_case* cases, uint32_t count, uint32_t default_label, int strategy);
 
 // ---- the emission walk and statements ------------------------------------------------------------
 
 // Writes the code of a labelled tree: children in the order the matcher chose, then every
 // chain element's template, then the children's trailing templates.
-void emit_tree(node* n);
+void emit_tree(expand_state* x, node* n);
 // Labels a tree for a goal: through the setup's label function, else the matcher with the setup's tables
 // (locked: registers register-held variables hold, or null).
-int xp_label(node* tree, int goal, const bitset* allowed, const bitset* locked);
+int xp_label(const expand_state* x, node* tree, int goal, const bitset* allowed, const bitset* locked);
 // Labels a statement for the statement goal and writes its code; error 712 when it cannot be
 // labelled. Returns false then.
-bool emit_statement(node* stmt, int32_t line);
+bool emit_statement(expand_state* x, node* stmt, int32_t line);
 
 // ---- the rewrite pass ----------------------------------------------------------------------------
 
 // Rewrites a statement until no rewrite pattern applies (at most 20 rounds more than it has nodes).
-node* rewrite_statement(node* tree);
+node* rewrite_statement(expand_state* x, node* tree);
 // Every statement of a function rewritten in place (before its blocks are built).
-void rewrite_function(lowering_context* c);
+void rewrite_function(expand_state* x, lowering_context* c);
 // A rewrite text expanded for node n into intermediate code (a new string).
-char* rewrite_expand(node* n, const char* text);
+char* rewrite_expand(expand_state* x, node* n, const char* text);

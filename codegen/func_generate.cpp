@@ -23,6 +23,9 @@ namespace {
 constexpr uint32_t ERRATUM_BANK15 = 0x20;   // the errata word's bit for bit variables in bank 15
 bool run_started = false;
 bitset* allowed = nullptr;              // registers statements may be labelled within
+// The expander of the program's run (begin_run): the rewrite pass and every function's code write
+// through it, their label numbers going on from one function to the next.
+expand_state expander;
 
 // The sink's context is the run whose statement is written (null outside one).
 void put_record(void* context, const rec_parts* parts, const char* text, uint32_t length) {
@@ -69,7 +72,7 @@ void begin_run() {
   setup.is_large_chip = chip.code_top > 0xFFFF;
   setup.has_tblrd_erratum = (chip.errata & ERRATA_TABLE_READ) != 0;
   setup.is_fast_ints = mode_is_set(MODE_FAST_INTS);
-  xp_begin_run(setup, 0);
+  xp_begin_run(&expander, setup, 0);
 }
 
 int level_of(cg_symbol* f) {
@@ -216,7 +219,7 @@ void end_capture(code_capture* c, cg_symbol* f) {
   int n_moved = (int)vec_size(f->moved_autos);
   const char** moved = static_cast<const char**>(xalloc(sizeof(const char*) * (size_t)(n_moved + 1)));
   for (int i = 0; i < n_moved; i++)
-    moved[i] = xstrdup(level_symbol_name(static_cast<cg_symbol*>(vec_get(f->moved_autos, (uint32_t)i))));
+    moved[i] = xstrdup(level_symbol_name(&expander, static_cast<cg_symbol*>(vec_get(f->moved_autos, (uint32_t)i))));
   setup.moved_names = moved;
   setup.n_moved = n_moved;
   setup.param_block = block;
@@ -282,21 +285,21 @@ vec* evict_for(function_context* c, node* stmt, bitset* a) {
 void write_statement(function_context* c, node* stmt) {
   settle_arrivals(c);
   bitset* a = statement_allowed(c);
-  const bitset* saved = xp.setup.allowed;
+  const bitset* saved = expander.setup.allowed;
   vec* evicted = evict_for(c, stmt, a);
   bitset* held = bs_copy(allowed);
   bs_subtract(held, a);
-  xp.setup.locked = bs_is_empty(held) ? nullptr : held;
-  xp.setup.allowed = a;
+  expander.setup.locked = bs_is_empty(held) ? nullptr : held;
+  expander.setup.allowed = a;
   for (int i = 0; i < 3; i++)
-    if (xp.setup.locked && bs_intersects(held, reg_set(REG_FSR0 + i))) c->held_pairs |= (uint8_t)(1u << i);
-  void* sink_was = xp.setup.sink.context;
-  xp.setup.sink.context = c;
-  if (emit_statement(stmt, stmt->line)) note_temps(c, stmt);
-  xp.setup.sink.context = sink_was;
+    if (expander.setup.locked && bs_intersects(held, reg_set(REG_FSR0 + i))) c->held_pairs |= (uint8_t)(1u << i);
+  void* sink_was = expander.setup.sink.context;
+  expander.setup.sink.context = c;
+  if (emit_statement(&expander, stmt, stmt->line)) note_temps(c, stmt);
+  expander.setup.sink.context = sink_was;
   c->held_pairs = 0;
-  xp.setup.allowed = saved;
-  xp.setup.locked = nullptr;
+  expander.setup.allowed = saved;
+  expander.setup.locked = nullptr;
   bs_free(held);
   for (uint32_t i = 0; i + 1 < vec_size(evicted); i += 2) {
     cg_symbol* v = static_cast<cg_symbol*>(vec_get(evicted, i));
@@ -314,7 +317,7 @@ bitset* label_locked(function_context*, node* stmt, const bitset* locked, bitset
   bitset* a = bs_copy(allowed);
   if (locked) bs_subtract(a, locked);
   bitset* used = nullptr;
-  int failed = xp_label(stmt, MD_GOAL_STMT, a, locked && !bs_is_empty(locked) ? locked : nullptr);
+  int failed = xp_label(&expander, stmt, MD_GOAL_STMT, a, locked && !bs_is_empty(locked) ? locked : nullptr);
   // Only the catch-all takes it while registers are held: it does not fit
   // (evicting a held variable lets the patterns that write code take it).
   if (failed == 0 && locked && !bs_is_empty(locked) && reaches_catch_all(stmt)) failed = 1;
@@ -381,7 +384,7 @@ static const generation_steps selection_steps = {label_locked, check_before_spli
 void func_rewrite(lowering_context* c) {
   if (!cg_md || !c->func || !chip.has_pic_line) return;
   begin_run();
-  rewrite_function(c);
+  rewrite_function(&expander, c);
   release_statement_labels(c->func);
 }
 
@@ -401,7 +404,7 @@ bool fit_statement(cg_func* f, node* stmt) {
       cg_symbol* v = static_cast<cg_symbol*>(vec_get(list, i));
       if ((v->flags & SF_REG_RESIDENT) && (v->reg_flags & RF_ALLOCATED) && v->reg) held[n++] = held_var{v, v->reg};
     }
-  if (n == 0) return xp_label(stmt, MD_GOAL_STMT, allowed, nullptr) == 0;
+  if (n == 0) return xp_label(&expander, stmt, MD_GOAL_STMT, allowed, nullptr) == 0;
   function_context c;
   c.func = fn->func;
   c.steps = &selection_steps;
@@ -448,9 +451,9 @@ void func_generate(cg_symbol* f, bool is_sizing) {
   }
   begin_run();
   set_pred_env();
-  xp.setup.is_suppressed = is_sizing;
-  xp.setup.is_line_info = opt.sdb != nullptr;   // a debug file is wanted: every statement's line for its line table
-  xp_begin_function(f, level_of(f));
+  expander.setup.is_suppressed = is_sizing;
+  expander.setup.is_line_info = opt.sdb != nullptr;   // a debug file is wanted: every statement's line for its line table
+  xp_begin_function(&expander, f, level_of(f));
   func_unpack_stmts(f->func);   // packed since the last time its code was written
   lowering_context context;
   context.func = f->func;
@@ -462,6 +465,7 @@ void func_generate(cg_symbol* f, bool is_sizing) {
   c.is_sizing = is_sizing;
   c.v_value = opt.v_value;
   c.is_fit_checked = true;
+  c.known = &expander.known;   // the block emission and the escapes share the known bits
   build_blocks(&c);
   if (propagate_known_values(&c, fits_anywhere)) lowering_steps_list(STEP_CODE_BLOCKS, f->func->stmts, &context);
   vec* allocated = vec_new();   // the variables allocation gave a register

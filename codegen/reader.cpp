@@ -22,6 +22,9 @@ reader_state rd;
 
 namespace {
 hash_table* names = nullptr;    // interned file names
+// The position new nodes are stamped with, as the reader reaches it: a scope for the whole run, so
+// nodes made outside every step of their own carry the reader's last position.
+tree_position_scope reading;
 
 // Zero bytes separate tokens like blanks, so no token is empty.
 bool is_space(int c) { return c == 0 || c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f'; }
@@ -29,8 +32,7 @@ bool is_space(int c) { return c == 0 || c == ' ' || c == '\t' || c == '\n' || c 
 void set_position(const char* file, int32_t line) {
   rd.file = file;
   rd.line = line;
-  tree_file = file;
-  tree_line = line;
+  reading.set(file, line);
   msg_set_position(rd.file, &rd.line, nullptr, nullptr);
 }
 }  // namespace

@@ -98,31 +98,32 @@ static const char* type_name_of(const node* n) {
 
 struct rewrite_letter_row {
   char letter;
-  const char* (*text)(node* s, const tpl_escape& e, char* number);
+  const char* (*text)(expand_state* x, node* s, const tpl_escape& e, char* number);
 };
 
+using XS = expand_state*;
 using S = node*;
 using E = const tpl_escape&;
 constexpr size_t NUMBER_ROOM = 32;
 
-static const char* bitfield_number(S s, E e, char* number) {
+static const char* bitfield_number(XS, S s, E e, char* number) {
   bool is_field = s->op == OP_BITFIELD && s->member;
   snprintf(number, NUMBER_ROOM, "%d", is_field ? (e.letter == 'C' ? s->member->offset : s->member->width) : 0);
   return number;
 }
 
 constexpr rewrite_letter_row rewrite_letter_rows[] = {
-    {'A', [](S s, E, char*) { return xp_type_stem(s); }},
+    {'A', [](XS, S s, E, char*) { return xp_type_stem(s); }},
     {'C', bitfield_number},   // a bit-field's offset
-    {'N', [](S s, E, char* number) {
-       snprintf(number, NUMBER_ROOM, "%u", xp_node_label(s));
+    {'N', [](XS x, S s, E, char* number) {
+       snprintf(number, NUMBER_ROOM, "%u", xp_node_label(x, s));
        return (const char*)number;
      }},
-    {'O', [](S s, E, char*) { return op_name(s->op); }},
-    {'Q', [](S s, E e, char*) { return operation_name(s->op, e.number); }},
+    {'O', [](XS, S s, E, char*) { return op_name(s->op); }},
+    {'Q', [](XS, S s, E e, char*) { return operation_name(s->op, e.number); }},
     {'T', bitfield_number},   // a bit-field's width
-    {'W', [](S s, E e, char*) { return e.number == 9 ? type_name_of(s) : xp_size_letter(s); }},
-    {'Z', [](S s, E, char* number) {
+    {'W', [](XS, S s, E e, char*) { return e.number == 9 ? type_name_of(s) : xp_size_letter(s); }},
+    {'Z', [](XS, S s, E, char* number) {
        snprintf(number, NUMBER_ROOM, "%lu", (unsigned long)xp_node_size(s));
        return (const char*)number;
      }},
@@ -137,16 +138,16 @@ constexpr bool letters_match_the_lexer() {
 }
 static_assert(letters_match_the_lexer(), "a row for each letter the lexer reads in a rewrite text");
 
-static void rewrite_escape(ic_buffer* b, node* n, const tpl_escape& e) {
+static void rewrite_escape(expand_state* x, ic_buffer* b, node* n, const tpl_escape& e) {
   node* s = e.selector == 'L' ? n->left : e.selector == 'R' ? n->right : n;
   if (!s) return;
   char number[NUMBER_ROOM];
   for (const rewrite_letter_row& row : rewrite_letter_rows)
-    if (row.letter == e.letter) return ic_write(b, row.text(s, e, number));
+    if (row.letter == e.letter) return ic_write(b, row.text(x, s, e, number));
 }
 
 // Expands a rewrite text for node n into intermediate code (a new string).
-char* rewrite_expand(node* n, const char* text) {
+char* rewrite_expand(expand_state* x, node* n, const char* text) {
   ic_buffer b;
   ic_put(&b, 0);
   b.length = 0;
@@ -157,7 +158,7 @@ char* rewrite_expand(node* n, const char* text) {
     pos = tpl_lex(text, pos, &t, TPL_REWRITE);
     if (t.kind == TPL_END) break;
     if (t.kind == TPL_ESCAPE) {
-      rewrite_escape(&b, n, t.esc);
+      rewrite_escape(x, &b, n, t.esc);
       previous = 0;
       continue;
     }
@@ -232,16 +233,16 @@ static void read_text_records(const char* text) {
 }
 
 // Replaces n by what pattern p spells; null when the pattern has no replacement.
-static node* apply_rewrite(node* n, int p) {
-  const uint32_t* w = md_pattern(xp.setup.md, (uint32_t)p);
+static node* apply_rewrite(expand_state* x, node* n, int p) {
+  const uint32_t* w = md_pattern(x->setup.md, (uint32_t)p);
   if (w[MDW_TEMPLATE]) {
-    char* decl = rewrite_expand(n, md_template(xp.setup.md, (uint32_t)p));
+    char* decl = rewrite_expand(x, n, md_template(x->setup.md, (uint32_t)p));
     read_text_records(decl);
     free(decl);
   }
   node* replacement = nullptr;
   if (w[MDW_N_STRINGS]) {
-    char* text = rewrite_expand(n, md_operand_string(xp.setup.md, (uint32_t)p, 0));
+    char* text = rewrite_expand(x, n, md_operand_string(x->setup.md, (uint32_t)p, 0));
     input_source src;
     src.text = reinterpret_cast<const unsigned char*>(text);
     src.length = strlen(text);
@@ -255,7 +256,7 @@ static node* apply_rewrite(node* n, int p) {
     free(text);
   }
   if (w[MDW_TRAIL]) {
-    char* trail = rewrite_expand(n, md_trail(xp.setup.md, (uint32_t)p));
+    char* trail = rewrite_expand(x, n, md_trail(x->setup.md, (uint32_t)p));
     read_text_records(trail);
     free(trail);
   }
@@ -269,20 +270,20 @@ static bitset* all_registers() {
 }
 
 // True when some rewrite pattern names n's operator: only then is the matcher asked.
-static bool may_rewrite(const node* n) {
-  return xp.setup.label || (xp.setup.md && md_transition(xp.setup.md, MD_GOAL_REWRITE, n->op) != 0);
+static bool may_rewrite(const expand_state* x, const node* n) {
+  return x->setup.label || (x->setup.md && md_transition(x->setup.md, MD_GOAL_REWRITE, n->op) != 0);
 }
 
 // Rewrites every subtree of *at a rewrite pattern applies to, outermost first, looking at the node,
 // then its right child, its call arguments and its left child; a replacement is looked at again in
 // the next round, after it has been simplified. Returns the number of rewrites.
-static uint32_t rewrite_all(node** at) {
+static uint32_t rewrite_all(expand_state* x, node** at) {
   node* n = *at;
   if (!n) return 0;
-  if (may_rewrite(n) && xp_label(n, MD_GOAL_REWRITE, all_registers(), nullptr) == 0 && n->chain && n->chain->count > 0) {
-    node* replacement = apply_rewrite(n, n->chain->elements[n->chain->count - 1].pattern);
+  if (may_rewrite(x, n) && xp_label(x, n, MD_GOAL_REWRITE, all_registers(), nullptr) == 0 && n->chain && n->chain->count > 0) {
+    node* replacement = apply_rewrite(x, n, n->chain->elements[n->chain->count - 1].pattern);
     if (replacement) {
-      md_coverage_count(xp.setup.md, n->chain->elements[n->chain->count - 1].pattern);
+      md_coverage_count(x->setup.md, n->chain->elements[n->chain->count - 1].pattern);
       replacement->source_text = n->source_text;
       n->source_text = nullptr;
       *at = replacement;
@@ -291,21 +292,21 @@ static uint32_t rewrite_all(node** at) {
     }
   }
   uint32_t count = 0;
-  if (op_is_binary(n->op)) count += rewrite_all(&n->right);
+  if (op_is_binary(n->op)) count += rewrite_all(x, &n->right);
   for (uint32_t i = 0; i < vec_size(n->operands); i++) {
     node* arg = static_cast<node*>(vec_get(n->operands, i));
-    count += rewrite_all(&arg);
+    count += rewrite_all(x, &arg);
     vec_set(n->operands, arg, i);
   }
-  if (!op_is_leaf(n->op)) count += rewrite_all(&n->left);
+  if (!op_is_leaf(n->op)) count += rewrite_all(x, &n->left);
   return count;
 }
 
-static node* rewrite_rounds(node* tree) {
+static node* rewrite_rounds(expand_state* x, node* tree) {
   tree = simplify_expression(tree);
   uint64_t limit = 20 + (uint64_t)count_nodes(tree);
   for (uint64_t round = 0; round < limit; round++) {
-    if (rewrite_all(&tree) == 0) return tree;
+    if (rewrite_all(x, &tree) == 0) return tree;
     tree = simplify_expression(tree);
   }
   msg_report(MSG_REWRITE_LOOP);   // fatal
@@ -319,9 +320,9 @@ static node* rewrite_rounds(node* tree) {
 // same routine). As for the calls of the source: the first argument that
 // holds a call moves to the front, and each further one is computed into a
 // temporary by a statement before (only where statements can be added).
-node* rewrite_statement(node* tree) { return order_call_arguments(rewrite_rounds(tree), nullptr); }
+node* rewrite_statement(expand_state* x, node* tree) { return order_call_arguments(rewrite_rounds(x, tree), nullptr); }
 
-static void put_rewritten(node* s, vec* list, int depth);
+static void put_rewritten(expand_state* x, node* s, vec* list, int depth);
 
 // A statement that code selection cannot label, written again a step at a
 // time (refit_step), the statements each step puts in front made in turn.
@@ -335,7 +336,7 @@ static void put_rewritten(node* s, vec* list, int depth);
 // t = part): nested comparisons, each of whose operands is moved out in turn
 // ((((p = 0) != 0) != 5) < 5 ...), go as deep as they nest, and the sizes
 // bound it.
-static node* refit(node* s, vec* list, int depth, bool simplify_last) {
+static node* refit(expand_state* x, node* s, vec* list, int depth, bool simplify_last) {
   bool simplified = !simplify_last;
   for (int step = 0; current_lowering().is_relowering && depth < 8 && step < 16 && s && !fits_anywhere(nullptr, s); step++) {
     vec* before = vec_new();
@@ -343,12 +344,12 @@ static node* refit(node* s, vec* list, int depth, bool simplify_last) {
     node* next = refit_step(s, before);
     for (uint32_t i = 0; i < vec_size(before); i++) {
       node* b = static_cast<node*>(vec_get(before, i));
-      put_rewritten(b, list, count_nodes(b) < size ? depth : depth + 1);
+      put_rewritten(x, b, list, count_nodes(b) < size ? depth : depth + 1);
     }
     vec_free(before);
     if (!next && simplified) break;
     simplified = simplified || !next;
-    s = rewrite_rounds(next ? next : s);
+    s = rewrite_rounds(x, next ? next : s);
   }
   return s;
 }
@@ -358,21 +359,21 @@ static node* refit(node* s, vec* list, int depth, bool simplify_last) {
 // statement that code selection cannot label is refitted, and so is each
 // statement the spills make (a call's result into a temporary, a store read
 // as a value made a statement of its own).
-static void put_rewritten(node* s, vec* list, int depth) {
-  s = rewrite_rounds(s);
+static void put_rewritten(expand_state* x, node* s, vec* list, int depth) {
+  s = rewrite_rounds(x, s);
   s = order_call_arguments(s, list);
   vec* spills = vec_new();
   s = spill_call_results(s, spills);
   for (uint32_t i = 0; i < vec_size(spills); i++)
-    vec_push(list, refit(static_cast<node*>(vec_get(spills, i)), list, depth + 1, true));
-  s = refit(s, list, depth, vec_size(spills) > 0);
+    vec_push(list, refit(x, static_cast<node*>(vec_get(spills, i)), list, depth + 1, true));
+  s = refit(x, s, list, depth, vec_size(spills) > 0);
   vec_free(spills);
   vec_push(list, s);
 }
 
 // Every statement of a function, rewritten in place, with the statements
 // that compute nested calls' results in front of it.
-void rewrite_function(lowering_context* c) {
+void rewrite_function(expand_state* x, lowering_context* c) {
   cg_func* f = c->func;
   if (!f) return;
   lowering_scope scope(c);   // temporaries are the function's
@@ -386,7 +387,7 @@ void rewrite_function(lowering_context* c) {
     vec* parts = vec_new();
     s = lowering_steps_run(STEP_BEFORE_ROUTINES, s, parts, c);
     vec_push(parts, s);
-    for (uint32_t k = 0; k < vec_size(parts); k++) put_rewritten(static_cast<node*>(vec_get(parts, k)), list, 0);
+    for (uint32_t k = 0; k < vec_size(parts); k++) put_rewritten(x, static_cast<node*>(vec_get(parts, k)), list, 0);
     vec_free(parts);
   }
   position.restore();

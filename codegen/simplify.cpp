@@ -39,7 +39,7 @@ void warn_now(int number) {
   if (!simplify_silent) msg_report(number);
 }
 
-void changed() { tree_changed = true; }
+void changed() { tree_note_change(); }
 
 // ---- node helpers ----------------------------------------------------------------
 
@@ -421,13 +421,18 @@ node* simplify_expression(node* tree) {
   // Messages name the statement's line through a copy: a round may free the
   // tree it started from, and the position outlives this call.
   static int line;
-  for (int round = 0; round < 9; round++) {
-    line = tree->line;
-    msg_set_position(tree->file ? tree->file : "", &line, nullptr, nullptr);
-    tree_changed = false;
-    tree = tree_walk(WALK_RLN, nullptr, tree, fold_constants);
-    tree = tree_walk(WALK_RLN, nullptr, tree, tree_simplify);
-    if (!tree_changed) break;
+  {
+    // The rounds' own changed flag; the one before comes back, set when a round changed the tree.
+    tree_change_scope rounds;
+    for (int round = 0; round < 9; round++) {
+      line = tree->line;
+      msg_set_position(tree->file ? tree->file : "", &line, nullptr, nullptr);
+      rounds.clear();
+      tree = tree_walk(WALK_RLN, nullptr, tree, fold_constants);
+      tree = tree_walk(WALK_RLN, nullptr, tree, tree_simplify);
+      if (!rounds.is_changed()) break;
+      rounds.note_changed();
+    }
   }
   if (pending_warning && !simplify_silent) {
     if (pending_warning == MSG_UNDEFINED_SHIFT) msg_report(pending_warning, pending_argument);

@@ -56,6 +56,8 @@ void release_sets(node* n) {
 }
 }  // namespace
 
+void tree_note_change() { tree_changed = true; }
+
 node* node_new(int op) {
   node* n = free_nodes;
   if (n) free_nodes = n->left;
@@ -66,7 +68,7 @@ node* node_new(int op) {
   n->file = tree_file;
   n->line = tree_line;
   live_nodes++;
-  tree_changed = true;
+  tree_note_change();
   return n;
 }
 
@@ -89,7 +91,7 @@ void node_free(node* n) {
   n->left = free_nodes;
   free_nodes = n;
   live_nodes--;
-  tree_changed = true;
+  tree_note_change();
 }
 
 node_chain* node_chain_of(node* n) {

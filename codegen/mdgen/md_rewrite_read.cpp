@@ -54,6 +54,7 @@ input_source text_source(const char* text) {
 }
 
 bool is_started = false;
+expand_state labels;   // the N letter's label numbers (the texts are read to check them, then dropped)
 
 }  // namespace
 
@@ -68,14 +69,14 @@ void md_read_rewrite(const md_desc* d, const md_pattern_rec& p) {
   uint32_t errors = msg_error_count();
   if (!p.tpl.empty()) {
     md_at(d, p.tpl_pos);
-    char* text = rewrite_expand(n, p.tpl.c_str());
+    char* text = rewrite_expand(&labels, n, p.tpl.c_str());
     input_source src = text_source(text);
     read_records(&src);
     free(text);
   }
   if (!p.strings.empty()) {
     md_at(d, p.str_pos);
-    char* text = rewrite_expand(n, p.strings[0].c_str());
+    char* text = rewrite_expand(&labels, n, p.strings[0].c_str());
     input_source src = text_source(text);
     src.rewrite_source = n;
     node* e = read_expression(&src);

@@ -17,6 +17,7 @@ namespace {
 struct EmitMd : ::testing::Test {
   std::string out;
   bitset* allowed = nullptr;
+  expand_state xs;   // the expander under test
   static void put_line(void* context, const char* text, uint32_t length) {
     static_cast<EmitMd*>(context)->out.append(text, length);
   }
@@ -40,10 +41,10 @@ struct EmitMd : ::testing::Test {
     f->asm_name = xstrdup("_main");
     s.func = f;
     s.allowed = allowed;
-    xp_begin_run(s, 40000);
+    xp_begin_run(&xs, s, 40000);
   }
   void TearDown() override {
-    xp_end_run();
+    xp_end_run(&xs);
     bs_free(allowed);
   }
   static node* var(const char* name, const char* type) {
@@ -62,7 +63,7 @@ struct EmitMd : ::testing::Test {
   }
   std::string emit(node* stmt) {
     out.clear();
-    emit_statement(stmt, 1);
+    emit_statement(&xs, stmt, 1);
     return out;
   }
 };
@@ -115,7 +116,7 @@ TEST_F(EmitMd, RewritesCallRoutinesNamedByType) {
   m->right = var("c", "i");
   m->type = type_parse("i");
   node* s = tree_make(OP_ASSIGN, var("r", "i"), m);
-  s = rewrite_statement(s);
+  s = rewrite_statement(&xs, s);
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(s->op, OP_ASSIGN);
   node* call = s->right;
@@ -140,7 +141,7 @@ static bool holds_call(const node* n) {
 TEST_F(EmitMd, NestedRoutineCallRunsBeforeTheOuterArguments) {
   node* ab = tree_make(OP_MUL, var("a", "ui"), var("b", "ui"));
   node* s = tree_make(OP_ASSIGN, var("r", "ui"), tree_make(OP_MUL, ab, var("c", "ui")));
-  s = rewrite_statement(s);
+  s = rewrite_statement(&xs, s);
   ASSERT_EQ(s->op, OP_ASSIGN);
   node* call = s->right;
   while (call && call->op == OP_CONV) call = call->left;
@@ -165,7 +166,7 @@ TEST_F(EmitMd, SecondNestedRoutineCallGoesIntoATemporaryBefore) {
   node* cd = tree_make(OP_MUL, var("c", "ui"), var("d", "ui"));
   vec_push(f->stmts, tree_make(OP_ASSIGN, var("r", "ui"), tree_make(OP_MUL, ab, cd)));
   lowering_context lowering(f, 1);
-  rewrite_function(&lowering);
+  rewrite_function(&xs, &lowering);
   ASSERT_EQ(vec_size(f->stmts), 2u);
   node* first = static_cast<node*>(vec_get(f->stmts, 0));
   ASSERT_EQ(first->op, OP_ASSIGN);
@@ -189,7 +190,7 @@ TEST_F(EmitMd, RewriteKeepsASequenceWhileOrderingNestedCalls) {
   node* ab = tree_make(OP_MUL, var("a", "ui"), var("b", "ui"));
   node* first = tree_make(OP_ASSIGN, var("t", "ui"), constant(1, "ui"));
   node* seq = tree_make(OP_SEQ, first, tree_make(OP_MUL, ab, var("c", "ui")));
-  node* s = rewrite_statement(tree_make(OP_ASSIGN, var("r", "ui"), seq));
+  node* s = rewrite_statement(&xs, tree_make(OP_ASSIGN, var("r", "ui"), seq));
   ASSERT_NE(s, nullptr);
   struct finder {
     static bool is_seq(void*, node* x) { return x->op == OP_SEQ; }

@@ -127,11 +127,12 @@ int main(int argc, char** argv) {
   s.func = f;
   s.is_large_chip = is_large;
   pred_env.symbol_bank = bank_of;
-  xp_begin_run(s, 999);
-  xp_put('\t');
-  xp_expand(tree, 0, md_template(&set, (uint32_t)tree->chain->elements[0].pattern));
-  xp_finish_template();
-  xp_end_run();
+  expand_state xs;
+  xp_begin_run(&xs, s, 999);
+  xp_put(&xs, '\t');
+  xp_expand(&xs, tree, 0, md_template(&set, (uint32_t)tree->chain->elements[0].pattern));
+  xp_finish_template(&xs);
+  xp_end_run(&xs);
   sym_reset();
   fflush(stdout);
   return msg_error_count() ? 1 : 0;

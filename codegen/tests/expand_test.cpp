@@ -27,6 +27,7 @@ struct Expand : ::testing::Test {
   std::vector<uint32_t> lists;                       // string lists
   md_table_set set{};
   cg_symbol* func = nullptr;
+  expand_state xs;                                   // the expander under test
 
   static void put_line(void* context, const char* text, uint32_t length) {
     static_cast<Expand*>(context)->out.append(text, length);
@@ -52,7 +53,7 @@ struct Expand : ::testing::Test {
     func->asm_name = xstrdup("_main");
     setup(expand_setup());
   }
-  void TearDown() override { xp_end_run(); }
+  void TearDown() override { xp_end_run(&xs); }
 
   uint32_t text(const char* t) {
     uint32_t at = (uint32_t)pool.size();
@@ -93,7 +94,7 @@ struct Expand : ::testing::Test {
     s.func = func;
     pred_env = pred_setup{};
     pred_env.symbol_bank = bank_of;
-    xp_begin_run(s, 30000);
+    xp_begin_run(&xs, s, 30000);
   }
 
   static node* label(node* n, int pat, int result = 0, int location = 0, int scratch = 0) {
@@ -105,9 +106,9 @@ struct Expand : ::testing::Test {
   // Expands a template for element (n, index) as the emission walk does: a tab first, the line ended last.
   std::string run(node* n, int index, const char* tpl) {
     out.clear();
-    xp_put('\t');
-    xp_expand(n, index, tpl);
-    xp_finish_template();
+    xp_put(&xs, '\t');
+    xp_expand(&xs, n, index, tpl);
+    xp_finish_template(&xs);
     return out;
   }
   std::string run(node* n, const char* tpl) { return run(n, n->chain ? n->chain->count - 1 : -1, tpl); }
@@ -199,7 +200,7 @@ void record_run(Expand* t, recorder* got, expand_setup s = expand_setup()) {
   s.md = &t->set;
   s.func = t->func;
   s.sink.context = got;
-  xp_begin_run(s, 30000);
+  xp_begin_run(&t->xs, s, 30000);
 }
 
 }  // namespace
@@ -237,9 +238,9 @@ TEST_F(Expand, TemplateLinesBecomeRecords) {
   for (const row& c : rows) {
     recorder got;
     record_run(this, &got);
-    xp_put('\t');
-    xp_expand(n, 0, c.tpl);
-    xp_finish_template();
+    xp_put(&xs, '\t');
+    xp_expand(&xs, n, 0, c.tpl);
+    xp_finish_template(&xs);
     EXPECT_EQ(got.text, c.text) << c.tpl;
     ASSERT_EQ(got.list.n, (int)c.records.size()) << c.tpl;
     asm_list read;
@@ -265,12 +266,12 @@ TEST_F(Expand, TemplateLinesBecomeRecords) {
 TEST_F(Expand, EscapeLinesBecomeRecords) {
   recorder got;
   record_run(this, &got);
-  esc_select_bank(&xp, 3, "_x");
-  xp_insn("xorlw", {"156 ^ 0"});
-  xp_insn("dw", {"l5"}, ";");
-  xp_label_line("S7");
-  xp_passive_line("\tline\t12");
-  xp_foreign_text("\tmovlw 5 ; mine\nmine:");
+  esc_select_bank(&xs, 3, "_x");
+  xp_insn(&xs, "xorlw", {"156 ^ 0"});
+  xp_insn(&xs, "dw", {"l5"}, ";");
+  xp_label_line(&xs, "S7");
+  xp_passive_line(&xs, "\tline\t12");
+  xp_foreign_text(&xs, "\tmovlw 5 ; mine\nmine:");
   EXPECT_EQ(got.text, "\tmovlb\t3\t; (_main) banked\n\txorlw\t156 ^ 0\n\tdw\tl5;\nS7:\n\tline\t12\n"
                       "\tmovlw 5 ; mine\nmine:\n");
   std::vector<std::string> want = {"I movlb|3", "I xorlw|156^0", "I dw|l5", "L S7", "P", "I movlw|5", "L mine"};
@@ -297,9 +298,9 @@ TEST_F(Expand, EscapesWritingPartsMatchTheReader) {
     s.has_tblrd_erratum = true;
     s.is_fast_ints = true;
     record_run(this, &got, s);
-    xp_put('\t');
-    xp_expand(v, 0, tpl);
-    xp_finish_template();
+    xp_put(&xs, '\t');
+    xp_expand(&xs, v, 0, tpl);
+    xp_finish_template(&xs);
     asm_list read;
     rec_add_lines(&read, got.text.data(), got.text.size() ? got.text.size() - 1 : 0);
     ASSERT_EQ(got.list.n, read.n) << tpl << "\n" << got.text;
@@ -322,9 +323,38 @@ TEST_F(Expand, PendingCommentAtTheLineEnd) {
 TEST_F(Expand, FormattedWritesAreCut) {
   std::string big(5000, 'a');
   out.clear();
-  xp_printf("%s", big.c_str());
-  xp_put('\n');
+  xp_printf(&xs, "%s", big.c_str());
+  xp_put(&xs, '\n');
   EXPECT_EQ(out.size(), 4096u);   // 4095 characters and the line end
+}
+
+// Each writer writes through the state it is handed: two expanders side by side keep their own
+// lines, sinks and label counts, a line of one open while the other writes whole lines.
+TEST_F(Expand, TwoExpandersWriteSideBySide) {
+  std::string other_out;
+  expand_state other;
+  expand_setup s;
+  s.md = &set;
+  s.func = func;
+  s.level = 2;
+  s.sink.context = &other_out;
+  s.sink.put_line = [](void* context, const char* text, uint32_t length) {
+    static_cast<std::string*>(context)->append(text, length);
+  };
+  xp_begin_run(&other, s, 500);
+  out.clear();
+  xp_put(&xs, '\t');
+  xp_write(&xs, "nop");
+  xp_insn(&other, "movlw", {"1"});
+  xp_label_line(&other, xp_label_prefix(&other));
+  EXPECT_EQ(out, "");
+  xp_put(&xs, '\n');
+  EXPECT_EQ(out, "\tnop\n");
+  EXPECT_EQ(other_out, "\tmovlw\t1\ni2:\n");
+  EXPECT_STREQ(xp_label_prefix(&xs), "");
+  EXPECT_EQ(xp_new_label(&xs), 30001u);
+  EXPECT_EQ(xp_new_label(&other), 501u);
+  xp_end_run(&other);
 }
 
 // ---- selectors and operand strings --------------------------------------------------------
@@ -527,7 +557,7 @@ TEST_F(Expand, Registers) {
   int own = pattern(nullptr, {"XN"}, MDK_OWN);
   node* p = label(variable("p", "i"), own, REG_FSR1, REG_FSR1, REG_PROD);
   EXPECT_EQ(run(p, "XN ~XN X0N X1N Y1N GN X1/2N X0/2N"), "\tfsr1\t1 fsr1l fsr1h prodh fsr1 fsr1h fsr1l\n");
-  EXPECT_TRUE(bs_member(xp.used, REG_FSR1L) && bs_member(xp.used, REG_FSR1H) && bs_member(xp.used, REG_PRODH));
+  EXPECT_TRUE(bs_member(xs.used, REG_FSR1L) && bs_member(xs.used, REG_FSR1H) && bs_member(xs.used, REG_PRODH));
   node* t = label(variable("q", "l"), own, REG_MEMORY + 2, REG_MEMORY + 2);
   func->auto_size = 5;   // the temporaries follow the autos in ??_main
   EXPECT_EQ(run(t, "XN X93N GN ~1L"), "\t??_main+7\t??_main+10 ??_main+7 \n");
@@ -550,10 +580,10 @@ TEST_F(Expand, LabelsStartAboveTheHighestLabelReadAndCountIn32Bits) {
   EXPECT_EQ(run(b, "NN"), "\t30002\n");
   expand_setup s;
   setup(s);
-  xp.label_counter = 70000;   // beyond 16 bits: no wrap
+  xs.label_counter = 70000;   // beyond 16 bits: no wrap
   node* c = label(constant(0, "uc"), pattern(nullptr));
   EXPECT_EQ(run(c, "NN"), "\t70001\n");
-  xp.setup.level = 2;
+  xs.setup.level = 2;
   EXPECT_EQ(run(c, "E18NlNN"), "\ti2l70001\n");
 }
 
@@ -594,11 +624,11 @@ TEST_F(Expand, BankSelection) {
   EXPECT_EQ(run(b, "E1Nclrf\t(~N)E2N"), "\tmovlb\t2\t; (_main) banked\n\tclrf\t(_bx)&0ffh\n");
   EXPECT_EQ(run(b, "E1Nclrf\t(~N)E2N"), "\tclrf\t(_bx)&0ffh\n");
   EXPECT_EQ(run(a, "E1Nclrf\t(~N)E4N"), "\tclrf\t(_ax)&0ffh,c\n");
-  kb_forget(&xp.known, KB_BANK);
+  kb_forget(&xs.known, KB_BANK);
   EXPECT_EQ(run(b, "E5NE1Nclrf\t~N\nE6NE1Nnop"), "\tclrf\t_bx\n\tmovlb\t2\t; (_main) banked\n\tnop\n");
   EXPECT_EQ(run(b, "nopE31N"), "\tnop\t\t; BSR set to: 2\n");
   EXPECT_EQ(run(b, "movlw\tE33N"), "\tmovlw\t2\n");
-  kb_forget(&xp.known, KB_BANK);
+  kb_forget(&xs.known, KB_BANK);
   EXPECT_EQ(run(b, "nopE31N"), "\tnop\t\t; BSR set to: ?\n");
   // absolute objects: their address decides
   node* abs = label(variable("abs1", "i"), mem);
@@ -615,7 +645,7 @@ TEST_F(Expand, BankSelection) {
   d->left->left = b;
   d->type = type("uc");
   label(d, pattern(nullptr, {"(L)"}));
-  kb_forget(&xp.known, KB_BANK);
+  kb_forget(&xs.known, KB_BANK);
   EXPECT_EQ(run(d, "E1Nclrf\t~NE2N"), "\tmovlb\t2\t; (_main) banked\n\tclrf\t(_bx)&0ffh\n");
   // the parameter block, and a value in a register or on the compiled stack
   pred_env.param_bank = 4;
@@ -623,7 +653,7 @@ TEST_F(Expand, BankSelection) {
   node* w = label(variable("w", "uc"), pattern(nullptr, {"XN"}, MDK_OWN), REG_WREG, REG_WREG);
   EXPECT_EQ(run(w, "E1NE2N"), "\t,c\n");
   node* st = label(variable("st", "i"), pattern(nullptr, {"SN"}, MDK_OWN), REG_CSTACK, REG_CSTACK);
-  kb_forget(&xp.known, KB_BANK);
+  kb_forget(&xs.known, KB_BANK);
   EXPECT_EQ(run(st, "E1NE2N"), "\tmovlb\t4\t; (_main) banked\n\t&0ffh\n");
 }
 
@@ -635,13 +665,13 @@ TEST_F(Expand, AnElementStandingForTheOneBeforeTakesItsBank) {
   label(call, pattern(nullptr, {"XN"}, MDK_OWN), REG_WREG, REG_WREG);
   label(call, pattern(nullptr, {"SN"}, MDK_OWN), REG_MEMORY, REG_MEMORY);
   label(call, pattern(nullptr, {"L"}));
-  kb_forget(&xp.known, KB_BANK);
+  kb_forget(&xs.known, KB_BANK);
   EXPECT_EQ(run(call, "E1Nnop"), "\tmovlb\t4\t; (_main) banked\n\tnop\n");
   EXPECT_EQ(msg_error_count(), 0u);
   // An element of no place whose bank nothing gives, naming a function: 712, no bank select.
   node* bare = binary(OP_CALL, variable("g", "(uc"), constant(0, "uc"), "uc");
   label(bare, pattern(nullptr, {"(L)"}));
-  kb_forget(&xp.known, KB_BANK);
+  kb_forget(&xs.known, KB_BANK);
   EXPECT_EQ(run(bare, "E1Nnop"), "\tnop\n");
   EXPECT_EQ(msg_error_count(), 1u);   // 712
 }
@@ -665,20 +695,20 @@ TEST_F(Expand, SmallEscapes) {
   label(f, none);
   EXPECT_EQ(run(f, "E23N"), type_size(f->type) == 3 ? "\tah\n" : "\tbh\n");
   EXPECT_EQ(run(c, "E22N"), "\t__smallconst\n");
-  xp.setup.const_data_size = 254;
+  xs.setup.const_data_size = 254;
   EXPECT_EQ(run(c, "E22N"), "\t__mediumconst\n");
   EXPECT_EQ(run(c, "xE51N"), "\tx\t;wreg free\n");
   EXPECT_EQ(run(c, "xE50NE51N"), "\tx\n");
   EXPECT_EQ(run(c, "E8NxE51NE61NE62N"), "\tx\t;wreg free\n");
   EXPECT_EQ(run(c, "E10Nx"), "\tx\n");
-  EXPECT_TRUE(xp.uses_table_pointer);
+  EXPECT_TRUE(xs.uses_table_pointer);
   EXPECT_EQ(run(c, "E98N"), "\ttblrd+*\n\ttblwt*-\n");
   EXPECT_EQ(run(c, "E99Nnop"), "\tnop\n");
-  xp.setup.has_tblrd_erratum = true;
+  xs.setup.has_tblrd_erratum = true;
   EXPECT_EQ(run(c, "E98N"), "\ttblrd+*\n\tdw\t0FFFFh\n\ttblwt*-\n");
   EXPECT_EQ(run(c, "tblrd*\nE99Nnop"), "\ttblrd*\n\tdw\t0FFFFh\n\tnop\n");
   EXPECT_EQ(run(c, "call\txE32N"), "\tcall\tx\n");
-  xp.setup.is_fast_ints = true;
+  xs.setup.is_fast_ints = true;
   EXPECT_EQ(run(c, "call\txE32N"), "\tcall\tx\n\tpop\t; remove dummy address from shadow register refresh\n");
   node* ab = label(variable("abv", "uc"), none);
   ab->sym->abs_addr = 0x123;
@@ -900,7 +930,7 @@ struct Walk : Expand {
   static int keep_label(node*, int, const bitset*) { return 0; }   // the trees come labelled
   std::string emit(node* n) {
     out.clear();
-    emit_tree(n);
+    emit_tree(&xs, n);
     return out;
   }
 };
@@ -943,24 +973,24 @@ TEST_F(Walk, StatementsWithTextAndPositions) {
   x->line = 7;
   x->source_text = xstrdup(";; x = 0");
   out.clear();
-  EXPECT_TRUE(emit_statement(x, 7));
+  EXPECT_TRUE(emit_statement(&xs, x, 7));
   EXPECT_EQ(out, "\tfile\t\"m.c\"\n\tline\t7\n;; x = 0\n\tclrf\t_x\n");
   out.clear();
   x->line = 8;
-  EXPECT_TRUE(emit_statement(x, 8));
+  EXPECT_TRUE(emit_statement(&xs, x, 8));
   EXPECT_EQ(out, "\tline\t8\n\tclrf\t_x\n");
   node* a = node_new(OP_ASM);
   a->text = xstrdup("\tnop");
   out.clear();
-  EXPECT_TRUE(emit_statement(a, 9));
+  EXPECT_TRUE(emit_statement(&xs, a, 9));
   EXPECT_EQ(out, "\tnop\n");
 }
 
 TEST_F(Walk, AStatementThatCannotBeLabelledWritesNothing) {
-  xp.setup.label = fail_label;
+  xs.setup.label = fail_label;
   node* x = label(variable("x", "uc"), pattern("clrf\tSN"));
   out.clear();
-  EXPECT_FALSE(emit_statement(x, 12));
+  EXPECT_FALSE(emit_statement(&xs, x, 12));
   EXPECT_EQ(out, "");
   EXPECT_EQ(msg_error_count(), 1u);   // 712
 }
@@ -968,15 +998,15 @@ TEST_F(Walk, AStatementThatCannotBeLabelledWritesNothing) {
 TEST_F(Walk, AnErrorTemplateIsFatal) {
   node* x = label(variable("x", "uc"), pattern("#error - force word should have been rewritten"));
   EXPECT_EXIT(emit(x), ::testing::ExitedWithCode(1), "match\\(\\) error: #error - force word");
-  xp.setup.is_suppressed = true;   // the size-only pass says nothing
+  xs.setup.is_suppressed = true;   // the size-only pass says nothing
   EXPECT_EQ(emit(x), "");
 }
 
 TEST_F(Walk, SuppressedOutputStillCountsLabels) {
   node* x = label(variable("x", "uc"), pattern("l NN"));
-  xp.setup.is_suppressed = true;
+  xs.setup.is_suppressed = true;
   EXPECT_EQ(emit(x), "");
-  xp.setup.is_suppressed = false;
+  xs.setup.is_suppressed = false;
   node* y = label(variable("y", "uc"), pattern("l NN"));
   EXPECT_EQ(emit(y), "\tl\t30002\n");
 }
@@ -1011,18 +1041,18 @@ int Rewrite::mul_pattern = 0;
 
 TEST_F(Rewrite, ExpansionIntoIntermediateCode) {
   node* m = binary(OP_ASDIV, variable("a", "ui"), variable("b", "ui"), "ui");
-  char* t = rewrite_expand(m, "___ANWNQN ___asAN ___W9Nq9N Q9N ZN O9N `&x &x :u ,, W9L");
+  char* t = rewrite_expand(&xs, m, "___ANWNQN ___asAN ___W9Nq9N Q9N ZN O9N `&x &x :u ,, W9L");
   EXPECT_STREQ(t, "___lwdiv ___asl ___uiq9N / 2 =/ `&x &X :U ; ui");
   free(t);
   node* s = binary(OP_MUL, variable("c", "c"), variable("d", "c"), "c");
-  t = rewrite_expand(s, "___ANWNQN -> ( ___wmul (2 , LN RN `W9N");
+  t = rewrite_expand(&xs, s, "___ANWNQN -> ( ___wmul (2 , LN RN `W9N");
   EXPECT_STREQ(t, "___abmul -> ( ___wmul (2 , LN RN `c");
   free(t);
 }
 
 TEST_F(Rewrite, ProductsBecomeCallsAndEveryCallInALongStatementIsMade) {
   mul_pattern = pattern("[v ___wmul `(ui 1 e ]", {"( ___wmul (2 , LN RN"});
-  xp.setup.label = label_mul;
+  xs.setup.label = label_mul;
   // 25 products in one statement: one rewrite a round, more rounds than the fixed 20 of old.
   node* sum = variable("v0", "ui");
   for (int i = 1; i <= 25; i++) {
@@ -1030,7 +1060,7 @@ TEST_F(Rewrite, ProductsBecomeCallsAndEveryCallInALongStatementIsMade) {
     sum = binary(OP_ADD, sum, p, "ui");
   }
   node* st = binary(OP_ASSIGN, variable("r", "ui"), sum, "ui");
-  st = rewrite_statement(st);
+  st = rewrite_statement(&xs, st);
   std::string text = shape(st);
   EXPECT_EQ(text.find("(* "), std::string::npos) << text;
   size_t calls = 0;
@@ -1043,9 +1073,9 @@ TEST_F(Rewrite, ProductsBecomeCallsAndEveryCallInALongStatementIsMade) {
 
 TEST_F(Rewrite, AReplacementHoldingItsOwnOperatorIsARewriteLoop) {
   mul_pattern = pattern(nullptr, {"* RN LN"});
-  xp.setup.label = label_mul;
+  xs.setup.label = label_mul;
   node* st = binary(OP_ASSIGN, variable("r", "ui"), binary(OP_MUL, variable("a", "ui"), variable("b", "ui"), "ui"), "ui");
-  EXPECT_EXIT(rewrite_statement(st), ::testing::ExitedWithCode(1), "rewrite loop");
+  EXPECT_EXIT(rewrite_statement(&xs, st), ::testing::ExitedWithCode(1), "rewrite loop");
 }
 
 TEST_F(Expand, EscapeLabelsStartAboveRelocatedLabelsRead) {
@@ -1084,10 +1114,10 @@ TEST_F(Expand, AnyTextExpandsWithoutHarm) {
 
 TEST_F(Rewrite, NestedProductsTakeARoundEachBeyondTwenty) {
   mul_pattern = pattern("[v ___wmul `(ui 1 e ]", {"( ___wmul (2 , LN RN"});
-  xp.setup.label = label_mul;
+  xs.setup.label = label_mul;
   node* p = variable("v0", "ui");
   for (int i = 1; i <= 25; i++) p = binary(OP_MUL, p, variable(("v" + std::to_string(i)).c_str(), "ui"), "ui");
-  node* st = rewrite_statement(binary(OP_ASSIGN, variable("r", "ui"), p, "ui"));
+  node* st = rewrite_statement(&xs, binary(OP_ASSIGN, variable("r", "ui"), p, "ui"));
   std::string text = shape(st);
   EXPECT_EQ(text.find("(* "), std::string::npos) << text;
   EXPECT_NE(text.find("(= ?___wmul (( ___wmul (CALLARGS (= (*U (+ (&U ?___wmul) 2)) v1) (= ?___wmul v0))))"),
@@ -1097,13 +1127,13 @@ TEST_F(Rewrite, NestedProductsTakeARoundEachBeyondTwenty) {
 
 TEST_F(Rewrite, EveryStatementOfAFunction) {
   mul_pattern = pattern("[v ___wmul `(ui 1 e ]", {"( ___wmul (2 , LN RN"});
-  xp.setup.label = label_mul;
+  xs.setup.label = label_mul;
   cg_func f;
   f.stmts = vec_new();
   vec_push(f.stmts, binary(OP_ASSIGN, variable("r", "ui"), binary(OP_MUL, variable("a", "ui"), variable("b", "ui"), "ui"), "ui"));
   vec_push(f.stmts, binary(OP_ASSIGN, variable("s", "ui"), variable("a", "ui"), "ui"));
   lowering_context lowering(&f, 1);
-  rewrite_function(&lowering);
+  rewrite_function(&xs, &lowering);
   EXPECT_EQ(shape(static_cast<node*>(vec_get(f.stmts, 0))),
             "(= r (( ___wmul (CALLARGS (= (*U (+ (&U ?___wmul) 2)) b) (= ?___wmul a))))");
   EXPECT_EQ(shape(static_cast<node*>(vec_get(f.stmts, 1))), "(= s a)");
@@ -1142,10 +1172,10 @@ TEST_F(Walk, TheArmsOfAConditionalEachStartFromTheBankBefore) {
   node* b = label(variable("bx", "uc"), clr);      // selects bank 2
   node* a = label(variable("ax", "uc"), mem);      // access RAM: selects nothing
   node* arms = label(binary(OP_COLON, a, b, "uc"), none);
-  kb_forget(&xp.known, KB_BANK);
+  kb_forget(&xs.known, KB_BANK);
   EXPECT_EQ(emit(arms), "\tmovlb\t2\t; (_main) banked\n\tclrf\t_bx\n");
-  EXPECT_FALSE(kb_all_known(&xp.known, KB_BANK));              // one arm leaves bank 2, the other leaves it unknown
-  kb_set(&xp.known, KB_BANK, 2);
+  EXPECT_FALSE(kb_all_known(&xs.known, KB_BANK));              // one arm leaves bank 2, the other leaves it unknown
+  kb_set(&xs.known, KB_BANK, 2);
   EXPECT_EQ(emit(arms), "\tclrf\t_bx\n");
-  EXPECT_TRUE(kb_all_known(&xp.known, KB_BANK) && kb_known_value(&xp.known, KB_BANK) == 2);
+  EXPECT_TRUE(kb_all_known(&xs.known, KB_BANK) && kb_known_value(&xs.known, KB_BANK) == 2);
 }

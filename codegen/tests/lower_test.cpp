@@ -109,6 +109,23 @@ TEST_F(Lowering, UnsignedOperandShiftsInOnesForASignedResult) {
   EXPECT_EQ(n->value, -64);
 }
 
+// The simplifier's rounds are a step of their own: the step around them finds its changed flag set
+// when they changed the tree and clear when they changed nothing.
+TEST_F(Lowering, SimplifyingNotesItsChangesForTheStepAround) {
+  node* folded = tree_make(OP_ADD, constant(1, "i"), constant(2, "i"));
+  node* plain = variable("_u", "ui");
+  tree_change_scope step;
+  step.clear();
+  folded = simplify_expression(folded);
+  EXPECT_EQ(text(folded), "3");
+  EXPECT_TRUE(step.is_changed());
+  step.clear();
+  plain = simplify_expression(plain);
+  EXPECT_FALSE(step.is_changed());
+  tree_free(folded);
+  tree_free(plain);
+}
+
 // The quotient is all ones and the remainder the dividend, as the run-time routines give them.
 TEST_F(Lowering, DivisionByZeroIsAnErrorAndFoldsAsTheRoutines) {
   struct {

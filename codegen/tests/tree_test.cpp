@@ -566,6 +566,16 @@ TEST_F(Trees, ScopedStateComesBackWhenTheStepEnds) {
     keep.note_changed();
   }
   EXPECT_TRUE(tree_changed);    // the step changed the tree after all
+  tree_changed = false;
+  {
+    tree_change_scope rounds;
+    tree_free(leaf(5));
+    rounds.clear();   // a round of its own from here on
+    EXPECT_FALSE(rounds.is_changed());
+    tree_free(leaf(6));
+    EXPECT_TRUE(rounds.is_changed());
+  }
+  EXPECT_FALSE(tree_changed);
   tree_file = nullptr;
   tree_line = 0;
   tree_changed = false;
