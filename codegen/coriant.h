@@ -506,6 +506,7 @@ node* tree_copy(const node* n);
 // the sequence becomes its second part; without such statements it stays. Frees later.
 node* sequence_in_front(node* seq, vec* list, vec* later);
 void node_pool_release();
+void node_pool_trim();       // slabs without a live node given back
 bool tree_equal(const node* a, const node* b);
 node* tree_walk(unsigned order, void* context, node* tree, walk_fn fn, bool is_conditional = false,
                 bool is_control = false, bool is_used = true);
