@@ -44,8 +44,7 @@ cg_symbol* lower_temp(cg_type* t) {
   if (f) {
     if (!f->autos) f->autos = vec_new();
     vec_push(f->autos, s);
-    free(s->asm_name);
-    s->asm_name = xsprintf("%s@%s", f->name[0] == '_' ? f->name + 1 : f->name, s->name);
+    sym_rename(s, &cg_symbol::asm_name, xsprintf("%s@%s", f->name[0] == '_' ? f->name + 1 : f->name, s->name));
   }
   return s;
 }
@@ -60,12 +59,9 @@ static cg_symbol* callee_temp(cg_type* t) {
   cg_symbol* f = fn->sym;
   char* name = xsprintf("%s$fp%u", f->name, k);
   cg_symbol* s = lower_temp(t);
-  free(s->name);
-  s->name = name;
-  free(s->c_name);
-  s->c_name = xstrdup(name);
-  free(s->asm_name);
-  s->asm_name = xsprintf("%s@%s", f->name[0] == '_' ? f->name + 1 : f->name, name);
+  sym_rename(s, &cg_symbol::name, name);
+  sym_rename(s, &cg_symbol::c_name, xstrdup(name));
+  sym_rename(s, &cg_symbol::asm_name, xsprintf("%s@%s", f->name[0] == '_' ? f->name + 1 : f->name, name));
   vec_push(fn->fetched_pointers, s);
   return s;
 }
@@ -214,8 +210,7 @@ static node* absolute_function(node* callee) {
   cg_symbol* s = sym_find(name);
   if (!s) {
     s = sym_new_unlinked(name);
-    free(s->asm_name);
-    s->asm_name = xstrdup("Absolute_function");
+    sym_rename(s, &cg_symbol::asm_name, xstrdup("Absolute_function"));
     s->kind = 'F';
     s->storage = SC_EXTERN;
     s->flags |= SF_ABSOLUTE | SF_MADE;

@@ -338,6 +338,7 @@ void sym_link(cg_symbol* s);                        // put at the head of its bu
 cg_symbol* sym_make_temp();
 cg_symbol* sym_string_label(int32_t label);         // "STR_%ld", made on first need
 void sym_free(cg_symbol* s);
+void sym_rename(cg_symbol* s, char* cg_symbol::*field, char* text);   // name, c_name or asm_name; text is taken
 void sym_close_scope(int32_t new_depth);
 uint32_t sym_count();                               // symbols made so far
 vec* sym_all();                                     // every symbol made, in number order
