@@ -221,14 +221,14 @@ enum : uint32_t {
 
 struct cg_symbol {
   uint32_t number = 0;               // running, from 1, unique in the run
+  char kind = 0;                     // 'F' object or function, 'N' type name, 'D' structure tag, '>' enum tag
+  uint8_t storage = 0;               // SC_*
+  uint16_t module = 0;               // index of its module
   char* name = nullptr;              // as read
   char* c_name = nullptr;            // C name
   char* asm_name = nullptr;          // assembler name
   cg_type* type = nullptr;           // default: the void type
-  char kind = 0;                     // 'F' object or function, 'N' type name, 'D' structure tag, '>' enum tag
-  uint8_t storage = 0;               // SC_*
   const char* file = nullptr;        // file of the declaration
-  uint16_t module = 0;               // index of its module
   int32_t line = 0;                  // line of the declaration
   int32_t depth = 0;                 // scope depth of the declaration
   int32_t depth_line = 0;            // line at which that scope opened
@@ -236,6 +236,7 @@ struct cg_symbol {
   uint32_t decl_flags = 0;           // DF_*
   uint32_t abs_addr = 0;             // absolute address
   int32_t param_index = 0;           // parameter position
+  int32_t label = 0;                 // label number
   cg_symbol* owner = nullptr;        // owning function of a parameter or auto
   bitset* regs = nullptr;            // registers it may use
   vec* params = nullptr;             // function: parameter symbols
@@ -245,9 +246,11 @@ struct cg_symbol {
   cg_func* func = nullptr;           // function record, once its body is read
   void* graph = nullptr;             // call-graph record
   cg_symbol* def = nullptr;          // structure tag: the definition it aliases
-  int32_t label = 0;                 // label number
   int32_t frame_offset = 0;          // parameter or auto: offset in its block
   uint8_t reg = 0;                   // register it lives in
+  uint8_t bit_width = 0;             // bit-field member: width
+  uint8_t bit_offset = 0;            // bit-field member: bit offset
+  uint8_t arrival_reg = 0;           // parameter: the register it arrives in (0: memory)
   uint32_t small_size = 0;           // its type's size when at most 3 bytes, else 0
   uint32_t printf_mask = 0;          // printf features its function uses
   int32_t func_number = 0;           // the digits after "f"
@@ -258,14 +261,12 @@ struct cg_symbol {
   uint32_t param_size = 0;           // function: size of its argument block
   uint32_t va_read_word = 0;         // parameter block: class word of the pointers va_arg reads from it
   uint32_t member_offset = 0;        // member: byte offset
-  uint8_t bit_width = 0;             // bit-field member: width
-  uint8_t bit_offset = 0;            // bit-field member: bit offset
   uint32_t use_count = 0;
   int32_t end_line = 0;              // function: line of its closing brace
+  uint32_t init_size = 0;            // bytes the initialiser lays out
   node* init = nullptr;              // initialiser items (a list tree), or null
   vec* init_items = nullptr;         // initialiser items in order (node*)
   vec* init_layout = nullptr;        // laid-out data items (init_datum*)
-  uint32_t init_size = 0;            // bytes the initialiser lays out
   vec* targets = nullptr;            // pointer: functions it may point to (cg_symbol*)
   vec* flows_from = nullptr;         // pointer: pointers whose targets flow into it
   void* points_to = nullptr;         // node of the data points-to analysis
@@ -281,6 +282,8 @@ struct cg_symbol {
   bool is_placed = false;            // placed object: has an address
   bool is_in_memory = false;         // auto or parameter: has a slot in its block
   bool is_pending = false;           // function: its code is still to be written
+  bool is_in_area = false;           // placement lays it out in the area this pass
+  uint8_t shared_on = 0;             // moved auto: 1 + the walk level of its shared area (share_offset)
   uint32_t auto_size = 0;            // function: bytes of its autos
   uint32_t temp_sizes[3] = {0, 0, 0};   // function: its three temporary areas
   uint32_t extra_size = 0;           // function: parameter-side area beyond its parameters
@@ -288,18 +291,15 @@ struct cg_symbol {
   uint16_t offset_levels = 0;        // function: walk masks its offsets were written for
   uint16_t reached_levels = 0;       // function: walk masks from which the frame layout reached it
   // Local allocation (blocks.cpp).
-  uint8_t arrival_reg = 0;           // parameter: the register it arrives in (0: memory)
   uint16_t reg_flags = 0;            // RF_*
   int32_t slot_number = 0;           // its slot in the function's variable table (0: none yet)
+  // An auto moved out of the stack (below) shares its bytes with the objects
+  // of functions never live with its own: 1 + the walk level it is laid out
+  // on (shared_on above, 0: placed alone), and its offset in their area.
+  uint32_t share_offset = 0;
   // An auto moved out of the stack from a function reached from several
   // roots: the objects of the interrupt levels' copies (1-3), "i<n>" names.
   cg_symbol* level_objects[4] = {};
-  // Such an object shares its bytes with the objects of functions never
-  // live with its own: 1 + the walk level it is laid out on (0: placed
-  // alone), and its offset in their area.
-  uint8_t shared_on = 0;
-  uint32_t share_offset = 0;
-  bool is_in_area = false;           // placement lays it out in the area this pass
   cg_symbol* next = nullptr;         // next symbol of its hash chain
 };
 
