@@ -90,8 +90,7 @@ static cg_type* lc_return_type_of(cg_func* f) {
 }
 
 static node* block_address(cg_symbol* block, uint32_t offset, cg_type* t) {
-  node* a = tree_make(OP_ADDR, id_node(block), nullptr);
-  a->type = pointer_to(t);
+  node* a = tree_make_address(id_node(block), pointer_to(t));
   if (offset == 0) {
     node* d = tree_make(OP_DEREF, a, nullptr);
     d->type = t;

@@ -851,6 +851,7 @@ cg_symbol* lower_temp(cg_type* t);         // a new auto of the current function
 // ---- tree construction ----------------------------------------------------------
 
 node* tree_make(int op, node* l, node* r);
+node* tree_make_address(node* x, cg_type* type);   // &x of the given pointer type (none derived to be replaced)
 node* id_node(cg_symbol* s);
 // A variable the code reaches through its address because its bank cannot be
 // known (a persistent one, which the linker places).
