@@ -521,6 +521,7 @@ bool tree_is_zero(const node* n);
 bool tree_operands_overlap(const node* n);
 uint16_t tree_height(const node* n);
 uint32_t node_pool_live();     // nodes handed out and not freed (tests)
+uint32_t node_pool_slabs();    // slabs the pool holds (tests)
 uint32_t node_chain_pool_free();   // pattern chains kept for reuse (tests)
 
 struct packed_trees;

@@ -286,6 +286,7 @@ void node_pool_trim() {
 }
 
 uint32_t node_pool_live() { return live_nodes; }
+uint32_t node_pool_slabs() { return vec_size(slabs); }
 uint32_t node_chain_pool_free() { return free_chain_count; }
 
 uint16_t tree_height(const node* n) {
