@@ -40,7 +40,6 @@ cg_symbol* lower_temp(cg_type* t) {
   s->type = type_unqualify(t, Q_CONST | Q_VOLATILE);
   s->flags |= SF_MADE | SF_ASSIGNED;
   s->owner = f;
-  s->regs = bs_copy(reg_set(REG_ALLREG));
   if (f) {
     if (!f->autos) f->autos = vec_new();
     vec_push(f->autos, s);

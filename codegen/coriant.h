@@ -238,7 +238,6 @@ struct cg_symbol {
   int32_t param_index = 0;           // parameter position
   int32_t label = 0;                 // label number
   cg_symbol* owner = nullptr;        // owning function of a parameter or auto
-  bitset* regs = nullptr;            // registers it may use
   vec* params = nullptr;             // function: parameter symbols
   vec* autos = nullptr;              // function: automatic symbols
   vec* moved_autos = nullptr;        // function: autos moved out of the compiled stack, objects of their own

@@ -434,7 +434,6 @@ void declare_variable(input_source* src) {
     sym_link(s);
     sdb_typedef(s);
   } else {
-    s->regs = bs_copy(reg_set(REG_ALLREG));
     if (s->storage != SC_PARAM && s->storage != SC_AUTO) s->label = ++next_label;
     cg_symbol* old = existing_at(s->name, s->depth);
     // A file-level static stands apart from another module's external of its name (a library module's

@@ -237,7 +237,6 @@ void sym_free(cg_symbol* s) {
   if (s->c_name != s->name) free(s->c_name);
   free(s->name);
   free(s->call_name);
-  bs_free(s->regs);
   bs_free(s->regs_used);
   if (s->params) vec_free(s->params);
   if (s->autos) vec_free(s->autos);
