@@ -40,12 +40,10 @@ cg_symbol* lower_temp(cg_type* t) {
   s->type = type_unqualify(t, Q_CONST | Q_VOLATILE);
   s->flags |= SF_MADE | SF_ASSIGNED;
   s->owner = f;
-  s->regs = bs_copy(reg_set(REG_ALLREG));
   if (f) {
     if (!f->autos) f->autos = vec_new();
     vec_push(f->autos, s);
-    free(s->asm_name);
-    s->asm_name = xsprintf("%s@%s", f->name[0] == '_' ? f->name + 1 : f->name, s->name);
+    sym_rename(s, &cg_symbol::asm_name, xsprintf("%s@%s", f->name[0] == '_' ? f->name + 1 : f->name, s->name));
   }
   return s;
 }
@@ -60,12 +58,9 @@ static cg_symbol* callee_temp(cg_type* t) {
   cg_symbol* f = fn->sym;
   char* name = xsprintf("%s$fp%u", f->name, k);
   cg_symbol* s = lower_temp(t);
-  free(s->name);
-  s->name = name;
-  free(s->c_name);
-  s->c_name = xstrdup(name);
-  free(s->asm_name);
-  s->asm_name = xsprintf("%s@%s", f->name[0] == '_' ? f->name + 1 : f->name, name);
+  sym_rename(s, &cg_symbol::name, name);
+  sym_rename(s, &cg_symbol::c_name, xstrdup(name));
+  sym_rename(s, &cg_symbol::asm_name, xsprintf("%s@%s", f->name[0] == '_' ? f->name + 1 : f->name, name));
   vec_push(fn->fetched_pointers, s);
   return s;
 }
@@ -94,8 +89,7 @@ static cg_type* lc_return_type_of(cg_func* f) {
 }
 
 static node* block_address(cg_symbol* block, uint32_t offset, cg_type* t) {
-  node* a = tree_make(OP_ADDR, id_node(block), nullptr);
-  a->type = pointer_to(t);
+  node* a = tree_make_address(id_node(block), pointer_to(t));
   if (offset == 0) {
     node* d = tree_make(OP_DEREF, a, nullptr);
     d->type = t;
@@ -214,8 +208,7 @@ static node* absolute_function(node* callee) {
   cg_symbol* s = sym_find(name);
   if (!s) {
     s = sym_new_unlinked(name);
-    free(s->asm_name);
-    s->asm_name = xstrdup("Absolute_function");
+    sym_rename(s, &cg_symbol::asm_name, xstrdup("Absolute_function"));
     s->kind = 'F';
     s->storage = SC_EXTERN;
     s->flags |= SF_ABSOLUTE | SF_MADE;

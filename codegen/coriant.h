@@ -221,14 +221,14 @@ enum : uint32_t {
 
 struct cg_symbol {
   uint32_t number = 0;               // running, from 1, unique in the run
+  char kind = 0;                     // 'F' object or function, 'N' type name, 'D' structure tag, '>' enum tag
+  uint8_t storage = 0;               // SC_*
+  uint16_t module = 0;               // index of its module
   char* name = nullptr;              // as read
   char* c_name = nullptr;            // C name
   char* asm_name = nullptr;          // assembler name
   cg_type* type = nullptr;           // default: the void type
-  char kind = 0;                     // 'F' object or function, 'N' type name, 'D' structure tag, '>' enum tag
-  uint8_t storage = 0;               // SC_*
   const char* file = nullptr;        // file of the declaration
-  uint16_t module = 0;               // index of its module
   int32_t line = 0;                  // line of the declaration
   int32_t depth = 0;                 // scope depth of the declaration
   int32_t depth_line = 0;            // line at which that scope opened
@@ -236,8 +236,8 @@ struct cg_symbol {
   uint32_t decl_flags = 0;           // DF_*
   uint32_t abs_addr = 0;             // absolute address
   int32_t param_index = 0;           // parameter position
+  int32_t label = 0;                 // label number
   cg_symbol* owner = nullptr;        // owning function of a parameter or auto
-  bitset* regs = nullptr;            // registers it may use
   vec* params = nullptr;             // function: parameter symbols
   vec* autos = nullptr;              // function: automatic symbols
   vec* moved_autos = nullptr;        // function: autos moved out of the compiled stack, objects of their own
@@ -245,9 +245,11 @@ struct cg_symbol {
   cg_func* func = nullptr;           // function record, once its body is read
   void* graph = nullptr;             // call-graph record
   cg_symbol* def = nullptr;          // structure tag: the definition it aliases
-  int32_t label = 0;                 // label number
   int32_t frame_offset = 0;          // parameter or auto: offset in its block
   uint8_t reg = 0;                   // register it lives in
+  uint8_t bit_width = 0;             // bit-field member: width
+  uint8_t bit_offset = 0;            // bit-field member: bit offset
+  uint8_t arrival_reg = 0;           // parameter: the register it arrives in (0: memory)
   uint32_t small_size = 0;           // its type's size when at most 3 bytes, else 0
   uint32_t printf_mask = 0;          // printf features its function uses
   int32_t func_number = 0;           // the digits after "f"
@@ -258,14 +260,12 @@ struct cg_symbol {
   uint32_t param_size = 0;           // function: size of its argument block
   uint32_t va_read_word = 0;         // parameter block: class word of the pointers va_arg reads from it
   uint32_t member_offset = 0;        // member: byte offset
-  uint8_t bit_width = 0;             // bit-field member: width
-  uint8_t bit_offset = 0;            // bit-field member: bit offset
   uint32_t use_count = 0;
   int32_t end_line = 0;              // function: line of its closing brace
+  uint32_t init_size = 0;            // bytes the initialiser lays out
   node* init = nullptr;              // initialiser items (a list tree), or null
   vec* init_items = nullptr;         // initialiser items in order (node*)
   vec* init_layout = nullptr;        // laid-out data items (init_datum*)
-  uint32_t init_size = 0;            // bytes the initialiser lays out
   vec* targets = nullptr;            // pointer: functions it may point to (cg_symbol*)
   vec* flows_from = nullptr;         // pointer: pointers whose targets flow into it
   void* points_to = nullptr;         // node of the data points-to analysis
@@ -281,6 +281,8 @@ struct cg_symbol {
   bool is_placed = false;            // placed object: has an address
   bool is_in_memory = false;         // auto or parameter: has a slot in its block
   bool is_pending = false;           // function: its code is still to be written
+  bool is_in_area = false;           // placement lays it out in the area this pass
+  uint8_t shared_on = 0;             // moved auto: 1 + the walk level of its shared area (share_offset)
   uint32_t auto_size = 0;            // function: bytes of its autos
   uint32_t temp_sizes[3] = {0, 0, 0};   // function: its three temporary areas
   uint32_t extra_size = 0;           // function: parameter-side area beyond its parameters
@@ -288,18 +290,15 @@ struct cg_symbol {
   uint16_t offset_levels = 0;        // function: walk masks its offsets were written for
   uint16_t reached_levels = 0;       // function: walk masks from which the frame layout reached it
   // Local allocation (blocks.cpp).
-  uint8_t arrival_reg = 0;           // parameter: the register it arrives in (0: memory)
   uint16_t reg_flags = 0;            // RF_*
   int32_t slot_number = 0;           // its slot in the function's variable table (0: none yet)
+  // An auto moved out of the stack (below) shares its bytes with the objects
+  // of functions never live with its own: 1 + the walk level it is laid out
+  // on (shared_on above, 0: placed alone), and its offset in their area.
+  uint32_t share_offset = 0;
   // An auto moved out of the stack from a function reached from several
   // roots: the objects of the interrupt levels' copies (1-3), "i<n>" names.
   cg_symbol* level_objects[4] = {};
-  // Such an object shares its bytes with the objects of functions never
-  // live with its own: 1 + the walk level it is laid out on (0: placed
-  // alone), and its offset in their area.
-  uint8_t shared_on = 0;
-  uint32_t share_offset = 0;
-  bool is_in_area = false;           // placement lays it out in the area this pass
   cg_symbol* next = nullptr;         // next symbol of its hash chain
 };
 
@@ -338,6 +337,7 @@ void sym_link(cg_symbol* s);                        // put at the head of its bu
 cg_symbol* sym_make_temp();
 cg_symbol* sym_string_label(int32_t label);         // "STR_%ld", made on first need
 void sym_free(cg_symbol* s);
+void sym_rename(cg_symbol* s, char* cg_symbol::*field, char* text);   // name, c_name or asm_name; text is taken
 void sym_close_scope(int32_t new_depth);
 uint32_t sym_count();                               // symbols made so far
 vec* sym_all();                                     // every symbol made, in number order
@@ -512,6 +512,7 @@ node* tree_copy(const node* n);
 // the sequence becomes its second part; without such statements it stays. Frees later.
 node* sequence_in_front(node* seq, vec* list, vec* later);
 void node_pool_release();
+void node_pool_trim();       // slabs without a live node given back
 bool tree_equal(const node* a, const node* b);
 node* tree_walk(unsigned order, void* context, node* tree, walk_fn fn, bool is_conditional = false,
                 bool is_control = false, bool is_used = true);
@@ -525,6 +526,7 @@ bool tree_is_zero(const node* n);
 bool tree_operands_overlap(const node* n);
 uint16_t tree_height(const node* n);
 uint32_t node_pool_live();     // nodes handed out and not freed (tests)
+uint32_t node_pool_slabs();    // slabs the pool holds (tests)
 uint32_t node_chain_pool_free();   // pattern chains kept for reuse (tests)
 
 struct packed_trees;
@@ -855,6 +857,7 @@ cg_symbol* lower_temp(cg_type* t);         // a new auto of the current function
 // ---- tree construction ----------------------------------------------------------
 
 node* tree_make(int op, node* l, node* r);
+node* tree_make_address(node* x, cg_type* type);   // &x of the given pointer type (none derived to be replaced)
 node* id_node(cg_symbol* s);
 // A variable the code reaches through its address because its bank cannot be
 // known (a persistent one, which the linker places).

@@ -41,10 +41,7 @@ void take_asm_name(const char* name) {
   }
 }
 
-void set_asm_name(cg_symbol* s, char* name) {
-  free(s->asm_name);
-  s->asm_name = name;
-}
+void set_asm_name(cg_symbol* s, char* name) { sym_rename(s, &cg_symbol::asm_name, name); }
 
 // The parts of a [v class token.
 struct class_token {
@@ -168,8 +165,7 @@ void name_local(cg_symbol* s, cg_symbol* f) {
 void name_global(cg_symbol* s, const char* trailing) {
   if (s->storage == SC_STATIC && s->depth > 0 && trailing) {
     set_asm_name(s, xsprintf("%s%s", s->name, trailing));
-    free(s->c_name);
-    s->c_name = xstrdup(trailing);
+    sym_rename(s, &cg_symbol::c_name, xstrdup(trailing));
   } else if ((s->storage == SC_STATIC && asm_name_taken(s->name)) ||
              (s->storage == SC_EXTERN && static_names && hash_lookup(static_names, s->name))) {
     set_asm_name(s, xsprintf("F%u%s", s->number, s->name));
@@ -438,7 +434,6 @@ void declare_variable(input_source* src) {
     sym_link(s);
     sdb_typedef(s);
   } else {
-    s->regs = bs_copy(reg_set(REG_ALLREG));
     if (s->storage != SC_PARAM && s->storage != SC_AUTO) s->label = ++next_label;
     cg_symbol* old = existing_at(s->name, s->depth);
     // A file-level static stands apart from another module's external of its name (a library module's
@@ -577,8 +572,7 @@ void declare_enum(input_source* src) {
 
 static void name_enum(input_source* src, cg_symbol* tag, const char* c_name) {
   cg_enum* e = type_strip(tag->type)->en;
-  free(tag->c_name);
-  tag->c_name = xstrdup(c_name);
+  sym_rename(tag, &cg_symbol::c_name, xstrdup(c_name));
   const char* t;
   while ((t = next_token(src)) && strcmp(t, "]") != 0) vec_push(e->names, xstrdup(t));
   if (!t) msg_report(MSG_BAD_CODE);   // the record ends with the input
@@ -617,8 +611,7 @@ static void find_alias(cg_symbol* tag) {
 
 static void name_struct(input_source* src, cg_symbol* tag, const char* c_name) {
   cg_type* st = type_strip(tag->type);
-  free(tag->c_name);
-  tag->c_name = xstrdup(c_name);
+  sym_rename(tag, &cg_symbol::c_name, xstrdup(c_name));
   if (c_name[0] != '.') set_asm_name(tag, xsprintf("S%u%s", tag->number, c_name));
   vec* members = st->st->members;
   uint32_t i = 0;
@@ -626,8 +619,7 @@ static void name_struct(input_source* src, cg_symbol* tag, const char* c_name) {
   for (; (t = next_token(src)) && strcmp(t, "]") != 0; i++) {
     if (i >= vec_size(members)) continue;
     cg_symbol* m = static_cast<cg_symbol*>(vec_get(members, i));
-    free(m->c_name);
-    m->c_name = xstrdup(t);
+    sym_rename(m, &cg_symbol::c_name, xstrdup(t));
     set_asm_name(m, xsprintf("%s$%s", tag->name, t));
   }
   if (!t) msg_report(MSG_BAD_CODE);   // the record ends with the input

@@ -351,6 +351,7 @@ bool program_analyse() {
     func_pack_as_read(function_at(i));              // kept packed until the second lowering
     func_pack_stmts(function_at(i));                // packed between the passes that read them
   }
+  node_pool_trim();                                 // the slabs of the largest lowering go
   initialiser_targets();                            // function addresses in initialisers
   asm_references();                                 // names used from assembly
   scan_main_leading_statements();                   // initial values _main overwrites unseen
@@ -401,5 +402,6 @@ bool program_analyse() {
     sweep_unused(f->autos, true);
   }
   call_depths();
+  node_pool_trim();                                 // and those of the second lowering
   return true;
 }

@@ -562,6 +562,7 @@ void read_all_input(char** paths, int count) {
   }
   pcode_scan_libraries(rd.libraries);
   reader_finish();
+  node_pool_trim();   // every function read is packed: the largest one's slabs go
 }
 
 void reader_finish() {

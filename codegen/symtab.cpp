@@ -123,13 +123,41 @@ const char* sym_user_name(const cg_symbol* s) {
   return s->name[0] == '_' && s->name[1] ? s->name + 1 : s->name;
 }
 
+// Symbol records come from slabs too and live to the end of the run (a
+// record freed at once, a declaration met again, goes back to its slab).
+constexpr uint32_t SYMBOL_SLAB = 64;
+static vec* symbol_slabs = nullptr;
+static uint32_t symbol_slab_used = SYMBOL_SLAB;
+
+static cg_symbol* symbol_alloc() {
+  if (symbol_slab_used == SYMBOL_SLAB) {
+    if (!symbol_slabs) symbol_slabs = vec_new();
+    vec_push(symbol_slabs, xalloc(SYMBOL_SLAB * sizeof(cg_symbol)));
+    symbol_slab_used = 0;
+  }
+  return &static_cast<cg_symbol*>(vec_top(symbol_slabs))[symbol_slab_used++];
+}
+
+// The last record handed out goes back; any other stays unused in its slab.
+static void symbol_release(cg_symbol* s) {
+  if (vec_size(symbol_slabs) && symbol_slab_used > 0 &&
+      s == &static_cast<cg_symbol*>(vec_top(symbol_slabs))[symbol_slab_used - 1])
+    symbol_slab_used--;
+}
+
+static void symbol_slabs_free() {
+  for (uint32_t k = 0; k < vec_size(symbol_slabs); k++) free(vec_get(symbol_slabs, k));
+  if (symbol_slabs) vec_clear(symbol_slabs);
+  symbol_slab_used = SYMBOL_SLAB;
+}
+
 cg_symbol* sym_new_unlinked(const char* name) {
-  cg_symbol* s = xnew<cg_symbol>();
+  cg_symbol* s = symbol_alloc();
   *s = cg_symbol{};
   s->number = ++symbols_made;
-  s->name = xstrdup(name);
-  s->c_name = xstrdup(name);
-  s->asm_name = xstrdup(name);
+  s->name = xstrdup(name);   // the C and assembler names share it until one changes (sym_rename)
+  s->c_name = s->name;
+  s->asm_name = s->name;
   s->type = base.v;
   s->depth = sym_depth;
   s->depth_line = sym_depth_line;
@@ -194,14 +222,21 @@ cg_symbol* sym_string_label(int32_t label) {
   return s;
 }
 
+// One of a symbol's three names given a string of its own; the old string
+// goes once no other of its names shares it.
+void sym_rename(cg_symbol* s, char* cg_symbol::*field, char* text) {
+  char* old = s->*field;
+  s->*field = text;
+  if (old != s->name && old != s->c_name && old != s->asm_name) free(old);
+}
+
 void sym_free(cg_symbol* s) {
   if (!s) return;
   if (all_symbols && vec_size(all_symbols) && vec_top(all_symbols) == s) vec_pop(all_symbols);
+  if (s->asm_name != s->name && s->asm_name != s->c_name) free(s->asm_name);
+  if (s->c_name != s->name) free(s->c_name);
   free(s->name);
-  free(s->c_name);
-  free(s->asm_name);
   free(s->call_name);
-  bs_free(s->regs);
   bs_free(s->regs_used);
   if (s->params) vec_free(s->params);
   if (s->autos) vec_free(s->autos);
@@ -212,7 +247,7 @@ void sym_free(cg_symbol* s) {
   if (s->init_layout) vec_free(s->init_layout);   // a symbol initialised without a declaration of its own
   for (vec* v : {s->targets, s->flows_from, s->callers, s->arg_partners})
     if (v) vec_free(v);
-  free(s);
+  symbol_release(s);
 }
 
 void sym_close_scope(int32_t new_depth) {
@@ -240,6 +275,7 @@ void sym_reset() {
   for (uint32_t i = 0; symbols && i < vec_size(symbols); i++) sym_free(static_cast<cg_symbol*>(vec_get(symbols, i)));
   all_symbols = symbols;
   if (all_symbols) vec_clear(all_symbols);
+  symbol_slabs_free();
   release_types();
   symbols_made = 0;
   sym_depth = 0;

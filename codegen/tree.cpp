@@ -258,7 +258,37 @@ void node_pool_release() {
   live_nodes = 0;
 }
 
+// Gives back the slabs none of whose nodes is live, once a phase that made
+// many nodes has packed them again (the largest function's trees would keep
+// their slabs for the run), and links the free nodes of the slabs that stay
+// anew. A free node holds nothing of its own (node_free let go of it all).
+void node_pool_trim() {
+  uint32_t n_slabs = vec_size(slabs), kept = 0;
+  if (n_slabs == 0) return;
+  uint32_t last_used = slab_used;
+  free_nodes = nullptr;
+  for (uint32_t k = 0; k < n_slabs; k++) {
+    node* slab = static_cast<node*>(vec_get(slabs, k));
+    uint32_t made = k + 1 == n_slabs ? last_used : SLAB_NODES;
+    bool is_live = false;
+    for (uint32_t i = 0; i < made && !is_live; i++) is_live = (slab[i].marks & NM_LIVE) != 0;
+    if (!is_live) {
+      free(slab);
+      if (k + 1 == n_slabs) slab_used = SLAB_NODES;   // the next node starts a slab
+      continue;
+    }
+    vec_set(slabs, slab, kept++);
+    for (uint32_t i = 0; i < made; i++)
+      if (!(slab[i].marks & NM_LIVE)) {
+        slab[i].left = free_nodes;
+        free_nodes = &slab[i];
+      }
+  }
+  while (vec_size(slabs) > kept) vec_pop(slabs);
+}
+
 uint32_t node_pool_live() { return live_nodes; }
+uint32_t node_pool_slabs() { return vec_size(slabs); }
 uint32_t node_chain_pool_free() { return free_chain_count; }
 
 uint16_t tree_height(const node* n) {

@@ -137,6 +137,9 @@ static void type_by_flags(node* n) {
   }
 }
 
+// The pointer type tree_make_address gives the address it makes.
+static cg_type* given_address_type = nullptr;
+
 static node* make_address(node* n) {
   node* x = n->left;
   if (x->op == OP_MEMBER) x = n->left = member_to_address(x);
@@ -167,7 +170,8 @@ static node* make_address(node* n) {
     node_free(n);
     return p;
   }
-  if (t && t->kind == TK_ARRAY) n->type = pointer_to(type_qualify(t->sub, type_quals(x->type)));
+  if (given_address_type) n->type = given_address_type;
+  else if (t && t->kind == TK_ARRAY) n->type = pointer_to(type_qualify(t->sub, type_quals(x->type)));
   else n->type = pointer_to(x->type);
   if (x->op == OP_ID && x->sym) x->sym->flags |= SF_ADDRESS_TAKEN;
   return n;
@@ -538,6 +542,15 @@ node* tree_make(int op, node* l, node* r) {
   node* result = make_special(n);
   if (result) result->height = tree_height(result);
   return result;
+}
+
+// The address of x typed as the caller says, without a derived pointer type
+// left unused behind it (one per argument and return value stored).
+node* tree_make_address(node* x, cg_type* type) {
+  given_address_type = type;
+  node* a = tree_make(OP_ADDR, x, nullptr);
+  given_address_type = nullptr;
+  return a;
 }
 
 node* tree_from_sequence(vec* nodes) {

@@ -37,8 +37,7 @@ struct EmitMd : ::testing::Test {
     s.sink.context = this;
     s.sink.put_line = put_line;
     cg_symbol* f = sym_find_or_make("main");
-    free(f->asm_name);
-    f->asm_name = xstrdup("_main");
+    sym_rename(f, &cg_symbol::asm_name, xstrdup("_main"));
     s.func = f;
     s.allowed = allowed;
     xp_begin_run(&xs, s, 40000);
@@ -52,8 +51,7 @@ struct EmitMd : ::testing::Test {
     s->kind = 'F';
     s->storage = SC_EXTERN;
     s->type = type_parse(type);
-    free(s->asm_name);
-    s->asm_name = xsprintf("_%s", name);
+    sym_rename(s, &cg_symbol::asm_name, xsprintf("_%s", name));
     return id_node(s);
   }
   static node* constant(int32_t v, const char* type) {

@@ -51,8 +51,7 @@ static node* operand(int size, bool is_signed) {
   sel->kind = 'F';
   sel->storage = SC_EXTERN;
   sel->type = t;
-  free(sel->asm_name);
-  sel->asm_name = xstrdup("_sel");
+  sym_rename(sel, &cg_symbol::asm_name, xstrdup("_sel"));
   node* id = id_node(sel);
   id->type = t;
   return labelled(id, P_MEM);
@@ -118,8 +117,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   cg_symbol* f = sym_find_or_make("dispatch");
-  free(f->asm_name);
-  f->asm_name = xstrdup("_dispatch");
+  sym_rename(f, &cg_symbol::asm_name, xstrdup("_dispatch"));
   expand_setup s;
   s.md = &set;
   s.sink.put_line = put_line;

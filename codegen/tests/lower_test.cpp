@@ -524,3 +524,30 @@ TEST_F(Lowering, SplitStatementsKeepTheirSourcePosition) {
   EXPECT_STREQ(tree_file, "lib.c");
   EXPECT_EQ(tree_line, 400);
 }
+
+// A wider result is stored through the address of the parameter block: the
+// address is made with its pointer type, not with one derived first and
+// replaced (a type record nothing read, one per argument and result).
+TEST_F(Lowering, ResultStoreMakesOnlyThePointerTypeItKeeps) {
+  cg_symbol* fn = sym_find_or_make("_wide");
+  fn->kind = 'F';
+  fn->func = xnew<cg_func>();
+  *fn->func = cg_func{};
+  fn->func->stmts = vec_new();
+  fn->func->as_read = vec_new();
+  fn->func->sym = fn;
+  fn->autos = vec_new();
+  fn->params = vec_new();
+  fn->type = type("(i");
+  node* a = variable("_a", "i");
+  vec_push(fn->func->as_read, tree_make(OP_RETURN, a, nullptr));
+  lowering_context warm(fn->func, 1);   // the parameter block and its type are made once
+  lower_function(&warm);
+  uint32_t before = type_records();
+  lowering_context lowering(fn->func, 1);
+  lower_function(&lowering);
+  ASSERT_EQ(vec_size(fn->func->stmts), 1u);
+  const node* store = static_cast<const node*>(vec_get(fn->func->stmts, 0));
+  EXPECT_EQ(store->op, OP_ASSIGN) << text(store);
+  EXPECT_EQ(type_records(), before + 1) << text(store);   // the address's pointer type
+}

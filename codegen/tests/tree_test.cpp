@@ -289,6 +289,36 @@ TEST_F(Trees, NodePoolReusesFreedRecords) {
   node_free(n);
 }
 
+// Trimming gives back the slabs none of whose nodes is live and keeps those
+// with a live node: the nodes still held keep their values, and the free
+// nodes of the kept slabs are handed out again before a new slab is made.
+TEST_F(Trees, NodePoolTrimKeepsOnlySlabsWithLiveNodes) {
+  node_pool_trim();
+  uint32_t live = node_pool_live(), slabs = node_pool_slabs();
+  std::vector<node*> made;
+  for (int i = 0; i < 3000; i++) made.push_back(leaf(i));
+  uint32_t grown = node_pool_slabs();
+  EXPECT_GE(grown, slabs + 10);
+  node* kept = made[1500];   // one live node holds its slab
+  for (node* n : made)
+    if (n != kept) node_free(n);
+  node_pool_trim();
+  EXPECT_EQ(node_pool_live(), live + 1);
+  EXPECT_LE(node_pool_slabs(), slabs + 2);
+  EXPECT_EQ(kept->value, 1500);
+  uint32_t after = node_pool_slabs();
+  std::vector<node*> again;
+  for (int i = 0; i < 200; i++) again.push_back(leaf(i));   // the kept slab's free nodes
+  EXPECT_EQ(node_pool_slabs(), after);
+  for (int i = 0; i < 200; i++) EXPECT_EQ(again[i]->value, i);
+  EXPECT_EQ(kept->value, 1500);
+  for (node* n : again) node_free(n);
+  node_free(kept);
+  node_pool_trim();
+  EXPECT_EQ(node_pool_live(), live);
+  EXPECT_LE(node_pool_slabs(), slabs);
+}
+
 namespace {
 // Every field a packed tree keeps, compared node by node.
 void expect_same_tree(const node* a, const node* b) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "coriant.h"
+#include "xalloc.h"
 
 namespace {
 struct Types : ::testing::Test {
@@ -143,4 +144,41 @@ TEST_F(Types, RecordsFromSlabsAreClearedSeparateAndReleased) {
     EXPECT_EQ(type_records(), 0u);
     sym_install_base_types(false);
   }
+}
+
+// A symbol's three names are one string until one changes; a changed name
+// has its own, and the others keep theirs. Records come from slabs: each is
+// cleared, none overlaps another, and the last one freed goes back.
+TEST_F(Types, SymbolNamesSharedUntilRenamedAndRecordsFromSlabs) {
+  cg_symbol* s = sym_new_unlinked("_count");
+  EXPECT_EQ(s->c_name, s->name);
+  EXPECT_EQ(s->asm_name, s->name);
+  sym_rename(s, &cg_symbol::asm_name, xsprintf("%s@f", s->name));
+  EXPECT_STREQ(s->asm_name, "_count@f");
+  EXPECT_STREQ(s->name, "_count");
+  EXPECT_EQ(s->c_name, s->name);
+  sym_rename(s, &cg_symbol::c_name, xstrdup("count"));
+  sym_rename(s, &cg_symbol::name, xstrdup("_total"));
+  EXPECT_STREQ(s->name, "_total");
+  EXPECT_STREQ(s->c_name, "count");
+  EXPECT_STREQ(s->asm_name, "_count@f");
+  std::vector<cg_symbol*> made;
+  for (uint32_t i = 0; i < 300; i++) {
+    cg_symbol* m = sym_new_unlinked("m");
+    EXPECT_EQ(m->flags, 0u);
+    EXPECT_EQ(m->next, nullptr);
+    EXPECT_EQ(m->level_objects[3], nullptr);
+    m->flags = i;
+    m->share_offset = ~i;
+    m->level_objects[3] = m;
+    made.push_back(m);
+  }
+  for (uint32_t i = 0; i < 300; i++) {
+    EXPECT_EQ(made[i]->flags, i);
+    EXPECT_EQ(made[i]->share_offset, ~i);
+    EXPECT_EQ(made[i]->level_objects[3], made[i]);
+  }
+  cg_symbol* last = made.back();
+  sym_free(last);
+  EXPECT_EQ(sym_new_unlinked("again"), last);
 }
