@@ -109,10 +109,20 @@ static node* widen_quotient(node* n) {
 // the field's bits of the result. The field's value is below 256 and
 // unsigned, so the operation in its byte gives the low bits C's int would;
 // a quotient or remainder needs a divisor of one unsigned byte for that.
+// A volatile field's byte is read for the value and again by the store (a
+// field is stored by reading its byte and writing it back); the place must
+// be named without an effect of its own (a call, a step of the pointer).
+static bool field_place_has_effect(const node* x) {
+  const node* place = x->left;
+  if (place && (place->op == OP_ID || place->op == OP_REG)) return false;
+  if (place && place->op == OP_DEREF) return has_effect(place->left);
+  return has_effect(x);
+}
+
 static node* bitfield_compound(node* n) {
   node* x = n->left;
   node* v = n->right;
-  if (x->op != OP_BITFIELD || is_const(v) || has_effect(x) || !is_integer(v)) return nullptr;
+  if (x->op != OP_BITFIELD || is_const(v) || field_place_has_effect(x) || !is_integer(v)) return nullptr;
   int op = op_compound_base(n->op);
   if (!op) return nullptr;
   bool is_shift = op == OP_SHL || op == OP_SHR;
