@@ -5,8 +5,10 @@
  * sum in the pair took wreg, where the read leaves its value: 1137), and
  * a value that had to wait in wreg could not be stored there. Fields are
  * read, stored from variables, members and expressions, changed by
- * compound assignments, compared, passed as arguments, through parameters,
- * a global pointer and the casts themselves; the addresses are compared. */
+ * compound assignments (shifts, products, quotients and remainders too,
+ * which had no pattern even on a named field), compared, passed as
+ * arguments, through parameters, a global pointer and the casts themselves;
+ * the addresses are compared. */
 #include "e2e.h"
 
 /* One field of each width in unsigned char units, and unsigned fields that
@@ -89,6 +91,44 @@ static u8 compare(volatile S *p, volatile S *q)
   return r;
 }
 
+/* Compound assignments without an in-place form: shifts, products,
+ * quotients and remainders by constants and by variables, named, through a
+ * pointer and through a volatile one (1137 before, the named ones too). */
+static S named;
+
+static u8 arith(volatile S *p, S *q, u8 v)
+{
+  named.c = U8(v + 9);
+  named.e = v;
+  named.c <<= 1;
+  named.e >>= 2;
+  named.g = U8(v * 7);
+  named.g *= 3;
+  named.d = U8(v + 200);
+  named.d /= 3;
+  named.b = U8(v + 5);
+  named.b %= 3;
+  q->c = U8(v + 1);
+  q->c <<= 2;
+  q->e = U8(v * 11);
+  q->e *= 3;
+  q->d = U8(v * 13);
+  q->d /= 2;
+  q->g = U8(v * 5);
+  q->g %= 5;
+  q->e >>= v & 3;
+  p->c = U8(v + 7);
+  p->c <<= v & 3;
+  p->e = U8(v * 3);
+  p->e *= v;
+  p->g = U8(v + 60);
+  p->g >>= v & 7;
+  p->d = U8(v * 9);
+  p->d *= 5;
+  return U8(named.c + 2 * named.e + 3 * named.g + named.d + named.b + q->c + q->e + q->d + q->g + p->c +
+            p->e + p->g + p->d);
+}
+
 static u8 widths(volatile T *t, u8 v)
 {
   t->w1 = v;
@@ -129,6 +169,8 @@ void main(void)
   CHECK8(gp == HW(0x5E0));
   CHECK8(&(*HW(0x5D0)) != gp);
   CHECK8(HW(0x5D0)->f == gp->f);
+  for (i = 0; i < 6; i++)
+    CHECK8(arith(HW(0x5D0), (S *)&(*HW(0x5E0)), U8(i * 47 + 1)));
   for (i = 0; i < 4; i++) {
     CHECK8(widths(&(*HT(0x5F0)), U8(i * 61)));
     CHECK8(wsum(HT(0x5F0)));
