@@ -899,6 +899,7 @@ node* lower_compound_target(node* s, vec* list);
 // sink __mxsink of mixed_sink_size bytes (mixed_store.cpp).
 void mixed_store_node(node* n);
 void pointer_widen_node(node* n);   // a 1-byte const pointer compared with a 2-byte one, widened
+node* refuse_code_read(node* s);    // a read through a data pointer that may hold a function's address: 712
 // A computed RAM address converted to a RAM pointer class takes that class; stored into a 3-byte
 // mixed pointer it is a 2-byte RAM pointer converted (ram_address.cpp).
 cg_type* classed_address_type(const node* n);   // a classed pointer type for a computed address, or null

@@ -72,6 +72,7 @@ node* word_product(node* s, step_output*, const lowering_context*) {
 // with 1137.)
 node* compound_target(node* s, step_output* out, const lowering_context*) { return lower_compound_target(s, out->before); }
 node* far_store(node* s, step_output* out, const lowering_context*) { return lower_far_store(s, out->before); }
+node* code_read(node* s, step_output*, const lowering_context*) { return refuse_code_read(s); }
 
 const lowering_step steps[] = {
     // before the rewrite into routine calls
@@ -82,6 +83,7 @@ const lowering_step steps[] = {
     {"pointer-widen", STEP_AFTER_ROUTINES, nullptr, pointer_widen_node, nullptr, when_classed},
     {"mixed-store", STEP_AFTER_ROUTINES, nullptr, mixed_store_node, nullptr, when_classed},
     {"ram-address", STEP_AFTER_ROUTINES, nullptr, ram_address_node, ram_address_child, when_classed},
+    {"code-read", STEP_AFTER_ROUTINES, code_read, nullptr, nullptr, when_classed},
     // while code is written, before the blocks are cut
     {"swept-store", STEP_CODE_ENTRY, drop_swept_store, nullptr, nullptr, always},
     {"word-product", STEP_CODE_BLOCKS, word_product, nullptr, nullptr, always},

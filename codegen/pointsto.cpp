@@ -128,6 +128,19 @@ bool holds_values(cg_type* t) {
   return t && (t->kind == TK_POINTER || t->kind == TK_STRUCT || t->kind == TK_ARRAY);
 }
 
+// A function's address converted to a data pointer (a common extension: a
+// function kept in a `void *` and compared or converted back, or inspected):
+// the pointer holds code addresses and takes a function pointer's class and
+// size. A function pointer's value that names no function stands for the
+// functions whose addresses the program takes.
+pt_node* code_value(node* f) {
+  node* x = f->op == OP_ADDR ? f->left : f;
+  if (x && x->op == OP_ID && x->sym && is_function_symbol(x->sym)) return object_value(x->sym);
+  if (pg.address_taken && vec_size(pg.address_taken))
+    return object_value(static_cast<cg_symbol*>(vec_get(pg.address_taken, 0)));
+  return nullptr;
+}
+
 pt_node* value_of(node* n, int depth) {
   if (!n || depth > 200) return nullptr;
   switch (n->op) {
@@ -165,6 +178,7 @@ pt_node* value_of(node* n, int depth) {
     case OP_CONV: {
       cg_type* to = n->right ? n->right->type : n->type;
       if (!type_is_pointer(to) || type_is_function_pointer(to)) return nullptr;
+      if (type_is_function_pointer(n->left->type)) return code_value(n->left);
       if (type_is_pointer(n->left->type) || is_array(n->left->type)) return value_of(n->left, depth + 1);
       int32_t v = n->left->op == OP_CONST ? n->left->value : 1;
       return object_value(memory_object_for(type_target(to), n->left->type, v));
@@ -547,7 +561,7 @@ node* cast_visitor(void*, node* n, bool, bool, bool) {
     vec_push(byte_viewed, o);
   }
   if (!type_is_pointer(n->left->type) && !is_array(n->left->type)) return n;
-  pt_node* v = value_of(n->left, 0);
+  pt_node* v = type_is_function_pointer(n->left->type) ? code_value(n->left) : value_of(n->left, 0);
   if (!v) return n;
   if (!casts) casts = vec_new();
   vec_push(casts, n->type);

@@ -75,6 +75,9 @@ bool to_ram(N n) { return is_ptr(n) && (ptr_word(n) & PC_RAM) && !(ptr_word(n) &
 bool to_code(N n) { return is_ptr(n) && (ptr_word(n) & PC_CONST) && !(ptr_word(n) & (PC_RAM | PC_UNKNOWN)); }
 bool to_mixed(N n) { return is_ptr(n) && (ptr_word(n) & PC_CONST) && (ptr_word(n) & (PC_RAM | PC_UNKNOWN)); }
 bool to_far(N n) { return is_ptr(n) && (ptr_word(n) & PC_FAR); }
+// The 16-bit index type, which the front end gives a pointer difference's
+// operands (a program's own conversions name int or unsigned).
+bool is_index_type(N n) { return n && n->type && type_strip(n->type) == base.x; }
 // A 3-byte pointer to program memory, or to RAM and program memory (bit 23
 // marking RAM); not far data, not a function.
 bool data_24_ptr(N n) {

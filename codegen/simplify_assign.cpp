@@ -104,19 +104,44 @@ static node* widen_quotient(node* n) {
   return n;
 }
 
-// A compound assignment to a bit-field with a value that is not a constant
-// (the description takes constants only): bf = bf op v, whose store keeps
+// A compound assignment to a bit-field that no pattern takes in place (a
+// value that is not a constant; a constant with <<=, >>=, *=, /= or %=,
+// which the description has no in-place form of): bf = bf op v, whose store keeps
 // the field's bits of the result. The field's value is below 256 and
 // unsigned, so the operation in its byte gives the low bits C's int would;
 // a quotient or remainder needs a divisor of one unsigned byte for that.
+// A volatile field's byte is read for the value and again by the store (a
+// field is stored by reading its byte and writing it back); the place must
+// be named without an effect of its own (a call, a step of the pointer).
+static bool field_place_has_effect(const node* x) {
+  const node* place = x->left;
+  if (place && (place->op == OP_ID || place->op == OP_REG)) return false;
+  if (place && place->op == OP_DEREF) return has_effect(place->left);
+  return has_effect(x);
+}
+
+// The operators the description takes with a constant in place (bits.md).
+static bool has_constant_pattern(int op) {
+  return op == OP_AND || op == OP_OR || op == OP_XOR || op == OP_ADD || op == OP_SUB;
+}
+
+// A divisor that gives the low bits C's int would in the field's byte: an
+// unsigned byte, or a constant of 1 to 255.
+static bool byte_divisor(const node* v) {
+  if (is_const(v)) return v->value >= 1 && v->value <= 255;
+  return size_of(v) == 1 && cls(v) == AK_UNSIGNED;
+}
+
 static node* bitfield_compound(node* n) {
   node* x = n->left;
   node* v = n->right;
-  if (x->op != OP_BITFIELD || is_const(v) || has_effect(x) || !is_integer(v)) return nullptr;
+  if (x->op != OP_BITFIELD || field_place_has_effect(x) || !is_integer(v)) return nullptr;
   int op = op_compound_base(n->op);
-  if (!op) return nullptr;
+  if (!op || (is_const(v) && has_constant_pattern(op))) return nullptr;
   bool is_shift = op == OP_SHL || op == OP_SHR;
-  if ((op == OP_DIV || op == OP_MOD) && (size_of(v) != 1 || cls(v) != AK_UNSIGNED)) return nullptr;
+  // A quotient or remainder calls a routine; on a volatile field (its byte
+  // read twice) it stays as it is.
+  if ((op == OP_DIV || op == OP_MOD) && (!byte_divisor(v) || has_effect(x))) return nullptr;
   if (!is_shift && size_of(v) != size_of(x)) v = conv(v, x->type);
   node* value = tree_make(op, tree_copy(x), v);
   value->type = x->type;

@@ -334,10 +334,18 @@ TEST(KnownBits, DifferentIncomingBanksLeaveTheEntryUnknown) {
 
 TEST_F(Lowering, BitFieldConstantsKeepOnlyTheFieldsBits) {
   // Only the field's bits of the result remain, so the constant is cut to them.
-  for (int op : {OP_ASADD, OP_ASSUB, OP_ASAND, OP_ASOR, OP_ASXOR, OP_ASMUL}) {
+  for (int op : {OP_ASADD, OP_ASSUB, OP_ASAND, OP_ASOR, OP_ASXOR}) {
     node* n = simplify_expression(tree_make(op, bitfield(variable("_s", "uc"), 2, 3), constant(13, "uc")));
     ASSERT_EQ(n->op, op);
     EXPECT_EQ(n->right->value, 5) << op_name(op);
+  }
+  // A compound assignment with no in-place form (no pattern takes a field's
+  // product, shift or quotient by a constant) becomes f = f op c.
+  for (int op : {OP_ASMUL, OP_ASSHL, OP_ASSHR, OP_ASDIV, OP_ASMOD}) {
+    node* n = simplify_expression(tree_make(op, bitfield(variable("_s", "uc"), 2, 3), constant(3, "uc")));
+    ASSERT_EQ(n->op, OP_ASSIGN) << op_name(op);
+    EXPECT_EQ(n->left->op, OP_BITFIELD) << op_name(op);
+    EXPECT_EQ(n->right->op, op_compound_base(op)) << op_name(op);
   }
 }
 
