@@ -1,8 +1,7 @@
 /* fpft.h - the 24-bit format's routines on their arguments' own bytes: a
    double argument is the single's bits with 32-bit doubles, else three
    bytes, the single without its low byte (read as 0); the result, a float,
-   is the single's top three bytes. A routine declares `__ftr r;` first and
-   includes a body of fpcore.h. */
+   is the single's top three bytes. A routine includes a body of fpcore.h. */
 #ifndef _FPFT_H_
 #define _FPFT_H_
 
@@ -40,12 +39,5 @@
 #define FP_M __FT_BITS
 
 #include "fpcore.h"
-
-/* The result's bytes. */
-typedef union {
-	float f;
-	__u24 u;
-	__u8 b[3];
-} __ftr;
 
 #endif
