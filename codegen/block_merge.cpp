@@ -28,9 +28,10 @@
 // alone. A tail never begins just after a skip (the skip would skip the new
 // jump) and never ends with one; it holds no label, jump or return (but the
 // return of two return tails); an operand naming the location counter stops
-// it (a name holding a $, f$1058, does not). A merge is made only when it shortens the code, counted in words from
-// the instruction table: the jump that replaces a tail must cost less than
-// the tail it replaces, and its target must lie within a short jump's reach.
+// it (a name holding a $, f$1058, does not). A merge is made only when it
+// shortens the code, counted in words from the instruction table: the jump
+// that replaces a tail must cost less than the tail it replaces, and its
+// target must lie within a short jump's reach.
 // What one merge changed (the lines it removed or rewrote, the labels it
 // aimed jumps at or put code before) takes no part in another merge of the
 // same round; the next round reads the body again.
@@ -213,7 +214,6 @@ void find_refs(body* b, const body_labels* labels) {
   if (b->n_refs) qsort(b->refs, (size_t)b->n_refs, sizeof(label_ref), compare_refs);
 }
 
-// Every end of a path in the body: jumps to a label of the body, falls into labels, returns.
 // The body's labels by name, at their places.
 void sorted_labels(body* b, body_labels* labels) {
   for (int i = 0; i < b->n_items; i++)
@@ -221,6 +221,7 @@ void sorted_labels(body* b, body_labels* labels) {
   body_labels_sort(labels);
 }
 
+// Every end of a path in the body: jumps to a label of the body, falls into labels, returns.
 void find_ends(body* b) {
   body_labels labels;
   sorted_labels(b, &labels);
