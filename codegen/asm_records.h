@@ -71,3 +71,30 @@ void rec_print(const asm_record* r, FILE* out);
 // Every record not deleted, one line each.
 void rec_print_list(const asm_list* list, FILE* out);
 void rec_free_list(asm_list* list);
+
+// ---- a body's jumps (body_jumps.cpp) ----
+// The labels of a body by name, each with its position in a pass's own numbering (a record's, a
+// line's, the first instruction after it): added, sorted once, then looked up in logarithmic time.
+struct body_label {
+  const char* name;   // the label's name (the record's: it lives as long as the record)
+  int at;             // its position
+};
+struct body_labels {
+  body_label* entries = nullptr;
+  int n = 0;
+  int capacity = 0;
+};
+void body_labels_add(body_labels* index, const char* name, int at);
+void body_labels_sort(body_labels* index);
+// The entry of that name with the least position, or null.
+const body_label* body_labels_find(const body_labels* index, const char* name);
+void body_labels_free(body_labels* index);
+// Every label record not deleted, at its record index; sorted.
+void body_labels_of_records(body_labels* index, const asm_record* recs, int n);
+// Whether an operand names the location counter: a $ that does not continue a name (f$1058 is a name).
+bool names_location_counter(const char* op);
+// A jump or branch (no skip guards) to a label of the run of labels that follows it goes, and so do
+// the instructions after an unconditional jump or return (no skip guards) up to the next label. Only
+// in a body of labels and instructions of the table, none naming the location counter (else false
+// and nothing changes); true when a line went. Linear in the body (one look-up a jump).
+bool drop_jumps_to_next(asm_list* list);

@@ -28,9 +28,10 @@
 // alone. A tail never begins just after a skip (the skip would skip the new
 // jump) and never ends with one; it holds no label, jump or return (but the
 // return of two return tails); an operand naming the location counter stops
-// it. A merge is made only when it shortens the code, counted in words from
-// the instruction table: the jump that replaces a tail must cost less than
-// the tail it replaces, and its target must lie within a short jump's reach.
+// it (a name holding a $, f$1058, does not). A merge is made only when it
+// shortens the code, counted in words from the instruction table: the jump
+// that replaces a tail must cost less than the tail it replaces, and its
+// target must lie within a short jump's reach.
 // What one merge changed (the lines it removed or rewrote, the labels it
 // aimed jumps at or put code before) takes no part in another merge of the
 // same round; the next round reads the body again.
@@ -137,26 +138,18 @@ bool read_items(body* b) {
   return true;
 }
 
-// The labels by name, for the jumps' targets.
-struct named {
-  const char* name;
-  int place;
-};
-
-int compare_named(const void* a, const void* b) {
-  return strcmp(static_cast<const named*>(a)->name, static_cast<const named*>(b)->name);
+// The place of the label of that name, or -1 (the body's labels by name, at their places).
+int place_of(const body_labels* labels, const char* name) {
+  const body_label* found = body_labels_find(labels, name);
+  return found ? found->at : -1;
 }
 
-int place_of(const named* labels, int n, const char* name) {
-  named key{name, 0};
-  const named* found = static_cast<const named*>(bsearch(&key, labels, (size_t)n, sizeof(named), compare_named));
-  return found ? found->place : -1;
-}
-
+// Two instructions alike, neither naming the location counter (which differs at each copy; a name
+// holding a $, such as f$1058, is a name like any other).
 bool same_insn(const asm_record* a, const asm_record* b) {
   if (strcmp(a->mnemonic, b->mnemonic) != 0 || a->n_ops != b->n_ops) return false;
   for (int i = 0; i < a->n_ops; i++)
-    if (strcmp(a->ops[i], b->ops[i]) != 0 || strchr(a->ops[i], '$')) return false;
+    if (strcmp(a->ops[i], b->ops[i]) != 0 || names_location_counter(a->ops[i])) return false;
   return true;
 }
 
@@ -172,12 +165,6 @@ int compare_refs(const void* a, const void* b) {
   return by_name ? by_name : x->item < y->item ? -1 : x->item > y->item ? 1 : 0;
 }
 
-// The label of that name (its name outlives the round), or null when name is no label of the body.
-const named* label_named(const named* labels, int n, const char* name) {
-  named key{name, 0};
-  return static_cast<const named*>(bsearch(&key, labels, (size_t)n, sizeof(named), compare_named));
-}
-
 void add_ref(body* b, int* capacity, label_ref ref) {
   if (b->n_refs == *capacity) {
     *capacity = *capacity * 2 + 16;
@@ -188,7 +175,7 @@ void add_ref(body* b, int* capacity, label_ref ref) {
 
 // Every operand naming a label of the body: the sole operand of a jump or branch, or a name within
 // any other operand (read as words of letters, digits and _?@.).
-void find_refs(body* b, const named* labels, int n_labels) {
+void find_refs(body* b, const body_labels* labels) {
   int capacity = 0;
   b->refs = nullptr;
   b->n_refs = 0;
@@ -199,9 +186,9 @@ void find_refs(body* b, const named* labels, int n_labels) {
     bool is_jump = (flow == FLOW_JUMP || flow == FLOW_BRANCH) && r->n_ops == 1;
     for (int k = 0; k < r->n_ops; k++) {
       const char* op = r->ops[k];
-      const named* whole = is_jump ? label_named(labels, n_labels, op) : nullptr;
-      if (whole) {
-        add_ref(b, &capacity, label_ref{whole->name, i, true, whole->place});
+      const body_label* whole = is_jump ? body_labels_find(labels, op) : nullptr;
+      if (whole) {   // the entry's name outlives the round
+        add_ref(b, &capacity, label_ref{whole->name, i, true, whole->at});
         continue;
       }
       for (const char* p = op; *p;) {
@@ -219,7 +206,7 @@ void find_refs(body* b, const named* labels, int n_labels) {
         }
         memcpy(word, start, length);
         word[length] = 0;
-        const named* name = label_named(labels, n_labels, word);
+        const body_label* name = body_labels_find(labels, word);
         if (name) add_ref(b, &capacity, label_ref{name->name, i, false});
       }
     }
@@ -227,20 +214,17 @@ void find_refs(body* b, const named* labels, int n_labels) {
   if (b->n_refs) qsort(b->refs, (size_t)b->n_refs, sizeof(label_ref), compare_refs);
 }
 
-// Every end of a path in the body: jumps to a label of the body, falls into labels, returns.
-// The body's labels, sorted by name; *n their count.
-named* sorted_labels(body* b, int* n) {
-  named* labels = static_cast<named*>(xalloc(sizeof(named) * (size_t)(b->n_items + 1)));
-  *n = 0;
+// The body's labels by name, at their places.
+void sorted_labels(body* b, body_labels* labels) {
   for (int i = 0; i < b->n_items; i++)
-    if (b->items[i].is_label) labels[(*n)++] = named{rec_of(b, i)->label, b->items[i].place};
-  qsort(labels, (size_t)*n, sizeof(named), compare_named);
-  return labels;
+    if (b->items[i].is_label) body_labels_add(labels, rec_of(b, i)->label, b->items[i].place);
+  body_labels_sort(labels);
 }
 
+// Every end of a path in the body: jumps to a label of the body, falls into labels, returns.
 void find_ends(body* b) {
-  int n_labels;
-  named* labels = sorted_labels(b, &n_labels);
+  body_labels labels;
+  sorted_labels(b, &labels);
   b->ends = static_cast<path_end*>(xalloc(sizeof(path_end) * (size_t)(b->n_items + 1)));
   b->n_ends = 0;
   int return_kinds[MAX_GROUP], n_kinds = 0;
@@ -256,7 +240,7 @@ void find_ends(body* b) {
     }
     if (follows_skip(b, i)) continue;
     if (it->isa->flow == FLOW_JUMP && r->n_ops == 1) {
-      int place = place_of(labels, n_labels, r->ops[0]);
+      int place = place_of(&labels, r->ops[0]);
       if (place >= 0) b->ends[b->n_ends++] = path_end{END_JUMP, i, place};
     } else if (is_plain_return(r)) {
       int first = i;   // returns alike are one place: the first of them (of a few kinds)
@@ -266,8 +250,8 @@ void find_ends(body* b) {
       b->ends[b->n_ends++] = path_end{END_RETURN, i, first};
     }
   }
-  find_refs(b, labels, n_labels);
-  free(labels);
+  find_refs(b, &labels);
+  body_labels_free(&labels);
 }
 
 // The last item of the tail before an end (a return's tail includes the return).
@@ -683,27 +667,6 @@ bool merge_round(asm_list* list, bool is_return_exit, bool may_add_jumps) {
   return changed;
 }
 
-// A jump or branch to the place that follows it goes (not one a skip guards): a path that now jumps to
-// a tail standing just after it falls into it.
-bool drop_jumps_to_next(asm_list* list) {
-  body b;
-  b.list = list;
-  bool changed = false;
-  if (read_items(&b))
-    for (int i = b.n_items - 2; i >= 0; i--) {
-      const asm_record* r = rec_of(&b, i);
-      isa_flow flow = b.items[i].is_label ? FLOW_NEXT : b.items[i].isa->flow;
-      if ((flow != FLOW_JUMP && flow != FLOW_BRANCH) || r->n_ops != 1 || follows_skip(&b, i)) continue;
-      for (int k = i + 1; k < b.n_items && b.items[k].is_label; k++)
-        if (strcmp(rec_of(&b, k)->label, r->ops[0]) == 0) {
-          b.list->recs[b.items[i].rec].is_deleted = changed = true;
-          break;
-        }
-    }
-  free(b.items);
-  return changed;
-}
-
 // A label the code generator made for this body (l<digits>, lm_<digits>): nothing outside it names one.
 bool is_local_label(const char* name) {
   const char* p = strncmp(name, "lm_", 3) == 0 ? name + 3 : name[0] == 'l' ? name + 1 : nullptr;
@@ -723,9 +686,9 @@ bool drop_dead_blocks_once(asm_list* list) {
   b.list = list;
   bool changed = false;
   if (read_items(&b)) {
-    int n_labels;
-    named* labels = sorted_labels(&b, &n_labels);
-    find_refs(&b, labels, n_labels);
+    body_labels labels;
+    sorted_labels(&b, &labels);
+    find_refs(&b, &labels);
     for (int i = 0; i < b.n_items && !b.is_ref_unread; i++) {
       if (!b.items[i].is_label || (i > 0 && b.items[i - 1].is_label) || is_fallen_into(&b, i)) continue;
       int j = i;
@@ -736,7 +699,7 @@ bool drop_dead_blocks_once(asm_list* list) {
       }
       for (; !is_named && j < b.n_items && !b.items[j].is_label; j++) rec_of(&b, j)->is_deleted = changed = true;
     }
-    free(labels);
+    body_labels_free(&labels);
     free(b.refs);
   }
   free(b.items);
@@ -750,18 +713,18 @@ bool jumps_to_returns_once(asm_list* list) {
   b.list = list;
   bool changed = false;
   if (read_items(&b)) {
-    int n_labels;
-    named* labels = sorted_labels(&b, &n_labels);
+    body_labels labels;
+    sorted_labels(&b, &labels);
     for (int i = 0; i < b.n_items; i++) {
       if (b.items[i].is_label || b.items[i].isa->flow != FLOW_JUMP) continue;
       asm_record* r = rec_of(&b, i);
-      const named* target = r->n_ops == 1 ? label_named(labels, n_labels, r->ops[0]) : nullptr;
-      if (!target || target->place >= b.n_items || !is_plain_return(rec_of(&b, target->place))) continue;
-      const asm_record* ret = rec_of(&b, target->place);
+      const body_label* target = r->n_ops == 1 ? body_labels_find(&labels, r->ops[0]) : nullptr;
+      if (!target || target->at >= b.n_items || !is_plain_return(rec_of(&b, target->at))) continue;
+      const asm_record* ret = rec_of(&b, target->at);
       rec_set_insn(r, ret->mnemonic, ret->ops, ret->n_ops);
       changed = true;
     }
-    free(labels);
+    body_labels_free(&labels);
   }
   free(b.items);
   return changed;
@@ -772,7 +735,7 @@ bool jumps_to_returns_once(asm_list* list) {
 void merge_blocks(asm_list* list, bool is_return_exit, bool may_add_jumps) {
   for (int round = 0; round < MAX_ROUNDS; round++) {
     if (!merge_round(list, is_return_exit, may_add_jumps)) break;
-    while (drop_jumps_to_next(list)) {}
+    drop_jumps_to_next(list);   // one walk drops a chain of jumps to the next place too
   }
 }
 

@@ -93,12 +93,12 @@ void relax_branches(asm_record* recs, int n, bool is_return_exit) {
       return;
     }
   }
-  // The label by its name; -1 when it is not in this body.
+  // The label by its name; -1 when it is not in this body (labels are never deleted here).
+  body_labels labels;
+  body_labels_of_records(&labels, recs, n);
   auto find = [&](const char* name) {
-    for (int i = 0; i < n; i++)
-      if (!recs[i].is_deleted && b[i].is_label && strcmp(recs[i].label, name) == 0)
-        return i;
-    return -1;
+    const body_label* e = body_labels_find(&labels, name);
+    return e ? e->at : -1;
   };
   auto previous = [&](int i) {   // the instruction before line i, or -1 (a label between counts as none)
     for (i--; i >= 0; i--) {
@@ -170,4 +170,5 @@ void relax_branches(asm_record* recs, int n, bool is_return_exit) {
   }
   free(at_end);
   free(b);
+  body_labels_free(&labels);
 }

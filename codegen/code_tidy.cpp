@@ -156,6 +156,7 @@ struct tidy {
   int n = 0;
   const tidy_setup* setup = nullptr;
   bool is_irregular = false;
+  body_labels callees;         // the functions the body calls by name (call g, rcall g), by name
   char** keys = nullptr;       // the keys' texts, whole whatever their length, freed with the tidy
   int n_keys = 0;
   int keys_capacity = 0;
@@ -298,13 +299,6 @@ void parse_file_operands(tidy* t, line* l) {
   }
 }
 
-// Whether an operand names the location counter: a $ that does not continue a name (as in f$1058).
-bool names_location_counter(const char* op) {
-  for (const char* p = op; (p = strchr(p, '$')); p++)
-    if (p == op || !(isalnum((unsigned char)p[-1]) || strchr("_?@.$", p[-1]))) return true;
-  return false;
-}
-
 // One body line, as its record gives it: a label in column 0, an instruction the analyses follow, or a
 // passive line; anything else leaves the function as it was.
 void parse_line(tidy* t, line* l) {
@@ -349,13 +343,6 @@ bool is_skip(const line* l) {
 
 // ---- the flow graph -------------------------------------------------------------------------------
 
-int find_label(tidy* t, const char* name) {
-  for (int i = 0; i < t->n; i++)
-    if (t->lines[i].kind == LK_LABEL && !t->lines[i].is_deleted && strcmp(t->lines[i].r->label, name) == 0)
-      return i;
-  return -1;
-}
-
 int next_live(tidy* t, int i) {
   for (i++; i < t->n; i++)
     if (!t->lines[i].is_deleted && t->lines[i].kind != LK_PASSIVE) return i;
@@ -375,12 +362,19 @@ bool follows_skip(tidy* t, int i) {
   return p >= 0 && is_skip(&t->lines[p]);
 }
 
+// Each jump's and branch's target: the line of its label (looked up by name), or -1 outside the body.
 void find_targets(tidy* t) {
+  body_labels labels;
+  for (int i = 0; i < t->n; i++)
+    if (t->lines[i].kind == LK_LABEL && !t->lines[i].is_deleted) body_labels_add(&labels, t->lines[i].r->label, i);
+  body_labels_sort(&labels);
   for (int i = 0; i < t->n; i++) {
     line* l = &t->lines[i];
     if (l->kind != LK_INSN || (l->row->kind != IK_BRANCH && l->row->kind != IK_JUMP)) continue;
-    l->target = l->r->n_ops == 1 ? find_label(t, l->r->ops[0]) : -1;
+    const body_label* e = l->r->n_ops == 1 ? body_labels_find(&labels, l->r->ops[0]) : nullptr;
+    l->target = e ? e->at : -1;
   }
+  body_labels_free(&labels);
   for (int i = 0; i < t->n; i++)   // a skip must skip an instruction, not reach a label
     if (!t->lines[i].is_deleted && is_skip(&t->lines[i]) && next_live(t, i) < t->n &&
         t->lines[next_live(t, i)].kind != LK_INSN)
@@ -810,9 +804,25 @@ void rewrite_file_line(line* l) {
     set_insn(l, l->r->mnemonic, {operand, "c", l->to_w ? "w" : "f"});
 }
 
-bool names_may_meet(const char* a, const char* b) {
+// Whether a block symbol names (a byte of) the block of another function the body calls, "?g+n" or
+// "??g+n".
+bool is_callee_block(const tidy* t, const char* key) {
+  if (key[0] != '?') return false;
+  std::string name(key + (key[1] == '?' ? 2 : 1));
+  name.resize(strcspn(name.c_str(), "+"));
+  const char* own = t->setup->param_block[0] == '?' ? t->setup->param_block + 1 : "";
+  return name != own && body_labels_find(&t->callees, name.c_str()) != nullptr;
+}
+
+// A block symbol and an auto's name may be one byte; not a callee's block and the body's own autos
+// and parameters, which the compiled stack never lays over each other (callers and callees never
+// share bytes).
+bool names_may_meet(tidy* t, const char* a, const char* b) {
   if (strcmp(a, b) == 0) return true;
-  return (a[0] == '?') != (b[0] == '?');   // a block symbol and an auto's name may be one byte
+  if ((a[0] == '?') == (b[0] == '?')) return false;
+  const char* block = a[0] == '?' ? a : b;
+  const char* name = a[0] == '?' ? b : a;
+  return !is_callee_block(t, block) || (own_byte(t, name) < 0 && block_offset(t, name) < 0);
 }
 
 // movwf t, where wreg holds a copy of the stack byte x, begins a straight run that works on t and
@@ -831,7 +841,7 @@ bool work_in_place(tidy* t, int i, const w_state* w) {
         m->row->kind == IK_CALL || m->row->kind == IK_RETURN || m->cls == FC_INDIRECT || m->cls2 == FC_INDIRECT)
       return false;
     if (strcmp(m->r->mnemonic, "movwf") == 0 && strcmp(m->key, x) == 0) break;
-    if ((m->cls == FC_STACK && names_may_meet(m->key, x)) || (m->cls2 == FC_STACK && names_may_meet(m->key2, x)))
+    if ((m->cls == FC_STACK && names_may_meet(t, m->key, x)) || (m->cls2 == FC_STACK && names_may_meet(t, m->key2, x)))
       return false;
   }
   int temp = l->temp;
@@ -1044,43 +1054,25 @@ bool forward_rules(tidy* t) {
   return changed;
 }
 
-// A jump to the label that follows it goes (unless a skip guards it); so does what follows an
-// unguarded jump or return up to the next label, which nothing reaches.
-bool drop_jumps_to_next(tidy* t) {
-  bool changed = false;
-  for (int i = 0; i < t->n; i++) {
-    line* l = &t->lines[i];
-    if (l->is_deleted || l->kind != LK_INSN || (l->row->kind != IK_JUMP && l->row->kind != IK_RETURN) ||
-        follows_skip(t, i))
-      continue;
-    for (int k = next_live(t, i); k < t->n && t->lines[k].kind == LK_INSN; k = next_live(t, k))
-      t->lines[k].is_deleted = changed = true;
-  }
-  for (int i = 0; i < t->n; i++) {
-    line* l = &t->lines[i];
-    if (l->is_deleted || l->kind != LK_INSN || l->row->kind != IK_JUMP || l->target < 0 || follows_skip(t, i)) continue;
-    for (int k = next_live(t, i); k < t->n && t->lines[k].kind == LK_LABEL; k = next_live(t, k))
-      if (k == l->target) {
-        l->is_deleted = changed = true;
-        break;
-      }
-  }
+// A jump or branch to the label that follows it goes (unless a skip guards it); so does what follows
+// an unguarded jump or return up to the next label, which nothing reaches. The records' pass
+// (drop_jumps_to_next of body_jumps.cpp, which the tail merges run too) does it on the lines'
+// deletions, handed over and back.
+bool drop_jumps_to_next(tidy* t, asm_list* list) {
+  for (int i = 0; i < t->n; i++) list->recs[i].is_deleted = t->lines[i].is_deleted;
+  bool changed = drop_jumps_to_next(list);
+  for (int i = 0; i < t->n; i++) t->lines[i].is_deleted = list->recs[i].is_deleted;
   return changed;
 }
 
-// The words of the instructions from line a up to line b (either order), a little over where a line's
-// size is not known.
-int words_between(tidy* t, int a, int b) {
-  if (a > b) {
-    int x = a;
-    a = b;
-    b = x;
-  }
-  int words = 0;
-  for (int k = a; k < b; k++) {
+// The words of the instructions before each line (words[n] all of them): the words from line a up
+// to line b are words[b] - words[a].
+int* words_before(tidy* t) {
+  int* words = static_cast<int*>(xalloc(sizeof(int) * (size_t)(t->n + 1)));
+  words[0] = 0;
+  for (int k = 0; k < t->n; k++) {
     const line* m = &t->lines[k];
-    if (m->is_deleted || m->kind != LK_INSN) continue;
-    words += m->row->words;
+    words[k + 1] = words[k] + (m->is_deleted || m->kind != LK_INSN ? 0 : m->row->words);
   }
   return words;
 }
@@ -1091,6 +1083,7 @@ int words_between(tidy* t, int a, int b) {
 // assembler could not lengthen.
 bool thread_jumps(tidy* t) {
   bool changed = false;
+  int* words = words_before(t);   // nothing goes here, so the counts hold throughout
   for (int i = 0; i < t->n; i++) {
     line* l = &t->lines[i];
     if (l->is_deleted || l->kind != LK_INSN || (l->row->kind != IK_BRANCH && l->row->kind != IK_JUMP) ||
@@ -1105,12 +1098,13 @@ bool thread_jumps(tidy* t) {
       bool same = m->row->kind == IK_JUMP || (m->row->kind == IK_BRANCH && strcmp(m->r->mnemonic, l->r->mnemonic) == 0);
       if (!same) break;
       int reach = strcmp(l->r->mnemonic, "goto") == 0 ? 1 << 30 : strcmp(l->r->mnemonic, "bra") == 0 ? 900 : 100;
-      if (words_between(t, i, m->target) > reach) break;
+      if (abs(words[m->target] - words[i]) > reach) break;
       set_insn(l, l->r->mnemonic, {m->r->ops[0]});
       l->target = m->target;
       changed = true;
     }
   }
+  free(words);
   return changed;
 }
 
@@ -1233,7 +1227,7 @@ bool copy_once(tidy* t, int i) {
   line* m = &t->lines[k];
   for (int j = next_live(t, i); j < k; j = next_live(t, j)) {   // the copies between neither read nor write x
     const line* c = &t->lines[j];
-    if (strcmp(c->key, m->key2) == 0 || (c->cls == FC_STACK && m->cls2 == FC_STACK && names_may_meet(c->key, m->key2)) ||
+    if (strcmp(c->key, m->key2) == 0 || (c->cls == FC_STACK && m->cls2 == FC_STACK && names_may_meet(t, c->key, m->key2)) ||
         (m->cls2 == FC_TEMP && c->temp2 == m->temp2))
       return false;
   }
@@ -1581,8 +1575,14 @@ void tidy_records(asm_list* list, const tidy_setup& setup) {
     parse_line(&t, &t.lines[i]);
   }
   if (!t.is_irregular) find_targets(&t);
+  for (int i = 0; i < t.n; i++)
+    if (t.lines[i].kind == LK_INSN && t.lines[i].row->kind == IK_CALL && t.lines[i].r->n_ops >= 1)
+      body_labels_add(&t.callees, t.lines[i].r->ops[0], i);
+  body_labels_sort(&t.callees);
+  bool* was_deleted = static_cast<bool*>(xalloc(sizeof(bool) * (size_t)(t.n + 1)));
+  for (int i = 0; i < t.n; i++) was_deleted[i] = list->recs[i].is_deleted;
   for (int round = 0; round < 12 && !t.is_irregular; round++) {
-    bool changed = drop_jumps_to_next(&t);
+    bool changed = drop_jumps_to_next(&t, list);
     find_targets(&t);
     changed |= thread_jumps(&t);
     solve_liveness(&t);
@@ -1592,8 +1592,10 @@ void tidy_records(asm_list* list, const tidy_setup& setup) {
     changed |= drop_known_banks(&t);
     if (!changed) break;
   }
-  if (!t.is_irregular)
-    for (int i = 0; i < t.n; i++) list->recs[i].is_deleted = t.lines[i].is_deleted;
+  for (int i = 0; i < t.n; i++)   // a body left as it was keeps its records as they came
+    list->recs[i].is_deleted = t.is_irregular ? was_deleted[i] : t.lines[i].is_deleted;
+  free(was_deleted);
+  body_labels_free(&t.callees);
   free(t.lines);
   free_keys(&t);
   if (!t.is_irregular && !setup.is_flags_exit) {   // not interrupt functions

@@ -12,6 +12,8 @@
 # stage folder defaults to build/stage (measure a release build:
 # -DCMAKE_BUILD_TYPE=RelWithDebInfo). KEEP=1 keeps the work folder (the
 # programs, their assembly); RUNS=n takes the best of n runs (default 1).
+# GEN=branches writes one large function of short branches instead
+# (gen_branches.awk: the passes that read a body after selection).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/../.." && pwd)
@@ -28,7 +30,7 @@ source "$src/tests/e2e/toolchain.sh"
 # measure <lines>: one size; prints its row.
 measure() {
   local n=$1 c=$dir/prog$1.c best_kb= best_user= best_sys= run kb user sys
-  awk -v lines="$n" -v seed=1 -f "$here/gen_program.awk" >"$c"
+  awk -v lines="$n" -v seed=1 -f "$here/gen_${GEN:-program}.awk" >"$c"
   local actual
   actual=$(wc -l <"$c")
   e2e_parse "$c" "$dir/prog$n.parsel" 2>"$dir/parse$n.err" ||

@@ -60,6 +60,16 @@ const merge_case cases[] = {
      "\tbtfsc\t(f@a),1,c\n\tmovwf\t(f@b),c\n\tbra\tlm_#\n"
      "l1:\n\tmovlw\t2\n\tmovwf\t(f@b),c\nlm_#:\n\tincf\t(f@c),c,f\nl2:\n\tclrf\t(f@d),c\n",
      false},
+    {"an operand holding a $ within a name is compared like any other",
+     "\tbtfss\t(f@a),0,c\n\tbra\tl1\n\tmovlw\t1\n\tmovwf\t(f$1058),c\n\tincf\t(__f@_f$1059)&0ffh,c,f\n\tbra\tl2\n"
+     "l1:\n\tmovlw\t2\n\tmovwf\t(f$1058),c\n\tincf\t(__f@_f$1059)&0ffh,c,f\nl2:\n\tclrf\t(f@d),c\n",
+     "\tbtfss\t(f@a),0,c\n\tbra\tl1\n\tmovlw\t1\n\tbra\tlm_#\n"
+     "l1:\n\tmovlw\t2\nlm_#:\n\tmovwf\t(f$1058),c\n\tincf\t(__f@_f$1059)&0ffh,c,f\nl2:\n\tclrf\t(f@d),c\n",
+     false},
+    {"but one naming the location counter ends the tail alike",
+     "\tbtfss\t(f@a),0,c\n\tbra\tl1\n\tmovlw\t1\n\tmovwf\t(f@b),c\n\tmovlw\tlow($)\n\tbra\tl2\n"
+     "l1:\n\tmovlw\t2\n\tmovwf\t(f@b),c\n\tmovlw\tlow($)\nl2:\n\tclrf\t(f@d),c\n",
+     nullptr, false},
     {"nor in the copy that stays (no label between a skip and what it skips)",
      "\tmovlw\t1\n\tmovwf\t(f@b),c\n\tbra\tl2\n"
      "l1:\n\tbtfsc\t(f@a),1,c\n\tmovwf\t(f@b),c\nl2:\n\tclrf\t(f@d),c\n",
@@ -113,9 +123,10 @@ TEST(BlockMerge, BeyondReachStays) {
   for (int i = 0; i < 1100; i++) nops += "\tnop\n";
   std::string body = "\tmovlw\t1\n\tincf\t(f@c),c,f\n\tbra\tl2\n" + nops + "l1:\n\tmovlw\t2\n\tincf\t(f@c),c,f\nl2:\n";
   EXPECT_EQ(merged(body, false), body);
-  std::string near = "\tmovlw\t1\n\tincf\t(f@c),c,f\n\tbra\tl2\n" + nops.substr(0, 900 * 5) +
+  // (the nops follow a label: after the jump alone no path would reach them, and they would go)
+  std::string near = "\tmovlw\t1\n\tincf\t(f@c),c,f\n\tbra\tl2\nl0:\n" + nops.substr(0, 900 * 5) +
                      "l1:\n\tmovlw\t2\n\tincf\t(f@c),c,f\nl2:\n";
-  EXPECT_EQ(merged(near, false), "\tmovlw\t1\n\tbra\tlm_#\n" + nops.substr(0, 900 * 5) +
+  EXPECT_EQ(merged(near, false), "\tmovlw\t1\n\tbra\tlm_#\nl0:\n" + nops.substr(0, 900 * 5) +
                                      "l1:\n\tmovlw\t2\nlm_#:\n\tincf\t(f@c),c,f\nl2:\n");
 }
 

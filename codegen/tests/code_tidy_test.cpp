@@ -265,6 +265,33 @@ TEST(CodeTidy, CopiesOntoThemselves) {
   EXPECT_EQ(tidy_text(body, setup), "\tmovlw\t080h\n\txorwf\t(f@a+1),c,f\n\tincf\t(f@b),c,f\n\tmovff\tf@b,?_f+1\n");
 }
 
+// A callee's result copied through temporaries into the function's own parameter (the float
+// routines' result built in their first argument's bytes) is copied once: the compiled stack never
+// lays a callee's block over its caller's own. A block of a function the body does not call may be
+// any byte, so its copy keeps its temporaries.
+TEST(CodeTidy, CalleeResultCopiedOnce) {
+  const char* const params[] = {"f@a"};
+  const uint32_t offsets[] = {0};
+  const uint32_t param_sizes[] = {3};
+  tidy_setup setup = test_tidy_setup();
+  setup.is_w_result = setup.is_flags_exit = false;
+  setup.param_block = "?_f";
+  setup.param_names = params;
+  setup.param_offsets = offsets;
+  setup.param_sizes = param_sizes;
+  setup.n_params = 1;
+  auto body = [](const char* block) {
+    return std::string("\tcall\t_g\n\tmovff\t(") + block + ")+1,??_f+2\n\tmovff\t(" + block +
+           ")+2,??_f+3\n\tmovff\t(" + block + ")+3,??_f+4\n\tmovff\t??_f+2,(f@a)\n\tmovff\t??_f+3,(f@a)+1\n"
+           "\tmovff\t??_f+4,(f@a)+2\n";
+  };
+  EXPECT_EQ(tidy_text(body("?_g"), setup),
+            "\tcall\t_g\n\tmovff\t(?_g)+1,(f@a)\n\tmovff\t(?_g)+2,(f@a)+1\n\tmovff\t(?_g)+3,(f@a)+2\n");
+  EXPECT_EQ(tidy_text(body("?_h"), setup), body("?_h"));
+  setup.param_block = "?_g";   // a body calling itself: its own block is no callee's
+  EXPECT_EQ(tidy_text(body("?_g"), setup), body("?_g"));
+}
+
 // Jumps made short (relax_branches): within reach of a branch, the skip and goto of a compare chain
 // become one conditional branch, a goto a bra; a jump to the body's end takes the exit's return.
 namespace {

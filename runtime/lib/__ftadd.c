@@ -4,6 +4,5 @@
 
 float __ftadd(double a, double b)
 {
-	__ftr r;
 #include "fpadd.h"
 }

@@ -4,6 +4,5 @@
 
 float __ftdiv(double a, double b)
 {
-	__ftr r;
 #include "fpdiv.h"
 }

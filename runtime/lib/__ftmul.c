@@ -4,6 +4,5 @@
 
 float __ftmul(double a, double b)
 {
-	__ftr r;
 #include "fpmul.h"
 }

@@ -4,8 +4,8 @@
 float __ftneg(double a)
 {
 	union { double f; __u32 l; __u24 u; } x;
-	union { float f; __u24 u; } r;
 	x.f = a;
-	r.u = (__u24)(__fpneg(__ftbits(x)) >> 8);
-	return r.f;
+	/* built in a's bytes, where the result is returned (see fpft.h) */
+	*(__u24 *)&a = (__u24)(__fpneg(__ftbits(x)) >> 8);
+	return *(float *)&a;
 }

@@ -3,7 +3,7 @@
 
 float __lltoft(__u32 v)
 {
-	union { float f; __u24 u; } x;
-	x.u = (__u24)(__fpfromlong((__u32)(__s32)v, 0, __FT_BITS) >> 8);
-	return x.f;
+	/* built in v's bytes, where the result is returned (see fpft.h) */
+	*(__u24 *)&v = (__u24)(__fpfromlong((__u32)(__s32)v, 0, __FT_BITS) >> 8);
+	return *(float *)&v;
 }

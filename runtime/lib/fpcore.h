@@ -1,9 +1,10 @@
 /* fpcore.h - what the float routines share: the bytes of a 32-bit value,
    the rounding and packing routine, and the bodies of the sum, product and
-   quotient. The 32-bit format's entry routines hold a body themselves, on
-   their own arguments (no copy into another routine's parameters); the
-   24-bit format's routines share the core's copies in fpcore.c, which take
-   the stored mantissa bits as an argument.
+   quotient. The entry routines of both formats hold a body themselves, on
+   their own arguments (no copy into another routine's parameters), and
+   build the result in their first argument's bytes, where the result is
+   returned (fpfl.h, fpft.h); the core's copies in fpcore.c take the stored
+   mantissa bits as an argument.
 
    A body is included into a function whose arguments a and b are 4-byte
    values (the single's bits), with FP_M the stored mantissa bits (23 or 15)

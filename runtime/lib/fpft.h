@@ -1,8 +1,7 @@
 /* fpft.h - the 24-bit format's routines on their arguments' own bytes: a
    double argument is the single's bits with 32-bit doubles, else three
    bytes, the single without its low byte (read as 0); the result, a float,
-   is the single's top three bytes. A routine declares `__ftr r;` first and
-   includes a body of fpcore.h. */
+   is the single's top three bytes. A routine includes a body of fpcore.h. */
 #ifndef _FPFT_H_
 #define _FPFT_H_
 
@@ -10,37 +9,35 @@
 #define FP_ARG1(x) ((__u8)(sizeof(double) == 4 ? FPB(x, 1) : FPB(x, 0)))
 #define FP_ARG2(x) ((__u8)(sizeof(double) == 4 ? FPB(x, 2) : FPB(x, 1)))
 #define FP_ARG3(x) ((__u8)(sizeof(double) == 4 ? FPB(x, 3) : FPB(x, 2)))
+/* The result is built in a's first three bytes, where the routine's result
+   lies too (its parameters and its result both begin at its block's first
+   byte), and returned from there: the copy into the result is no copy. */
+#define FP_RES(x) (*(__u24 *)&(x))
+#define FP_RESULT return *(float *)&a
 #define FP_RETA \
 	do { \
-		r.b[0] = FP_ARG1(a); \
-		r.b[1] = FP_ARG2(a); \
-		r.b[2] = FP_ARG3(a); \
-		return r.f; \
+		FPB(a, 0) = FP_ARG1(a); \
+		FPB(a, 1) = FP_ARG2(a); \
+		FPB(a, 2) = FP_ARG3(a); \
+		FP_RESULT; \
 	} while (0)
 #define FP_RETB \
 	do { \
-		r.b[0] = FP_ARG1(b); \
-		r.b[1] = FP_ARG2(b); \
-		r.b[2] = FP_ARG3(b); \
-		return r.f; \
+		FPB(a, 0) = FP_ARG1(b); \
+		FPB(a, 1) = FP_ARG2(b); \
+		FPB(a, 2) = FP_ARG3(b); \
+		FP_RESULT; \
 	} while (0)
 #define FP_RET(v) \
 	do { \
-		r.u = (__u24)((v) >> 8); \
-		return r.f; \
+		FP_RES(a) = (__u24)((v) >> 8); \
+		FP_RESULT; \
 	} while (0)
 #define FP_LAST(v) \
-	r.u = (__u24)((v) >> 8); \
-	return r.f
+	FP_RES(a) = (__u24)((v) >> 8); \
+	FP_RESULT
 #define FP_M __FT_BITS
 
 #include "fpcore.h"
-
-/* The result's bytes. */
-typedef union {
-	float f;
-	__u24 u;
-	__u8 b[3];
-} __ftr;
 
 #endif
