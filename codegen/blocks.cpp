@@ -326,7 +326,7 @@ alloc_candidate* new_candidate(fn_blocks* fb, uint16_t var_number) {
   c->usable = bs_copy(reg_set(REG_ALLREG));
   c->var_number = var_number;
   c->var = var_number < n_vars(fb) ? static_cast<var_slot*>(vec_get(fb->variables, var_number))->var : nullptr;
-  c->first_block = (uint16_t)block_count(fb);
+  c->first_block = block_count(fb);
   vec_push(fb->candidates, c);
   return c;
 }
@@ -344,8 +344,8 @@ void candidate_add_block(alloc_candidate* c, uint32_t b) {
   if (candidate_has_block(c, b) || b / 32 >= c->n_words) return;
   c->block_bits[b / 32] |= 1u << (b % 32);
   c->n_blocks++;
-  if (b < c->first_block) c->first_block = (uint16_t)b;
-  if (b > c->last_block) c->last_block = (uint16_t)b;
+  if (b < c->first_block) c->first_block = b;
+  if (b > c->last_block) c->last_block = b;
   c->flags |= 0x01;
   if (var_slot* s = slot_in(c, b)) s->flags_b |= SB_IN_CANDIDATE;
 }
@@ -356,7 +356,7 @@ void candidate_remove_block(alloc_candidate* c, uint32_t b) {
   if (var_slot* s = slot_in(c, b)) s->flags_b &= (uint8_t)~SB_IN_CANDIDATE;
   c->flags |= 0x01;
   if (--c->n_blocks == 0) {
-    c->first_block = (uint16_t)block_count(c->owner);
+    c->first_block = block_count(c->owner);
     c->last_block = 0;
     return;
   }
@@ -491,7 +491,7 @@ static void note_label(fn_blocks* fb, node* s) {
   if (!s->left || s->left->op != OP_CONST) return;
   label_entry* e = xnew<label_entry>();
   e->label = s->left->value;
-  e->block = (uint16_t)block_count(fb);
+  e->block = block_count(fb);
   vec_push(fb->labels, e);
 }
 
@@ -528,9 +528,15 @@ static void split_by_registers(function_context* c, fn_blocks* fb, node* s) {
   bs_free(x);
 }
 
+// A block holds at most this many statements: the per-block statement
+// indexes of the variable slots are 16-bit, so a longer run of straight code
+// goes on in a block of its own, as where the registers in use change.
+enum { max_block_statements = 8192 };
+
 // One statement: its references, then where it falls among the blocks.
 static void place_statement(function_context* c, fn_blocks* fb, node* s) {
   if (c->is_fit_checked && c->steps && c->steps->fit_check && !(c->v_value & 0x02)) c->steps->fit_check(c, s);
+  if (vec_size(fb->pending) >= max_block_statements && holds_statements(fb)) end_block(fb);
   fb->index = (int16_t)vec_size(fb->pending);
   walk_references(fb, s, false);
   split_by_registers(c, fb, s);

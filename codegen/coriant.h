@@ -1469,7 +1469,7 @@ struct var_slot {
   int32_t exit_value = 0;           // valid with SB_KNOWN_EXIT
   int32_t benefit = 0;              // net benefit (cost pass)
   uint32_t reg = 0;                 // its register in this block (0: none)
-  uint16_t refs = 0;                // reference count
+  uint32_t refs = 0;                // reference count
   int16_t first_ref = -1, last_ref = 32767, first_write = -1, last_write = 32767;   // statement indices
   uint32_t storage = 0;             // SC_* of the variable
   uint8_t flags_a = 0, flags_b = 0;
@@ -1552,8 +1552,9 @@ struct alloc_candidate {
   uint32_t* block_bits = nullptr;   // one bit per block
   uint32_t n_words = 0;             // (blocks + 31) / 32
   bitset* usable = nullptr;
-  int16_t benefit = 0, weight = 0, priority = 0, cost = 0, n_blocks = 0;
-  uint16_t first_block = 0, last_block = 0;
+  int16_t benefit = 0, weight = 0, priority = 0, cost = 0;
+  int32_t n_blocks = 0;
+  uint32_t first_block = 0, last_block = 0;
   uint32_t reg = 0;                 // chosen register
   uint8_t flags = 0;                // 0x01 stale
   fn_blocks* owner = nullptr;
@@ -1561,7 +1562,7 @@ struct alloc_candidate {
 
 struct label_entry {
   int32_t label = 0;                // label numbers are 32-bit here
-  uint16_t block = 0;
+  uint32_t block = 0;               // a large function has more than 65 535 blocks
 };
 
 struct fn_blocks {

@@ -152,11 +152,11 @@ int32_t pair_uses(const node* n, const cg_symbol* v) {
 int32_t references(fn_blocks* fb, alloc_candidate* c, uint32_t b) {
   var_slot* s = slot_at(fb, b, c->var_number);
   if (!s) return 0;
-  if (variable_register_class(c->var) != 55) return s->refs;
+  if (variable_register_class(c->var) != 55) return (int32_t)s->refs;
   int32_t k = 0;
   cg_block* blk = block_at(fb, b);
   for (uint32_t i = 0; i < vec_size(blk->stmts); i++) k += pair_uses(static_cast<block_stmt*>(vec_get(blk->stmts, i))->tree, c->var);
-  return k < s->refs ? k : s->refs;
+  return k < (int32_t)s->refs ? k : (int32_t)s->refs;
 }
 
 

@@ -190,3 +190,47 @@ TEST_F(Blocks, CandidateBoundsFollowItsBlocks) {
   EXPECT_EQ(c->first_block, 5u);
   EXPECT_EQ(c->last_block, 0u);
 }
+
+// A function of more than 65 535 blocks: a jump from the first block to a
+// label past block 65 536 reaches that label's block, not one 65 536 earlier
+// (block numbers were once 16-bit and the code of half such a function went).
+TEST_F(Blocks, AJumpReachesALabelPastBlock65536) {
+  cg_symbol* x = auto_var("_x");
+  const int32_t n = 70000;
+  add(f, branch(binary(OP_EQ, id(x), leaf(0)), n));
+  for (int32_t k = 1; k <= n; k++) {
+    add(f, label(k));
+    add(f, binary(OP_ASSIGN, id(x), leaf(k & 0x7F)));
+  }
+  fn_blocks* fb = build();
+  ASSERT_GT(block_count(fb), 65536u + 4u);
+  uint32_t target = 0;
+  for (uint32_t b = 0; b < block_count(fb); b++) {
+    cg_block* blk = block_at(fb, b);
+    if (vec_size(blk->stmts) == 0) continue;
+    node* s = static_cast<block_stmt*>(vec_get(blk->stmts, 0))->tree;
+    if (s->op == OP_LABEL && s->left->value == n) target = b;
+  }
+  ASSERT_GT(target, 65536u);
+  EXPECT_NE(vec_find(block_at(fb, 0)->succ, (void*)(uintptr_t)target), -1);
+  EXPECT_EQ(vec_find(block_at(fb, 0)->succ, (void*)(uintptr_t)(target - 65536)), -1);
+}
+
+// Straight code longer than a block holds goes on in the next block, each
+// block's statement indexes within what the slots keep.
+TEST_F(Blocks, LongStraightCodeGoesOnInTheNextBlock) {
+  cg_symbol* x = auto_var("_x");
+  for (int32_t k = 0; k < 40000; k++) add(f, binary(OP_ASSIGN, id(x), binary(OP_ADD, id(x), leaf(1))));
+  fn_blocks* fb = build();
+  ASSERT_GE(block_count(fb), 5u);
+  uint32_t total = 0;
+  for (uint32_t b = 0; b < block_count(fb); b++) {
+    uint32_t n = vec_size(block_at(fb, b)->stmts);
+    EXPECT_LE(n, 32767u);
+    total += n;
+    if (b + 1 < block_count(fb) && n) {
+      EXPECT_EQ(slot(fb, b, x)->last_ref, (int16_t)(n - 1));
+    }
+  }
+  EXPECT_EQ(total, 40000u);
+}
