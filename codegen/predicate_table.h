@@ -216,5 +216,6 @@ PRED(ISZERO, 205, "the constant 0, integer or float", is_zero(n))
 PRED(BYTE_PRODUCT, 206, "a word product that one or two mulwf make", byte_product(n))
 PRED(LDATA_24_PTR, 207, "the left operand is a 3-byte pointer to program memory (or mixed), no function", data_24_ptr(L(n)))
 PRED(RDATA_24_PTR, 208, "the right operand is a 3-byte pointer to program memory (or mixed), no function", data_24_ptr(R(n)))
+PRED(ONEBANK, 209, "within one bank or access RAM, or not placed yet (never across banks)", bank(n) != BANK_SPANS)
 
 #undef PRED

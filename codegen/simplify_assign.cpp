@@ -37,6 +37,20 @@ static bool may_read(const node* z, const node* x) {
   return tree_find(const_cast<node*>(z), nullptr, finder::indirect) != nullptr;
 }
 
+// Whether a rotate can be done in place on x: a named object, or a part of
+// one at a constant address (a member, an element by a constant index).
+// Through a pointer or by a variable index there is no such form; the
+// shifts and their sum stay as written.
+static bool rotates_in_place(const node* x) {
+  if (x->op == OP_ID) return true;
+  if (x->op != OP_DEREF || !x->left) return false;
+  const node* a = x->left;
+  while (a->op == OP_CONV && a->left) a = a->left;
+  if (a->op == OP_ADD && a->right && a->right->op == OP_CONST) a = a->left;
+  while (a && a->op == OP_CONV && a->left) a = a->left;
+  return a && a->op == OP_ADDR && a->left && a->left->op == OP_ID;
+}
+
 // x = (x << n) op (x >> m), op one of + ^ |, n + m the width of an unsigned
 // x: a rotate. x = y op z, where z does not read x and the value's shape
 // allows it: (x = y) ; (x op= z).
@@ -46,7 +60,7 @@ static node* rotate_or_split(node* n) {
   if (n->op != OP_ASSIGN || !v || !op_is_binary(v->op) || !v->left || !v->right || has_effect(x)) return nullptr;
   if (type_quals(x->type) & Q_VOLATILE) return nullptr;
   if ((v->op == OP_ADD || v->op == OP_XOR || v->op == OP_OR) && cls(x) == AK_UNSIGNED && is_integer(x) &&
-      size_of(v) == size_of(x)) {
+      size_of(v) == size_of(x) && rotates_in_place(x)) {
     uint32_t bits = size_of(x) >= 4 ? 32 : 8 * size_of(x);
     int64_t a = 0, b = 0;
     node* left = v->left;
