@@ -104,6 +104,35 @@ static void rom_rows(void)
   MIX(ret_rom1());
 }
 
+/* The rotate of one object stored into another: a member, an element, a
+ * global and an auto in turn; two halves of one union (one object, read
+ * whole before it is written); a record's member passed by value and
+ * returned rotated (the result block holds the parameters too). */
+union U { T w[2]; u8 b[2 * sizeof(T)]; };
+static union U un;
+static T ret_rec(struct S r) { return F_OR(r.m, 8, W - 8); }
+static T ret_rec1(u8 k, struct S r) { return F_OR(r.m, 1, W - 1) + k; }
+
+static void cross(T val)
+{
+  T au;
+  struct S l;
+  g = val;
+  s.m = F_OR(g, 8, W - 8); MIX(s.m);
+  arr[1] = F_REV(s.m, 1, W - 1); MIX(arr[1]);
+  g = F_ADD(arr[1], 8, W - 8); MIX(g);
+  au = F_XOR(g, 4, W - 4); MIX(au);
+  l.m = F_OR(au, 8, W - 8); MIX(l.m);
+  obj = F_OR(l.m, 8, W - 8); MIX(obj);
+  un.w[0] = val; un.w[1] = (T)(val + 0x5A);
+  un.w[0] = F_OR(un.w[1], 8, W - 8); MIX(un.w[0]); MIX(un.w[1]);
+  un.w[1] = F_OR(un.w[0], 1, W - 1); MIX(un.w[0]); MIX(un.w[1]);
+  l.c = 3;
+  l.m = val;
+  MIX(ret_rec(l));
+  MIX(ret_rec1(7, l));
+}
+
 #define SHAPE(name, x) \
   static void shape_##name(T val) { FORMS(BACK, x) FEW(ROWS_##name, x) }
 SHAPE(glob, g)
@@ -133,6 +162,7 @@ static void run_all(void)
   RUN(shape_vol(vals[vi]))
   RUN(locals(vals[vi], vals[vi], &sp))
   RUN(rom_rows())
+  RUN(cross(vals[vi]))
   CHECK16(g);
   CHECK16(s.m);
   CHECK16(arr[ix]);
