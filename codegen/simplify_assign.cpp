@@ -38,7 +38,9 @@ static bool may_read(const node* z, const node* x) {
 }
 
 // Whether a rotate can be done in place on x: a named object, or a part of
-// one at a constant address (a member, an element by a constant index).
+// one at a constant address (a member, an element by a constant index) of
+// an object no larger than a bank, which placement keeps within one (a
+// part of a larger one may lie across banks, where no rotate reaches it).
 // Through a pointer or by a variable index there is no such form; the
 // shifts and their sum stay as written.
 static bool rotates_in_place(const node* x) {
@@ -48,7 +50,9 @@ static bool rotates_in_place(const node* x) {
   while (a->op == OP_CONV && a->left) a = a->left;
   if (a->op == OP_ADD && a->right && a->right->op == OP_CONST) a = a->left;
   while (a && a->op == OP_CONV && a->left) a = a->left;
-  return a && a->op == OP_ADDR && a->left && a->left->op == OP_ID;
+  if (!a || a->op != OP_ADDR || !a->left || a->left->op != OP_ID || !a->left->sym) return false;
+  const cg_symbol* s = a->left->sym;
+  return s->type && type_size(s->type) <= 256;
 }
 
 // v = (y << n) op (y >> m), op one of + ^ |, n + m the width of an unsigned

@@ -133,6 +133,26 @@ static void cross(T val)
   MIX(ret_rec1(7, l));
 }
 
+/* Parts of objects larger than a bank (a member past a record's first 256
+ * bytes, elements of a 300-byte array), which placement may lay across
+ * banks: as operands and as targets of another object's rotate. */
+#define NBIG (300 / sizeof(T))
+static struct BIG { u8 pad[260]; T m; } bigrec;
+static T bigarr[NBIG];
+
+static void big_rows(T val)
+{
+  bigrec.m = val;
+  bigrec.m = F_OR(bigrec.m, 8, W - 8); MIX(bigrec.m);
+  bigrec.m = F_OR(bigrec.m, 1, W - 1); MIX(bigrec.m);
+  bigarr[NBIG - 1] = val;
+  bigarr[NBIG - 1] = F_REV(bigarr[NBIG - 1], 8, W - 8); MIX(bigarr[NBIG - 1]);
+  bigarr[NBIG - 2] = F_OR(bigarr[NBIG - 1], 8, W - 8); MIX(bigarr[NBIG - 2]);
+  g = F_OR(bigrec.m, 8, W - 8); MIX(g);
+  bigrec.m = F_XOR(g, 4, W - 4); MIX(bigrec.m);
+  MIX(F_OR(bigarr[NBIG - 2], 8, W - 8));
+}
+
 #define SHAPE(name, x) \
   static void shape_##name(T val) { FORMS(BACK, x) FEW(ROWS_##name, x) }
 SHAPE(glob, g)
@@ -163,6 +183,7 @@ static void run_all(void)
   RUN(locals(vals[vi], vals[vi], &sp))
   RUN(rom_rows())
   RUN(cross(vals[vi]))
+  RUN(big_rows(vals[vi]))
   CHECK16(g);
   CHECK16(s.m);
   CHECK16(arr[ix]);
