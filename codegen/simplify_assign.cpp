@@ -350,3 +350,8 @@ node* assignment_rules(node* n) {
 }
 
 }  // namespace simp
+
+// A rotate of y as v's form (x = v): its operator and count, 0 when v is none.
+int rotate_form(const node* v, const node* y, int32_t* count) {
+  return v && op_is_binary(v->op) && v->left && v->right && y ? simp::rotate_of(v, y, count) : 0;
+}
