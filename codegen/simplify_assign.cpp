@@ -92,13 +92,17 @@ static bool may_overlap(const node* x, const node* y) {
 }
 
 // x = rotate of y, both named (or parts of named objects at constant
-// addresses), y another object than x, nothing volatile: (x = y) ; x rotated
-// in place, where the shifts and their sum would be computed in temporaries.
-// y is read whole before x is written, so x and y being one object's
-// different parts (a union) is left alone.
+// addresses), y another object than x of static storage, nothing volatile:
+// (x = y) ; x rotated in place, where the shifts and their sum would be
+// computed in temporaries. y is read whole before x is written, so x and y
+// being one object's different parts (a union) is left alone. An auto or a
+// parameter may have a value the known values make constant or narrow later
+// (a byte widened: (a << 8) | (a >> 8) is a << 8), which the rotate would hide.
 static node* rotate_copy(node* n, node* y, int op, int32_t count) {
   node* x = n->left;
   if (!rotates_in_place(y) || has_effect(y) || (type_quals(y->type) & Q_VOLATILE) || !is_integer(x) ||
+      named_object(y)->storage == SC_AUTO || named_object(y)->storage == SC_PARAM ||
+      named_object(y)->storage == SC_REGISTER ||
       size_of(x) != size_of(y) || named_object(x) == named_object(y) || may_overlap(x, y))
     return nullptr;
   node* value = tree_copy(y);
