@@ -138,7 +138,7 @@ static node* rotate_or_split(node* n) {
     }
     node* y = v->left->op == OP_SHR ? v->right->left : v->left->left;
     int op = y ? rotate_of(v, y, &count) : 0;
-    if (op) return rotate_copy(n, y, op, count);
+    if (node* r = op ? rotate_copy(n, y, op, count) : nullptr) return r;
   }
   if (x->op != OP_ID || !x->sym || !(op_flags(v->op) & OPF_COMPOUNDABLE) || !is_integer(x) ||
       !type_equal(v->type, x->type) || is_const(v->left) || tree_equal(v->left, x) || may_read(v->right, x) ||
