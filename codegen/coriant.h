@@ -927,6 +927,12 @@ uint32_t lay_out_shared_autos(uint32_t address);   // their offsets for the area
 // byte stores through the object's address; the statements before the one
 // returned are appended to before (far_store.cpp).
 node* lower_far_store(node* s, vec* before);
+// x = (x << n) | (x >> m) where no rotate reaches x in place (through a
+// pointer, by a variable index): t = x and t rotated before, x = t
+// (rotate_through.cpp).
+node* lower_rotate_through(node* s, vec* before);
+// A rotate of y as v's form: its operator (OP_SHL_GE, OP_SHR_LE) and count; 0 when v is none.
+int rotate_form(const node* v, const node* y, int32_t* count);
 extern uint32_t mixed_sink_size;
 bool tree_rewrite(node* stmt, vec* list);
 node* return_store(cg_func* f, node* ret); // a return as the store of the function's result

@@ -73,12 +73,14 @@ node* word_product(node* s, step_output*, const lowering_context*) {
 node* compound_target(node* s, step_output* out, const lowering_context*) { return lower_compound_target(s, out->before); }
 node* far_store(node* s, step_output* out, const lowering_context*) { return lower_far_store(s, out->before); }
 node* code_read(node* s, step_output*, const lowering_context*) { return refuse_code_read(s); }
+node* rotate_through(node* s, step_output* out, const lowering_context*) { return lower_rotate_through(s, out->before); }
 
 const lowering_step steps[] = {
     // before the rewrite into routine calls
     {"ram-compare", STEP_BEFORE_ROUTINES, nullptr, ram_compare_node, nullptr, when_classed},
     {"compound-target", STEP_BEFORE_ROUTINES, compound_target, nullptr, nullptr, always},
     {"far-store", STEP_BEFORE_ROUTINES, far_store, nullptr, nullptr, always},
+    {"rotate-through", STEP_BEFORE_ROUTINES, rotate_through, nullptr, nullptr, always},
     // after it
     {"pointer-widen", STEP_AFTER_ROUTINES, nullptr, pointer_widen_node, nullptr, when_classed},
     {"mixed-store", STEP_AFTER_ROUTINES, nullptr, mixed_store_node, nullptr, when_classed},

@@ -217,5 +217,6 @@ PRED(BYTE_PRODUCT, 206, "a word product that one or two mulwf make", byte_produc
 PRED(LDATA_24_PTR, 207, "the left operand is a 3-byte pointer to program memory (or mixed), no function", data_24_ptr(L(n)))
 PRED(RDATA_24_PTR, 208, "the right operand is a 3-byte pointer to program memory (or mixed), no function", data_24_ptr(R(n)))
 PRED(INDEX_TYPE, 209, "of the index type (a pointer difference's operand converted)", is_index_type(n))
+PRED(ONEBANK, 210, "within one bank or access RAM, or not placed yet (never across banks)", bank(n) != BANK_SPANS)
 
 #undef PRED

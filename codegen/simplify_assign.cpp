@@ -37,31 +37,108 @@ static bool may_read(const node* z, const node* x) {
   return tree_find(const_cast<node*>(z), nullptr, finder::indirect) != nullptr;
 }
 
+// Whether a rotate can be done in place on x: a named object, or a part of
+// one at a constant address (a member, an element by a constant index) of
+// an object no larger than a bank, which placement keeps within one (a
+// part of a larger one may lie across banks, where no rotate reaches it).
+// Through a pointer or by a variable index there is no such form; the
+// shifts and their sum stay as written.
+static bool rotates_in_place(const node* x) {
+  if (x->op == OP_ID) return true;
+  if (x->op != OP_DEREF || !x->left) return false;
+  const node* a = x->left;
+  while (a->op == OP_CONV && a->left) a = a->left;
+  if (a->op == OP_ADD && a->right && a->right->op == OP_CONST) a = a->left;
+  while (a && a->op == OP_CONV && a->left) a = a->left;
+  if (!a || a->op != OP_ADDR || !a->left || a->left->op != OP_ID || !a->left->sym) return false;
+  const cg_symbol* s = a->left->sym;
+  return s->type && type_size(s->type) <= 256;
+}
+
+// v = (y << n) op (y >> m), op one of + ^ |, n + m the width of an unsigned
+// y: a rotate of y, its operator (OP_SHL_GE by n when n < m, else OP_SHR_LE
+// by m) and count; 0 when v is none.
+static int rotate_of(const node* v, const node* y, int32_t* count) {
+  if ((v->op != OP_ADD && v->op != OP_XOR && v->op != OP_OR) || cls(y) != AK_UNSIGNED || !is_integer(y) ||
+      size_of(v) != size_of(y))
+    return 0;
+  uint32_t bits = size_of(y) >= 4 ? 32 : 8 * size_of(y);
+  int64_t a = 0, b = 0;
+  const node* left = v->left;
+  const node* right = v->right;
+  if (left->op == OP_SHR) std::swap(left, right);
+  if (!shift_of(left, OP_SHL, y, &a) || !shift_of(right, OP_SHR, y, &b) || a <= 0 || b <= 0 || a + b != bits)
+    return 0;
+  *count = (int32_t)(a < b ? a : b);
+  return a < b ? OP_SHL_GE : OP_SHR_LE;
+}
+
+// The object an operand that rotates_in_place names.
+static const cg_symbol* named_object(const node* x) {
+  if (x->op == OP_ID) return x->sym;
+  const node* a = x->left;
+  while (a->op == OP_CONV || a->op == OP_ADD) a = a->left;
+  return a->left->sym;
+}
+
+// Whether storing into x may change y before y is read whole: two named
+// objects (or their parts) are apart, but a function's result block (?f)
+// holds its parameters too.
+static bool may_overlap(const node* x, const node* y) {
+  if (x->op == OP_ID && y->op == OP_ID) return may_read(y, x);
+  const cg_symbol* s = named_object(x);
+  const char* name = s->asm_name ? s->asm_name : s->name;
+  return (s->flags & SF_MADE) && name && name[0] == '?' && tree_find(const_cast<node*>(y), nullptr, reads_parameter);
+}
+
+// x = rotate of y, both named (or parts of named objects at constant
+// addresses), y another object than x of static storage, nothing volatile:
+// (x = y) ; x rotated in place, where the shifts and their sum would be
+// computed in temporaries. y is read whole before x is written, so x and y
+// being one object's different parts (a union) is left alone. An auto or a
+// parameter may have a value the known values make constant or narrow later
+// (a byte widened: (a << 8) | (a >> 8) is a << 8), which the rotate would hide.
+static node* rotate_copy(node* n, node* y, int op, int32_t count) {
+  node* x = n->left;
+  if (!rotates_in_place(y) || has_effect(y) || (type_quals(y->type) & Q_VOLATILE) || !is_integer(x) ||
+      named_object(y)->storage == SC_AUTO || named_object(y)->storage == SC_PARAM ||
+      named_object(y)->storage == SC_REGISTER ||
+      size_of(x) != size_of(y) || named_object(x) == named_object(y) || may_overlap(x, y))
+    return nullptr;
+  node* value = tree_copy(y);
+  tree_free(n->right);
+  n->right = value;
+  if (!type_equal(n->right->type, x->type)) n->right = conv(n->right, x->type);
+  node* r = tree_make(op, tree_copy(x), const_node(count));
+  r->right->type = base.uc;
+  r->type = x->type;
+  changed();
+  return tree_make(OP_SEQ, n, r);
+}
+
 // x = (x << n) op (x >> m), op one of + ^ |, n + m the width of an unsigned
-// x: a rotate. x = y op z, where z does not read x and the value's shape
-// allows it: (x = y) ; (x op= z).
+// x: a rotate; x = the rotate of another named object: a copy rotated. x = y
+// op z, where z does not read x and the value's shape allows it: (x = y) ;
+// (x op= z).
 static node* rotate_or_split(node* n) {
   node* x = n->left;
   node* v = n->right;
   if (n->op != OP_ASSIGN || !v || !op_is_binary(v->op) || !v->left || !v->right || has_effect(x)) return nullptr;
   if (type_quals(x->type) & Q_VOLATILE) return nullptr;
-  if ((v->op == OP_ADD || v->op == OP_XOR || v->op == OP_OR) && cls(x) == AK_UNSIGNED && is_integer(x) &&
-      size_of(v) == size_of(x)) {
-    uint32_t bits = size_of(x) >= 4 ? 32 : 8 * size_of(x);
-    int64_t a = 0, b = 0;
-    node* left = v->left;
-    node* right = v->right;
-    if (left->op == OP_SHR) std::swap(left, right);
-    if (shift_of(left, OP_SHL, x, &a) && shift_of(right, OP_SHR, x, &b) && a > 0 && b > 0 && a + b == bits) {
-      bool by_left = a < b;
-      node* count = const_node((int32_t)(by_left ? a : b));
-      count->type = base.uc;
+  int32_t count = 0;
+  if (rotates_in_place(x)) {
+    if (int op = rotate_of(v, x, &count)) {
+      node* c = const_node(count);
+      c->type = base.uc;
       tree_free(v);
-      n->right = count;
-      n->op = by_left ? OP_SHL_GE : OP_SHR_LE;
+      n->right = c;
+      n->op = op;
       changed();
       return n;
     }
+    node* y = v->left->op == OP_SHR ? v->right->left : v->left->left;
+    int op = y ? rotate_of(v, y, &count) : 0;
+    if (node* r = op ? rotate_copy(n, y, op, count) : nullptr) return r;
   }
   if (x->op != OP_ID || !x->sym || !(op_flags(v->op) & OPF_COMPOUNDABLE) || !is_integer(x) ||
       !type_equal(v->type, x->type) || is_const(v->left) || tree_equal(v->left, x) || may_read(v->right, x) ||
@@ -302,3 +379,8 @@ node* assignment_rules(node* n) {
 }
 
 }  // namespace simp
+
+// A rotate of y as v's form (x = v): its operator and count, 0 when v is none.
+int rotate_form(const node* v, const node* y, int32_t* count) {
+  return v && op_is_binary(v->op) && v->left && v->right && y ? simp::rotate_of(v, y, count) : 0;
+}

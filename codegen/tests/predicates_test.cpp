@@ -139,7 +139,8 @@ TEST(PredicateTable, EveryRowHasAUniqueNameAndAMeaning) {
     EXPECT_TRUE(names.insert(md_preds[p].name).second) << md_preds[p].name << " twice";
     EXPECT_GT(strlen(md_preds[p].meaning), 3u) << md_preds[p].name;
   }
-  EXPECT_EQ(MD_PRED_COUNT, 209);
+  EXPECT_EQ(MD_PRED_COUNT, 210);
   EXPECT_STREQ(md_preds[PRED_ISRAM].name, "ISRAM");
   EXPECT_STREQ(md_preds[PRED_INDEX_TYPE].name, "INDEX_TYPE");
+  EXPECT_STREQ(md_preds[PRED_ONEBANK].name, "ONEBANK");
 }
