@@ -170,6 +170,9 @@ void buf_put_u32(byte_buf* b, uint32_t v);
 void buf_put_str(byte_buf* b, const char* s);   // with its zero byte
 void buf_free(byte_buf* b);
 void expr_code(byte_buf* b, const expr* e);     // the tree's operators, without the end
+// An f operand reached through the access bank: its text, the split, the address, the
+// linker's access check and the low byte, ended.
+void expr_code_access(byte_buf* b, const expr* e, const char* text, int split);
 
 // Expression byte-code operators and relocation kinds: the object format's (objrec.h).
 enum : uint8_t {
@@ -177,7 +180,7 @@ enum : uint8_t {
   EC_SUB = EXPR_SUB, EC_MUL = EXPR_MUL, EC_DIV = EXPR_DIV, EC_SHL = EXPR_SHL, EC_SHR = EXPR_SHR,
   EC_AND = EXPR_AND, EC_OR = EXPR_OR, EC_XOR = EXPR_XOR, EC_NOT = EXPR_NOT, EC_NEG = EXPR_NEG,
   EC_PSECT = EXPR_PSECT, EC_MOD = EXPR_MOD, EC_RANGE = EXPR_RANGE, EC_TEXT = EXPR_TEXT, EC_ASR = EXPR_ASR,
-  EC_SYM = EXPR_SYMBOL,
+  EC_SYM = EXPR_SYMBOL, EC_ACCESS = EXPR_ACCESS,
 };
 enum : uint8_t {
   RK_PSECT = RELOC_PSECT, RK_EXPR = RELOC_EXPR, RK_PSECT_BITS = RELOC_PSECT_BITS, RK_EXPR_BITS = RELOC_EXPR_BITS,

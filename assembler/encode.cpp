@@ -183,7 +183,10 @@ bool in_access_bank(int64_t addr) {
 }
 
 // The f operand: low 8 bits of the address; returns the default RAM select.
-int file_operand(unit* u, const char* text) {
+// *linked is the operand when the linker finishes the field (a relocatable
+// address not masked with "&0ffh").
+int file_operand(unit* u, const char* text, expr** linked) {
+  *linked = nullptr;
   expr* e = operand_expr(text);
   if (!e) return 1;
   value v = expr_eval(e);
@@ -194,11 +197,31 @@ int file_operand(unit* u, const char* text) {
   }
   expr* t = expr_node(X_LOW, 0, e, nullptr);
   field_store(u, {0, 0, 8}, t, expr_eval(t), 0, 0xFF);
+  if (!masked) *linked = e;
   return 1;
 }
 
-// The operands after f of the f,d,a / f,a / f,b,a forms: destination and RAM select.
-void file_options(unit* u, const operands& ops, int first, bool has_d, int access) {
+// A relocatable f operand written with the access bank (",c"): the field's
+// expression asks the linker to check that the address lies in the access
+// bank, where the instruction reaches it; elsewhere it would reach the byte
+// of the access bank with the same low 8 bits.
+void access_checked(unit* u, const expr* e, const char* text) {
+  for (uint32_t i = 0; i < u->n_relocs; i++) {
+    reloc* r = &u->relocs[i];
+    if (r->offset != 0 || !r->code) continue;
+    char name[120];
+    snprintf(name, sizeof name, "%s", text);
+    byte_buf code;
+    expr_code_access(&code, e, name, S.access_split);
+    free(r->code);
+    r->code = code.data;
+    r->code_len = code.n;
+  }
+}
+
+// The operands after f of the f,d,a / f,a / f,b,a forms: destination and RAM
+// select; returns the RAM select written, -1 after a message.
+int file_options(unit* u, const operands& ops, int first, bool has_d, int access) {
   int d = -1, a = -1;
   for (int i = first; i < ops.n; i++) {
     char c = letter_operand(ops.text[i]);
@@ -211,7 +234,7 @@ void file_options(unit* u, const operands& ops, int first, bool has_d, int acces
       a = c == 'b';
     } else {
       int bit = bit_operand(ops.text[i]);
-      if (bit < 0) return;
+      if (bit < 0) return -1;
       is_bad = false;
       if (has_d && d < 0 && i == first) d = bit;
       else if (a < 0) a = bit;
@@ -219,11 +242,12 @@ void file_options(unit* u, const operands& ops, int first, bool has_d, int acces
     }
     if (is_bad) {
       asm_error(MSG_BAD_OPERAND, ops.text[i]);
-      return;
+      return -1;
     }
   }
   if (has_d) put_bits(u, 1, 1, 1, d < 0 ? 1 : d);
   put_bits(u, 1, 0, 1, a < 0 ? access : a);
+  return a < 0 ? access : a;
 }
 
 // call/goto target: k<7:0> of the word address in the first word, k<19:8> in the second.
@@ -347,9 +371,12 @@ static void encode(unit* u, const isa_row* row, const operands& ops, const char*
       int least = 0, most = 0;
       isa_operand_counts(row->form, &least, &most);
       if (!count_ok(row, ops, least, most)) return;
-      int access = file_operand(u, ops.text[0]);
+      expr* linked = nullptr;
+      int access = file_operand(u, ops.text[0], &linked);
       if (row->form == OF_FBA) literal(u, ops.text[1], {1, 1, 3}, 0, 7);
-      return file_options(u, ops, row->form == OF_FBA ? 2 : 1, row->form == OF_FDA, access);
+      int a = file_options(u, ops, row->form == OF_FBA ? 2 : 1, row->form == OF_FDA, access);
+      if (a == 0 && linked) access_checked(u, linked, ops.text[0]);
+      return;
     }
     case OF_MOVFF:
       unit_put_word(u, row->word1);

@@ -407,6 +407,15 @@ static uint8_t binary_code(expr_op op) {
   }
 }
 
+void expr_code_access(byte_buf* b, const expr* e, const char* text, int split) {
+  code_name(b, EC_TEXT, text);
+  code_const(b, split);
+  expr_code(b, e);
+  buf_put(b, EC_ACCESS);
+  buf_put(b, EC_LOW);
+  buf_put(b, EC_END);
+}
+
 void expr_code(byte_buf* b, const expr* e) {
   switch (e->op) {
     case X_NUM: return code_const(b, e->num);

@@ -1401,6 +1401,7 @@ extern placement_state plc;
 vec* place_variables();                      // one pass; the objects whose address changed (caller frees)
 int32_t bank_of_range(uint32_t address, uint32_t size);
 bool is_access_address(uint32_t address);
+bool check_data_address(const cg_symbol* s);  // an absolute RAM object within data memory, else 1689
 bool frames_may_be_banked();                 // the compiled stack might not fit access RAM
 bool data_zero_reserved();                   // no object may lie at data address 0 (the null pointer)
 

@@ -89,6 +89,7 @@ enum : int {
   MSG_DELAY_TOO_LONG = 1680,            // %s(%lu) is beyond the in-line delay's limit of %lu
   MSG_DELAY_NOT_CONSTANT = 1681,        // %s needs a constant count
   MSG_SHARED_PRIORITY = 1685,           // interrupt function "%s": "%s" already has that priority's vector
+  MSG_OUTSIDE_DATA_MEMORY = 1689,       // address 0x%lX (%lu byte%s) lies outside the data memory (0 to 0xFFF)
   MSG_LEVEL_TOO_HIGH = 1179,            // interrupt level for function "%s" may not exceed %d
   MSG_UNINITIALISED_POINTER = 1230,     // dereferencing uninitialized pointer "%s"
   MSG_NEVER_GIVEN_VALUE = 1257,         // local variable "%s" is used but never given a value

@@ -109,7 +109,14 @@ void reserve_absolutes() {
   for (vec* list : rd.classes)
     for (uint32_t i = 0; i < vec_size(list); i++) {
       cg_symbol* s = static_cast<cg_symbol*>(vec_get(list, i));
-      if ((s->flags & SF_ABSOLUTE) && !(type_quals(s->type) & Q_CONST)) reserve_absolute(s);
+      if (!(s->flags & SF_ABSOLUTE) || (type_quals(s->type) & Q_CONST)) continue;
+      // A declared object is reported at its declaration; one made for a
+      // store or read through a constant address was reported at that line.
+      if (plc.is_first_pass && !(s->flags & SF_MADE)) {
+        at(s);
+        check_data_address(s);
+      }
+      reserve_absolute(s);
     }
 }
 
@@ -514,6 +521,22 @@ bool is_access_address(uint32_t address) {
   if (chip.comram && chip.comram->defined && mr_contains(address, chip.comram)) return true;
   uint32_t split = chip.comram_top ? chip.comram_top : 0x60;
   return address >= 0xF00 + split && address < DATA_SPACE;
+}
+
+// An absolute object in RAM (not constant, not far, not a function) must
+// lie within the 4096 bytes of data memory every PIC18 addresses: a store to
+// 0xCA00 reached another byte, or stopped the assembler at generated code.
+// A bit's address counts its bits. False (and 1689 at the current position)
+// when it does not.
+bool check_data_address(const cg_symbol* s) {
+  if (!(s->flags & SF_ABSOLUTE) || !s->type || type_is_function(s->type)) return true;
+  if (type_quals(s->type) & (Q_CONST | Q_FAR)) return true;
+  uint64_t first = is_bit(s) ? s->abs_addr / 8 : s->abs_addr;
+  uint64_t size = is_bit(s) ? 1 : type_size(s->type);
+  if (first + (size ? size : 1) <= DATA_SPACE) return true;
+  msg_report(MSG_OUTSIDE_DATA_MEMORY, static_cast<unsigned long>(first), static_cast<unsigned long>(size),
+             size == 1 ? "" : "s");
+  return false;
 }
 
 int32_t bank_of_range(uint32_t address, uint32_t size) {

@@ -150,6 +150,7 @@ static node* absolute_object(node* n) {
     s->flags |= SF_ABSOLUTE | SF_MADE | SF_HIDDEN;
     s->abs_addr = (uint32_t)n->left->value;
     s->type = n->type;
+    check_data_address(s);
     sym_link(s);
     // Listed with the uninitialised data so placement keeps its bytes free and
     // its equate is written with the other absolute objects' (`*(char *)0 = 0`).

@@ -80,7 +80,8 @@ void read_symbols(const obj_record& r, int module) {
 }
 
 // The names a relocation expression mentions: a symbol after a range key is
-// a reference of the module.
+// a reference of the module. Operator 24 (the access-bank check of an f
+// operand written with ",c") is a single byte like the arithmetic ones.
 void read_expression(const obj_expr& x, int module) {
   const uint8_t* p = x.code;
   const uint8_t* end = x.code + x.length;
@@ -100,7 +101,7 @@ void read_expression(const obj_expr& x, int module) {
     else if (op == 32) {
       std::string n = name();
       if (after_key && !n.empty()) symbol_for(n.c_str()), modules[(size_t)module].references.push_back(n);
-    } else if (!(op == 1 || op == 2 || (op >= 4 && op <= 15) || op == 17 || (op >= 21 && op <= 23))) {
+    } else if (!(op == 1 || op == 2 || (op >= 4 && op <= 15) || op == 17 || (op >= 21 && op <= 24))) {
       msg_report(MSG_UNKNOWN_OPERATOR, op);
     }
   }

@@ -116,4 +116,5 @@ enum : int {
   MSG_BAD_CHAIN = 1462,             // psect "%s": its "with" chain is circular, deeper than %d or over %d psects
   MSG_CHAIN_GAVE_UP = 1463,         // psect "%s": placement of its "with" chain gave up after %u attempts
   MSG_EMPTY_LINK_CLASS = 1464,      // undefined or empty class used to link psect %s
+  MSG_OUTSIDE_ACCESS_BANK = 1465,   // "%s" (0x%lX) is used through the access bank but lies outside it ...
 };

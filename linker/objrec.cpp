@@ -213,7 +213,7 @@ bool obj_next_psect(obj_cursor* c, obj_psect* out) {
 
 // Operators that end an expression, and the operand each operator carries.
 static bool is_single_op(uint8_t op) {
-  return op == 1 || op == 2 || (op >= 4 && op <= 15) || op == 17 || (op >= 21 && op <= 23);
+  return op == 1 || op == 2 || (op >= 4 && op <= 15) || op == 17 || (op >= 21 && op <= EXPR_ACCESS);
 }
 
 static bool is_name_op(uint8_t op) {

@@ -187,9 +187,14 @@ enum : uint8_t {
   EXPR_END = 0, EXPR_LOW = 1, EXPR_HIGH = 2, EXPR_CONST = 3, EXPR_ADD = 4, EXPR_SUB = 5, EXPR_MUL = 6,
   EXPR_DIV = 7, EXPR_SHL = 8, EXPR_SHR = 9, EXPR_AND = 10, EXPR_OR = 11, EXPR_XOR = 12, EXPR_NOT = 13,
   EXPR_NEG = 14, EXPR_BIT_CLEAR = 15, EXPR_PSECT = 16, EXPR_MOD = 17, EXPR_RANGE = 18, EXPR_TEXT = 19,
-  EXPR_KNOWN = 20, EXPR_ROTATE = 21, EXPR_ASR = 22, EXPR_ABS = 23, EXPR_SYMBOL = 32, EXPR_PSECT_PCREL = 80,
-  EXPR_SYMBOL_PCREL = 96, EXPR_PSECT_SEL = 144, EXPR_SYMBOL_SEL = 160,
+  EXPR_KNOWN = 20, EXPR_ROTATE = 21, EXPR_ASR = 22, EXPR_ABS = 23, EXPR_ACCESS = 24, EXPR_SYMBOL = 32,
+  EXPR_PSECT_PCREL = 80, EXPR_SYMBOL_PCREL = 96, EXPR_PSECT_SEL = 144, EXPR_SYMBOL_SEL = 160,
 };
+// EXPR_ACCESS: T is a file address that an instruction reaches through the
+// access bank (its a bit clear), B the access split (access RAM lies below
+// it, the access special function registers from 0xF00 + B to 0xFFF); the
+// two become T. An address outside both is an error that names the operand
+// by the text of the EXPR_TEXT before it.
 // Relocation kinds: the high nibble of a RELOC entry's type.
 enum : uint8_t {
   RELOC_PSECT = 0x10, RELOC_SYMBOL = 0x20, RELOC_EXPR = 0x30, RELOC_PSECT_PCREL = 0x50,

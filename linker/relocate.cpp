@@ -263,6 +263,7 @@ enum op_kind : uint8_t {
   OP_TEXT,     // a text follows: the name of the next range check
   OP_KNOWN,    // a symbol name follows: 1 when it is defined
   OP_RANGE,    // the range check of the two values left; ends the expression
+  OP_ACCESS,   // the check that an address lies in the access bank
 };
 enum op_form : uint8_t { FORM_VALUE, FORM_PCREL, FORM_SELECTOR };
 
@@ -301,6 +302,7 @@ constexpr op_row OP_TABLE[] = {
     {EXPR_ASR, OP_BINARY, FORM_VALUE,
      [](uint32_t t, uint32_t b) { return static_cast<uint32_t>(static_cast<int32_t>(t) >> shift_count(b)); }},
     {EXPR_ABS, OP_UNARY, FORM_VALUE, [](uint32_t t, uint32_t) { return static_cast<int32_t>(t) < 0 ? 0u - t : t; }},
+    {EXPR_ACCESS, OP_ACCESS, FORM_VALUE, nullptr},
     {EXPR_SYMBOL, OP_SYMBOL, FORM_VALUE, nullptr},
     {EXPR_PSECT_PCREL, OP_PSECT, FORM_PCREL, nullptr},
     {EXPR_SYMBOL_PCREL, OP_SYMBOL, FORM_PCREL, nullptr},
@@ -399,6 +401,22 @@ bool eval_range(eval_state* s, uint32_t* value, bool* range_failed) {
   return true;
 }
 
+// The access-bank check: the address T, reached with the a bit clear, must lie
+// in access RAM (below the split B) or among the access SFRs (0xF00 + B to
+// 0xFFF); anywhere else the instruction reaches another byte. T stays.
+bool eval_access(eval_state* s) {
+  if (s->n < 2) return false;
+  uint32_t t = s->stack[s->n - 1], split = s->stack[s->n - 2];
+  s->n--;
+  s->stack[s->n - 1] = t;
+  if (split > 0x100 || t < split || (t >= 0xF00 + split && t <= 0xFFF)) return true;
+  place_text p = place_of();
+  msg_report(MSG_OUTSIDE_ACCESS_BANK, range_text, static_cast<unsigned long>(t),
+             static_cast<unsigned long>(split), static_cast<unsigned long>(0xF00 + split),
+             static_cast<unsigned long>(expr_location + s->offset), p.lib, p.open, p.input);
+  return true;
+}
+
 }  // namespace
 
 bool evaluate(const uint8_t* code, uint16_t length, uint32_t offset, uint32_t* value, bool* range_failed) {
@@ -408,6 +426,7 @@ bool evaluate(const uint8_t* code, uint16_t length, uint32_t offset, uint32_t* v
   s.end = code + length;
   s.offset = offset;
   *range_failed = false;
+  range_text[0] = '\0';   // a text names the checks of its own expression only
   while (s.p < s.end) {
     uint8_t op = *s.p++;
     if (op == EXPR_END) break;
@@ -417,7 +436,9 @@ bool evaluate(const uint8_t* code, uint16_t length, uint32_t offset, uint32_t* v
       return false;
     }
     if (row->kind == OP_RANGE) return eval_range(&s, value, range_failed);
-    bool ok = (row->kind == OP_UNARY || row->kind == OP_BINARY) ? eval_apply(&s, row) : eval_operand(&s, row);
+    bool ok = (row->kind == OP_UNARY || row->kind == OP_BINARY) ? eval_apply(&s, row)
+              : row->kind == OP_ACCESS                            ? eval_access(&s)
+                                                                  : eval_operand(&s, row);
     if (!ok) {
       msg_report(MSG_BAD_COMPLEX);
       return false;

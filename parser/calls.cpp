@@ -117,9 +117,19 @@ uint32_t features_of(const node* a) {
   return 0x6185bd | FORMAT_FIELD_FEATURES;
 }
 
-void start_format(format_state* f, const node* format) {
+// Every feature a format the compiler cannot read may need, whatever its arguments: the
+// conversions of every argument type with every flag and field.
+constexpr uint32_t UNKNOWN_FORMAT_FEATURES =
+    0x800000u | 0x100200u | 0x5c008u | 0x1c008u | 0x1b86au | 0x6b85adu | 0x6185bdu | FORMAT_FIELD_FEATURES;
+
+const node* format_text(const node* format) {
   const node* s = format;
   while (s && s->op == O_CONV) s = s->left;
+  return s;
+}
+
+void start_format(format_state* f, const node* format) {
+  const node* s = format_text(format);
   f->mask = 0x800000;
   if (s && s->op == T_STRING && s->text) {
     f->analysable = true;
@@ -127,6 +137,38 @@ void start_format(format_state* f, const node* format) {
   } else {
     f->mask |= 0x100200;
   }
+}
+
+// A printf_check function that takes its arguments as a va_list (vsprintf(buf, f, ap)): its format
+// is the parameter before the last, and no argument of the call shows what the format converts.
+bool takes_list(const symbol* named, const param_list* p, bool proto, bool variadic) {
+  if (!named || !(named->flags & SF_PRINTF) || !proto || variadic || p->count < 2) return false;
+  return type_is_pointer(&p->types[p->count - 1]) && type_is_pointer(&p->types[p->count - 2]);
+}
+
+// The format parameter of the function being defined, when that function is itself a
+// printf_check function (a wrapper the program marked): the formats of its calls are read there.
+bool is_own_format(const node* s) {
+  const param_list* p = g_current_params;
+  if (!s || s->op != T_IDENT || !s->sym || !g_current_function || !(g_current_function->flags & SF_PRINTF)) return false;
+  if (!p || p->old_style || p->count < 2 || !p->syms) return false;
+  return s->sym == p->syms[p->count - 2];
+}
+
+// The features of a format handed on with a va_list: a literal's conversions, nothing for a
+// marked wrapper's own format, and every feature for any other format, which may convert
+// anything (a wrapper's callers pass "%ld %f" through a variable).
+uint32_t list_format_features(const node* format) {
+  const node* s = format_text(format);
+  uint32_t mask = 0x800000;
+  if (s && s->op == T_STRING && s->text) {
+    fmt_start(s->text, s->length, &mask);
+    int k;
+    while ((k = fmt_next()) != FA_END && k != FA_ERROR) {}
+    if (k == FA_ERROR) msg_report(MSG_PRINTF_ERROR);
+    return mask;
+  }
+  return is_own_format(s) ? mask : UNKNOWN_FORMAT_FEATURES;
 }
 
 // ---- the argument list ----------------------------------------------------------------------
@@ -217,7 +259,7 @@ node* callee_of(node* callee, const param_list** params, type_desc* result, symb
 // feature an unknown format may need (`(*fp)(buf, "%.0f", 5.0)` with fp = &sprintf printed nothing).
 void printf_address_taken(symbol* s) {
   if (!s || !(s->flags & SF_PRINTF)) return;
-  s->printf_mask |= 0x800000u | 0x100200u | 0x5c008u | 0x1c008u | 0x1b86au | 0x6b85adu | 0x6185bdu;
+  s->printf_mask |= UNKNOWN_FORMAT_FEATURES;
 }
 
 // After "(": the arguments up to ")" and the call node.
@@ -234,6 +276,7 @@ node* expr_call(node* callee) {
   if (variadic) n_fixed--;
   format_state fmt;
   fmt.active = named && (named->flags & SF_PRINTF) && variadic && n_fixed >= 1;
+  int list_format = takes_list(named, p, proto, variadic) ? p->count - 2 : -1;
   arg_list args;
   bool reported = false;
   if (lex_peek() != T_RPAREN) {
@@ -244,6 +287,7 @@ node* expr_call(node* callee) {
       if (proto && !no_args && i < n_fixed) {
         a = expr_convert_mode(a, &p->types[i], CV_ASSIGN);
         if (fmt.active && i == n_fixed - 1) start_format(&fmt, a);
+        if (i == list_format) named->printf_mask |= list_format_features(a);
       } else {
         if (proto && !no_args && !variadic && !reported) { msg_report(MSG_TOO_MANY_ARGS); reported = true; }
         a = default_promotion(a);

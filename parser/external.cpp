@@ -203,8 +203,10 @@ void function_definition(symbol* fn, param_list* params) {
   fn->flags &= ~SF_WRITTEN;
   ic_var(fn, false);
   g_current_function = fn;
+  g_current_params = params;
   stmt_function_body(fn, params);
   g_current_function = nullptr;
+  g_current_params = nullptr;
 }
 
 struct declarator_result {

@@ -185,6 +185,7 @@ struct symbol {
 
 extern int g_level;               // current scope level (0: file)
 extern symbol* g_current_function;
+extern const param_list* g_current_params;   // the parameters of the function being defined
 
 void sym_init();
 symbol* sym_lookup(const char* name, int mode);

@@ -15,6 +15,7 @@
 
 int g_level = 0;
 symbol* g_current_function = nullptr;
+const param_list* g_current_params = nullptr;
 
 namespace {
 
@@ -320,6 +321,7 @@ void sym_reset() {
   seq_counter = label_counter = 0;
   g_level = 0;
   g_current_function = nullptr;
+  g_current_params = nullptr;
 }
 
 uint16_t sym_new_label() {

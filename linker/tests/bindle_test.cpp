@@ -228,6 +228,36 @@ TEST(BindleEvaluator, EveryArithmeticOperator) {
   EXPECT_FALSE(ok);
 }
 
+// The access-bank check (split B pushed first, address T last): an address
+// below the split or from 0xF00 + split to 0xFFF passes, and stays on the
+// stack; any other is an error. Split 0x80 as on the 18F452, 0x60 as on most
+// parts.
+TEST(BindleEvaluator, AccessCheck) {
+  link_reset();
+  struct {
+    uint32_t split, address;
+    bool passes;
+  } cases[] = {
+      {0x80, 0x00, true},   {0x80, 0x7F, true},   {0x80, 0x80, false},  {0x80, 0x100, false},
+      {0x80, 0xF7F, false}, {0x80, 0xF80, true},  {0x80, 0xFFF, true},  {0x80, 0x1000, false},
+      {0x60, 0x5F, true},   {0x60, 0x60, false},  {0x60, 0xF5F, false}, {0x60, 0xF60, true},
+      {0x80, 0x1F80, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> code = {EXPR_TEXT, 'x', 0, EXPR_CONST, static_cast<uint8_t>(c.split), 0, 0, 0, EXPR_CONST,
+                                 static_cast<uint8_t>(c.address), static_cast<uint8_t>(c.address >> 8), 0, 0,
+                                 EXPR_ACCESS, EXPR_LOW, EXPR_END};
+    uint32_t errors = msg_error_count();
+    bool ok;
+    EXPECT_EQ(eval(code, &ok), c.address & 0xFF) << std::hex << c.address;
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(msg_error_count() == errors, c.passes) << std::hex << c.split << " " << c.address;
+  }
+  bool ok;
+  eval({EXPR_CONST, 1, 0, 0, 0, EXPR_ACCESS, EXPR_END}, &ok);               // one value: malformed
+  EXPECT_FALSE(ok);
+}
+
 // Every row of the option-letter table, written in lower case where the
 // letter is case-blind: the option takes effect and no error is counted.
 TEST(BindleOptions, EveryLetter) {
