@@ -153,7 +153,10 @@ if [ "${1:-}" = --one ]; then
   e2e_gpsim_run "${CSMITH_GPSIM_CHIP:-p$(printf '%s' "$chip" | tr 'A-Z' 'a-z')}" "$w/p.hex" "$done_at" "$cycles" 600 "$w/gpsim.log"
   if ! e2e_gpsim_stopped_at "$w/gpsim.log" "$done_at"; then
     # gpsim stops early when the program counter leaves program memory (a wild return or jump).
-    wild=$(grep -m1 'new_address PC=' "$w/gpsim.log")
+    wild=$(grep -m1 'new_address PC=\|jump PC=.*>= memory size' "$w/gpsim.log")
+    # gpsim sets no break beyond its model's program memory (an 18F8722 program above 64 KB on the 18F4620).
+    grep -q 'Breakpoint not set' "$w/gpsim.log" &&
+      { echo "TIMEOUT $seed no stop at _csmith_done: gpsim set no break at $done_at"; exit 0; }
     # gpsim also stops at a store into an unimplemented register (a wrong bank or access-bank form).
     bad=$(grep -m1 -A1 'attempt write to invalid file register' "$w/gpsim.log" | tail -1 | tr -s ' \t' ' ')
     if [ -n "$wild" ]; then echo "TIMEOUT $seed no stop at _csmith_done: the program ran wild ($wild)"
