@@ -57,7 +57,11 @@
 # keeps the passing seeds' files too; CSMITH_CYCLES (200000000),
 # CSMITH_AVR_TICKS (4), CSMITH_RAM (3850); CSMITH_KNOWN another list;
 # CSMITH_EXTRA further csmith options; CSMITH_QUIL18_OPTS further quil18 options (words; the
-# harness's own test gives -DCSMITH_CHECKSUM_XOR=1, which changes our checksum only).
+# harness's own test gives -DCSMITH_CHECKSUM_XOR=1, which changes our checksum only); CSMITH_CHIP
+# the chip of the build and of gpsim (18F4620; set CSMITH_RAM to its RAM less about 120 bytes);
+# CSMITH_GPSIM_CHIP gpsim's model when gpsim lacks the chip (p18f4620 for the 18F8722, whose
+# program stays below 64 KB); CSMITH_ORACLE a folder that keeps each seed's oracle (avr-gcc's
+# checksum or why there is none) for later runs of the same seeds with other chips or options.
 set -u
 csmith_opts=(--no-longlong --no-math64 --no-bitfields --no-packed-struct --no-argc --max-funcs 4
              --max-array-dim 2 --max-array-len-per-dim 5)
@@ -110,21 +114,33 @@ if [ "${1:-}" = --one ]; then
   need=$((globals + $1 + $2))
   [ "$need" -le "$ram" ] ||
     { echo "ORACLE-SKIP $seed RAM of about $need bytes (globals $globals, call chain $1, autos past a bank $2)"; exit 0; }
-  # The oracle: -O0 and -Os must agree.
-  want=
-  for o in O0 Os; do
+  # The oracle: -O0 and -Os must agree. A kept oracle holds for the same csmith options and AVR bound.
+  want= key="${csmith_opts[*]} ticks $avr_ticks"
+  memo=${CSMITH_ORACLE:+$CSMITH_ORACLE/$seed}
+  if [ -n "$memo" ] && [ -f "$memo" ] && [ "$(head -1 "$memo")" = "$key" ]; then
+    want=$(sed -n 2p "$memo")
+    case $want in ORACLE-SKIP*) echo "$want"; exit 0 ;; esac
+  fi
+  [ -z "$want" ] && for o in O0 Os; do
     if ! avr-gcc "-mmcu=$avr_mcu" "-$o" -w "-DCSMITH_AVR_TICKS=$avr_ticks" "-I$hdr" "-I$work" -o "$w/avr-$o.elf" "$w/p.c" >"$w/avr-$o.log" 2>&1; then
       echo "ORACLE-SKIP $seed avr-gcc -$o refused the program"; exit 0
     fi
     got=$(timeout "$avr_secs" simavr -m "$avr_mcu" -f 16000000 "$w/avr-$o.elf" 2>&1 </dev/null |
           grep -aoE 'C=[0-9A-F]{8}|T=timeout' | head -1)
-    [ "$got" != T=timeout ] || { echo "ORACLE-SKIP $seed the AVR built at -$o runs longer than $avr_ticks ticks"; exit 0; }
+    skip=
+    [ "$got" != T=timeout ] || skip="ORACLE-SKIP $seed the AVR built at -$o runs longer than $avr_ticks ticks"
     [ -n "$got" ] || { echo "ORACLE-SKIP $seed simavr gave no checksum at -$o within $avr_secs s"; exit 0; }
-    if [ -z "$want" ]; then want=$got
-    elif [ "$want" != "$got" ]; then echo "ORACLE-SKIP $seed avr-gcc -O0 ${want#C=}, -Os ${got#C=}"; exit 0; fi
+    [ -n "$skip" ] || [ -z "$want" ] || [ "$want" = "$got" ] || skip="ORACLE-SKIP $seed avr-gcc -O0 ${want#C=}, -Os ${got#C=}"
+    if [ -n "$skip" ]; then
+      [ -z "$memo" ] || { printf '%s\n%s\n' "$key" "$skip" >"$memo.$$" && mv "$memo.$$" "$memo"; }
+      echo "$skip"; exit 0
+    fi
+    want=$got
   done
   want=${want#C=}
-  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 timeout 300 "$bin/quil18" -Q --chip=18F4620 --double=32 \
+  [ -z "$memo" ] || { printf '%s\n%s\n' "$key" "$want" >"$memo.$$" && mv "$memo.$$" "$memo"; }
+  chip=${CSMITH_CHIP:-18F4620}
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 timeout 300 "$bin/quil18" -Q "--chip=$chip" --double=32 \
     ${CSMITH_QUIL18_OPTS:-} --output=intel "-I$hdr" "-I$work" "--outdir=$w" "--objdir=$w" -Op.hex "$w/p.c" >"$w/quil18.log" 2>&1
   verdict=$(e2e_build_verdict "$w/quil18.log" $? "$w/errors")
   case $verdict in
@@ -134,10 +150,13 @@ if [ "${1:-}" = --one ]; then
   done_at=$(awk '$1 == "_csmith_done" { print $2; exit }' "$w/p.sym" 2>/dev/null)
   sum_at=$(awk '$1 == "_csmith_checksum" { print $2; exit }' "$w/p.sym" 2>/dev/null)
   if [ -z "$done_at" ] || [ -z "$sum_at" ]; then echo "CRASH $seed no _csmith_done or _csmith_checksum symbol"; exit 0; fi
-  e2e_gpsim_run p18f4620 "$w/p.hex" "$done_at" "$cycles" 600 "$w/gpsim.log"
+  e2e_gpsim_run "${CSMITH_GPSIM_CHIP:-p$(printf '%s' "$chip" | tr 'A-Z' 'a-z')}" "$w/p.hex" "$done_at" "$cycles" 600 "$w/gpsim.log"
   if ! e2e_gpsim_stopped_at "$w/gpsim.log" "$done_at"; then
     # gpsim stops early when the program counter leaves program memory (a wild return or jump).
-    wild=$(grep -m1 'new_address PC=' "$w/gpsim.log")
+    wild=$(grep -m1 'new_address PC=\|jump PC=.*>= memory size' "$w/gpsim.log")
+    # gpsim sets no break beyond its model's program memory (an 18F8722 program above 64 KB on the 18F4620).
+    grep -q 'Breakpoint not set' "$w/gpsim.log" &&
+      { echo "TIMEOUT $seed no stop at _csmith_done: gpsim set no break at $done_at"; exit 0; }
     # gpsim also stops at a store into an unimplemented register (a wrong bank or access-bank form).
     bad=$(grep -m1 -A1 'attempt write to invalid file register' "$w/gpsim.log" | tail -1 | tr -s ' \t' ' ')
     if [ -n "$wild" ]; then echo "TIMEOUT $seed no stop at _csmith_done: the program ran wild ($wild)"
@@ -171,6 +190,7 @@ jobs=${CSMITH_JOBS:-2} cycles=${CSMITH_CYCLES:-200000000} avr_secs=${CSMITH_AVR_
 avr_ticks=${CSMITH_AVR_TICKS:-4}
 known_file=${CSMITH_KNOWN:-$e2e_src/csmith_known.txt}
 work=${CSMITH_WORK:-$dir/work}; mkdir -p "$work"
+[ -z "${CSMITH_ORACLE:-}" ] || mkdir -p "$CSMITH_ORACLE"
 # csmith's wrappers kept to the integer widths of the target, shift counts bounded by the int's width.
 awk '/^STATIC / { blk = $0 "\n"; inb = 1; next }
      inb { blk = blk $0 "\n"
