@@ -15,6 +15,11 @@ char* os_temp_name_in(const char* folder);
 void os_keep_temps(bool keep);
 void os_remove_temps();
 void os_register_temp(const char* path);  // remove this file at exit too
+// An output that is a step until a later pass makes it whole: removed at exit
+// like a temporary until os_forget_temp. A name that is there and no regular
+// file (a device, a link, a pipe) is written in place and never removed.
+void os_register_output(const char* path);
+void os_forget_temp(const char* path);    // no longer remove this file at exit
 int os_spawn(const char* program, char* const* argv);   // exit status, -1 when it cannot start
 // The signals that end a program (interrupt, termination, hang-up, broken
 // pipe, quit), each unless it was ignored when the program started: the

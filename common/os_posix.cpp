@@ -113,6 +113,25 @@ void os_register_temp(const char* path) {
   }
 }
 
+void os_register_output(const char* path) {
+  struct stat st;
+  if (lstat(path, &st) != 0 || S_ISREG(st.st_mode)) os_register_temp(path);
+}
+
+void os_forget_temp(const char* path) {
+  signals_held held;
+  for (temp_file** at = &temps; *at;) {
+    temp_file* t = *at;
+    if (strcmp(t->path, path) != 0) {
+      at = &t->next;
+      continue;
+    }
+    *at = t->next;
+    free(t->path);
+    free(t);
+  }
+}
+
 char* os_temp_name_in(const char* folder) {
   std::string pattern = folder && *folder ? folder : ".";
   if (!os_is_separator(pattern.back())) pattern += '/';

@@ -293,6 +293,12 @@ std::string name_in_dir(const std::string& name, const std::string& extension, c
 std::string name_in_output_dir(const std::string& extension);
 std::string name_in_object_dir(const std::string& file, const std::string& extension);
 void delete_file(const std::string& name);
+// An output a later pass writes again (the prelink's symbol file, the hex
+// file before the merge): removed when the run ends before that pass has made
+// it whole (a signal, a failed pass); kept once whole. A name that is no
+// regular file (a device, a link) is never removed.
+void hold_output(const std::string& name);
+void release_output(const std::string& name);
 void add_placement_option(pass_command* c, const std::string& option);
 
 // sym_table.cpp: the prelink's symbol file

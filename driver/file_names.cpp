@@ -76,6 +76,10 @@ void delete_file(const std::string& name) {
   os_remove_output(name.c_str());
 }
 
+void hold_output(const std::string& name) { os_register_output(name.c_str()); }
+
+void release_output(const std::string& name) { os_forget_temp(name.c_str()); }
+
 namespace {
 
 bool is_name_char(char c) { return isalnum((unsigned char)c) || c == '_' || c == '$' || c == '.' || c == '?'; }

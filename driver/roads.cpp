@@ -38,6 +38,8 @@ std::string base_of(const std::string& file) { return name_in_object_dir(file, "
 // A file that only the next pass reads: removed at exit (unless --nodel),
 // so a build leaves what was asked for. The preprocessed text is the output
 // of --pre, the intermediate code that of --pass1; otherwise both are steps.
+// A step is registered before the pass that writes it: a signal just after
+// that pass ends must not leave it behind.
 void intermediate(const std::string& name) { os_register_temp(name.c_str()); }
 
 // A C file: listing, preprocessor, parser. A descriptor file is first
@@ -52,10 +54,10 @@ void compile_c(const std::string& file, const std::string& own_base = "") {
   } else if (!dopt.asmlist && !run_listing(file, base)) {
     return;
   }
-  if (!run_preprocess(source, base, false)) return;
-  if (dopt.is_pre || dopt.scandep) return;
-  intermediate(base + "pre");
-  if (!dopt.is_pass1) intermediate(base + "parsel");
+  bool has_steps = !dopt.is_pre && !dopt.scandep;
+  if (has_steps) intermediate(base + "pre");
+  if (has_steps && !dopt.is_pass1) intermediate(base + "parsel");
+  if (!run_preprocess(source, base, false) || !has_steps) return;
   run_parse(base);
 }
 
@@ -64,8 +66,9 @@ void compile_asm(const std::string& file) {
   if (dopt.asm_only) return;
   std::string base = base_of(file);
   if (dopt.asm_pp || dopt.is_pre) {
-    if (!run_preprocess(file, base, true) || dopt.is_pre || dopt.scandep) return;
-    intermediate(base + "pre");
+    bool has_steps = !dopt.is_pre && !dopt.scandep;
+    if (has_steps) intermediate(base + "pre");
+    if (!run_preprocess(file, base, true) || !has_steps) return;
     run_assemble(base + "pre", base, base + "obj", true);
     return;
   }
@@ -312,6 +315,13 @@ void run_roads() {
   if (!drv.objects.empty() && !has_errors() && !dopt.noexec) objects_read();   // definitions, references, absolute psects
   bool generate = !has_errors() && !dopt.is_pre && !dopt.scandep && !drv.intermediates.empty();
   if (generate && !dopt.is_pass1) {
+    // A one-file program's object and debug records are steps (removed at the
+    // end, below), registered before the passes write them: a signal while the
+    // assembler or the link runs leaves neither behind.
+    bool is_one_file = drv.sources.size() == 1 && drv.file_count == 1 && drv.objects.empty() &&
+                       !(dopt.output & 0x200000) && !dopt.asm_only && !dopt.compile_only;
+    if (is_one_file) intermediate(name_in_output_dir("obj"));
+    if (is_one_file) intermediate(name_in_output_dir("sdb"));
     generate_code();
     drv.objects.insert(drv.objects.begin(), name_in_output_dir("obj"));
   }

@@ -282,10 +282,16 @@ bool run_link_stage(bool prelink, const std::string& startup_base) {
 // The start-up module is written, assembled and linked under names of this
 // run alone (concurrent builds in one folder each link their own); with keep
 // the final one is copied to <output>.startup.as when the link succeeds.
+// The prelink writes the symbol file and the map that the final link writes
+// again: a run ended between the two (a signal) leaves neither.
 bool run_two_stage_link() {
   std::string base = object_temp(".startup.");   // q18XXXXXX.startup.as: messages about it say what it is
-  if (!(dopt.runtime & 0x20) && !run_link_stage(true, base)) return false;
-  if (!run_link_stage(false, base)) return false;
+  hold_output(drv.sym_file);
+  if (dopt.has_map) hold_output(drv.map_file);
+  bool linked = ((dopt.runtime & 0x20) || run_link_stage(true, base)) && run_link_stage(false, base);
+  release_output(drv.sym_file);
+  if (dopt.has_map) release_output(drv.map_file);
+  if (!linked) return false;
   if (!(dopt.runtime & 0x20)) keep_startup(base + "as");
   return true;
 }
@@ -305,9 +311,13 @@ bool run_convert(const std::string& output, int32_t bit) {
   pass_purlow_fill_option(&c, bit);
   pass_add(&c, drv.link_object);
   pass_add(&c, output);
-  if (!run_pass(&c)) return false;
-  if (!(bit & 0x800001) && strcmp(format, "-i") != 0) return true;
-  return run_merge_hex(output);
+  bool is_merged = (bit & 0x800001) || strcmp(format, "-i") == 0;
+  if (!is_merged) return run_pass(&c);
+  // The hex file is whole once merged: a run ended before (a signal, a failed merge) leaves none.
+  hold_output(output);
+  bool ok = run_pass(&c) && run_merge_hex(output);
+  if (ok) release_output(output);
+  return ok;
 }
 
 bool run_merge_hex(const std::string& hex) {

@@ -221,16 +221,20 @@ for f in $fixtures; do
     head -c $n "$f" >"cut.$f"
     attempt "$f cut at $n" 0 "cut.$f" "$out"
   done
-  for ((k = 1; k <= flips; k++)); do
-    python3 - "$f" "flip.$f" "$k" <<'EOF'
+  # The changed copies flip<k>.<fixture>, all made by one run of python (a
+  # start of python per copy was a good part of the sweep's time on a busy machine).
+  python3 - "$f" "$flips" <<'EOF'
 import random, sys
-data = bytearray(open(sys.argv[1], 'rb').read())
-r = random.Random(int(sys.argv[3]))
-for _ in range(r.randint(1, 4)):
-    data[r.randrange(len(data))] = r.randrange(256)
-open(sys.argv[2], 'wb').write(data)
+original = open(sys.argv[1], 'rb').read()
+for k in range(1, int(sys.argv[2]) + 1):
+    data = bytearray(original)
+    r = random.Random(k)
+    for _ in range(r.randint(1, 4)):
+        data[r.randrange(len(data))] = r.randrange(256)
+    open('flip%d.%s' % (k, sys.argv[1]), 'wb').write(data)
 EOF
-    attempt "$f with bytes changed (seed $k)" 0 "flip.$f" "$out"
+  for ((k = 1; k <= flips; k++)); do
+    attempt "$f with bytes changed (seed $k)" 0 "flip$k.$f" "$out"
   done
   if [ "$dest" = "-" ]; then
     attempt "$f, standard output on a full disk" 1 "w.$f" /dev/full

@@ -94,10 +94,12 @@ done
 # Binary inputs: each header word in turn made huge.
 if [ "$kind" = binary ]; then
   for f in $fixtures; do
+    # huge<at>.<fixture>, all made by one run of python.
+    python3 -c 'import sys; o = open(sys.argv[1], "rb").read()
+for a in range(0, 64, 4):
+    d = bytearray(o); d[a:a + 4] = b"\xff\xff\xff\x7f"; open("huge%d.%s" % (a, sys.argv[1]), "wb").write(d)' "$f"
     for ((at = 0; at < 64; at += 4)); do
-      python3 -c 'import sys; d = bytearray(open(sys.argv[1], "rb").read()); a = int(sys.argv[3])
-d[a:a + 4] = b"\xff\xff\xff\x7f"; open(sys.argv[2], "wb").write(d)' "$f" "huge.$f" "$at"
-      attempt "$f with a huge word at $at" 0 "huge.$f" "$out"
+      attempt "$f with a huge word at $at" 0 "huge$at.$f" "$out"
     done
   done
 fi

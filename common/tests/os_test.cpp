@@ -88,6 +88,35 @@ TEST(OsTemp, NamesInAFolderAreUniqueAndRemovedAtExit) {
   EXPECT_EQ(rmdir(dir), 0) << "temporaries were left behind";
 }
 
+// An output registered before the pass that writes it and forgotten once it
+// is whole stays at exit; one still registered (named twice) goes; a link
+// (to /dev/full, say) is never registered.
+TEST(OsTemp, AForgottenFileStays) {
+  char dir[] = "/tmp/q18forgetXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string kept = std::string(dir) + "/kept.hex", step = std::string(dir) + "/step.sym";
+  std::string link = std::string(dir) + "/full.hex";
+  ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    for (const std::string& f : {kept, step, kept, link}) os_register_output(f.c_str());
+    for (const std::string& f : {kept, step}) fclose(fopen(f.c_str(), "w"));
+    os_forget_temp(kept.c_str());
+    os_forget_temp((std::string(dir) + "/never.registered").c_str());
+    exit(0);
+  }
+  int status;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(os_file_exists(kept.c_str()));
+  EXPECT_FALSE(os_file_exists(step.c_str()));
+  struct stat st;
+  EXPECT_EQ(lstat(link.c_str(), &st), 0) << "the link was removed";
+  unlink(kept.c_str());
+  unlink(link.c_str());
+  EXPECT_EQ(rmdir(dir), 0);
+}
+
 // A program ended by a termination signal while it waits for a child: the
 // child is ended with the same signal and waited for, the temporaries go, and
 // the program ends by the signal (an interrupt: with the status it chose).
