@@ -40,7 +40,10 @@
 // - a named object's address converted to an integer and subtracted or
 //   negated (l - (unsigned long)buf) is converted into a temporary first;
 // - a record read through a pointer for its effect alone (*p; of a
-//   volatile record) reads its first byte.
+//   volatile record) reads its first byte;
+// - a copy of two bytes or more into or out of an element reached by a
+//   computed index (a[i + 1][j] = b[2][i] of records) has the element's
+//   address computed into a temporary pointer first.
 // The statements before run in the order the steps make them; the operands
 // moved in front are those C leaves unordered against the rest (no step
 // reaches into a part that runs only on a condition).
@@ -471,6 +474,45 @@ bool two_index_address(node* s, vec* before) {
   return true;
 }
 
+// An index that is computed, not a variable scaled by the element's size:
+// (i + 1) * 110, not i * 110 nor i << 2 (conversions looked through).
+bool is_computed_index(const node* n) {
+  while (n && n->op == OP_CONV) n = n->left;
+  if (n && (n->op == OP_MUL || n->op == OP_SHL) && n->right && n->right->op == OP_CONST) n = n->left;
+  while (n && n->op == OP_CONV) n = n->left;
+  return n && !op_is_leaf(n->op) && !tree_is_constant(n);
+}
+
+// An address with a computed index among its sums (a[i + 1][j], a[2][j + 1],
+// p + (i + 1)).
+bool has_computed_index(const node* a) {
+  for (; a && a->op == OP_ADD && type_is_pointer(a->type); a = a->left) {
+    if (a->right && !type_is_pointer(a->right->type) && is_computed_index(a->right)) return true;
+  }
+  return false;
+}
+
+// A copy of a record or of a value wider than a byte whose target or source
+// is an element reached by a computed index (a[i + 1][j] = b[2][i] of
+// 22-byte records in rows of 110 bytes, *p = b[i][i + 1]: the copy wants
+// both pointer registers while the row's product and sum want them too):
+// the element's address is computed into a temporary pointer of its class
+// first, the target's before the source's. C leaves the address unordered
+// against the value.
+bool computed_wide_address(node* s, vec* before) {
+  if (!s || s->op != OP_ASSIGN || !s->type || type_size(s->type) < 2) return false;
+  for (node* d : {s->left, s->right}) {
+    if (!d || d->op != OP_DEREF || !d->left || op_is_leaf(d->left->op) || !has_computed_index(d->left)) continue;
+    cg_type* t = classed_address_type(d->left);
+    if (!t) continue;
+    node* a = d->left;
+    if (t != a->type) a = tree_make(OP_CONV, a, type_node(t));
+    d->left = temp_of(a, t, before);
+    return true;
+  }
+  return false;
+}
+
 // A named object's address in program memory indexed and then offset by a
 // constant (&s[i].b, w + i + 1), taken as a value rather than read through
 // (stored, passed, converted, compared): with 2-byte pointers to program
@@ -573,7 +615,7 @@ node* refit_step(node* s, vec* before) {
       bitfield_read(s, before) || nested_read(s, before) || compared_operand(s, before) ||
       value_step(s, before) || target_call(s, before) || computed_target_value(s, before) ||
       two_index_address(s, before) || offset_after_index(s, before) || address_as_integer(s, before) ||
-      address_operand(s, before) || effect_target_store(s, before))
+      address_operand(s, before) || effect_target_store(s, before) || computed_wide_address(s, before))
     return s;
   return nullptr;
 }
