@@ -711,6 +711,7 @@ struct reader_state {
   int32_t n_renames = 0;
   bool is_main_exit = false;
   bool in_library = false;               // the module being read comes from a p-code library
+  bool has_float = false;                // a node read so far has a float value (the float routines are wanted)
   bool has_stack_mode = false;           // a USR_MODE or SYS_MODE stack size was written
   uint32_t packing = 0;
   int32_t depth = 0;                     // scope depth

@@ -30,8 +30,12 @@ static bool is_integer_routine(const char* name) {
 
 // The float routines the rewrites call: the operations, comparisons,
 // negations and conversions of both formats (___ft… 3 bytes, ___fl… 4), and
-// the compound assignments through an address (___as…). Like the integer
-// ones, they are pulled whenever a library defines them.
+// the compound assignments through an address (___as…). They are pulled
+// once a module read (the program's or a library's) has a node with a float
+// value or a float constant: only such a node is rewritten to a call of one.
+// Declarations cannot tell, since every library module declares float types.
+// A module read in a pass sets the mark for the passes after it, and a pass
+// that read a module is always followed by another.
 static bool is_float_routine(const char* name) {
   static const char* const routines[] = {
       "___ftadd", "___ftsub", "___ftmul", "___ftdiv", "___ftneg", "___ftge", "___fttol",
@@ -47,7 +51,7 @@ static bool is_float_routine(const char* name) {
 static bool pcode_pull_test(const char* name) {
   cg_symbol* s = sym_find(name);
   if (s) return (s->flags & SF_NO_STORAGE) != 0;
-  return option_is_wanted(name) || is_integer_routine(name) || is_float_routine(name);
+  return option_is_wanted(name) || is_integer_routine(name) || (rd.has_float && is_float_routine(name));
 }
 
 static void read_library_module(const lib_module* m) {

@@ -322,10 +322,84 @@ static node* read_expression_inner(input_source* src) {
   }
 }
 
+// ---- float values, which make the float routines wanted -------------------------------------
+
+// A float value: a float type, or a function returning one (a call's node
+// carries the function's type until it is lowered).
+static bool is_float_valued(cg_type* t) {
+  t = type_strip(t);
+  if (t && t->kind == TK_FUNCTION) t = type_strip(t->sub);
+  return type_arith(t) == AK_FLOAT;
+}
+
+// Whether a float lies anywhere within the type: through pointers, arrays,
+// function results and members. A record met again on the way (a list's
+// link) adds nothing; records nested deeper than the limit count as holding one.
+static bool mentions_float(cg_type* t, cg_struct** seen, int depth) {
+  t = type_strip(t);
+  if (!t) return false;
+  if (depth >= 16) return true;
+  if (t->kind == TK_POINTER || t->kind == TK_ARRAY || t->kind == TK_FUNCTION) return mentions_float(t->sub, seen, depth + 1);
+  if (t->kind != TK_STRUCT) return type_arith(t) == AK_FLOAT;
+  for (int i = 0; i < depth; i++)
+    if (seen[i] == t->st) return false;
+  seen[depth] = t->st;
+  for (uint32_t i = 0; t->st && i < vec_size(t->st->members); i++)
+    if (mentions_float(static_cast<cg_symbol*>(vec_get(t->st->members, i))->type, seen, depth + 1)) return true;
+  return false;
+}
+
+static cg_type* read_value_type(node* n);
+
+// What a pointer value as read points to: an address's operand, a pointer
+// stepped by an offset, a cast's target type.
+static cg_type* read_pointee(node* n) {
+  if (n->op == OP_ADDR && n->left) return read_value_type(n->left);
+  if ((n->op == OP_ADD || n->op == OP_SUB) && n->left && n->right) {
+    cg_type* t = type_strip(n->left->type);
+    if (t && (t->kind == TK_POINTER || t->kind == TK_ARRAY || n->left->op == OP_ADDR)) return read_pointee(n->left);
+    return read_pointee(n->right);
+  }
+  cg_type* t = type_strip(read_value_type(n));
+  return t && (t->kind == TK_POINTER || t->kind == TK_ARRAY) ? t->sub : nullptr;
+}
+
+// The type of the value a node as read stands for, where its read type is
+// not that yet: a member's (a member node has its record's type until it
+// is lowered), a call's result, what a pointer so found points to.
+static cg_type* read_value_type(node* n) {
+  cg_type* t = nullptr;
+  switch (n->op) {
+    case OP_MEMBER: {   // an element of an array of records reads as the array
+      t = n->left && n->right ? type_strip(read_value_type(n->left)) : nullptr;
+      while (t && t->kind == TK_ARRAY) t = type_strip(t->sub);
+      cg_symbol* m = t ? find_member(t, n->right) : nullptr;
+      return m ? m->type : nullptr;
+    }
+    case OP_DEREF: return n->left ? read_pointee(n->left) : nullptr;
+    case OP_CALL:
+      t = n->left ? type_strip(read_value_type(n->left)) : nullptr;
+      if (t && t->kind == TK_POINTER) t = type_strip(t->sub);
+      return t && t->kind == TK_FUNCTION ? t->sub : n->type;
+    default: return n->type;
+  }
+}
+
+// A member whose type holds a float anywhere, or one that cannot be found
+// yet, counts as a float value: its record's type stands in its node.
+static bool is_float_member(node* n) {
+  if (n->op != OP_MEMBER || n->left->op == OP_TYPE) return false;
+  cg_type* t = read_value_type(n);
+  cg_struct* seen[16];
+  return !t || mentions_float(t, seen, 0);
+}
+
 node* read_expression(input_source* src) {
   if (++rd.expr_depth > EXPRESSION_DEPTH_MAX) msg_report(MSG_EXPRESSION_ERROR);
   node* n = read_expression_inner(src);
   rd.expr_depth--;
+  if (n && !rd.has_float && (n->op == OP_FCONST || is_float_valued(n->type) || is_float_member(n)))
+    rd.has_float = true;
   return n;
 }
 
