@@ -773,13 +773,9 @@ bool is_access_stack_byte(const tidy* t, const char* key) {
   return true;
 }
 
-// movff a,x while wreg holds a copy of a: movwf x, when x lies in the access bank.
-bool store_held_copy(tidy* t, line* l, const w_state* w) {
-  if (!t->setup->is_stack_access || l->kind != LK_INSN || l->row->kind != IK_MOVFF) return false;
-  if (l->cls2 != FC_STACK && l->cls2 != FC_TEMP) return false;
-  if (!is_access_stack_byte(t, l->key2)) return false;
-  if (!holds_copy(w, l->key)) return false;
-  set_insn(l, "movwf", {key_operand(t, l->key2), "c"});
+// A movff rewritten to an instruction of one file operand keeps its destination's
+// facts as the line's only operand.
+static void keep_destination_only(line* l) {
   l->key = l->key2;
   l->cls = l->cls2;
   l->temp = l->temp2;
@@ -787,6 +783,16 @@ bool store_held_copy(tidy* t, line* l, const w_state* w) {
   l->key2 = "";
   l->cls2 = FC_PLAIN;
   l->temp2 = l->own2 = -1;
+}
+
+// movff a,x while wreg holds a copy of a: movwf x, when x lies in the access bank.
+bool store_held_copy(tidy* t, line* l, const w_state* w) {
+  if (!t->setup->is_stack_access || l->kind != LK_INSN || l->row->kind != IK_MOVFF) return false;
+  if (l->cls2 != FC_STACK && l->cls2 != FC_TEMP) return false;
+  if (!is_access_stack_byte(t, l->key2)) return false;
+  if (!holds_copy(w, l->key)) return false;
+  set_insn(l, "movwf", {key_operand(t, l->key2), "c"});
+  keep_destination_only(l);
   return true;
 }
 
@@ -917,13 +923,7 @@ bool copy_known_constant(tidy* t, line* l, const w_state* w) {
   bool z_set = (w->flags_known & F_Z) && (w->flags_values & F_Z);
   if (v == 0 && !z_set && !dead_after(l, flag_bits(F_Z))) return false;
   set_insn(l, v == 0 ? "clrf" : "setf", {l->r->ops[1], "c"});
-  l->key = l->key2;
-  l->cls = l->cls2;
-  l->temp = l->temp2;
-  l->own = l->own2;
-  l->key2 = "";
-  l->cls2 = FC_PLAIN;
-  l->temp2 = l->own2 = -1;
+  keep_destination_only(l);
   l->to_w = false;
   return true;
 }
